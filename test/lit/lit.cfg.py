@@ -1,0 +1,17 @@
+import os
+import lit.formats
+
+config.name = "vxwriter"
+config.test_format = lit.formats.ShTest(True)
+config.suffixes = [".ll", ".cl", ".test"]
+config.excludes = ["Inputs", "lit.cfg.py", "lit.site.cfg.py.in"]
+config.test_source_root = os.path.dirname(__file__)
+config.test_exec_root = os.path.join(os.path.dirname(config.vx_tools_dir), "test", "lit-out")
+
+llvm_bin = config.llvm_tools_dir
+config.substitutions.append(("%vx-opt", os.path.join(config.vx_tools_dir, "vx-opt")))
+config.substitutions.append(("%vxc", os.path.join(config.vx_tools_dir, "vxc")))
+config.substitutions.append(("FileCheck", os.path.join(llvm_bin, "FileCheck")))
+config.substitutions.append(("%not", os.path.join(llvm_bin, "not")))
+config.substitutions.append(("%clang", "clang-14"))
+config.environment["PATH"] = os.pathsep.join([config.vx_tools_dir, llvm_bin, config.environment.get("PATH", "")])
