@@ -62,8 +62,7 @@ bool llvm::RunVarnexGenerator(Module &M, ComputeProgram &Program, StringRef Api,
     return false;
 
   std::unique_ptr<TargetMachine> Machine(T->createTargetMachine(
-      TripleName, /*CPU=*/"", Api, TargetOpts, None, None,
-      CodeGenOpt::None));
+      TripleName, /*CPU=*/"", Api, TargetOpts, None, None, CodeGenOpt::None));
   if (!Machine)
     return false;
   auto &TM = static_cast<ZRCTargetMachine &>(*Machine);

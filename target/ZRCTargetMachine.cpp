@@ -139,4 +139,6 @@ ZRCTargetMachine::~ZRCTargetMachine() {
     CurrentTargetMachine = nullptr;
 }
 
-ZRCTargetMachine *ZRCTargetMachine::getCurrent() { return CurrentTargetMachine; }
+ZRCTargetMachine *ZRCTargetMachine::getCurrent() {
+  return CurrentTargetMachine;
+}

@@ -1,11 +1,14 @@
 //===- vx-opt.cpp - Run named passes of the library over a module ---------===//
 //
-//   vx-opt [-PASS ...] [-S] [-o OUT] [--no-verify] input.ll|input.bc
+//   vx-opt [--adapt] [-PASS ...] [-S] [-o OUT] [--no-verify] input.ll|input.bc
 //
 // Like opt: the passes run in the order given, the module is verified and
-// printed as text (bitcode without -S when writing to a file).
+// printed as text (bitcode without -S when writing to a file). --adapt first
+// turns clang-14 output into the driver's layout.
 //
 //===----------------------------------------------------------------------===//
+
+#include "Adapter.h"
 
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/IR/LLVMContext.h"
@@ -62,7 +65,7 @@ void initialiseLLVMPasses() {
 }
 
 void usage() {
-  errs() << "usage: vx-opt [-PASS ...] [-S] [-o OUT] [--no-verify] "
+  errs() << "usage: vx-opt [--adapt] [-PASS ...] [-S] [-o OUT] [--no-verify] "
             "input.ll|input.bc\n";
 }
 } // namespace
@@ -72,10 +75,12 @@ int main(int argc, char **argv) {
 
   std::vector<std::string> PassNames;
   std::string Input, Output = "-";
-  bool Text = false, Verify = true;
+  bool Text = false, Verify = true, Adapt = false;
   for (int I = 1; I < argc; ++I) {
     StringRef Arg = argv[I];
-    if (Arg == "-S")
+    if (Arg == "--adapt")
+      Adapt = true;
+    else if (Arg == "-S")
       Text = true;
     else if (Arg == "-o" && I + 1 < argc)
       Output = argv[++I];
@@ -103,6 +108,8 @@ int main(int argc, char **argv) {
     Err.print("vx-opt", errs());
     return 1;
   }
+  if (Adapt)
+    vxadapter::adaptClangModule(*M);
 
   legacy::PassManager PM;
   for (const std::string &Name : PassNames) {
@@ -118,8 +125,8 @@ int main(int argc, char **argv) {
   PM.run(*M);
 
   std::error_code EC;
-  ToolOutputFile Out(Output, EC, Text || Output == "-" ? sys::fs::OF_Text
-                                                       : sys::fs::OF_None);
+  ToolOutputFile Out(
+      Output, EC, Text || Output == "-" ? sys::fs::OF_Text : sys::fs::OF_None);
   if (EC) {
     errs() << "vx-opt: " << EC.message() << "\n";
     return 1;

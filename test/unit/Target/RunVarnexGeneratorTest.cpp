@@ -45,8 +45,7 @@ VarnexInputInst *fakeStream() {
 
 // Kernel records as the generator leaves them: Filled[i] says whether record
 // i got its instruction stream.
-std::function<void(ComputeProgram &)>
-makeKernels(std::vector<bool> Filled) {
+std::function<void(ComputeProgram &)> makeKernels(std::vector<bool> Filled) {
   return [Filled](ComputeProgram &P) {
     P.Kernels = static_cast<VarnexKernelRecord *>(
         calloc(Filled.size(), sizeof(VarnexKernelRecord)));
@@ -72,7 +71,7 @@ struct CompileRun {
 };
 
 CompileRun compile(StringRef Api, ZRCTargetMachine::ZRCTMOptions Opts,
-            std::function<void(ComputeProgram &)> Fill = nullptr) {
+                   std::function<void(ComputeProgram &)> Fill = nullptr) {
   LLVMContext Ctx;
   auto M = vxtest::parseIR(Ctx, SmallModule);
   CompileRun R{};
@@ -130,13 +129,15 @@ TEST(RunVarnexGenerator, ResultReadsLastKernelRecord) {
 }
 
 TEST(RunVarnexGenerator, CountWithoutArrayIsFailure) {
-  CompileRun R = compile("CL", {}, [](ComputeProgram &P) { P.KernelCount = 2; });
+  CompileRun R =
+      compile("CL", {}, [](ComputeProgram &P) { P.KernelCount = 2; });
   EXPECT_FALSE(R.Result);
 }
 
 TEST(RunVarnexGenerator, RenderScriptReadsNoCallerArray) {
   // The count names kernels whose records went to the kernel stream.
-  CompileRun R = compile("RS", {}, [](ComputeProgram &P) { P.KernelCount = 3; });
+  CompileRun R =
+      compile("RS", {}, [](ComputeProgram &P) { P.KernelCount = 3; });
   EXPECT_TRUE(R.Result);
   EXPECT_EQ(R.Program.Kernels, nullptr);
 }

@@ -84,9 +84,9 @@ TEST(TargetMachine, DataLayoutPerApiAndWidth) {
                      "i64:32:64-f16:16:16-f32:32:32-f64:32:64-n8:16:32:64-"
                      "v24:8:8-v48:16:16-v96:32:32-v192:64:64";
   const LayoutCase Cases[] = {
-      {"zrc", "CL", CL32},  {"zrc64", "CL", CL64}, {"zrc", "", CL32},
-      {"zrc64", "", CL64},  {"zrc", "GL", CL32},   {"zrc64", "XY", CL64},
-      {"zrc", "RS", RS32},  {"zrc64", "RS", RS64}, {"zrc", "VK", VK32},
+      {"zrc", "CL", CL32},   {"zrc64", "CL", CL64}, {"zrc", "", CL32},
+      {"zrc64", "", CL64},   {"zrc", "GL", CL32},   {"zrc64", "XY", CL64},
+      {"zrc", "RS", RS32},   {"zrc64", "RS", RS64}, {"zrc", "VK", VK32},
       {"zrc64", "VK", VK64}, {"zrc64", "vk", CL64}, {"zrc", "VKX", CL32},
   };
   for (const LayoutCase &C : Cases) {

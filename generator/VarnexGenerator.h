@@ -1,0 +1,284 @@
+//===- VarnexGenerator.h - The pass that writes Varnex programs -----------===//
+//
+// The last pass of every pipeline. It holds all code-generation state of one
+// module: the current kernel, the VarnexFunctions being filled, the maps from
+// LLVM values to operands and the register counters. Every lowering that
+// emits Varnex receives the generator and appends to its current function.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VX_GENERATOR_VARNEXGENERATOR_H
+#define VX_GENERATOR_VARNEXGENERATOR_H
+
+#include "generator/VarnexInst.h"
+
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/Pass.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+struct VarnexInputInst;
+
+namespace llvm {
+class BasicBlock;
+class ComputeInfo;
+class Constant;
+class Function;
+class GlobalVariable;
+class Module;
+class Type;
+class Value;
+class ZRCTargetMachine;
+class formatted_raw_ostream;
+
+// The generator's register files. Each fixes the register type and qualifier
+// of its operands and how its component counter advances.
+enum GeneratorRegisterFile : unsigned {
+  GRF_Temporary = 0, // temporaries, results, non-kernel arguments
+  GRF_Input13 = 1,   // graphics variables of address space 13
+  GRF_Label = 2,     // block labels and called functions (plain index)
+  GRF_Shared = 3,    // address-space-7 variables, barrier coefficients
+  GRF_Image = 4,     // images outside graphics (plain index)
+  GRF_Sampler = 5,   // samplers, graphics image/sampler pairs
+  GRF_Output14 = 6,  // graphics variables of address space 14
+  GRF_Output15 = 7,  // graphics variables of address space 15
+  GRF_Output16 = 8,  // graphics variables of address space 16
+  GRF_RegisterArray = 9,
+  GRF_Uniform12 = 10, // graphics variables of address space 12
+  GRF_Bank21 = 11,
+  GRF_StaticConstant = 12, // constants that are not immediates
+  GRF_Argument = 13,       // kernel arguments, address-space-11 variables
+  GRF_WorkGroupConstant = 14,
+  GRF_ImageState = 15,     // image state and image write operands
+  GRF_Enqueue = 16,        // device-side enqueue tables
+  GRF_FirstBlockBank = 17, // 17 to 28: banks of graphics interface blocks
+  GRF_Count = 29,
+};
+
+// How a register file's component counter is used.
+enum class RegisterCounting : uint8_t {
+  WholeRegisters,   // counter in components, 4 per register
+  PlainIndex,       // counter is the register index itself
+  SingleComponents, // one component per register
+  NoCounter,        // operands are told apart by their qualifier
+};
+
+struct RegisterFileInfo {
+  uint32_t RegisterType;
+  uint8_t Qualifier;
+  RegisterCounting Counting;
+};
+
+const RegisterFileInfo &GetRegisterFileInfo(unsigned File);
+
+// The register format of a graphics value or variable. FastMath is the
+// library's own fast-math word (relaxed precision selects 16-bit floats).
+uint32_t GetGLSLVariableFormat(Type *T, unsigned AddrSpace, unsigned FastMath,
+                               bool Signed);
+
+// The 32-bit pattern of a constant that fits one immediate.
+bool GetConstantBits(const Constant *C, uint32_t &Bits);
+
+class VarnexGenerator : public ModulePass {
+public:
+  static char ID;
+
+  // Sign modes of operand requests.
+  enum : uint32_t { SignUnsigned = 0, SignSigned = 1, SignKeep = 2 };
+
+  // Work-group constant ids and work-item inputs.
+  enum : unsigned { NumWorkGroupConstants = 53, NumWorkItemInputs = 9 };
+
+  // Placeholders that key the device-side enqueue tables.
+  enum : unsigned { FirstEnqueuePlaceholder = 6, NumEnqueueTables = 9 };
+
+  struct InputLayoutEntry {
+    uint32_t Index;
+    uint32_t Kind;
+    uint32_t Size;
+  };
+
+  using ImageSamplerPair = std::pair<VarnexOperand *, VarnexOperand *>;
+
+  VarnexGenerator(ZRCTargetMachine *TM = nullptr,
+                  formatted_raw_ostream *Out = nullptr);
+  ~VarnexGenerator() override;
+
+  StringRef getPassName() const override { return "Varnex generator"; }
+  void getAnalysisUsage(AnalysisUsage &AU) const override;
+  bool runOnModule(Module &M) override;
+
+  // --- Module and kernel context ---------------------------------------
+  // Binds the generator to a module and its analysis (runOnModule does it).
+  void setModule(Module *M, ComputeInfo *Info);
+  Module *getModule() const { return mModule; }
+  ComputeInfo *getComputeInfo() const { return psCI; }
+  ZRCTargetMachine *getTargetMachine() const { return mTargetMachine; }
+  bool isGraphicsModule() const;
+  bool isRenderScriptModule() const;
+  bool hasPointers32() const;
+
+  const Function *getCurrentKernel() const { return mCurrentKernel; }
+  void setCurrentKernel(const Function *F) { mCurrentKernel = F; }
+
+  // --- Functions and the instruction sink ----------------------------------
+  VarnexFunction *getCurrentVarnexFunction() const { return mCurrentFunction; }
+  void setCurrentVarnexFunction(VarnexFunction *F) { mCurrentFunction = F; }
+  const SmallVectorImpl<VarnexFunction *> &getVarnexFunctions() const {
+    return mVarnexFunctions;
+  }
+  // The function's VarnexFunction, made on first request with its label
+  // record, stack and return operands, in emission order.
+  VarnexFunction *CreateVarnexFunction(const Function *F);
+  // Deletes every VarnexFunction with its instructions.
+  void ReleaseVarnexFunctions();
+
+  // Appends a copy (159 when Kind is 1, else 158) of the source to the
+  // current function; the caller sets the destination.
+  VarnexInst *EmitMoveInst(VarnexOperand *Source, uint32_t Kind = 0,
+                           uint32_t Modifier = 0);
+  // Appends opcode 168 without destination: the operand, 14, 0 and 1 (0 in
+  // a RenderScript module).
+  VarnexInst *EmitOpcode168(VarnexOperand *Operand);
+  // Appends Dest = copy of Source.
+  VarnexInst *EmitCopy(VarnexOperand *Dest, VarnexOperand *Source);
+
+  // --- Register files -------------------------------------------------------
+  uint32_t getRegisterCounter(unsigned File) const {
+    return mRegisterCounters[File];
+  }
+  void setRegisterCounter(unsigned File, uint32_t Value) {
+    mRegisterCounters[File] = Value;
+  }
+  VarnexOperand *AllocateRegisterOperand(unsigned File, uint32_t Format,
+                                         uint32_t Components,
+                                         const Value *V = nullptr);
+  uint32_t NextRegisterIndex(unsigned File) const;
+  uint32_t AlignRegisterCounter(unsigned File, uint32_t Alignment);
+
+  // --- Operands -------------------------------------------------------------
+  VarnexOperand *GetValueOperand(const Value *V, uint32_t Format = 8,
+                                 uint32_t SignMode = SignKeep);
+  VarnexOperand *SetValueOperand(const Value *V, VarnexOperand *Op);
+  // The operand already bound to the value, or null.
+  VarnexOperand *FindValueOperand(const Value *V) const;
+  VarnexOperand *NewTempOperand(uint32_t Format, uint32_t Components,
+                                const Value *V = nullptr);
+  VarnexOperand *NewTempOperandForType(Type *T, bool Signed);
+  VarnexOperand *GetImmediateOperand(uint32_t Pattern, uint32_t Format);
+  VarnexOperand *RetypeOperand(VarnexOperand *Op, uint32_t Format);
+  VarnexOperand *SetOperandSignedness(VarnexOperand *Op, bool Signed);
+  VarnexOperand *ResizeOperand(VarnexOperand *Op, uint32_t Components,
+                               uint16_t Swizzle = 0);
+  VarnexOperand *GetComponentOperand(VarnexOperand *Op, unsigned Component);
+  VarnexOperand *GetCachedComponentOperand(VarnexOperand *Op,
+                                           unsigned Component);
+  VarnexOperand *GetArrayElementOperand(VarnexOperand *Array,
+                                        VarnexOperand *Index, uint32_t Offset,
+                                        uint32_t Format, uint32_t Width);
+  VarnexOperand *GetMemoryOperand(VarnexOperand *Address, uint32_t Offset,
+                                  uint32_t Format, uint32_t Width);
+  VarnexOperand *GetPrivateMemoryOperand(VarnexOperand *Address,
+                                         uint32_t Format, uint32_t Offset);
+  VarnexOperand *GetSamplerOperand(const Value *V);
+  VarnexOperand *GetImageOperand(const Value *V);
+  VarnexOperand *GetImageWriteOperand(const Value *Image);
+
+  // --- Graphics variables, image/sampler pairs, enqueue tables --------------
+  ImageSamplerPair GetImageSamplerPair(const Value *V);
+  VarnexOperand *GetGlobalOperand(const GlobalVariable *G);
+  VarnexOperand *AllocateEnqueuedKernelRegisters(VarnexOperand *Index,
+                                                 unsigned Slot);
+  const std::vector<ImageSamplerPair> &getImageSamplerPairs() const {
+    return mImageSamplerPairs;
+  }
+  // The enqueue table of a placeholder (6 to 14), or null.
+  VarnexOperand *getEnqueueTable(unsigned Placeholder) const;
+  SmallVectorImpl<InputLayoutEntry> &getInputLayout() { return mInputLayout; }
+  const std::vector<VarnexOperand *> &getAddressSpace11Operands() const {
+    return mAS11Operands;
+  }
+
+  // --- Per-kernel tables read by finalisation ------------------------------
+  const std::vector<VarnexOperand *> &getStaticConstants() const {
+    return mStaticConstants;
+  }
+  void clearStaticConstants() { mStaticConstants.clear(); }
+  std::map<const Value *, unsigned> &getPrivateArrays() {
+    return mPrivateArrays;
+  }
+  std::map<const Value *, uint8_t> &getIndependenceNumbers() {
+    return mIndependenceNumbers;
+  }
+  VarnexOperand *&workGroupConstant(unsigned Id) {
+    return mWorkGroupConstants[Id];
+  }
+  VarnexOperand *&workItemInput(unsigned Slot) { return mWorkItemInputs[Slot]; }
+
+  // Empties the operand state of the kernel before the next one is made.
+  // Kernel is the entry point about to be generated (null after the last).
+  void ResetKernelState(const Function *Kernel = nullptr);
+
+  // --- The shader compiler library's input ----------------------------------
+  // Builds the input records of every VarnexFunction of the current kernel.
+  // Stores the array (null when there is nothing to write) and the index of
+  // the record after the kernel function's return.
+  void EmitProgram(VarnexInputInst **Array, uint32_t *EntryReturnIndex);
+
+private:
+  VarnexOperand *newOwnedOperand(const VarnexOperand &Init);
+  VarnexOperand *copyOperand(const VarnexOperand *Op);
+  VarnexOperand *copyIntoTemporary(VarnexOperand *Op);
+  unsigned pointerComponents() const;
+  bool isKernelArgument(const Value *V) const;
+  void choosePointerOperand(const Value *V, VarnexOperand &Op) const;
+  unsigned countImageSamplerPairs(const Value *V);
+  size_t findOrAllocateImageSamplerPairs(const Value *V);
+  void placeInFile(unsigned File, VarnexOperand &Op, unsigned Components,
+                   bool MayPack, bool AdvanceByRoundedCount);
+  void deleteOperands();
+
+  ZRCTargetMachine *mTargetMachine;
+  formatted_raw_ostream *mOut;
+  Module *mModule = nullptr;
+  ComputeInfo *psCI = nullptr;
+
+  SmallVector<VarnexFunction *, 16> mVarnexFunctions;
+  VarnexFunction *mCurrentFunction = nullptr;
+  const Function *mCurrentKernel = nullptr;
+
+  // LLVM value -> its operand; owns its operands.
+  std::map<const Value *, VarnexOperand *> mValueOperands;
+  // Images outside graphics modules; owns its operands.
+  std::map<const Value *, VarnexOperand *> mImageOperands;
+  // (operand, component) -> one-component operand; owns its operands.
+  std::map<std::pair<const VarnexOperand *, unsigned>, VarnexOperand *>
+      mComponentCache;
+  // (pattern, format) -> immediate; owns its operands.
+  std::map<std::pair<uint32_t, uint32_t>, VarnexOperand *> mImmediates;
+  // Every other operand made for the kernel.
+  std::vector<VarnexOperand *> mOwnedOperands;
+  // The following refer to operands owned above.
+  std::map<const Value *, VarnexOperand *> mSamplerOperands;
+  std::map<const Value *, VarnexOperand *> mImageWriteOperands;
+  std::map<unsigned, VarnexOperand *> mEnqueueTables;
+  std::vector<VarnexOperand *> mStaticConstants;
+  std::vector<ImageSamplerPair> mImageSamplerPairs;
+  std::vector<VarnexOperand *> mAS11Operands;
+  SmallVector<InputLayoutEntry, 20> mInputLayout;
+
+  std::map<const Value *, unsigned> mPrivateArrays;
+  std::map<const Value *, uint8_t> mIndependenceNumbers;
+
+  VarnexOperand *mWorkGroupConstants[NumWorkGroupConstants] = {};
+  VarnexOperand *mWorkItemInputs[NumWorkItemInputs] = {};
+
+  uint32_t mRegisterCounters[GRF_Count] = {};
+};
+
+} // namespace llvm
+
+#endif

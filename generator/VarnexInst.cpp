@@ -1,0 +1,165 @@
+//===- VarnexInst.cpp - Creating and filling Varnex instructions ----------===//
+//
+// Every emitter appends through these functions so that each record carries
+// its function's current source location and the type bits its selectors
+// ask for.
+//
+//===----------------------------------------------------------------------===//
+
+#include "generator/VarnexInst.h"
+#include "generator/VarnexGenerator.h"
+
+#include <cassert>
+
+using namespace llvm;
+
+uint16_t swizzleToMask(uint16_t Swizzle) {
+  uint16_t Mask = 0;
+  for (unsigned Channel = 0; Channel < 4; ++Channel) {
+    unsigned Selector = (Swizzle >> (3 * Channel)) & 7;
+    if (Selector < 4)
+      Mask |= 1u << Selector;
+  }
+  return Mask;
+}
+
+uint16_t GetStartChannelSwizzle(unsigned Channel) {
+  static const uint16_t Table[4] = {VX_SWIZZLE_XXXX, VX_SWIZZLE_YYYY,
+                                    VX_SWIZZLE_ZZZZ, VX_SWIZZLE_WWWW};
+  return Table[Channel & 3];
+}
+
+uint16_t GetWidthSwizzle(unsigned Components) {
+  static const uint16_t Table[4] = {VX_SWIZZLE_XXXX, VX_SWIZZLE_XXXX,
+                                    VX_SWIZZLE_XYXY, VX_SWIZZLE_XYZZ};
+  return Components < 4 ? Table[Components]
+                        : static_cast<uint16_t>(VX_SWIZZLE_XYZW);
+}
+
+VarnexFunction::~VarnexFunction() {
+  for (VarnexInst *I : Instructions)
+    delete I;
+}
+
+const VarnexOperand *VarnexFunction::getLabelOperand() const {
+  if (Instructions.empty() || Instructions.front()->Opcode != VXOP_FUNCTION)
+    return nullptr;
+  return Instructions.front()->Sources[0];
+}
+
+uint32_t GetVarnexTypeBits(uint32_t TypeSelector, uint32_t PrecisionSelector) {
+  if (TypeSelector == VX_TYPE_NONE)
+    return 0;
+  if (TypeSelector > VX_TYPE_NONE)
+    return 0x8000;
+  static const uint32_t PrecisionBits[4] = {0x1000, 0x4000, 0x8000, 0x10000};
+  uint32_t Bits = 0x80u << TypeSelector;
+  if (PrecisionSelector < 4)
+    Bits |= PrecisionBits[PrecisionSelector];
+  return Bits;
+}
+
+void InitVarnexInst(VarnexInst *I, uint32_t Opcode) {
+  uint32_t Line = I->Line;
+  const MDNode *Scope = I->Scope, *InlinedAt = I->InlinedAt;
+  *I = VarnexInst();
+  I->Opcode = Opcode;
+  I->Line = Line;
+  I->Scope = Scope;
+  I->InlinedAt = InlinedAt;
+}
+
+void FillVarnexInst(VarnexInst *I, uint32_t Opcode,
+                    VarnexOperand *const *Sources, uint64_t Count, uint8_t Flag,
+                    uint32_t Modifier, uint32_t AuxWord) {
+  assert(Count <= VX_MAX_SOURCES && "a record takes at most eight sources");
+  if (Count > VX_MAX_SOURCES)
+    Count = VX_MAX_SOURCES;
+  I->Opcode = Opcode;
+  I->DestModifier = Modifier;
+  I->Flag = Flag;
+  I->ModifierPresent = Modifier != 0;
+  I->AuxWord = AuxWord;
+  for (unsigned K = 0; K < VX_MAX_SOURCES; ++K)
+    I->Sources[K] = K < Count ? Sources[K] : nullptr;
+  I->Dest = nullptr;
+  I->Dest2 = nullptr;
+  I->TypeBits = 0;
+  I->ExtraFlag = 0;
+}
+
+static VarnexInst *appendInst(VarnexFunction *F, VarnexInst *I,
+                              uint32_t TypeSelector,
+                              uint32_t PrecisionSelector) {
+  I->TypeBits = GetVarnexTypeBits(TypeSelector, PrecisionSelector);
+  I->Line = F->CurrentLine;
+  I->Scope = F->CurrentScope;
+  I->InlinedAt = F->CurrentInlinedAt;
+  F->Instructions.push_back(I);
+  return I;
+}
+
+VarnexInst *AddVarnexInst(VarnexFunction *F, uint32_t Opcode,
+                          VarnexOperand *const *Sources, uint64_t Count,
+                          uint8_t Flag, uint32_t Modifier, uint32_t AuxWord,
+                          uint32_t TypeSelector, uint32_t PrecisionSelector) {
+  assert(F && "no function to append to");
+  VarnexInst *I = new VarnexInst();
+  FillVarnexInst(I, Opcode, Sources, Count, Flag, Modifier, AuxWord);
+  return appendInst(F, I, TypeSelector, PrecisionSelector);
+}
+
+VarnexInst *AddVarnexInstNoOperands(VarnexFunction *F, uint32_t Opcode,
+                                    uint32_t TypeSelector,
+                                    uint32_t PrecisionSelector) {
+  assert(F && "no function to append to");
+  VarnexInst *I = new VarnexInst();
+  InitVarnexInst(I, Opcode);
+  return appendInst(F, I, TypeSelector, PrecisionSelector);
+}
+
+void SetVarnexInstFlags(VarnexInst *I, uint32_t Bits) { I->TypeBits |= Bits; }
+
+static bool writesWordPair(uint32_t Opcode) {
+  return Opcode == 1 || Opcode == 2 || Opcode == 6;
+}
+
+void SetVarnexInstDest(VarnexGenerator &G, VarnexInst *I, VarnexOperand *Dest) {
+  if (!Dest) {
+    I->Dest = I->Dest2 = nullptr;
+    return;
+  }
+  I->Dest = G.GetComponentOperand(Dest, 0);
+  if (writesWordPair(I->Opcode))
+    I->Dest2 = G.GetComponentOperand(Dest, 1);
+}
+
+uint8_t CountInputInsts(const VarnexInst *I) {
+  if (!I->Dest || I->Opcode == 186 || I->Opcode == 232)
+    return 1;
+  return static_cast<uint8_t>((I->Dest->ComponentCount + 3) / 4);
+}
+
+VarnexInst *VarnexGenerator::EmitMoveInst(VarnexOperand *Source, uint32_t Kind,
+                                          uint32_t Modifier) {
+  VarnexInst *I = AddVarnexInst(
+      mCurrentFunction, Kind == 1 ? VXOP_COPY_RTE : VXOP_COPY, &Source, 1);
+  // The modifier reaches the destination, yet the record does not count as
+  // modified.
+  I->DestModifier = Modifier;
+  return I;
+}
+
+VarnexInst *VarnexGenerator::EmitCopy(VarnexOperand *Dest,
+                                      VarnexOperand *Source) {
+  VarnexInst *I = EmitMoveInst(Source);
+  SetVarnexInstDest(*this, I, Dest);
+  return I;
+}
+
+VarnexInst *VarnexGenerator::EmitOpcode168(VarnexOperand *Operand) {
+  VarnexOperand *Sources[4] = {
+      Operand, GetImmediateOperand(14, 0), GetImmediateOperand(0, 0),
+      GetImmediateOperand(isRenderScriptModule() ? 0 : 1, 0)};
+  return AddVarnexInst(mCurrentFunction, VXOP_168, Sources, 4);
+}

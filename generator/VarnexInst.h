@@ -1,0 +1,198 @@
+//===- VarnexInst.h - Varnex instruction, operand and function records ----===//
+//
+// While a kernel is translated its Varnex program lives as heap records: one
+// VarnexFunction per translated LLVM function, holding the VarnexInsts
+// appended to it in program order, each pointing at the VarnexOperands it
+// reads and writes. Operands belong to the generator's allocation services;
+// an instruction never owns them. When the kernel is finished the generator
+// flattens these records into the shader compiler library's input records.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VX_GENERATOR_VARNEXINST_H
+#define VX_GENERATOR_VARNEXINST_H
+
+#include "VarnexRecords.h"
+
+#include <cstdint>
+#include <vector>
+
+struct VarnexInputInst;
+
+namespace llvm {
+class MDNode;
+class Value;
+class VarnexGenerator;
+} // namespace llvm
+
+// Register types the generator assigns itself. Other numbers belong to fixed
+// special registers.
+enum VarnexRegisterType : uint32_t {
+  VRT_Temporary = 0,
+  VRT_Output15 = 2,
+  VRT_Banked = 3,
+  VRT_Sampler = 4,
+  VRT_Output16 = 8,
+  VRT_Label = 13,
+  VRT_Input13 = 17,
+  VRT_Output14 = 18,
+  VRT_RegisterArray = 20,
+  VRT_Immediate = 22,
+  VRT_Image = 27,
+  VRT_Memory = 28,
+  VRT_Uniform12 = 33,
+};
+
+// What a pointer operand holds.
+enum VarnexPointerKind : uint32_t {
+  VPK_None = 0,
+  VPK_Address = 1, // a memory address (one word with 32-bit pointers)
+  VPK_Offset = 2,  // an offset into private, local or register-array storage
+  VPK_Generic = 3, // low word, high word, address-space tag
+};
+
+// Register numbers that mark function operands.
+enum : uint32_t {
+  VX_KERNEL_FUNCTION_REGISTER = 0xFFFFFFFFu,
+  VX_COEFF_TASK_FUNCTION_REGISTER = 0xFFFFFFFDu,
+};
+
+// Return positions of a VarnexFunction.
+enum : uint32_t {
+  VX_RETURN_POSITION_UNSET = 0xFFFFFFFFu,
+  VX_RETURN_POSITION_SEVERAL = 0xFFFFFFFEu,
+};
+
+// Opcodes the records themselves depend on.
+enum : uint32_t {
+  VXOP_RETURN = 124,
+  VXOP_FUNCTION = 133,
+  VXOP_COPY = 158,
+  VXOP_COPY_RTE = 159,
+  VXOP_168 = 168,
+};
+
+// One register, immediate or memory reference.
+struct VarnexOperand {
+  // The LLVM value the operand stands for; null for immediates, array
+  // elements, memory references and anonymous temporaries.
+  const llvm::Value *Val = nullptr;
+  uint32_t RegisterType = VRT_Temporary;
+  uint32_t Format = 0; // agVX_REGFORMAT
+  uint32_t ComponentCount = 0;
+  // The register; for labels, images and samplers the plain index; for an
+  // immediate the 32-bit pattern itself.
+  uint32_t Register = 0;
+  uint32_t PointerKind = VPK_None;
+  uint16_t Swizzle = VX_SWIZZLE_XXXX;
+  // Bank for register type 3, array number for 20, 2 for image state,
+  // independence number for memory references.
+  uint8_t Qualifier = 0;
+  // Relative addressing: the element is selected by this operand's value.
+  VarnexOperand *IndexOperand = nullptr;
+  uint32_t ElementWidth = 1; // components per indexed element
+
+  bool isImmediate() const { return RegisterType == VRT_Immediate; }
+  bool isTemporary() const { return RegisterType == VRT_Temporary; }
+  // The channel the operand starts at (its x selector).
+  unsigned startChannel() const { return Swizzle & 7; }
+};
+
+enum : unsigned { VX_MAX_SOURCES = 8 };
+
+// One Varnex instruction.
+struct VarnexInst {
+  VarnexOperand *Sources[VX_MAX_SOURCES] = {};
+  VarnexOperand *Dest = nullptr;
+  // Component 1 of the destination, for the opcodes that write a pair.
+  VarnexOperand *Dest2 = nullptr;
+  uint32_t Line = 0;
+  const llvm::MDNode *Scope = nullptr;
+  const llvm::MDNode *InlinedAt = nullptr;
+  uint32_t Opcode = 0;
+  uint32_t DestModifier = 0; // the low byte reaches the library
+  uint8_t Flag = 0;          // negates the first source
+  uint8_t ModifierPresent = 0;
+  uint32_t AuxWord = 0; // the emitter's own, never passed on
+  uint32_t TypeBits = 0;
+  uint8_t ExtraFlag = 0;
+
+  unsigned getNumSources() const {
+    unsigned N = 0;
+    while (N < VX_MAX_SOURCES && Sources[N])
+      ++N;
+    return N;
+  }
+};
+
+// One translated LLVM function.
+struct VarnexFunction {
+  VarnexFunction() { Instructions.reserve(50); }
+  ~VarnexFunction();
+  VarnexFunction(const VarnexFunction &) = delete;
+  VarnexFunction &operator=(const VarnexFunction &) = delete;
+
+  // Program order; the first is the function's label record (opcode 133)
+  // whose only source is the function's own operand.
+  std::vector<VarnexInst *> Instructions;
+  VarnexOperand *StackOperand = nullptr;
+  VarnexOperand *ReturnOperand = nullptr;
+  uint32_t ReturnPosition = VX_RETURN_POSITION_UNSET;
+  // Source location stamped into every appended instruction.
+  uint32_t CurrentLine = 0;
+  const llvm::MDNode *CurrentScope = nullptr;
+  const llvm::MDNode *CurrentInlinedAt = nullptr;
+
+  // The function's own operand: the only source of its label record.
+  const VarnexOperand *getLabelOperand() const;
+};
+
+// Type and precision selectors of an appended record.
+enum : uint32_t {
+  VX_TYPE_NONE = 5, // no type bits
+  VX_PRECISION_NONE = 2,
+};
+
+// Appends an instruction with its sources (at most eight) and returns it;
+// the caller sets the destination.
+VarnexInst *AddVarnexInst(VarnexFunction *F, uint32_t Opcode,
+                          VarnexOperand *const *Sources, uint64_t Count,
+                          uint8_t Flag = 0, uint32_t Modifier = 0,
+                          uint32_t AuxWord = 0,
+                          uint32_t TypeSelector = VX_TYPE_NONE,
+                          uint32_t PrecisionSelector = VX_PRECISION_NONE);
+
+// The same without sources.
+VarnexInst *
+AddVarnexInstNoOperands(VarnexFunction *F, uint32_t Opcode,
+                        uint32_t TypeSelector = VX_TYPE_NONE,
+                        uint32_t PrecisionSelector = VX_PRECISION_NONE);
+
+// Sets the opcode and clears every other field but the source location.
+void InitVarnexInst(VarnexInst *I, uint32_t Opcode);
+
+void FillVarnexInst(VarnexInst *I, uint32_t Opcode,
+                    VarnexOperand *const *Sources, uint64_t Count, uint8_t Flag,
+                    uint32_t Modifier, uint32_t AuxWord);
+
+void SetVarnexInstFlags(VarnexInst *I, uint32_t Bits);
+
+// The type bits AddVarnexInst gives for a type and precision selector.
+uint32_t GetVarnexTypeBits(uint32_t TypeSelector, uint32_t PrecisionSelector);
+
+// Destination = component 0 of the operand; the opcodes that write a pair of
+// words (1, 2 and 6) also get component 1 as second destination.
+void SetVarnexInstDest(llvm::VarnexGenerator &G, VarnexInst *I,
+                       VarnexOperand *Dest);
+
+// Number of input records the instruction becomes.
+uint8_t CountInputInsts(const VarnexInst *I);
+
+// Writes the instruction's input records from Out on; returns how many.
+uint8_t EmitInputInstructions(const VarnexInst *I, VarnexInputInst *Out);
+
+// Swizzles by start channel and by component count.
+uint16_t GetStartChannelSwizzle(unsigned Channel);
+uint16_t GetWidthSwizzle(unsigned Components);
+
+#endif

@@ -1,0 +1,239 @@
+//===- ComputeInfo.h - The module analysis every pass asks ----------------===//
+//
+// ComputeInfo decides once which source API a module comes from, lists its
+// entry points, reads their required work-group sizes, numbers the globals
+// and groups the graphics interface blocks. Everything else is a query about
+// the module's IR, answered from use lists and memoised for the life of the
+// object: the pass manager makes a fresh one after every pass that does not
+// preserve it, so a cached answer never outlives the IR it describes unless
+// a pass says it is still valid.
+//
+// The lists, sizes and numbers are public members: the generator and the
+// RenderScript and graphics support read them directly.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VX_INCLUDE_COMPUTEINFO_H
+#define VX_INCLUDE_COMPUTEINFO_H
+
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
+#include "llvm/Pass.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+// Layout qualifiers of graphics module variables, compared by number only.
+enum tagVXGEN_LAYOUT_QUALFIER_ID : unsigned;
+
+namespace llvm {
+class Function;
+class GlobalVariable;
+class Module;
+class PassRegistry;
+class Type;
+class User;
+class Value;
+
+void initializeComputeInfoPass(PassRegistry &Registry);
+
+class ComputeInfo : public ModulePass {
+public:
+  static char ID;
+
+  enum API : uint32_t {
+    API_None = 0,
+    API_OpenCL = 1,
+    API_HSA = 2,
+    API_RenderScript = 3,
+    API_GLSL = 4, // GLSL or SPIR-V
+  };
+
+  // Execution models of a graphics module (7 is never produced).
+  enum ExecutionModel : unsigned {
+    EM_None = 0,
+    EM_Vertex = 1,
+    EM_Fragment = 2,
+    EM_GLCompute = 3,
+    EM_Geometry = 4,
+    EM_TessellationControl = 5,
+    EM_TessellationEvaluation = 6,
+    EM_Frame = 8,
+    EM_Ray = 9,
+  };
+
+  struct ReqWGSize {
+    unsigned x = 0, y = 0, z = 0;
+  };
+
+  // Which memories a pointer may address. Read as a bit set: 1 global,
+  // 2 local, 4 private.
+  struct PossibleAS {
+    static constexpr unsigned Global = 1, Local = 2, Private = 4;
+    unsigned MayBeGlobal : 1;
+    unsigned MayBeLocal : 1;
+    unsigned MayBePrivate : 1;
+
+    PossibleAS() : MayBeGlobal(0), MayBeLocal(0), MayBePrivate(0) {}
+    static PossibleAS fromBits(unsigned Bits) {
+      PossibleAS P;
+      P.MayBeGlobal = (Bits & Global) != 0;
+      P.MayBeLocal = (Bits & Local) != 0;
+      P.MayBePrivate = (Bits & Private) != 0;
+      return P;
+    }
+    unsigned bits() const {
+      return (MayBeGlobal ? Global : 0) | (MayBeLocal ? Local : 0) |
+             (MayBePrivate ? Private : 0);
+    }
+    bool empty() const { return bits() == 0; }
+    PossibleAS &operator|=(const PossibleAS &O) {
+      *this = fromBits(bits() | O.bits());
+      return *this;
+    }
+    bool operator==(const PossibleAS &O) const { return bits() == O.bits(); }
+    bool operator!=(const PossibleAS &O) const { return bits() != O.bits(); }
+  };
+
+  using InterfaceBlockMap =
+      std::map<unsigned, SmallVector<const GlobalVariable *, 10>>;
+
+  ComputeInfo();
+  ~ComputeInfo() override;
+
+  StringRef getPassName() const override { return "Compute program analysis"; }
+  bool runOnModule(Module &M) override;
+
+  static API GetModuleAPI(const Module &M);
+  static unsigned GetExecutionModelByName(StringRef Name);
+
+  // --- Kernels, call graph, stack, module variables --------------------
+  bool IsKernelFunc(const Function *F) const;
+  bool isEnqueued(const Function *F) const;
+  bool IsForeachable(const Function *F) const;
+  void GetRequiredWGSize(const Function *F, unsigned &X, unsigned &Y,
+                         unsigned &Z) const;
+  unsigned GetFlatRequiredWGSize(const Function *F) const;
+  unsigned getEntryPointSlot(const Function *F) const;
+  // Callee reachable from caller through calls.
+  bool IsCalledFromFunction(const Function *Callee,
+                            const Function *Caller) const;
+  bool IsUserReachableFromFunction(const User *U, const Function &F) const;
+  bool FunctionUsesMangledFunction(const Function &F, StringRef Name);
+  bool FunctionUsesDemangledFunction(const Function &F, StringRef Name,
+                                     bool *Uses64 = nullptr);
+  bool FunctionRequiresBarrierCoefficients(const Function &F);
+  bool IsGlobalUsedBy(const GlobalVariable *G, const Function *F) const;
+  // Private stack need in components. Recursion is fatal.
+  unsigned getStackSizeRequirements(const Function *F) const;
+  GlobalVariable *getBuiltinVariableByID(const Function *F, unsigned Id);
+  bool getLayoutQualifierInfo(const GlobalVariable *G,
+                              tagVXGEN_LAYOUT_QUALFIER_ID Qualifier,
+                              unsigned *Value = nullptr) const;
+  void getInterfaceBlockArrayIndex(const GlobalVariable *G, unsigned &First,
+                                   unsigned &Index, unsigned &Count) const;
+  unsigned getArgOrGlobalIndex(const Function *F, const Value *V) const;
+  bool isGlobalString(const GlobalVariable *G) const;
+
+  // --- Images, samplers, pipes, events -----------------------------------
+  static bool isAPIType(API Api, const Type *T);
+  bool isImage(const Value *V) const;
+  bool isImageArray(const Value *V) const;
+  bool isImageBuffer(const Value *V) const;
+  bool isPipe(const Value *V) const;
+  bool isSampler(const Value *V) const;
+  bool isMultiSampler(const Value *V) const;
+  bool isShadowSampler(const Value *V) const;
+  bool isEventTy(const Type *T) const;
+  unsigned getImageDimension(const Value *V) const;
+  unsigned getImageDimensionalityType(const Value *V) const;
+  bool SamplerIsArgumentInFunction(const Value *V, StringRef Text) const;
+  // Unnormalised integer coordinates; Default decides for samplers that are
+  // not compile-time constants.
+  bool SamplerUsesIntCoords(const Value *Sampler, bool Default) const;
+  bool ImageUsesIntCoords(const Value *Image, bool Default) const;
+
+  // --- Pointer origins, address spaces, alignment, spilling ---------------
+  const Value *GetOriginalPointer(const Value *V) const;
+  // True when the walk met a value twice.
+  bool GetOriginalPointers(const Value *V,
+                           SmallVectorImpl<const Value *> &Bases) const;
+  bool GetOriginalPointers(const Value *V,
+                           SmallVectorImpl<const Value *> &Bases,
+                           SmallPtrSetImpl<const Value *> &Visited) const;
+  PossibleAS getPossibleAS(const Value *V) const;
+  bool isPointerIndependent(const Value *V) const;
+  bool
+  InternalIsPointerIndependent(const Value *V,
+                               SmallPtrSetImpl<const Value *> &Visited) const;
+  bool IsAllocaRestrict(const Value *V) const;
+  bool RangeNeedsSpilling(const Value *V) const;
+  bool InternalRangeNeedsSpilling(const Value *V) const;
+  bool IsBufferSpilledForFunction(const Value *V, const Function *F) const;
+  bool ConstantHasDynamicUses(const Value *C) const;
+  // A power of two, never above what the base pointer guarantees.
+  unsigned GetAlignment(const Value *V) const;
+  unsigned RSGetAddrSpace(const Value *V) const;
+  unsigned RSDecideAddressSpace(const Value *V) const;
+
+  // --- State, read directly by the generator and its neighbours ----------
+  mutable std::map<const Value *, PossibleAS> mPossibleASCache;
+  std::vector<Function *> mKernels;
+  std::vector<Function *> mEnqueuedKernels;
+  std::vector<Function *> mForeachKernels;
+  std::vector<Function *> mInvokableFunctions;
+  mutable std::map<std::pair<const GlobalVariable *, const Function *>, bool>
+      mGlobalUseCache;
+  mutable std::map<std::pair<const Function *, const Function *>, bool>
+      mCallReachCache;
+  mutable std::map<const Value *, bool> mSpillCache;
+  mutable std::map<const Value *, bool> mImageIntCoordsCache;
+  mutable std::map<const Value *, bool> mSamplerIntCoordsCache;
+  mutable std::map<const Value *, const Value *> mOriginalPointerCache;
+  mutable std::map<std::pair<const Value *, const Function *>, bool>
+      mBufferSpillCache;
+  mutable std::map<const Value *, bool> mDynamicUseCache;
+  mutable std::map<const Function *, unsigned> mStackSizeCache;
+  std::map<const Function *, ReqWGSize> mRequiredWGSizes;
+  mutable std::map<const Value *, unsigned> mAlignmentCache;
+  std::map<const GlobalVariable *, unsigned> mGlobalIndices;
+  mutable DenseMap<const Value *, unsigned> mRSAddressSpaceCache;
+  unsigned mUnresolvedExportCount = 0;
+  API mAPI = API_None;
+  unsigned mExecutionModel = EM_None;
+  mutable std::map<const Value *, bool> mAllocaRestrictCache;
+  bool mHasRSGlobalRuntimeInfo = false;
+  std::map<std::pair<const Function *, unsigned>, GlobalVariable *>
+      mBuiltinVariableCache;
+  InterfaceBlockMap mInterfaceBlocks11;
+  InterfaceBlockMap mInterfaceBlocks12;
+
+private:
+  Module *mModule = nullptr;
+
+  void scanOpenCL(Module &M);
+  void scanHSA(Module &M);
+  void scanRenderScript(Module &M);
+  void scanGraphics(Module &M);
+  void readKernelList(Module &M, StringRef ListName, bool ValueNamedKeys);
+  void numberAddressSpace1Globals(Module &M);
+  void buildInterfaceBlocks(Module &M, unsigned AddrSpace,
+                            InterfaceBlockMap &Groups);
+
+  // Work of the memoised walks that must not leave unfinished answers in
+  // the caches (see the .cpp files).
+  mutable SmallPtrSet<const Function *, 8> mStackInProgress;
+  mutable std::vector<const Value *> mAlignmentTentative;
+  mutable std::vector<const Value *> mPossibleASTentative;
+  unsigned computeAlignment(const Value *V) const;
+  PossibleAS computePossibleAS(const Value *V) const;
+  unsigned computeStackSize(const Function *F) const;
+};
+
+} // namespace llvm
+
+#endif

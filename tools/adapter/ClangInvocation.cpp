@@ -1,0 +1,108 @@
+//===- ClangInvocation.cpp - Running clang-14 on an OpenCL C source -------===//
+//
+// The options are those every fixture and tool uses: the SPIR triple of the
+// pointer width, OpenCL C 1.2 unless told otherwise, the default header, the
+// argument metadata, no doubles, and clang's -O2 output before any LLVM pass
+// ran (-O0 would mark every function optnone).
+//
+//===----------------------------------------------------------------------===//
+
+#include "Adapter.h"
+
+#include "llvm/ADT/SmallString.h"
+#include "llvm/ADT/StringRef.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IRReader/IRReader.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/FileUtilities.h"
+#include "llvm/Support/Program.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/raw_ostream.h"
+
+using namespace llvm;
+using namespace vxadapter;
+
+#ifndef VX_CLANG_DEFAULT
+#define VX_CLANG_DEFAULT ""
+#endif
+
+std::vector<std::string> vxadapter::clangArguments(const ClangOptions &Options,
+                                                   StringRef Input,
+                                                   StringRef Output) {
+  std::vector<std::string> Args = {
+      findClang(Options),
+      "-cc1",
+      "-triple",
+      Options.Pointers32 ? "spir-unknown-unknown" : "spir64-unknown-unknown",
+      "-cl-std=" + Options.Standard,
+      "-finclude-default-header",
+      "-cl-kernel-arg-info",
+      "-cl-ext=-cl_khr_fp64",
+      "-emit-llvm",
+      "-O2",
+      "-disable-llvm-passes"};
+  for (const std::string &Extra : Options.ExtraArgs) {
+    StringRef E = Extra;
+    // Already there, and later -cl-std= options would override the
+    // standard the caller chose through Options.
+    if (E == "-cl-kernel-arg-info" || E.startswith("-cl-std="))
+      continue;
+    Args.push_back(Extra);
+  }
+  Args.insert(Args.end(), {"-x", "cl", Input.str(), "-o", Output.str()});
+  return Args;
+}
+
+std::string vxadapter::findClang(const ClangOptions &Options) {
+  if (!Options.ClangPath.empty())
+    return Options.ClangPath;
+  StringRef BuiltIn = VX_CLANG_DEFAULT;
+  if (!BuiltIn.empty() && sys::fs::can_execute(BuiltIn))
+    return BuiltIn.str();
+  if (ErrorOr<std::string> Found = sys::findProgramByName("clang-14"))
+    return *Found;
+  return "";
+}
+
+std::unique_ptr<Module> vxadapter::compileOpenCL(LLVMContext &Context,
+                                                 StringRef Input,
+                                                 const ClangOptions &Options,
+                                                 std::string &Error) {
+  std::string Clang = findClang(Options);
+  if (Clang.empty()) {
+    Error = "clang-14 not found";
+    return nullptr;
+  }
+  SmallString<128> Output;
+  if (std::error_code EC =
+          sys::fs::createTemporaryFile("vx-clang", "ll", Output)) {
+    Error = "cannot create a temporary file: " + EC.message();
+    return nullptr;
+  }
+  FileRemover RemoveOutput(Output);
+
+  std::vector<std::string> Args = clangArguments(Options, Input, Output);
+  Args.front() = Clang;
+  std::vector<StringRef> ArgRefs(Args.begin(), Args.end());
+  std::string ExecError;
+  int Status = sys::ExecuteAndWait(Clang, ArgRefs, /*Env=*/None,
+                                   /*Redirects=*/{}, /*SecondsToWait=*/0,
+                                   /*MemoryLimit=*/0, &ExecError);
+  if (Status != 0) {
+    Error = Status < 0 ? "cannot run " + Clang + ": " + ExecError
+                       : "clang failed on " + Input.str();
+    return nullptr;
+  }
+
+  SMDiagnostic Diag;
+  std::unique_ptr<Module> M = parseIRFile(Output, Diag, Context);
+  if (!M) {
+    raw_string_ostream OS(Error);
+    Diag.print("clang output", OS);
+    OS.flush();
+    return nullptr;
+  }
+  M->setModuleIdentifier(Input);
+  return M;
+}
