@@ -13,6 +13,7 @@
 
 #include "Adapter.h"
 #include "ComputeProgram.h"
+#include "platform/zrc/ProgramPrinter.h"
 #include "ZRCTargetMachine.h"
 
 #include "llvm/IR/LLVMContext.h"
@@ -149,6 +150,8 @@ int main(int argc, char **argv) {
     outs() << "kernel records: none ("
            << (Listed ? "no Varnex generator ran" : "no kernel was generated")
            << ")\n";
+  for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I)
+    printVarnexKernel(outs(), Program.Kernels[I]);
   outs() << "result: " << (Ok ? "success" : "failure") << "\n";
   if (PrintModule)
     M->print(outs(), nullptr);
