@@ -9,6 +9,7 @@
 #include "generator/VarnexGenerator.h"
 
 #include "ComputeInfo.h"
+#include "LogMessage.h"
 #include "ZRCTargetMachine.h"
 #include "opencl2/CoefficientUpdate.h"
 #include "utility/TypeLayout.h"
@@ -16,6 +17,7 @@
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/ErrorHandling.h"
 
 using namespace llvm;
 
@@ -120,4 +122,13 @@ VarnexFunction *VarnexGenerator::CreateVarnexFunction(const Function *F) {
   AddVarnexInst(VF, VXOP_FUNCTION, &Self, 1);
   mVarnexFunctions.push_back(VF);
   return VF;
+}
+
+void VarnexGenerator::InvalidateKernel(const char *Message) {
+  mKernelValid = false;
+  if (isRenderScriptModule())
+    report_fatal_error(Message ? Message : "Kernel is being invalidated");
+  // Outside RenderScript the reason would otherwise be lost.
+  LogMessage(VX_LOG_ERROR, "%s",
+             Message ? Message : "Kernel is being invalidated");
 }

@@ -23,7 +23,32 @@
 struct VarnexInputInst;
 
 namespace llvm {
+class AddrSpaceCastInst;
+class AllocaInst;
+class AtomicCmpXchgInst;
+class AtomicRMWInst;
 class BasicBlock;
+class BinaryOperator;
+class BitCastInst;
+class CallInst;
+class CastInst;
+class CmpInst;
+class ExtractElementInst;
+class ExtractValueInst;
+class FPExtInst;
+class FPTruncInst;
+class FreezeInst;
+class GetElementPtrInst;
+class InsertElementInst;
+class InsertValueInst;
+class IntToPtrInst;
+class LoadInst;
+class PtrToIntInst;
+class SelectInst;
+class ShuffleVectorInst;
+class StoreInst;
+class TruncInst;
+class UnaryOperator;
 class ComputeInfo;
 class Constant;
 class Function;
@@ -110,6 +135,16 @@ public:
   StringRef getPassName() const override { return "Varnex generator"; }
   void getAnalysisUsage(AnalysisUsage &AU) const override;
   bool runOnModule(Module &M) override;
+
+  // --- Kernel validity ---------------------------------------------------
+  // Marks the current kernel failed: it is not finalised and gets no
+  // program. Under RenderScript the compile stops instead.
+  void InvalidateKernel(const char *Message);
+  bool isKernelValid() const { return mKernelValid; }
+
+  // --- Translation handlers, one family per file ---------------------------
+#include "generator/InstructionHandlers.inc"
+#include "generator/IntrinsicHandlers.inc"
 
   // --- Module and kernel context ---------------------------------------
   // Binds the generator to a module and its analysis (runOnModule does it).
@@ -277,6 +312,7 @@ private:
   VarnexOperand *mWorkItemInputs[NumWorkItemInputs] = {};
 
   uint32_t mRegisterCounters[GRF_Count] = {};
+  bool mKernelValid = true;
 };
 
 } // namespace llvm
