@@ -283,7 +283,7 @@ unsigned ComputeInfo::computeStackSize(const Function *F) const {
       if (const auto *AI = dyn_cast<AllocaInst>(&I)) {
         if (IsAllocaRestrict(AI))
           continue; // lives in registers
-        Running += Utility::GetNumElements(AI->getAllocatedType(), false);
+        Running += Utility::GetAllocaNumElements(*AI);
         Need = std::max(Need, Running);
       } else if (const auto *Call = dyn_cast<CallBase>(&I)) {
         const Function *Callee = Call->getCalledFunction();

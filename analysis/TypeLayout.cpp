@@ -169,6 +169,14 @@ bool needsScalarBoolean(const Instruction *I,
 
 } // namespace
 
+unsigned Utility::GetAllocaNumElements(const AllocaInst &AI) {
+  uint64_t Count = 1;
+  if (const auto *C = dyn_cast<ConstantInt>(AI.getArraySize()))
+    Count = C->getZExtValue();
+  return static_cast<unsigned>(Count *
+                               GetNumElements(AI.getAllocatedType(), false));
+}
+
 unsigned Utility::GetNumElements(const Type *T, bool NoPad3) {
   if (auto *AT = dyn_cast<ArrayType>(T))
     return AT->getNumElements() * GetNumElements(AT->getElementType(), false);

@@ -9,6 +9,7 @@
 #include "generator/VarnexGenerator.h"
 
 #include "ComputeInfo.h"
+#include "ComputeProgram.h"
 #include "LogMessage.h"
 #include "ZRCTargetMachine.h"
 #include "opencl2/CoefficientUpdate.h"
@@ -16,8 +17,11 @@
 
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/ErrorHandling.h"
+
+#include <cstdlib>
 
 using namespace llvm;
 
@@ -30,6 +34,11 @@ VarnexGenerator::VarnexGenerator(ZRCTargetMachine *TM,
 }
 
 VarnexGenerator::~VarnexGenerator() {
+  // The analysis may be gone already: release without asking it.
+  free(mKernelArguments);
+  for (GlobalVariable *G : mScratchGlobals)
+    delete G;
+  delete mCoeffScratchGlobal;
   ReleaseVarnexFunctions();
   deleteOperands();
 }
@@ -38,9 +47,131 @@ void VarnexGenerator::getAnalysisUsage(AnalysisUsage &AU) const {
   AU.addRequired<ComputeInfo>();
 }
 
+ComputeProgram *VarnexGenerator::getProgram() const {
+  return mTargetMachine ? mTargetMachine->getProgram() : nullptr;
+}
+
 bool VarnexGenerator::runOnModule(Module &M) {
   setModule(&M, &getAnalysis<ComputeInfo>());
+  uint32_t Count = static_cast<uint32_t>(psCI->mKernels.size() +
+                                         psCI->mEnqueuedKernels.size());
+  ComputeProgram *Program = getProgram();
+
+  if (isRenderScriptModule()) {
+    // The kernel stream writer of RenderScript is a later piece of work.
+    report_fatal_error("RenderScript kernel streams are not built yet");
+  }
+  if (Count == 0)
+    return false;
+  // A program that an earlier generator filled is left as it is: its
+  // records would otherwise be lost.
+  if (Program && Program->Kernels)
+    return false;
+  if (Program) {
+    Program->Kernels = static_cast<VarnexKernelRecord *>(
+        calloc(Count, sizeof(VarnexKernelRecord)));
+    if (!Program->Kernels)
+      report_fatal_error("Out of memory!");
+  }
+
+  if (psCI->mAPI == ComputeInfo::API_OpenCL ||
+      psCI->mAPI == ComputeInfo::API_HSA)
+    AllocateProgramGlobals(M);
+
+  if (mTargetMachine && mTargetMachine->getOptions().DebugInformation)
+    LogMessage(VX_LOG_WARNING,
+               "Debug information is not built yet; compiling without it");
+
+  GenerateEntryPoints(M, psCI->mEnqueuedKernels);
+  GenerateEntryPoints(M, psCI->mKernels);
+
+  mStringTable.clear();
+  mStrings.clear();
+  if (Program)
+    Program->KernelCount = Count;
   return false;
+}
+
+void VarnexGenerator::resetKernelFlags() {
+  mKernelValid = true;
+  mUsesAtomics = false;
+  mHasSharedRegisterLocals = false;
+  mHasDynamicLocalMemory = false;
+  mLocalMemorySize = 0;
+  mPrivateOffset = 0;
+  mKernelSharedSize = 0;
+  mDispatchMode = 1;
+  for (uint32_t &S : mRequiredWGSize)
+    S = 0;
+  mBarrierCoefficientTemp = mBarrierCoefficientShared = nullptr;
+  mScratchTemps[0] = mScratchTemps[1] = nullptr;
+  mGlobalDataBase = mAgentBufferBase = nullptr;
+  mKernelArguments = nullptr;
+}
+
+void VarnexGenerator::cleanUpKernel() {
+  ReleaseVarnexFunctions();
+  mReachableFunctions.clear();
+  if (!isRenderScriptModule()) {
+    mStringTable.clear();
+    mStrings.clear();
+  }
+  mPrivateArrays.clear();
+  mSharedRegisterLocals.clear();
+  mArgumentOperands.clear();
+  mConstantInitialisers.clear();
+  mGlobalRangeOperands.clear();
+  mLocalGlobals.clear();
+  // An argument array that no record took is the kernel's own.
+  free(mKernelArguments);
+  mKernelArguments = nullptr;
+  for (GlobalVariable *&GV : mScratchGlobals) {
+    delete GV;
+    GV = nullptr;
+  }
+  delete mCoeffScratchGlobal;
+  mCoeffScratchGlobal = nullptr;
+  mCoeffScratchElements = 0;
+}
+
+void VarnexGenerator::GenerateEntryPoints(Module &M,
+                                          ArrayRef<Function *> Kernels) {
+  for (Function *Kernel : Kernels) {
+    ResetKernelState(Kernel);
+    mCurrentKernel = Kernel;
+    resetKernelFlags();
+
+    if (isGraphicsModule()) {
+      InvalidateKernel("Graphics entry points are not built yet");
+      cleanUpKernel();
+      continue;
+    }
+
+    SetUpKernel(*Kernel);
+    SetUpPrologue(M);
+    SetUpKernelArguments();
+
+    for (size_t I = 0; I < mReachableFunctions.size(); ++I) {
+      const Function *F = mReachableFunctions[I];
+      if (F->isDeclaration()) {
+        InvalidateKernel("No body to write - probably undefined function on "
+                         "input");
+        continue;
+      }
+      mCurrentFunction = CreateVarnexFunction(F);
+      TranslateFunction(*F);
+    }
+
+    if (mTargetMachine &&
+        mTargetMachine->getOptions().EnableCoefficientUpdate &&
+        CoefficientUpdate::getCoefficientUpdateTaskFunction(*Kernel))
+      InvalidateKernel("Coefficient update tasks are not built yet");
+
+    if (mKernelValid)
+      FinalizeKernel(M);
+    cleanUpKernel();
+  }
+  ResetKernelState(nullptr);
 }
 
 void VarnexGenerator::setModule(Module *M, ComputeInfo *Info) {

@@ -12,17 +12,28 @@
 
 #include "generator/VarnexInst.h"
 
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Pass.h"
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 struct VarnexInputInst;
+struct VarnexKernelRecord;
+struct VarnexKernelArgument;
+struct ComputeProgram;
 
 namespace llvm {
+class BranchInst;
+class ReturnInst;
+class SwitchInst;
+class Instruction;
+class Argument;
 class AddrSpaceCastInst;
 class AllocaInst;
 class AtomicCmpXchgInst;
@@ -263,6 +274,60 @@ public:
   // the record after the kernel function's return.
   void EmitProgram(VarnexInputInst **Array, uint32_t *EntryReturnIndex);
 
+  // --- Module and kernel generation ----------------------------------------
+  // Generates each kernel of the list in order.
+  void GenerateEntryPoints(Module &M, ArrayRef<Function *> Kernels);
+  // The program being filled, or null when none is attached.
+  ComputeProgram *getProgram() const;
+
+  // Program-scope globals of OpenCL and HSA modules, into the program.
+  void AllocateProgramGlobals(Module &M);
+  // Places the current kernel's local globals.
+  void LayOutLocalGlobals();
+  // Shared-register components the kernel's work-group functions need.
+  uint32_t CreateWorkGroupFunctionScratch(const Function &Kernel);
+
+  // Per-kernel set-up before the prologue: local globals, the kernel's
+  // function, barrier coefficients, scratch globals and dispatch mode.
+  void SetUpKernel(const Function &Kernel);
+  void SetUpPrologue(Module &M);
+  void SetUpModuleGlobals();
+  VarnexOperand *SetUpProgramGlobalOperand(const GlobalVariable *G);
+  void SetUpConstantGlobal(const GlobalVariable *G);
+  void ReadRequiredGlobalSizes();
+  // Argument entries and operands, the work-item decode, then the body.
+  void SetUpKernelArguments();
+  void DecodeLocalIds();
+  // The OpenCL and HSA part of an argument entry.
+  void ClassifyKernelArg(const Argument &A, VarnexKernelArgument &E);
+  VarnexOperand *GetGroupEdgeOperand(unsigned Dimension);
+  VarnexOperand *GetLocalSizeOperand(unsigned Dimension);
+  uint32_t getDispatchMode() const { return mDispatchMode; }
+  uint32_t getKernelSharedSize() const { return mKernelSharedSize; }
+  void setUsesAtomics() { mUsesAtomics = true; }
+
+  // Claims the kernel's record and fills it.
+  void FinalizeKernel(Module &M);
+  void FillIndexableArrayTable(VarnexKernelRecord &R);
+  void FillStaticConstantBuffer(VarnexKernelRecord &R);
+  void FillImageSamplerTables(VarnexKernelRecord &R);
+  void FillOpenCLKernelMetadata(Module &M, VarnexKernelRecord &R);
+  // The format string's id in the kernel's table, added when new.
+  uint32_t AddFormatString(StringRef Text);
+
+  // --- Function translation ------------------------------------------------
+  void TranslateFunction(const Function &F);
+  void TranslateInstruction(const Instruction &I);
+  // The PHI copies of Succ on the edge from Pred, as one parallel copy.
+  void EmitPhiMoves(const BasicBlock *Succ, const BasicBlock *Pred);
+  void TranslateCall(const CallInst &I);
+  void TranslateRet(const ReturnInst &I);
+  void TranslateBr(const BranchInst &I);
+  void TranslateSwitch(const SwitchInst &I);
+  const SmallVectorImpl<const Function *> &getReachableFunctions() const {
+    return mReachableFunctions;
+  }
+
 private:
   VarnexOperand *newOwnedOperand(const VarnexOperand &Init);
   VarnexOperand *copyOperand(const VarnexOperand *Op);
@@ -313,7 +378,72 @@ private:
 
   uint32_t mRegisterCounters[GRF_Count] = {};
   bool mKernelValid = true;
+
+  // --- Module layout and per-kernel state ---------------------------------
+  std::map<const GlobalVariable *, uint64_t> mProgramGlobalOffsets;
+  MapVector<const GlobalVariable *, unsigned> mSharedRegisterLocals;
+  SmallVector<const GlobalVariable *, 16> mLocalGlobals;
+  MapVector<const Constant *, VarnexOperand *> mConstantInitialisers;
+  // Register ranges of the constant buffers, in the order they were made.
+  std::vector<VarnexOperand *> mGlobalRangeOperands;
+  std::vector<VarnexOperand *> mArgumentOperands;
+  SmallVector<const Function *, 3> mReachableFunctions;
+  // Format-string text -> id; the texts in id order beside it.
+  std::map<std::string, uint32_t> mStringTable;
+  std::vector<std::string> mStrings;
+  VarnexKernelArgument *mKernelArguments = nullptr;
+  VarnexOperand *mBarrierCoefficientTemp = nullptr;
+  VarnexOperand *mBarrierCoefficientShared = nullptr;
+  VarnexOperand *mScratchTemps[2] = {};
+  GlobalVariable *mScratchGlobals[2] = {};
+  GlobalVariable *mCoeffScratchGlobal = nullptr;
+  uint32_t mCoeffScratchElements = 0;
+  VarnexOperand *mGlobalDataBase = nullptr;
+  VarnexOperand *mAgentBufferBase = nullptr;
+  uint32_t mKernelSharedSize = 0;
+  uint32_t mPrivateOffset = 0;
+  uint32_t mDispatchMode = 1;
+  uint32_t mLocalMemorySize = 0;
+  uint32_t mRequiredWGSize[3] = {};
+  bool mUsesAtomics = false;
+  bool mHasSharedRegisterLocals = false;
+  bool mHasDynamicLocalMemory = false;
+  bool mCurrentIsEnqueued = false;
+
+  void resetKernelFlags();
+  void cleanUpKernel();
+  bool hasRequiredWGSize() const {
+    return mRequiredWGSize[0] || mRequiredWGSize[1] || mRequiredWGSize[2];
+  }
+  uint32_t computeInputMask() const;
+  void allocateWorkItemInputs(uint32_t Mask);
+  void fillSpecialRegisters(VarnexKernelRecord &R);
+  void fillLocalMemoryTable(VarnexKernelRecord &R);
+  void fillFormatStrings(VarnexKernelRecord &R);
 };
+
+// Plain records of fixed opcode, stamped with the function's current source
+// location; the caller sets the destination.
+VarnexInst *AppendVarnexInst(VarnexFunction *F, uint32_t Opcode,
+                             VarnexOperand *const *Sources, unsigned Count);
+VarnexInst *AppendVarnexInstOp158(VarnexFunction *F, VarnexOperand *A);
+VarnexInst *AppendVarnexInstOp0(VarnexFunction *F, VarnexOperand *A,
+                                VarnexOperand *B);
+VarnexInst *AppendVarnexInstOp62(VarnexFunction *F, VarnexOperand *A,
+                                 VarnexOperand *B);
+VarnexInst *AppendVarnexInstOp63(VarnexFunction *F, VarnexOperand *A,
+                                 VarnexOperand *B);
+VarnexInst *AppendVarnexInstOp66(VarnexFunction *F, VarnexOperand *A,
+                                 VarnexOperand *B);
+VarnexInst *AppendVarnexInstOp67(VarnexFunction *F, VarnexOperand *A,
+                                 VarnexOperand *B);
+VarnexInst *AppendVarnexInstOp52(VarnexFunction *F, VarnexOperand *A,
+                                 VarnexOperand *B);
+VarnexInst *AppendVarnexInstOp56(VarnexFunction *F, VarnexOperand *A,
+                                 VarnexOperand *B, VarnexOperand *C);
+VarnexInst *AppendVarnexInstOp148(VarnexFunction *F, VarnexOperand *A);
+VarnexInst *AppendVarnexInstOp150(VarnexFunction *F, VarnexOperand *A);
+VarnexInst *AppendVarnexInstOp157(VarnexFunction *F);
 
 } // namespace llvm
 

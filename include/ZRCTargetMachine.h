@@ -27,6 +27,9 @@ struct ComputeProgram;
 namespace llvm {
 class Module;
 class Target;
+class TargetIRAnalysis;
+class TargetTransformInfo;
+class User;
 class GlobalVariable;
 class formatted_raw_ostream;
 namespace legacy {
@@ -95,6 +98,11 @@ public:
   const ZRCTMOptions &getOptions() const { return Options; }
   void setOptions(const ZRCTMOptions &O) { Options = O; }
 
+  // The target's cost model for a function, and the analysis that hands it
+  // out (the base class's is not virtual: this one hides it).
+  TargetTransformInfo getTargetTransformInfo(const Function &F) override;
+  TargetIRAnalysis getTargetIRAnalysis();
+
   // The pass pipelines. Their output stream takes what a pipeline prints.
   void addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
                              formatted_raw_ostream &Out);
@@ -114,6 +122,10 @@ static_assert(offsetof(ZRCTargetMachine::ZRCTMOptions, Pointers32) == 8,
               "Pointers32");
 static_assert(offsetof(ZRCTargetMachine::ZRCTMOptions, OptionWord) == 12,
               "OptionWord");
+
+// The cost of one instruction in the target's cost model: 0 free, 1 basic,
+// 4 expensive.
+unsigned ZRCUserCost(const User *U);
 
 using PassCallback =
     std::function<void(legacy::PassManager &, ZRCTargetMachine &)>;

@@ -1,12 +1,96 @@
 //===- OpenCLPipeline.cpp - The pass pipeline of an OpenCL compile --------===//
+//
+// Takes an OpenCL C, SPIR or HSA module to Varnex: import, built-in body
+// writing, inlining, LLVM's optimisers, the target's clean-ups and
+// lowerings, and last the Varnex generator. The order is the contract:
+// later passes rely on the shapes that earlier ones leave. A comment holds
+// the place of each step whose pass comes with another part of the library.
+//
+//===----------------------------------------------------------------------===//
 
 #include "ZRCTargetMachine.h"
 
+#include "BuiltinsWriterPass.h"
+
+#include "generator/VarnexGenerator.h"
+#include "passes/Passes.h"
+
 #include "llvm/IR/LegacyPassManager.h"
+#include "llvm/InitializePasses.h"
+#include "llvm/PassRegistry.h"
 #include "llvm/Support/FormattedStream.h"
+#include "llvm/Transforms/IPO.h"
+#include "llvm/Transforms/IPO/AlwaysInliner.h"
+#include "llvm/Transforms/IPO/PassManagerBuilder.h"
+#include "llvm/Transforms/Scalar.h"
+#include "llvm/Transforms/Scalar/GVN.h"
+#include "llvm/Transforms/Utils.h"
 
 using namespace llvm;
 
-// The pipeline has no passes yet: the module leaves it as it came.
 void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
-                                             formatted_raw_ostream &Out) {}
+                                             formatted_raw_ostream &Out) {
+  const bool OptOn = !Options.DisableOptimisation;
+
+  // SPIR import.
+  PM.add(createZRCIntrinsicsLoweringPass());
+  // Remove dead functions; remove pointer casts.
+  PM.add(createPromoteMemoryToRegisterPass());
+  PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
+  // Lower indirect calls; duplicate kernels; pipe support; mark up used ids;
+  // the built-in class writers.
+  BuiltinsWriterPass::InstallWriterState(
+      /*FastMath=*/TargetMachine::Options.UnsafeFPMath,
+      /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,
+      /*ActualLocalSize=*/Options.EnableCoefficientUpdate != 0);
+  PM.add(new BuiltinsWriterPass());
+  // Atomic function support; duplicate kernels; generic address space;
+  // function call inlining.
+  PM.add(createAlwaysInlinerLegacyPass());
+  // Remove dead functions; expand work-group size queries.
+  if (OptOn) {
+    // Replace spurious ops.
+    PM.add(createLoopSimplifyPass());
+    // Extract loop-invariant ops.
+  } else {
+    initializeAnalysis(*PassRegistry::getPassRegistry());
+  }
+
+  {
+    PassManagerBuilder Builder;
+    Builder.OptLevel = OptOn ? 3 : 0;
+    Builder.DisableUnrollLoops = false;
+    // The loop vectoriser was off in the optimisers the library was tuned
+    // for; LLVM 14 turns it on by default.
+    Builder.LoopVectorize = false;
+    Builder.SLPVectorize = false;
+    Builder.Inliner = createFunctionInliningPass(/*Threshold=*/50);
+    Builder.populateModulePassManager(PM);
+  }
+
+  // Remove dead functions.
+  PM.add(createZRCIntrinsicsLoweringPass());
+  if (OptOn)
+    PM.add(createPromoteMemoryToRegisterPass());
+  // Replace spurious ops; optimise switches; optimise phis.
+  PM.add(createBreakConstantExpressionsPass());
+  // Async copy lowering; lower pointer casts; integer vector pack.
+  PM.add(createAggressiveDCEPass());
+  PM.add(createCFGSimplificationPass(SimplifyCFGOptions(), nullptr));
+  // Opt on: memory optimisations.
+  PM.add(createDeadStoreEliminationPass());
+  PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
+  PM.add(createAggressiveDCEPass());
+  PM.add(createGlobalOptimizerPass());
+  // Coefficient update (EnableCoefficientUpdate, or opt on with
+  // CoefficientOptimisation).
+  if (!OptOn) {
+    // Lower image stack slots.
+    PM.add(createAggressiveDCEPass());
+  }
+  // Specialise kernel enqueue; lower shuffles; duplicate sampler objects.
+  PM.add(createBreakConstantExpressionsPass());
+  PM.add(createExpandNewerIntrinsicsPass());
+  // Half support.
+  PM.add(new VarnexGenerator(this, &Out));
+}

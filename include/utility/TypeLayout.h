@@ -14,6 +14,7 @@
 #include <cstdint>
 
 namespace llvm {
+class AllocaInst;
 class Constant;
 class Instruction;
 class PointerType;
@@ -41,6 +42,10 @@ namespace Utility {
 // Number of 32-bit register components a value of the type occupies.
 // NoPad3 keeps an outermost three-element vector at three components.
 unsigned GetNumElements(const llvm::Type *T, bool NoPad3 = false);
+
+// Components a private allocation reserves: its element count (1 when not a
+// constant) times its type's components.
+unsigned GetAllocaNumElements(const llvm::AllocaInst &AI);
 
 // Byte size in the target's memory layout. NoPad3 as for GetNumElements.
 unsigned GetByteSizeOfType(const llvm::Type *T, bool NoPad3 = false);

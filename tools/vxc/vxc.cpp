@@ -1,6 +1,7 @@
 //===- vxc.cpp - Run the compile driver on a module from the command line -===//
 //
 //   vxc [--api CL|RS] [--ptr32] [-O0] [--adapt] [--print-module]
+//       [--generator-only] [--span-tasks] [--print-input]
 //       [-cl-std=CLx.y] [-D NAME[=VALUE]] [-I DIR] [-cl-kernel-arg-info]
 //       input.cl|input.ll|input.bc
 //
@@ -8,25 +9,41 @@
 // compiled by clang-14 first and adapted to the driver's layout; -D, -I,
 // -cl-std= and -cl-kernel-arg-info go to clang as they would on clang's own
 // command line. --adapt adapts a module that clang wrote earlier.
+// Every OpenCL kernel record is then compiled to hardware code as a driver
+// would (CodeGenKernel), and its code size and constant table are printed.
+// --generator-only runs the Varnex generator alone, without the pipeline, on
+// a module already in the generator's shape; --span-tasks sets the option
+// that lets work-groups span tasks (dispatch mode 2). --print-input prints the
+// module as the driver would receive it and stops.
 //
 //===----------------------------------------------------------------------===//
 
 #include "Adapter.h"
+#include "CodeGenKernel.h"
 #include "ComputeProgram.h"
-#include "platform/zrc/ProgramPrinter.h"
 #include "ZRCTargetMachine.h"
+#include "generator/VarnexGenerator.h"
+#include "platform/android/log.h"
+#include "platform/zrc/ProgramPrinter.h"
+#include "platform/zrc/zrc.h"
 
 #include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IRReader/IRReader.h"
+#include "llvm/MC/TargetRegistry.h"
+#include "llvm/Support/Format.h"
+#include "llvm/Support/FormattedStream.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Target/TargetOptions.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 using namespace llvm;
 
@@ -34,15 +51,112 @@ namespace {
 void usage() {
   errs() << "usage: vxc [--api CL|RS] [--ptr32] [-O0] [--adapt] "
             "[--print-module]\n"
+            "           [--generator-only] [--span-tasks] [--print-input]\n"
             "           [-cl-std=CLx.y] [-D NAME[=VALUE]] [-I DIR] "
             "[-cl-kernel-arg-info]\n"
             "           input.cl|input.ll|input.bc\n";
 }
 
+const char *constantKindName(uint32_t Kind) {
+  static const char *const Names[] = {"library value",
+                                      "argument",
+                                      "static constant",
+                                      "image/sampler argument",
+                                      "image state pair",
+                                      "library value",
+                                      "",
+                                      "initialiser address",
+                                      "sampler state",
+                                      "image state",
+                                      "library flag",
+                                      "library flag",
+                                      "memory offset",
+                                      "work-group constant",
+                                      "child range",
+                                      "global data address",
+                                      "agent buffer address"};
+  return Kind < std::size(Names) ? Names[Kind] : "";
+}
+
+// Compiles one kernel record to hardware code and prints what the driver
+// gets: the result, the code size and the constant table.
+void compileAndPrint(ComputeProgram &Program, uint32_t Index) {
+  uint32_t Result = CodeGenKernel(&Program, Index);
+  VarnexKernelRecord &K = Program.Kernels[Index];
+  outs() << "hand-off " << K.Name << ": result " << Result << "\n";
+  if (Result != 0)
+    return;
+  outs() << "  hardware code: " << DXMVarnexWriteHWBinary(nullptr, &K.HwOutput)
+         << " bytes\n";
+  outs() << "  constant table: " << K.ConstantRegisterEntries
+         << " register entries, " << K.ConstantMemoryEntries
+         << " memory entries\n";
+  for (uint32_t I = 0; K.ConstantTable &&
+                       I < K.ConstantRegisterEntries + K.ConstantMemoryEntries;
+       ++I) {
+    const KernelConstantEntry &E = K.ConstantTable[I];
+    outs() << "    [" << I << "] kind " << E.Kind << " ("
+           << constantKindName(E.Kind) << ") a=" << E.A << " b=" << E.B
+           << " c=" << E.C << "\n";
+  }
+}
+
+// Releases what a caller releases. The records live in one array while
+// GLSLFreeComputeKernel frees the record it is given, so each goes to it as
+// a heap copy.
 void releaseProgram(ComputeProgram &Program) {
-  for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I)
-    free(Program.Kernels[I].Name);
+  for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I) {
+    free(Program.Kernels[I].ConstantTable);
+    auto *Copy =
+        static_cast<VarnexKernelRecord *>(malloc(sizeof(VarnexKernelRecord)));
+    if (!Copy)
+      continue;
+    memcpy(Copy, &Program.Kernels[I], sizeof(VarnexKernelRecord));
+    GLSLFreeComputeKernel(nullptr, Copy);
+  }
   free(Program.Kernels);
+  for (uint32_t I = 0; Program.Globals && I < Program.GlobalCount; ++I)
+    free(Program.Globals[I].Name);
+  free(Program.Globals);
+  free(Program.GlobalData);
+  free(Program.Relocations);
+  free(Program.AgentBuffer);
+}
+
+// The generator alone over the module, with the driver's target machine.
+bool runGeneratorOnly(Module &M, ComputeProgram &Program,
+                      const ZRCTargetMachine::ZRCTMOptions &Options) {
+  InitialiseVXWriter();
+  StringRef TripleName = Options.Pointers32 ? "zrc" : "zrc64";
+  const Target *T = FindTargetByName(TripleName);
+  if (!T)
+    return false;
+  std::unique_ptr<TargetMachine> Machine(T->createTargetMachine(
+      TripleName, "", "CL", TargetOptions(), None, None, CodeGenOpt::None));
+  if (!Machine)
+    return false;
+  auto &TM = static_cast<ZRCTargetMachine &>(*Machine);
+  TM.setProgram(&Program);
+  TM.setOptions(Options);
+  M.setDataLayout(TM.createDataLayout());
+  formatted_raw_ostream Discard(nulls());
+  legacy::PassManager PM;
+  PM.add(new VarnexGenerator(&TM, &Discard));
+  PM.run(M);
+  if (Program.KernelCount == 0)
+    return true;
+  return Program.Kernels &&
+         Program.Kernels[Program.KernelCount - 1].InputInstructions;
+}
+
+std::vector<std::string> kernelNames(const Module &M) {
+  std::vector<std::string> Names;
+  if (const NamedMDNode *Kernels = M.getNamedMetadata("opencl.kernels"))
+    for (const MDNode *Node : Kernels->operands())
+      if (Node->getNumOperands())
+        if (auto *VM = dyn_cast_or_null<ValueAsMetadata>(Node->getOperand(0)))
+          Names.push_back(VM->getValue()->getName().str());
+  return Names;
 }
 
 // The kernels the module lists for the driver, by name.
@@ -67,7 +181,8 @@ std::string listedKernels(const Module &M, unsigned &Count) {
 int main(int argc, char **argv) {
   std::string Api = "CL";
   std::string Input;
-  bool PrintModule = false, Adapt = false;
+  bool PrintModule = false, Adapt = false, GeneratorOnly = false,
+       PrintInput = false;
   ZRCTargetMachine::ZRCTMOptions Options = {};
   vxadapter::ClangOptions Clang;
 
@@ -81,8 +196,14 @@ int main(int argc, char **argv) {
       Options.Pointers32 = 1;
     else if (Arg == "-O0")
       Options.DisableOptimisation = 1;
+    else if (Arg == "--generator-only")
+      GeneratorOnly = true;
+    else if (Arg == "--span-tasks")
+      Options.WorkGroupsSpanTasks = 1;
     else if (Arg == "--print-module")
       PrintModule = true;
+    else if (Arg == "--print-input")
+      PrintInput = true;
     else if (Arg == "--adapt")
       Adapt = true;
     else if (Arg.startswith("-cl-std="))
@@ -131,10 +252,17 @@ int main(int argc, char **argv) {
   }
   if (Adapt)
     vxadapter::adaptClangModule(*M);
+  if (PrintInput) {
+    M->print(outs(), nullptr);
+    return 0;
+  }
 
   ComputeProgram Program = {};
   TargetOptions TargetOpts;
-  bool Ok = RunVarnexGenerator(*M, Program, Api, TargetOpts, Options);
+  vxlog_clear();
+  bool Ok = GeneratorOnly
+                ? runGeneratorOnly(*M, Program, Options)
+                : RunVarnexGenerator(*M, Program, Api, TargetOpts, Options);
 
   unsigned Listed = 0;
   std::string ListedNames = listedKernels(*M, Listed);
@@ -147,11 +275,41 @@ int main(int argc, char **argv) {
     outs() << " (" << ListedNames << ")";
   outs() << "\n";
   if (!Program.Kernels)
-    outs() << "kernel records: none ("
-           << (Listed ? "no Varnex generator ran" : "no kernel was generated")
-           << ")\n";
+    outs() << "kernel records: none\n";
   for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I)
-    printVarnexKernel(outs(), Program.Kernels[I]);
+    if (Program.Kernels[I].Name) {
+      printVarnexKernel(outs(), Program.Kernels[I]);
+      if (Api == "CL")
+        compileAndPrint(Program, I);
+    }
+  for (uint32_t I = 0; Program.Globals && I < Program.GlobalCount; ++I) {
+    const ComputeGlobalRecord &G = Program.Globals[I];
+    outs() << "global " << G.Name << ": offset " << G.Offset << ", size "
+           << G.Size << ", align " << G.Alignment
+           << (G.InAgentBuffer ? ", agent buffer" : "") << "\n";
+  }
+  if (Program.GlobalCount) {
+    outs() << "global data:";
+    for (uint32_t I = 0; I < Program.GlobalDataSize; ++I)
+      outs() << (I % 4 ? "" : " ")
+             << format_hex_no_prefix(Program.GlobalData[I], 2);
+    outs() << "\nrelocations:";
+    for (uint32_t I = 0; I < Program.RelocationCount; ++I)
+      outs() << " " << Program.Relocations[I];
+    outs() << "\n";
+  }
+  // A failed kernel claims no record; the log says why it failed.
+  if (Program.Kernels)
+    for (const std::string &Name : kernelNames(*M)) {
+      bool Found = false;
+      for (uint32_t I = 0; I < Program.KernelCount && !Found; ++I)
+        Found = Program.Kernels[I].Name && Name == Program.Kernels[I].Name;
+      if (!Found)
+        outs() << "failed kernel: " << Name << "\n";
+    }
+  for (size_t I = 0, E = vxlog_count(); I < E; ++I)
+    if (vxlog_priority(I) == ANDROID_LOG_ERROR)
+      outs() << "error: " << vxlog_line(I) << "\n";
   outs() << "result: " << (Ok ? "success" : "failure") << "\n";
   if (PrintModule)
     M->print(outs(), nullptr);

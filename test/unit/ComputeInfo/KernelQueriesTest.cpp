@@ -305,6 +305,12 @@ define spir_kernel void @call_then_alloca() {
   call void @use(i8* %pa)
   ret void
 }
+define spir_kernel void @counted_alloca() {
+  %a = alloca <4 x float>, i32 3
+  %pa = bitcast <4 x float>* %a to i8*
+  call void @use(i8* %pa)
+  ret void
+}
 define spir_kernel void @restrict_only() {
   %a = alloca [16 x i32]
   %p = getelementptr [16 x i32], [16 x i32]* %a, i32 0, i32 3
@@ -319,8 +325,14 @@ TEST(ComputeInfoKernels, StackSizeRequirements) {
   LLVMContext Ctx;
   auto A = analyse(Ctx, StackModule);
   const std::pair<const char *, unsigned> Cases[] = {
-      {"needs6", 6},           {"two_allocas", 12},  {"alloca_then_call", 10},
-      {"call_then_alloca", 6}, {"restrict_only", 0}, {"use", 0},
+      {"needs6", 6},
+      {"two_allocas", 12},
+      {"alloca_then_call", 10},
+      {"call_then_alloca", 6},
+      {"restrict_only", 0},
+      {"use", 0},
+      // An allocation of three elements reserves three times its type.
+      {"counted_alloca", 12},
   };
   for (const auto &C : Cases)
     EXPECT_EQ(A.CI->getStackSizeRequirements(A.fn(C.first)), C.second)

@@ -1,0 +1,163 @@
+//===- Addresses.cpp - Address arithmetic ---------------------------------===//
+//
+// Memory addresses count bytes and have one or two words; offsets into
+// on-chip storage count components (outside private memory, steps of the
+// pointee's vector width). Each GEP index becomes one add or multiply-add.
+//
+//===----------------------------------------------------------------------===//
+
+#include "generator/VarnexGenerator.h"
+
+#include "ComputeInfo.h"
+#include "utility/TypeLayout.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/GetElementPtrTypeIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/Support/MathExtras.h"
+
+using namespace llvm;
+
+VarnexInst *VarnexGenerator::EmitPointerAdd(VarnexOperand *Address,
+                                            VarnexOperand *Offset,
+                                            VarnexOperand *Scale) {
+  bool Unit = !Scale || (Scale->isImmediate() && Scale->Register == 1);
+  bool Two =
+      Address->ComponentCount >= 2 && hasTwoWordAddress(Address->Val, false);
+  if (!Two) {
+    if (Unit)
+      return emitOp(0, {comp(Address, 0), Offset});
+    return emitOp(5, {Offset, Scale, comp(Address, 0)});
+  }
+  if (Unit)
+    return emitOp(1, {comp(Address, 0), comp(Address, 1), Offset});
+  return emitOp(6, {Offset, Scale, comp(Address, 0), comp(Address, 1)});
+}
+
+// Byte offset of field K: the fields before it laid out at their own
+// alignments.
+static unsigned fieldByteOffset(StructType *ST, unsigned K) {
+  unsigned Offset = 0;
+  for (unsigned F = 0; F <= K; ++F) {
+    Type *T = ST->getElementType(F);
+    unsigned Align = std::max(1u, Utility::GetAlignmentOfType(T));
+    Offset = (Offset + Align - 1) / Align * Align;
+    if (F < K)
+      Offset += Utility::GetByteSizeOfType(T);
+  }
+  return Offset;
+}
+
+static unsigned vectorWidth(Type *T) {
+  T = Utility::GetArrayElementType(T);
+  if (auto *VT = dyn_cast<FixedVectorType>(T))
+    return VT->getNumElements() == 3 ? 4 : VT->getNumElements();
+  return 1;
+}
+
+static unsigned stepWidth(Type *T) {
+  T = Utility::GetArrayElementType(T);
+  unsigned W = vectorWidth(T);
+  return T->getScalarSizeInBits() == 64 ? 2 * W : W;
+}
+
+void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
+  const Value *Base = I.getPointerOperand();
+  bool Graphics = isGraphicsModule();
+  if (Graphics && psCI && (psCI->isSampler(&I) || psCI->isImage(&I)))
+    return;
+  VarnexOperand *BP = GetValueOperand(Base);
+  if (I.hasAllZeroIndices() && BP->PointerKind != VPK_Offset) {
+    SetValueOperand(&I, BP);
+    return;
+  }
+  VarnexOperand *R = GetValueOperand(&I);
+  bool Offset = R->PointerKind == VPK_Offset;
+  unsigned BaseAS = Base->getType()->getPointerAddressSpace();
+  VarnexOperand *Start = BP;
+  Type *ResultElt = I.getType()->getPointerElementType();
+
+  if (!Graphics && BaseAS != 0 && Offset) {
+    unsigned WB = stepWidth(Base->getType()->getPointerElementType());
+    unsigned WR = stepWidth(ResultElt);
+    unsigned LB = WB <= 1 ? 0 : Log2_32_Ceil(WB);
+    unsigned LR = WR <= 1 ? 0 : Log2_32_Ceil(WR);
+    if (LR > LB) {
+      emitOp(67, {comp(BP, 0), simm(LR - LB)}, comp(R, 0));
+      Start = R;
+    } else if (LR < LB) {
+      emitOp(63, {comp(BP, 0), simm(LB - LR)}, comp(R, 0));
+      Start = R;
+    }
+  }
+
+  Type *Cur = Base->getType();
+  for (auto It = I.idx_begin(), End = I.idx_end(); It != End; ++It) {
+    const Value *Idx = It->get();
+    if (const auto *Z = dyn_cast<ZExtInst>(Idx))
+      Idx = Z->getOperand(0);
+    else if (const auto *S = dyn_cast<SExtInst>(Idx))
+      if (S->getSrcTy()->isIntegerTy(32))
+        Idx = S->getOperand(0);
+
+    Type *Next;
+    VarnexInst *Rec;
+    if (auto *ST = dyn_cast<StructType>(Cur)) {
+      unsigned K =
+          static_cast<unsigned>(cast<ConstantInt>(Idx)->getZExtValue());
+      Next = ST->getElementType(K);
+      if (Offset) {
+        unsigned Comps = 0;
+        for (unsigned F = 0; F < K; ++F)
+          Comps +=
+              Utility::GetNumElements(ST->getElementType(F), ST->isPacked());
+        Rec = emitOp(0, {comp(Start, 0), simm(Comps)});
+      } else {
+        Rec = EmitPointerAdd(Start, simm(fieldByteOffset(ST, K)));
+      }
+    } else {
+      Next = Cur->isPointerTy()  ? Cur->getPointerElementType()
+             : Cur->isArrayTy()  ? Cur->getArrayElementType()
+             : Cur->isVectorTy() ? cast<VectorType>(Cur)->getElementType()
+                                 : Cur;
+      unsigned Scale;
+      if (Offset) {
+        unsigned N = Utility::GetNumElements(Next, Graphics);
+        unsigned U = 1;
+        if (!Graphics && BaseAS != 0 && !Next->isStructTy())
+          U = stepWidth(ResultElt);
+        Scale = N / std::max(U, 1u);
+      } else {
+        Scale = Utility::GetByteSizeOfType(Next);
+      }
+      if (const auto *CI = dyn_cast<ConstantInt>(Idx)) {
+        // A constant step is one add of its offset, and none for zero.
+        int64_t Step = CI->getSExtValue() * int64_t(Scale);
+        if (Step == 0) {
+          Cur = Next;
+          continue;
+        }
+        VarnexOperand *Imm = simm(static_cast<uint32_t>(Step));
+        Rec = Offset ? emitOp(0, {comp(Start, 0), Imm})
+                     : EmitPointerAdd(Start, Imm);
+      } else {
+        VarnexOperand *Index = comp(GetValueOperand(Idx, VXFMT_S32), 0);
+        Rec = Offset ? emitOp(5, {simm(Scale), Index, comp(Start, 0)})
+                     : EmitPointerAdd(Start, Index, simm(Scale));
+      }
+    }
+    SetVarnexInstDest(*this, Rec, R);
+    if (!Offset && Rec->Opcode != 1 && Rec->Opcode != 6 &&
+        R->ComponentCount >= 2 && Start->ComponentCount >= 2 && Start != R) {
+      // A one-word add keeps the high word of its base.
+      copyTo(comp(R, 1), comp(Start, 1));
+    }
+    Start = R;
+    Cur = Next;
+  }
+  if (Start == BP)
+    copyTo(R, BP);
+  if (BP->PointerKind == VPK_Generic && R->ComponentCount >= 3)
+    copyTo(comp(R, 2), comp(BP, 2));
+}

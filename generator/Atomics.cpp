@@ -1,0 +1,218 @@
+//===- Atomics.cpp - Atomic read-modify-write and compare-exchange --------===//
+//
+// Local and global memory have their own atomic opcodes. Local atomics in a
+// work-group that may span more than one slot of 32 instances are bracketed
+// by a mutex. Every atomic record carries its memory order and scope.
+//
+//===----------------------------------------------------------------------===//
+
+#include "generator/VarnexGenerator.h"
+
+#include "ComputeInfo.h"
+#include "utility/TypeLayout.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Metadata.h"
+
+using namespace llvm;
+
+uint32_t VarnexGenerator::GetMemoryOrderCode(const Instruction &I) {
+  AtomicOrdering O = AtomicOrdering::NotAtomic;
+  if (const auto *L = dyn_cast<LoadInst>(&I))
+    O = L->getOrdering();
+  else if (const auto *S = dyn_cast<StoreInst>(&I))
+    O = S->getOrdering();
+  else if (const auto *R = dyn_cast<AtomicRMWInst>(&I))
+    O = R->getOrdering();
+  else if (const auto *C = dyn_cast<AtomicCmpXchgInst>(&I))
+    O = C->getSuccessOrdering();
+  switch (O) {
+  case AtomicOrdering::Monotonic:
+    return 0;
+  case AtomicOrdering::Acquire:
+    return 1;
+  case AtomicOrdering::Release:
+    return 2;
+  case AtomicOrdering::AcquireRelease:
+    return 3;
+  case AtomicOrdering::SequentiallyConsistent:
+    return 4;
+  default:
+    return 5;
+  }
+}
+
+uint32_t VarnexGenerator::GetMemoryScope(const Instruction &I) {
+  if (!I.hasMetadata())
+    return 2;
+  if (const MDNode *N = I.getMetadata("KVT::MemoryScope"))
+    if (N->getNumOperands())
+      if (auto *C = mdconst::dyn_extract<ConstantInt>(N->getOperand(0)))
+        return static_cast<uint32_t>(
+            C->getValue().getLoBits(64).getZExtValue());
+  return 2;
+}
+
+bool VarnexGenerator::localAtomicsNeedBracket() const {
+  uint64_t Size =
+      uint64_t(mRequiredWGSize[0]) * mRequiredWGSize[1] * mRequiredWGSize[2];
+  return Size == 0 || Size > 32;
+}
+
+void VarnexGenerator::emitLocalBracket(bool Open) {
+  emitOp(Open ? 192 : 193, {uimm(0)});
+}
+
+namespace {
+struct RMWForm {
+  uint32_t Local, LocalNoResult, Global;
+  bool Signed;
+};
+
+bool getRMWForm(AtomicRMWInst::BinOp Op, RMWForm &F) {
+  switch (Op) {
+  case AtomicRMWInst::Xchg:
+    F = {212, 212, 203, true};
+    return true;
+  case AtomicRMWInst::Add:
+    F = {210, 210, 200, true};
+    return true;
+  case AtomicRMWInst::Sub:
+    F = {211, 211, 201, true};
+    return true;
+  case AtomicRMWInst::And:
+    F = {215, 218, 206, true};
+    return true;
+  case AtomicRMWInst::Or:
+    F = {216, 219, 207, true};
+    return true;
+  case AtomicRMWInst::Xor:
+    F = {217, 220, 208, true};
+    return true;
+  case AtomicRMWInst::Max:
+    F = {214, 214, 205, true};
+    return true;
+  case AtomicRMWInst::Min:
+    F = {213, 213, 204, true};
+    return true;
+  case AtomicRMWInst::UMax:
+    F = {214, 214, 205, false};
+    return true;
+  case AtomicRMWInst::UMin:
+    F = {213, 213, 204, false};
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool isBitwise(AtomicRMWInst::BinOp Op) {
+  return Op == AtomicRMWInst::And || Op == AtomicRMWInst::Or ||
+         Op == AtomicRMWInst::Xor;
+}
+} // namespace
+
+void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
+  RMWForm Form;
+  if (!getRMWForm(I.getOperation(), Form)) {
+    std::string Message =
+        std::string("Atomic operation not translated: ") +
+        AtomicRMWInst::getOperationName(I.getOperation()).str();
+    InvalidateKernel(Message.c_str());
+    return;
+  }
+  const Value *P = I.getPointerOperand();
+  unsigned AS = P->getType()->getPointerAddressSpace();
+  bool Graphics = isGraphicsModule();
+  VarnexOperand *PP = GetValueOperand(P);
+  bool Local = AS == 3;
+  if (Graphics)
+    Local = PP->RegisterType != VRT_Uniform12 && AS != 11;
+  bool Signed = Form.Signed;
+  if (Graphics && !Local && I.getOperation() == AtomicRMWInst::Add)
+    Signed = false;
+  uint32_t Sign = Signed ? SignSigned : SignUnsigned;
+  VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, Sign);
+  VarnexOperand *V = GetValueOperand(I.getValOperand(), VXFMT_UNTYPED, Sign);
+  uint32_t Order = GetMemoryOrderCode(I), Scope = GetMemoryScope(I);
+
+  if (Local) {
+    VarnexOperand *Address = PP;
+    if (!Graphics)
+      Address = GetMemoryOperand(PP, 0, R->Format, 0);
+    else if (PP->PointerKind == VPK_Offset)
+      if (VarnexOperand *Array = getRegisterArrayFor(P))
+        Address = GetArrayElementOperand(Array, PP, 0, R->Format, 0);
+    bool Used = !I.use_empty();
+    bool Bracket =
+        localAtomicsNeedBracket() && !(isBitwise(I.getOperation()) && Used);
+    if (Bracket)
+      emitLocalBracket(true);
+    VarnexOperand *Sources[2] = {Address, V};
+    VarnexInst *Rec =
+        AddVarnexInst(mCurrentFunction, Used ? Form.Local : Form.LocalNoResult,
+                      Sources, 2, 0, 0, 0, Order, Scope);
+    if (Used || !isBitwise(I.getOperation()))
+      Rec->Dest = R;
+    if (Bracket)
+      emitLocalBracket(false);
+    return;
+  }
+
+  if (Graphics && PP->RegisterType == VRT_Uniform12) {
+    VarnexOperand *Temp = NewTempOperand(PP->Format, PP->ComponentCount);
+    emitOp(Form.Global, {PP, Temp, V}, R);
+    return;
+  }
+  setUsesAtomics();
+  bool Two = hasTwoWordAddress(P, false);
+  VarnexOperand *Sources[3] = {highWordOrZero(PP, Two), comp(PP, 0), V};
+  AddVarnexInst(mCurrentFunction, Form.Global, Sources, 3, 0, 0, 0, Order,
+                Scope)
+      ->Dest = R;
+}
+
+void VarnexGenerator::TranslateCmpXchg(const AtomicCmpXchgInst &I) {
+  const Value *P = I.getPointerOperand();
+  unsigned AS = P->getType()->getPointerAddressSpace();
+  bool Graphics = isGraphicsModule();
+  VarnexOperand *PP = GetValueOperand(P);
+  bool Local = AS == 3;
+  if (Graphics)
+    Local = PP->RegisterType != VRT_Uniform12 && AS != 11;
+
+  VarnexOperand *Whole = GetValueOperand(&I, VXFMT_UNTYPED, SignSigned);
+  VarnexOperand *C = GetValueOperand(I.getCompareOperand());
+  VarnexOperand *N = GetValueOperand(I.getNewValOperand(), C->Format);
+  VarnexOperand *R = RetypeOperand(comp(Whole, 0), C->Format);
+
+  if (Local) {
+    VarnexOperand *Address = PP;
+    if (!Graphics)
+      Address = GetMemoryOperand(PP, 0, C->Format, 0);
+    bool Bracket = localAtomicsNeedBracket();
+    if (Bracket)
+      emitLocalBracket(true);
+    emitOp(221, {Address, C, N}, R);
+    if (Bracket)
+      emitLocalBracket(false);
+  } else if (Graphics && PP->RegisterType == VRT_Uniform12) {
+    VarnexOperand *Temp = NewTempOperand(PP->Format, PP->ComponentCount);
+    emitOp(209, {PP, Temp, C, N}, R);
+  } else {
+    setUsesAtomics();
+    bool Two = hasTwoWordAddress(P, false);
+    VarnexOperand *Sources[4] = {highWordOrZero(PP, Two), comp(PP, 0), C, N};
+    AddVarnexInst(mCurrentFunction, 209, Sources, 4, 0, 0, 0,
+                  GetMemoryOrderCode(I), GetMemoryScope(I))
+        ->Dest = R;
+  }
+
+  // The success flag: the old value equals the expected one.
+  if (Whole->ComponentCount >= 2) {
+    VarnexOperand *Flag = RetypeOperand(comp(Whole, 1), C->Format);
+    emitOp(52, {R, C}, Flag);
+    emitOp(56, {Flag, uimm(1), uimm(0)}, Flag);
+  }
+}

@@ -1,0 +1,89 @@
+//===- CallTranslation.cpp - Calls of built-ins and of defined functions --===//
+//
+// A call of a declared function is a built-in without a body, handed to the
+// lowerings. A call of a defined function becomes a Varnex call of its own
+// VarnexFunction, with arguments, stack position and result passed by
+// copies; the callee is queued so the kernel's driver translates it too.
+//
+//===----------------------------------------------------------------------===//
+
+#include "generator/VarnexGenerator.h"
+
+#include "utility/TypeLayout.h"
+
+#include "ComputeInfo.h"
+#include "lowering/Lowering.h"
+#include "opencl2/CoefficientUpdate.h"
+
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+namespace {
+enum : uint32_t { OpCall = 122 };
+} // namespace
+
+void VarnexGenerator::TranslateCall(const CallInst &I) {
+  const Function *Callee =
+      dyn_cast<Function>(I.getCalledOperand()->stripPointerCasts());
+  if (!Callee) {
+    // Indirect calls are lowered before the generator runs.
+    InvalidateKernel("Indirect calls are not supported");
+    return;
+  }
+  if (CoefficientUpdate::isCoefficientUpdateTask(*Callee))
+    return;
+
+  if (Callee->isDeclaration()) {
+    if (LowerBuiltinCall(*this, I))
+      return;
+    switch (psCI ? psCI->mAPI : ComputeInfo::API_None) {
+    case ComputeInfo::API_OpenCL:
+      EmitBuiltinCall(*this, I);
+      break;
+    case ComputeInfo::API_HSA:
+      // The fbarrier lowering of HSA kernels comes with the HSA path.
+      EmitBuiltinCall(*this, I);
+      break;
+    case ComputeInfo::API_RenderScript:
+    case ComputeInfo::API_GLSL:
+      InvalidateKernel("Built-in calls of this API are not built yet");
+      break;
+    default:
+      break;
+    }
+    return;
+  }
+
+  if (!is_contained(mReachableFunctions, Callee))
+    mReachableFunctions.push_back(Callee);
+  VarnexFunction *Caller = mCurrentFunction;
+  VarnexFunction *CalleeVF = CreateVarnexFunction(Callee);
+  // Making the callee's function may not move the sink.
+  mCurrentFunction = Caller;
+
+  for (const Argument &Formal : Callee->args()) {
+    unsigned N = Formal.getArgNo();
+    if (N >= I.arg_size())
+      break;
+    VarnexOperand *Actual =
+        GetValueOperand(I.getArgOperand(N), VXFMT_UNTYPED, SignKeep);
+    AppendVarnexInstOp158(Caller, Actual)->Dest =
+        GetValueOperand(&Formal, VXFMT_UNTYPED, SignKeep);
+  }
+  if (CalleeVF->StackOperand && Caller->StackOperand)
+    AppendVarnexInstOp158(Caller, Caller->StackOperand)->Dest =
+        CalleeVF->StackOperand;
+
+  VarnexOperand *Self = GetValueOperand(Callee, VXFMT_UNTYPED, SignKeep);
+  AppendVarnexInst(Caller, OpCall, &Self, 1);
+
+  if (!I.getType()->isVoidTy() && !I.use_empty() && CalleeVF->ReturnOperand) {
+    VarnexOperand *Result = GetValueOperand(&I, VXFMT_UNTYPED, SignKeep);
+    AppendVarnexInstOp158(
+        Caller, RetypeOperand(CalleeVF->ReturnOperand, Result->Format))
+        ->Dest = Result;
+  }
+}

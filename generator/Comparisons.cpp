@@ -1,0 +1,191 @@
+//===- Comparisons.cpp - Compares and select ------------------------------===//
+//
+// The target compares with equal, not equal, greater-or-equal and less-than
+// only; the other predicates swap the operands or combine results. A
+// compare leaves a mask; it becomes 0 or 1 only when some use needs a
+// number rather than a condition.
+//
+//===----------------------------------------------------------------------===//
+
+#include "generator/VarnexGenerator.h"
+
+#include "ComputeInfo.h"
+#include "utility/TypeLayout.h"
+
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+namespace {
+struct PredicateForm {
+  uint32_t Opcode32, Opcode64;
+  bool Swap;
+  bool Signed;
+};
+
+// The single-record form of a predicate; false for those built otherwise.
+bool getPredicateForm(CmpInst::Predicate P, PredicateForm &F) {
+  switch (P) {
+  case CmpInst::ICMP_EQ:
+  case CmpInst::FCMP_OEQ:
+    F = {52, 258, false, true};
+    return true;
+  case CmpInst::ICMP_NE:
+  case CmpInst::FCMP_UNE:
+    F = {55, 259, false, true};
+    return true;
+  case CmpInst::ICMP_SLT:
+    F = {54, 260, false, true};
+    return true;
+  case CmpInst::ICMP_ULT:
+  case CmpInst::FCMP_OLT:
+  case CmpInst::FCMP_ULT:
+    F = {54, 260, false, false};
+    return true;
+  case CmpInst::ICMP_SGT:
+    F = {54, 260, true, true};
+    return true;
+  case CmpInst::ICMP_UGT:
+  case CmpInst::FCMP_OGT:
+  case CmpInst::FCMP_UGT:
+    F = {54, 260, true, false};
+    return true;
+  case CmpInst::ICMP_SGE:
+    F = {53, 261, false, true};
+    return true;
+  case CmpInst::ICMP_UGE:
+  case CmpInst::FCMP_OGE:
+  case CmpInst::FCMP_UGE:
+    F = {53, 261, false, false};
+    return true;
+  case CmpInst::ICMP_SLE:
+    F = {53, 261, true, true};
+    return true;
+  case CmpInst::ICMP_ULE:
+  case CmpInst::FCMP_OLE:
+  case CmpInst::FCMP_ULE:
+    F = {53, 261, true, false};
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool isUnorderedWithForm(CmpInst::Predicate P) {
+  switch (P) {
+  case CmpInst::FCMP_UGT:
+  case CmpInst::FCMP_UGE:
+  case CmpInst::FCMP_ULT:
+  case CmpInst::FCMP_ULE:
+  case CmpInst::FCMP_UNE:
+    return true;
+  default:
+    return false;
+  }
+}
+} // namespace
+
+void VarnexGenerator::emitNormaliseBoolean(const CmpInst &I,
+                                           VarnexOperand *Result) {
+  bool Graphics = isGraphicsModule();
+  for (const Use &U : I.uses()) {
+    const User *Usr = U.getUser();
+    if (const auto *Sel = dyn_cast<SelectInst>(Usr))
+      if (Sel->getCondition() == &I)
+        continue;
+    if (const auto *Br = dyn_cast<BranchInst>(Usr))
+      if (Br->isConditional() && Br->getCondition() == &I)
+        continue;
+    if (isa<SExtInst>(Usr))
+      continue;
+    if (!Graphics)
+      if (auto *VT = dyn_cast<VectorType>(Usr->getType()))
+        if (VT->getElementType()->getScalarSizeInBits() != 64)
+          continue;
+    emitOp(56, {Result, uimm(1), uimm(0)}, Result);
+    return;
+  }
+}
+
+void VarnexGenerator::TranslateCompare(const CmpInst &I) {
+  CmpInst::Predicate P = I.getPredicate();
+  const Value *LA = I.getOperand(0), *LB = I.getOperand(1);
+
+  if (P == CmpInst::FCMP_FALSE || P == CmpInst::FCMP_TRUE) {
+    VarnexOperand *R = RetypeOperand(GetValueOperand(&I), VXFMT_U32);
+    copyTo(R, uimm(P == CmpInst::FCMP_TRUE ? 1 : 0));
+    return;
+  }
+
+  PredicateForm Form = {0, 0, false, true};
+  bool Single = getPredicateForm(P, Form);
+  uint32_t Sign = Form.Signed ? SignSigned : SignUnsigned;
+  VarnexOperand *A = GetValueOperand(LA, VXFMT_UNTYPED, Sign);
+  VarnexOperand *B = GetValueOperand(LB, A->Format, SignKeep);
+  VarnexOperand *R = RetypeOperand(GetValueOperand(&I), A->Format);
+  VarnexOperand *First = Form.Swap ? B : A;
+  VarnexOperand *Second = Form.Swap ? A : B;
+
+  if (LA->getType()->getScalarSizeInBits() == 64) {
+    if (!Single || LA->getType()->isFPOrFPVectorTy()) {
+      InvalidateKernel("Double-precision compares are not supported");
+      return;
+    }
+    for (unsigned K = 0; K < R->ComponentCount; ++K)
+      emitOp(Form.Opcode64,
+             {comp(First, 2 * K), comp(First, 2 * K + 1), comp(Second, 2 * K),
+              comp(Second, 2 * K + 1)},
+             comp(R, K));
+    emitNormaliseBoolean(I, R);
+    return;
+  }
+
+  unsigned N = A->ComponentCount;
+  if (P == CmpInst::FCMP_ONE || P == CmpInst::FCMP_UEQ) {
+    VarnexOperand *T1 = NewTempOperand(A->Format, N);
+    VarnexOperand *T2 = NewTempOperand(A->Format, N);
+    emitOp(54, {A, B}, T1);
+    emitOp(54, {B, A}, T2);
+    emitOp(66, {T1, T2}, R);
+    if (P == CmpInst::FCMP_UEQ)
+      emitOp(65, {R}, R);
+  } else if (P == CmpInst::FCMP_ORD) {
+    VarnexOperand *T1 = NewTempOperand(A->Format, N);
+    VarnexOperand *T2 = NewTempOperand(A->Format, N);
+    emitOp(52, {A, A}, T1);
+    emitOp(52, {B, B}, T2);
+    emitOp(62, {T1, T2}, R);
+  } else if (P == CmpInst::FCMP_UNO || isUnorderedWithForm(P)) {
+    VarnexOperand *T1 = NewTempOperand(A->Format, N);
+    VarnexOperand *T2 = NewTempOperand(A->Format, N);
+    emitOp(55, {A, A}, T1);
+    emitOp(55, {B, B}, T2);
+    emitOp(66, {T1, T2}, R);
+    if (P != CmpInst::FCMP_UNO) {
+      VarnexOperand *T3 = NewTempOperand(R->Format, R->ComponentCount);
+      emitOp(Form.Opcode32, {First, Second}, T3);
+      emitOp(66, {R, T3}, R);
+    }
+  } else {
+    emitOp(Form.Opcode32, {First, Second}, R);
+  }
+  emitNormaliseBoolean(I, R);
+}
+
+void VarnexGenerator::TranslateSelect(const SelectInst &I) {
+  VarnexOperand *R = GetValueOperand(&I);
+  VarnexOperand *C = GetValueOperand(I.getCondition());
+  VarnexOperand *T = GetValueOperand(I.getTrueValue(), R->Format);
+  VarnexOperand *F = GetValueOperand(I.getFalseValue(), R->Format);
+  if (I.getType()->getScalarSizeInBits() == 64) {
+    for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
+      VarnexOperand *CK = C->ComponentCount == 1 ? comp(C, 0) : comp(C, K);
+      for (unsigned W = 0; W < 2; ++W)
+        emitOp(56, {CK, comp(T, 2 * K + W), comp(F, 2 * K + W)},
+               comp(R, 2 * K + W));
+    }
+    return;
+  }
+  emitOp(56, {C, T, F}, R);
+}

@@ -1,0 +1,132 @@
+//===- ControlFlow.cpp - Returns, branches and switches -------------------===//
+//
+// Varnex control flow is structured: a conditional branch becomes a
+// conditional block whose two arms branch to the successors, a switch a
+// switch block whose cases branch to their targets. The PHI copies of an
+// edge sit in its arm or case, just before its branch record.
+//
+//===----------------------------------------------------------------------===//
+
+#include "generator/VarnexGenerator.h"
+
+#include "utility/TypeLayout.h"
+
+#include "ComputeInfo.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace {
+enum : uint32_t {
+  OpBranch = 142,
+  OpElse = 120,
+  OpEndIf = 121,
+  OpSwitch = 149,
+  OpBreak = 130,
+  OpDefault = 151,
+  OpEndSwitch = 152,
+};
+} // namespace
+
+void VarnexGenerator::TranslateRet(const ReturnInst &I) {
+  VarnexFunction *VF = mCurrentFunction;
+  const Value *V = I.getReturnValue();
+  const Function *F = I.getFunction();
+  if (V && !V->getType()->isVoidTy() && !F->getReturnType()->isVoidTy() &&
+      VF->ReturnOperand) {
+    VarnexOperand *Src = RetypeOperand(
+        GetValueOperand(V, VXFMT_UNTYPED, SignKeep), VF->ReturnOperand->Format);
+    (AppendVarnexInstOp158(VF, Src))->Dest = VF->ReturnOperand;
+  }
+  // The fragment output copy of graphics entry points belongs to the
+  // graphics path, which is not built yet.
+  if (isGraphicsModule() && psCI->IsKernelFunc(F) &&
+      psCI->mExecutionModel == ComputeInfo::EM_Fragment &&
+      F->getParent()->getNamedMetadata("blend.reserve_temp"))
+    InvalidateKernel("Fragment output copies are not built yet");
+  AppendVarnexInst(VF, VXOP_RETURN, nullptr, 0);
+}
+
+void VarnexGenerator::TranslateBr(const BranchInst &I) {
+  VarnexFunction *VF = mCurrentFunction;
+  const BasicBlock *P = I.getParent();
+  auto Branch = [&](const BasicBlock *Target, bool Typed) {
+    EmitPhiMoves(Target, P);
+    VarnexOperand *Label = GetValueOperand(Target, VXFMT_UNTYPED, SignKeep);
+    if (Typed)
+      AddVarnexInst(VF, OpBranch, &Label, 1);
+    else
+      AppendVarnexInst(VF, OpBranch, &Label, 1);
+  };
+  if (I.isUnconditional()) {
+    Branch(I.getSuccessor(0), true);
+    return;
+  }
+
+  const Value *C = I.getCondition();
+  const BasicBlock *T = I.getSuccessor(0), *F = I.getSuccessor(1);
+  VarnexOperand *Cond;
+  const auto *Cmp = dyn_cast<CmpInst>(C);
+  if (!Cmp) {
+    Cond = GetValueOperand(C, VXFMT_UNTYPED, SignKeep);
+  } else {
+    const Value *A = Cmp->getOperand(0);
+    VarnexOperand *AOp = GetValueOperand(A, VXFMT_UNTYPED, SignKeep);
+    VarnexOperand *BOp =
+        GetValueOperand(Cmp->getOperand(1), VXFMT_UNTYPED, SignKeep);
+    Type *AT = A->getType();
+    bool Narrow = !AT->isPointerTy() && AT->getScalarSizeInBits() <= 32;
+    bool AgainstZero = BOp->isImmediate() && BOp->Register == 0 && Narrow;
+    CmpInst::Predicate Pred = Cmp->getPredicate();
+    if (AgainstZero && Pred == CmpInst::ICMP_NE) {
+      Cond = AOp;
+    } else if (AgainstZero && Pred == CmpInst::ICMP_EQ) {
+      Cond = AOp;
+      std::swap(T, F);
+    } else {
+      Cond = RetypeOperand(GetValueOperand(Cmp, VXFMT_UNTYPED, SignKeep),
+                           AOp->Format);
+      Type *Scalar = AT->getScalarType();
+      if (Scalar->isIntegerTy() && Scalar->getIntegerBitWidth() < 32) {
+        VarnexOperand *Wide = NewTempOperand(VXFMT_U32, Cond->ComponentCount);
+        (AppendVarnexInstOp158(VF, SetOperandSignedness(Cond, false)))->Dest =
+            Wide;
+        Cond = Wide;
+      }
+    }
+  }
+  AppendVarnexInstOp148(VF, Cond);
+  Branch(T, false);
+  AppendVarnexInst(VF, OpElse, nullptr, 0);
+  Branch(F, false);
+  AppendVarnexInst(VF, OpEndIf, nullptr, 0);
+}
+
+void VarnexGenerator::TranslateSwitch(const SwitchInst &I) {
+  VarnexFunction *VF = mCurrentFunction;
+  const BasicBlock *P = I.getParent();
+  VarnexOperand *V = GetValueOperand(I.getCondition(), VXFMT_UNTYPED, SignKeep);
+  AddVarnexInst(VF, OpSwitch, &V, 1);
+  for (const auto &Case : I.cases()) {
+    uint32_t Value =
+        static_cast<uint32_t>(Case.getCaseValue()->getValue().getSExtValue());
+    AppendVarnexInstOp150(VF, GetImmediateOperand(Value, VXFMT_U32));
+    const BasicBlock *Target = Case.getCaseSuccessor();
+    EmitPhiMoves(Target, P);
+    VarnexOperand *Label = GetValueOperand(Target, VXFMT_UNTYPED, SignKeep);
+    AppendVarnexInst(VF, OpBranch, &Label, 1);
+    AppendVarnexInst(VF, OpBreak, nullptr, 0);
+  }
+  if (const BasicBlock *Default = I.getDefaultDest()) {
+    AddVarnexInstNoOperands(VF, OpDefault);
+    EmitPhiMoves(Default, P);
+    VarnexOperand *Label = GetValueOperand(Default, VXFMT_UNTYPED, SignKeep);
+    AddVarnexInst(VF, OpBranch, &Label, 1);
+    AddVarnexInstNoOperands(VF, OpBreak);
+  }
+  AddVarnexInstNoOperands(VF, OpEndSwitch);
+}

@@ -1,0 +1,244 @@
+//===- FunctionTranslation.cpp - Blocks, instructions and PHI copies ------===//
+//
+// A function is translated block by block in layout order: each block opens
+// with its label record, and each instruction goes through one dispatch over
+// its LLVM opcode. PHI nodes write nothing themselves; every edge into a
+// block assigns all of its PHIs at once through temporaries.
+//
+//===----------------------------------------------------------------------===//
+
+#include "generator/VarnexGenerator.h"
+
+#include "utility/TypeLayout.h"
+
+#include "platform/kvt/VxIntrinsics.h"
+
+#include "llvm/IR/DebugInfoMetadata.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/Support/ErrorHandling.h"
+
+#include <string>
+
+using namespace llvm;
+
+namespace {
+enum : uint32_t { OpLabel = 143 };
+
+bool sameLocation(const VarnexOperand &A, const VarnexOperand &B) {
+  return A.RegisterType == B.RegisterType && A.Format == B.Format &&
+         A.ComponentCount == B.ComponentCount && A.Register == B.Register &&
+         A.PointerKind == B.PointerKind && A.Swizzle == B.Swizzle &&
+         A.Qualifier == B.Qualifier && A.IndexOperand == B.IndexOperand;
+}
+
+// LLVM 14's own debug markers, which the maker's layer gives no number.
+bool isLaterDebugIntrinsic(const Function &F) {
+  Intrinsic::ID ID = F.getIntrinsicID();
+  return ID == Intrinsic::dbg_label || ID == Intrinsic::dbg_addr;
+}
+} // namespace
+
+VarnexInst *llvm::AppendVarnexInst(VarnexFunction *F, uint32_t Opcode,
+                                   VarnexOperand *const *Sources,
+                                   unsigned Count) {
+  VarnexInst *I = new VarnexInst();
+  FillVarnexInst(I, Opcode, Sources, Count, 0, 0, 0);
+  I->Line = F->CurrentLine;
+  I->Scope = F->CurrentScope;
+  I->InlinedAt = F->CurrentInlinedAt;
+  F->Instructions.push_back(I);
+  return I;
+}
+
+#define VX_APPEND1(OP)                                                         \
+  VarnexInst *llvm::AppendVarnexInstOp##OP(VarnexFunction *F,                  \
+                                           VarnexOperand *A) {                 \
+    return AppendVarnexInst(F, OP, &A, 1);                                     \
+  }
+#define VX_APPEND2(OP)                                                         \
+  VarnexInst *llvm::AppendVarnexInstOp##OP(                                    \
+      VarnexFunction *F, VarnexOperand *A, VarnexOperand *B) {                 \
+    VarnexOperand *S[2] = {A, B};                                              \
+    return AppendVarnexInst(F, OP, S, 2);                                      \
+  }
+VX_APPEND1(158)
+VX_APPEND1(148)
+VX_APPEND1(150)
+VX_APPEND2(0)
+VX_APPEND2(62)
+VX_APPEND2(63)
+VX_APPEND2(66)
+VX_APPEND2(67)
+VX_APPEND2(52)
+#undef VX_APPEND1
+#undef VX_APPEND2
+
+VarnexInst *llvm::AppendVarnexInstOp56(VarnexFunction *F, VarnexOperand *A,
+                                       VarnexOperand *B, VarnexOperand *C) {
+  VarnexOperand *S[3] = {A, B, C};
+  return AppendVarnexInst(F, 56, S, 3);
+}
+
+VarnexInst *llvm::AppendVarnexInstOp157(VarnexFunction *F) {
+  return AppendVarnexInst(F, 157, nullptr, 0);
+}
+
+void VarnexGenerator::TranslateFunction(const Function &F) {
+  VarnexFunction *VF = mCurrentFunction;
+  for (const BasicBlock &BB : F) {
+    VarnexOperand *Label = GetValueOperand(&BB, VXFMT_UNTYPED, SignKeep);
+    AppendVarnexInst(VF, OpLabel, &Label, 1);
+    for (const Instruction &I : BB) {
+      if (isa<PHINode>(I))
+        continue;
+      if (const DebugLoc &DL = I.getDebugLoc()) {
+        VF->CurrentLine = DL.getLine();
+        VF->CurrentScope = DL.getScope();
+        VF->CurrentInlinedAt = DL.getInlinedAt();
+      }
+      TranslateInstruction(I);
+    }
+  }
+}
+
+void VarnexGenerator::TranslateInstruction(const Instruction &I) {
+  switch (I.getOpcode()) {
+  case Instruction::Ret:
+    return TranslateRet(cast<ReturnInst>(I));
+  case Instruction::Br:
+    return TranslateBr(cast<BranchInst>(I));
+  case Instruction::Switch:
+    return TranslateSwitch(cast<SwitchInst>(I));
+  case Instruction::Add:
+  case Instruction::FAdd:
+  case Instruction::Sub:
+  case Instruction::FSub:
+  case Instruction::Mul:
+  case Instruction::FMul:
+  case Instruction::FRem:
+  case Instruction::Shl:
+  case Instruction::LShr:
+  case Instruction::AShr:
+  case Instruction::And:
+  case Instruction::Or:
+  case Instruction::Xor:
+    return TranslateBinaryOp(cast<BinaryOperator>(I));
+  case Instruction::UDiv:
+  case Instruction::SDiv:
+    return TranslateIntDiv(cast<BinaryOperator>(I),
+                           I.getOpcode() == Instruction::SDiv);
+  case Instruction::FDiv:
+    return TranslateFDiv(cast<BinaryOperator>(I));
+  case Instruction::URem:
+  case Instruction::SRem:
+    return TranslateIntRem(cast<BinaryOperator>(I),
+                           I.getOpcode() == Instruction::SRem);
+  case Instruction::FNeg:
+    return TranslateUnaryOp(cast<UnaryOperator>(I));
+  case Instruction::Freeze:
+    return TranslateFreeze(cast<FreezeInst>(I));
+  case Instruction::ICmp:
+  case Instruction::FCmp:
+    return TranslateCompare(cast<CmpInst>(I));
+  case Instruction::Select:
+    return TranslateSelect(cast<SelectInst>(I));
+  case Instruction::Alloca:
+    return TranslateAlloca(cast<AllocaInst>(I));
+  case Instruction::Load:
+    return TranslateLoad(cast<LoadInst>(I));
+  case Instruction::Store:
+    return TranslateStore(cast<StoreInst>(I));
+  case Instruction::GetElementPtr:
+    return TranslateGetElementPtr(cast<GetElementPtrInst>(I));
+  case Instruction::AtomicCmpXchg:
+    return TranslateCmpXchg(cast<AtomicCmpXchgInst>(I));
+  case Instruction::AtomicRMW:
+    return TranslateAtomicRMW(cast<AtomicRMWInst>(I));
+  case Instruction::Trunc:
+    return TranslateTrunc(cast<TruncInst>(I));
+  case Instruction::ZExt:
+  case Instruction::SExt:
+    return TranslateIntExtend(cast<CastInst>(I));
+  case Instruction::FPToUI:
+  case Instruction::FPToSI:
+    return TranslateFPToInt(cast<CastInst>(I));
+  case Instruction::UIToFP:
+  case Instruction::SIToFP:
+    return TranslateIntToFP(cast<CastInst>(I));
+  case Instruction::FPTrunc:
+    return TranslateFPTrunc(cast<FPTruncInst>(I));
+  case Instruction::FPExt:
+    return TranslateFPExt(cast<FPExtInst>(I));
+  case Instruction::PtrToInt:
+    return TranslatePtrToInt(cast<PtrToIntInst>(I));
+  case Instruction::IntToPtr:
+    return TranslateIntToPtr(cast<IntToPtrInst>(I));
+  case Instruction::BitCast:
+    return TranslateBitCast(cast<BitCastInst>(I));
+  case Instruction::AddrSpaceCast:
+    return TranslateAddrSpaceCast(cast<AddrSpaceCastInst>(I));
+  case Instruction::ExtractElement:
+    return TranslateExtractElement(cast<ExtractElementInst>(I));
+  case Instruction::InsertElement:
+    return TranslateInsertElement(cast<InsertElementInst>(I));
+  case Instruction::ShuffleVector:
+    return TranslateShuffleVector(cast<ShuffleVectorInst>(I));
+  case Instruction::ExtractValue:
+    return TranslateExtractValue(cast<ExtractValueInst>(I));
+  case Instruction::InsertValue:
+    return TranslateInsertValue(cast<InsertValueInst>(I));
+  case Instruction::PHI:
+    return; // realised by the copies on the incoming edges
+  case Instruction::Invoke:
+  case Instruction::Resume:
+  case Instruction::Unreachable:
+  case Instruction::UserOp1:
+  case Instruction::UserOp2:
+    AppendVarnexInstOp157(mCurrentFunction);
+    return;
+  case Instruction::Call: {
+    const auto &CI = cast<CallInst>(I);
+    const Function *Callee = CI.getCalledFunction();
+    kvt::VxIntrinsic Id = kvt::getVxIntrinsic(CI);
+    if (Id == kvt::dbg_declare || Id == kvt::dbg_value)
+      return; // the debug-information builder reads them from the module
+    if (Id == kvt::not_intrinsic) {
+      if (!Callee || !Callee->isIntrinsic())
+        return TranslateCall(CI);
+      if (isLaterDebugIntrinsic(*Callee))
+        return;
+    }
+    return TranslateIntrinsicCall(CI);
+  }
+  default:
+    break;
+  }
+  // Fence, IndirectBr, VAArg, LandingPad and the other exception-handling
+  // instructions never leave the pipelines.
+  std::string Message =
+      std::string("Instruction cannot be translated: ") + I.getOpcodeName();
+  report_fatal_error(Message.c_str());
+}
+
+void VarnexGenerator::EmitPhiMoves(const BasicBlock *Succ,
+                                   const BasicBlock *Pred) {
+  SmallVector<std::pair<VarnexOperand *, VarnexOperand *>, 3> Pending;
+  for (const PHINode &Phi : Succ->phis()) {
+    int Index = Phi.getBasicBlockIndex(Pred);
+    if (Index < 0)
+      continue;
+    VarnexOperand *In =
+        GetValueOperand(Phi.getIncomingValue(Index), VXFMT_UNTYPED, SignKeep);
+    VarnexOperand *Out = RetypeOperand(
+        GetValueOperand(&Phi, VXFMT_UNTYPED, SignKeep), In->Format);
+    if (sameLocation(*In, *Out))
+      continue;
+    VarnexOperand *Temp = NewTempOperand(In->Format, In->ComponentCount);
+    (AppendVarnexInstOp158(mCurrentFunction, In))->Dest = Temp;
+    Pending.push_back({Out, Temp});
+  }
+  for (auto It = Pending.rbegin(); It != Pending.rend(); ++It)
+    (AppendVarnexInstOp158(mCurrentFunction, It->second))->Dest = It->first;
+}

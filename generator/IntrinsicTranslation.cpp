@@ -1,0 +1,611 @@
+//===- IntrinsicTranslation.cpp - Calls of LLVM and target intrinsics -----===//
+//
+// Most intrinsics become one Varnex instruction and are read from a table;
+// the bit counts, work-item queries, products, packing and the memory forms
+// have handlers of their own. The integer arithmetic families live in
+// IntegerIntrinsics.cpp, the asynchronous copy in AsyncCopy.cpp. An
+// intrinsic that nothing here knows stops the compile: there is no slower
+// generic fallback to take.
+//
+//===----------------------------------------------------------------------===//
+
+#include "generator/VarnexGenerator.h"
+
+#include "ComputeInfo.h"
+#include "LogMessage.h"
+#include "platform/kvt/VxIntrinsics.h"
+#include "platform/zrc/zrc.h"
+#include "utility/TypeLayout.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/Support/ErrorHandling.h"
+
+#include <string>
+
+using namespace llvm;
+
+namespace {
+
+struct IntrinsicOpcodeEntry {
+  uint32_t Intrinsic;
+  uint32_t Opcode;
+  uint32_t GLSLOpcode;
+  uint8_t DestSigned;
+  uint8_t SourcesSigned;
+};
+
+// The intrinsics that are exactly one instruction.
+const IntrinsicOpcodeEntry IntrinsicOpcodeTable[] = {
+    {kvt::zrc_atan, 231, 231, 1, 1}, {kvt::fabs, 28, 28, 0, 1},
+    {kvt::ceil, 21, 21, 1, 1},       {kvt::cos, 36, 32, 1, 1},
+    {kvt::exp2, 12, 12, 1, 1},       {kvt::floor, 17, 17, 1, 1},
+    {kvt::fma, 5, 5, 1, 1},          {kvt::fmuladd, 5, 5, 1, 1},
+    {kvt::zrc_frac, 16, 16, 1, 1},   {kvt::log2, 230, 13, 1, 1},
+    {kvt::maxnum, 25, 25, 1, 1},     {kvt::minnum, 24, 24, 1, 1},
+    {kvt::zrc_recip, 10, 10, 1, 1},  {kvt::zrc_rsqrt, 11, 11, 1, 1},
+    {kvt::sin, 35, 31, 1, 1},        {kvt::sqrt, 59, 59, 1, 1},
+    {kvt::zrc_dsx, 42, 42, 0, 0},    {kvt::zrc_dsy, 43, 43, 0, 0},
+};
+
+enum : uint32_t {
+  OpAdd = 0,
+  OpMul = 4,
+  OpMulAdd = 5,
+  OpCross = 26,
+  OpNotEqual = 55,
+  OpSelect = 56,
+  OpAnd = 62,
+  OpOr = 66,
+  OpIf = 148,
+  OpElse = 120,
+  OpEndIf = 121,
+  OpSwitch = 149,
+  OpBreak = 130,
+  OpDefault = 151,
+  OpEndSwitch = 152,
+};
+
+bool is64Bit(const Type *T) { return T->getScalarSizeInBits() == 64; }
+
+uint32_t reverseBits(uint32_t V) {
+  static uint8_t Table[256];
+  static bool Ready = false;
+  if (!Ready) {
+    for (unsigned B = 0; B < 256; ++B) {
+      uint8_t R = 0;
+      for (unsigned K = 0; K < 8; ++K)
+        if (B & (1u << K))
+          R |= uint8_t(0x80u >> K);
+      Table[B] = R;
+    }
+    Ready = true;
+  }
+  return uint32_t(Table[V & 0xFF]) << 24 | uint32_t(Table[(V >> 8) & 0xFF])
+                                               << 16 |
+         uint32_t(Table[(V >> 16) & 0xFF]) << 8 | Table[V >> 24];
+}
+
+uint64_t constantArg(const CallInst &I, unsigned K) {
+  const auto *C = dyn_cast<ConstantInt>(I.getArgOperand(K));
+  return C ? C->getZExtValue() : 0;
+}
+
+} // namespace
+
+void VarnexGenerator::failUnimplementedIntrinsic(const CallInst &I) {
+  const Function *Callee = I.getCalledFunction();
+  std::string Name = Callee ? Callee->getName().str() : std::string();
+  LogMessage(VX_LOG_ERROR, "Could not find intrinsic of name %s",
+             Name.c_str());
+  report_fatal_error("Unimplemented intrinsic");
+}
+
+void VarnexGenerator::TranslateIntrinsicCall(const CallInst &I) {
+  using namespace kvt;
+  unsigned Id = getVxIntrinsic(I);
+  switch (Id) {
+  case lifetime_end:
+  case lifetime_start:
+  case dbg_declare:
+  case dbg_value:
+    return;
+  case bswap:
+  case copysign:
+  case ctlz:
+  case ctpop:
+  case cttz:
+    return translateBitIntrinsic(I, Id);
+  case sadd_with_overflow:
+  case smul_with_overflow:
+  case ssub_with_overflow:
+  case uadd_with_overflow:
+  case umul_with_overflow:
+  case usub_with_overflow:
+    return translateOverflowIntrinsic(I, Id);
+  case zrc_abs:
+  case zrc_addhi:
+  case zrc_addlo:
+  case zrc_addsat:
+  case zrc_madhi:
+  case zrc_madlo:
+  case zrc_madsat:
+  case zrc_max:
+  case zrc_min:
+  case zrc_mulhi:
+  case zrc_mullo:
+  case zrc_rotl:
+  case zrc_subhi:
+  case zrc_sublo:
+  case zrc_subsat:
+  case zrc_uaddhi:
+  case zrc_uaddlo:
+  case zrc_uaddsat:
+  case zrc_umadhi:
+  case zrc_umadlo:
+  case zrc_umadsat:
+  case zrc_umax:
+  case zrc_umin:
+  case zrc_umulhi:
+  case zrc_umullo:
+  case zrc_usubhi:
+  case zrc_usublo:
+  case zrc_usubsat:
+    return translateIntegerIntrinsic(I, Id);
+  case zrc_loadalias:
+  case zrc_burstload:
+  case zrc_burststore:
+  case zrc_ptradd:
+    return translateMemoryIntrinsic(I, Id);
+  case zrc_asynccopy:
+    return TranslateCopyIntrinsic(I);
+  case zrc_vxop77:
+  case zrc_vxop78:
+  case zrc_vxop80:
+  case zrc_vxop82:
+  case zrc_vxop79:
+  case zrc_vxop81:
+    return translateMultiOperandIntrinsic(I, Id);
+  case zrc_bitrev:
+  case zrc_ctlzs:
+  case zrc_ftb:
+  case zrc_isnan:
+  case zrc_neg:
+    return translateUnaryTargetIntrinsic(I, Id);
+  case zrc_cross:
+  case zrc_dot:
+  case zrc_dot16:
+    return translateProductIntrinsic(I, Id);
+  case zrc_packsi:
+  case zrc_packsnorm:
+  case zrc_packunorm:
+  case zrc_packui:
+  case zrc_unpacksi:
+  case zrc_unpacksnorm:
+  case zrc_unpackunorm:
+  case zrc_unpackui:
+    return translatePackIntrinsic(I, Id);
+  case zrc_ugetglobalid:
+  case zrc_ugetglobaloffset:
+  case zrc_ugetglobalsize:
+  case zrc_ugetgroupid:
+  case zrc_ugetlocalid:
+  case zrc_ugetlocalsize:
+    return translateWorkItemQuery(I, Id);
+  default:
+    break;
+  }
+  if (Id == not_intrinsic || !translateTableIntrinsic(I, Id))
+    failUnimplementedIntrinsic(I);
+}
+
+bool VarnexGenerator::translateTableIntrinsic(const CallInst &I, unsigned Id) {
+  const IntrinsicOpcodeEntry *Row = nullptr;
+  for (const IntrinsicOpcodeEntry &E : IntrinsicOpcodeTable)
+    if (E.Intrinsic == Id) {
+      Row = &E;
+      break;
+    }
+  if (!Row)
+    return false;
+  uint32_t Opcode =
+      psCI && psCI->mAPI == ComputeInfo::API_GLSL ? Row->GLSLOpcode
+                                                  : Row->Opcode;
+  const VarnexInputInstDesc *Desc = DXMVarnexGetInputInstDesc(Opcode);
+  if (!Desc)
+    return false;
+  VarnexOperand *Sources[VX_MAX_SOURCES] = {};
+  unsigned N = Desc->SourceCount;
+  if (N > I.arg_size() || N > VX_MAX_SOURCES)
+    return false;
+  for (unsigned K = 0; K < N; ++K)
+    Sources[K] = GetValueOperand(I.getArgOperand(K), VXFMT_UNTYPED,
+                                 Row->SourcesSigned ? SignSigned
+                                                    : SignUnsigned);
+  VarnexInst *Rec = AddVarnexInst(mCurrentFunction, Opcode, Sources, N);
+  if (Desc->HasDest)
+    Rec->Dest = GetValueOperand(&I, VXFMT_UNTYPED,
+                                Row->DestSigned ? SignSigned : SignUnsigned);
+  return true;
+}
+
+//===----------------------------------------------------------------------===//
+// Bit and sign operations
+//===----------------------------------------------------------------------===//
+
+void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
+  VarnexOperand *R = GetValueOperand(&I);
+  VarnexOperand *A = GetValueOperand(I.getArgOperand(0));
+  switch (Id) {
+  case kvt::bswap:
+    emitOp(263, {A}, R);
+    return;
+  case kvt::copysign: {
+    VarnexOperand *B = GetValueOperand(I.getArgOperand(1));
+    VarnexOperand *T = NewTempOperand(VXFMT_U32, R->ComponentCount);
+    emitOp(OpAnd, {A, uimm(0x7FFFFFFF)}, T);
+    emitOp(OpAnd, {B, uimm(0x80000000)}, R);
+    emitOp(OpOr, {T, R}, R);
+    return;
+  }
+  case kvt::ctlz:
+    // The zero-is-undefined flag changes nothing: 73 defines zero.
+    emitOp(73, {A}, R);
+    return;
+  case kvt::ctpop:
+    if (is64Bit(I.getArgOperand(0)->getType())) {
+      for (unsigned K = 0; 2 * K < A->ComponentCount; ++K) {
+        VarnexOperand *T1 = NewTempOperand(A->Format, 1);
+        VarnexOperand *T2 = NewTempOperand(A->Format, 1);
+        emitOp(75, {comp(A, 2 * K)}, T1);
+        emitOp(75, {comp(A, 2 * K + 1)}, T2);
+        emitOp(OpAdd, {T1, T2}, comp(R, 2 * K));
+        copyTo(comp(R, 2 * K + 1), GetImmediateOperand(0, R->Format));
+      }
+      return;
+    }
+    switch (A->Format) {
+    case VXFMT_S8:
+    case VXFMT_U8:
+      emitOp(OpAnd, {A, simm(0xFF)}, R);
+      break;
+    case VXFMT_S16:
+    case VXFMT_U16:
+      emitOp(OpAnd, {A, simm(0xFFFF)}, R);
+      break;
+    default:
+      copyTo(R, A);
+      break;
+    }
+    emitOp(75, {R}, R);
+    return;
+  case kvt::cttz:
+    switch (A->Format) {
+    case VXFMT_S32:
+    case VXFMT_U32:
+      if (is64Bit(Utility::GetPrimitiveType(I.getArgOperand(0)->getType()))) {
+        for (unsigned K = 0; K + 1 < A->ComponentCount; K += 2) {
+          VarnexOperand *Lo = comp(R, K);
+          copyTo(comp(R, K + 1), GetImmediateOperand(0, comp(R, K + 1)->Format));
+          VarnexOperand *Cond = comp(A, K);
+          AddVarnexInst(mCurrentFunction, OpIf, &Cond, 1);
+          emitOp(71, {comp(A, K)}, Lo);
+          AddVarnexInstNoOperands(mCurrentFunction, OpElse);
+          emitOp(71, {comp(A, K + 1)}, Lo);
+          emitOp(OpAdd, {Lo, GetImmediateOperand(32, Lo->Format)}, Lo);
+          AddVarnexInstNoOperands(mCurrentFunction, OpEndIf);
+        }
+      } else {
+        emitOp(71, {A}, R);
+      }
+      return;
+    case VXFMT_S16:
+    case VXFMT_U16:
+    case VXFMT_S8:
+    case VXFMT_U8: {
+      // A stop bit above the value's width makes a zero count the width.
+      bool Narrow = A->Format == VXFMT_S8 || A->Format == VXFMT_U8;
+      VarnexOperand *T = NewTempOperand(VXFMT_U32, A->ComponentCount);
+      emitOp(OpOr, {A, uimm(Narrow ? 0xFFFFFF00u : 0xFFFF0000u)}, T);
+      emitOp(71, {T}, R);
+      return;
+    }
+    default:
+      failUnimplementedIntrinsic(I);
+    }
+  default:
+    failUnimplementedIntrinsic(I);
+  }
+}
+
+void VarnexGenerator::translateUnaryTargetIntrinsic(const CallInst &I,
+                                                    unsigned Id) {
+  VarnexOperand *R = GetValueOperand(&I);
+  VarnexOperand *A = GetValueOperand(I.getArgOperand(0));
+  switch (Id) {
+  case kvt::zrc_neg:
+    AddVarnexInst(mCurrentFunction, VXOP_COPY, &A, 1, /*Flag=*/1)->Dest = R;
+    return;
+  case kvt::zrc_ctlzs:
+    emitOp(74, {A}, R);
+    return;
+  case kvt::zrc_bitrev:
+    if (A->isImmediate()) {
+      copyTo(R, GetImmediateOperand(reverseBits(A->Register), A->Format));
+      return;
+    }
+    emitOp(76, {A}, R);
+    return;
+  case kvt::zrc_ftb:
+    if (is64Bit(I.getType())) {
+      for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
+        emitOp(253, {comp(A, 2 * K), comp(A, 2 * K + 1)}, comp(R, 2 * K));
+        copyTo(comp(R, 2 * K + 1), GetImmediateOperand(0, R->Format));
+      }
+      return;
+    }
+    switch (A->Format) {
+    case VXFMT_S8:
+    case VXFMT_U8:
+      emitOp(OpAnd, {A, simm(0xFF)}, R);
+      break;
+    case VXFMT_S16:
+    case VXFMT_U16:
+      emitOp(OpAnd, {A, simm(0xFFFF)}, R);
+      break;
+    default:
+      copyTo(R, A);
+      break;
+    }
+    emitOp(70, {R}, R);
+    return;
+  case kvt::zrc_isnan: {
+    VarnexOperand *T = NewTempOperand(A->Format, R->ComponentCount);
+    emitOp(OpNotEqual, {A, A}, T);
+    emitOp(OpSelect, {T, uimm(1), uimm(0)}, R);
+    return;
+  }
+  default:
+    failUnimplementedIntrinsic(I);
+  }
+}
+
+void VarnexGenerator::translateMultiOperandIntrinsic(const CallInst &I,
+                                                     unsigned Id) {
+  uint32_t Opcode = 0;
+  switch (Id) {
+  case kvt::zrc_vxop77:
+    Opcode = 77;
+    break;
+  case kvt::zrc_vxop78:
+    Opcode = 78;
+    break;
+  case kvt::zrc_vxop80:
+    Opcode = 80;
+    break;
+  case kvt::zrc_vxop82:
+    Opcode = 82;
+    break;
+  case kvt::zrc_vxop79:
+    Opcode = 79;
+    break;
+  default:
+    Opcode = 81;
+    break;
+  }
+  unsigned N = Opcode == 77 || Opcode == 78 ? 4 : 3;
+  if (I.arg_size() != N)
+    failUnimplementedIntrinsic(I);
+  VarnexOperand *Sources[4] = {};
+  for (unsigned K = 0; K < N; ++K)
+    Sources[N - 1 - K] = GetValueOperand(I.getArgOperand(K));
+  uint32_t First = Sources[N - 1]->Format;
+  if (First != VXFMT_S32 && First != VXFMT_U32)
+    failUnimplementedIntrinsic(I);
+  AddVarnexInst(mCurrentFunction, Opcode, Sources, N)->Dest =
+      GetValueOperand(&I);
+}
+
+void VarnexGenerator::translateProductIntrinsic(const CallInst &I,
+                                                unsigned Id) {
+  VarnexOperand *R = GetValueOperand(&I);
+  VarnexOperand *A = GetValueOperand(I.getArgOperand(0));
+  VarnexOperand *B = GetValueOperand(I.getArgOperand(1));
+  if (Id == kvt::zrc_cross) {
+    copyTo(comp(R, 3), GetImmediateOperand(0, R->Format));
+    emitOp(OpCross, {A, B}, ResizeOperand(R, 3, 0));
+    return;
+  }
+  unsigned Lanes = 1;
+  if (const auto *VT = dyn_cast<FixedVectorType>(I.getArgOperand(0)->getType()))
+    Lanes = VT->getNumElements();
+  switch (Lanes) {
+  case 1:
+    emitOp(OpMul, {A, B}, R);
+    return;
+  case 2:
+    emitOp(7, {A, B, GetImmediateOperand(0, A->Format)}, R);
+    return;
+  case 3:
+    emitOp(8, {A, B}, R);
+    return;
+  case 4:
+    emitOp(9, {A, B}, R);
+    return;
+  default:
+    failUnimplementedIntrinsic(I);
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Packing of narrow integer vectors
+//===----------------------------------------------------------------------===//
+
+void VarnexGenerator::translatePackIntrinsic(const CallInst &I, unsigned Id) {
+  bool Unpack = Id >= kvt::zrc_unpacksi;
+  unsigned Variant = Id - (Unpack ? kvt::zrc_unpacksi : kvt::zrc_packsi);
+  bool Signed = Variant < 2;
+  uint32_t Normalise = Variant == 1 || Variant == 2;
+  uint64_t Width = constantArg(I, 1);
+  uint32_t Code = Width == 16 ? (Signed ? 4 : 3)
+                  : Width == 32 ? (Signed ? 7 : 6)
+                                : (Signed ? 1 : 0);
+  VarnexOperand *C = GetImmediateOperand(Code, VXFMT_F32);
+  VarnexOperand *N = GetImmediateOperand(Normalise, VXFMT_F32);
+  VarnexOperand *Z = GetImmediateOperand(0, VXFMT_F32);
+  uint32_t Sign = Signed ? SignSigned : SignUnsigned;
+
+  if (!Unpack) {
+    VarnexOperand *Src = GetValueOperand(I.getArgOperand(0));
+    VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, Sign);
+    unsigned Elements = Utility::GetNumElements(I.getArgOperand(0)->getType());
+    unsigned Per = unsigned(Width / 8);
+    VarnexOperand *T = NewTempOperand(R->Format, 4);
+    unsigned Next = 0;
+    for (unsigned K = 0; K < Elements; K += 4) {
+      VarnexOperand *Four = ResizeOperand(comp(Src, K), 4, VX_SWIZZLE_XYZW);
+      emitOp(VXOP_168, {Four, C, N, Z}, T);
+      for (unsigned J = 0; J < Per && Next < R->ComponentCount; ++J)
+        copyTo(comp(R, Next++), comp(T, J));
+    }
+    return;
+  }
+
+  VarnexOperand *R = GetValueOperand(&I);
+  VarnexOperand *Src = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
+  unsigned Step = Width == 32 ? 1 : Width == 16 ? 2 : 4;
+  VarnexOperand *T = NewTempOperand(Src->Format, 4);
+  for (unsigned K = 0, Lane = 0; Lane < R->ComponentCount; ++K, Lane += Step) {
+    copyTo(T, comp(Src, K));
+    emitOp(166, {T, C, N, Z},
+           ResizeOperand(comp(R, Lane), 4, VX_SWIZZLE_XYZW));
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Work-item queries
+//===----------------------------------------------------------------------===//
+
+VarnexOperand *VarnexGenerator::composeGlobalId(unsigned D) {
+  VarnexOperand *Group = mWorkItemInputs[3 + D];
+  VarnexOperand *Local = mWorkItemInputs[D];
+  VarnexOperand *Size = mWorkGroupConstants[4 + D];
+  VarnexOperand *Offset = mWorkGroupConstants[16 + D];
+  VarnexOperand *Zero = uimm(0);
+  VarnexOperand *G = NewTempOperand(VXFMT_U32, 1);
+  emitOp(OpMulAdd, {Size ? Size : Zero, Group ? Group : Zero,
+                    Local ? Local : Zero},
+         G);
+  emitOp(OpAdd, {G, Offset ? Offset : Zero}, G);
+  // Later queries of the same dimension read the composed value.
+  mWorkItemInputs[6 + D] = G;
+  return G;
+}
+
+VarnexOperand *VarnexGenerator::workItemQueryOperand(unsigned Id, unsigned D) {
+  VarnexOperand *Op = nullptr;
+  switch (Id) {
+  case kvt::zrc_ugetglobalid:
+    Op = mWorkItemInputs[6 + D];
+    if (!Op)
+      Op = composeGlobalId(D);
+    break;
+  case kvt::zrc_ugetglobaloffset:
+    Op = mWorkGroupConstants[16 + D];
+    break;
+  case kvt::zrc_ugetglobalsize:
+    Op = mWorkGroupConstants[1 + D];
+    break;
+  case kvt::zrc_ugetgroupid:
+    Op = mWorkItemInputs[3 + D];
+    break;
+  case kvt::zrc_ugetlocalid:
+    Op = mWorkItemInputs[D];
+    break;
+  default:
+    Op = mWorkGroupConstants[4 + D];
+    break;
+  }
+  // An input the prologue did not request is never read by the kernel.
+  return Op ? Op : uimm(0);
+}
+
+void VarnexGenerator::translateWorkItemQuery(const CallInst &I, unsigned Id) {
+  const Value *Dim = I.getArgOperand(0);
+  if (const auto *C = dyn_cast<ConstantInt>(Dim)) {
+    uint64_t D = C->getZExtValue();
+    SetValueOperand(&I, workItemQueryOperand(Id, D < 2 ? unsigned(D) : 2));
+    return;
+  }
+  VarnexOperand *Ops[3];
+  for (unsigned D = 0; D < 3; ++D)
+    Ops[D] = workItemQueryOperand(Id, D);
+  VarnexOperand *R = GetValueOperand(&I, VXFMT_U32, SignKeep);
+  VarnexOperand *Sel = GetValueOperand(Dim);
+  VarnexFunction *VF = mCurrentFunction;
+  AppendVarnexInst(VF, OpSwitch, &Sel, 1);
+  AppendVarnexInstOp150(VF, uimm(0));
+  AppendVarnexInstOp158(VF, Ops[0])->Dest = R;
+  AddVarnexInstNoOperands(VF, OpBreak);
+  AppendVarnexInstOp150(VF, uimm(1));
+  AppendVarnexInstOp158(VF, Ops[1])->Dest = R;
+  AddVarnexInstNoOperands(VF, OpBreak);
+  AddVarnexInstNoOperands(VF, OpDefault);
+  AppendVarnexInstOp158(VF, Ops[2])->Dest = R;
+  AddVarnexInstNoOperands(VF, OpBreak);
+  AddVarnexInstNoOperands(VF, OpEndSwitch);
+}
+
+//===----------------------------------------------------------------------===//
+// Memory and address intrinsics
+//===----------------------------------------------------------------------===//
+
+void VarnexGenerator::translateMemoryIntrinsic(const CallInst &I,
+                                               unsigned Id) {
+  const Value *Pointer = I.getArgOperand(0);
+  switch (Id) {
+  case kvt::zrc_loadalias: {
+    VarnexOperand *Addr = GetValueOperand(Pointer);
+    VarnexOperand *M = GetMemoryOperand(Addr, 0, VXFMT_UNTYPED, 0);
+    SetValueOperand(&I,
+                    ResizeOperand(M, Utility::GetNumElements(I.getType()), 0));
+    return;
+  }
+  case kvt::zrc_burstload: {
+    VarnexOperand *R = GetValueOperand(&I);
+    VarnexOperand *P = GetValueOperand(Pointer);
+    unsigned AS = psCI && psCI->mAPI == ComputeInfo::API_RenderScript
+                      ? psCI->RSDecideAddressSpace(Pointer)
+                      : Pointer->getType()->getPointerAddressSpace();
+    EmitMemoryLoad(P, uint32_t(constantArg(I, 2)), uint32_t(constantArg(I, 1)),
+                   AS)
+        ->Dest = R;
+    return;
+  }
+  case kvt::zrc_burststore: {
+    VarnexOperand *P = GetValueOperand(Pointer);
+    VarnexOperand *Data = GetValueOperand(I.getArgOperand(3));
+    uint32_t Count = uint32_t(constantArg(I, 1));
+    uint32_t Offset = uint32_t(constantArg(I, 2));
+    if (Offset * 4 != 0) {
+      VarnexOperand *T = NewTempOperand(VXFMT_S32, 2, Pointer);
+      SetVarnexInstDest(*this,
+                        EmitPointerAdd(P, GetImmediateOperand(Offset * 4,
+                                                              VXFMT_S32)),
+                        T);
+      P = T;
+    }
+    EmitMemoryStore(P, Data, Count);
+    return;
+  }
+  default: {
+    VarnexOperand *R = GetValueOperand(&I);
+    VarnexOperand *A = GetValueOperand(Pointer);
+    VarnexOperand *B = GetValueOperand(I.getArgOperand(1));
+    SetVarnexInstDest(*this, EmitPointerAdd(A, B), R);
+    return;
+  }
+  }
+}

@@ -1,0 +1,641 @@
+//===- KernelEntry.cpp - Kernel set-up, prologue and arguments ------------===//
+//
+// Everything done for a kernel before and while its body is translated: the
+// local globals and scratch it needs, its dispatch mode, the work-item input
+// registers and work-group constants of the prologue, the globals it uses,
+// its argument entries and the decode of the local ids.
+//
+//===----------------------------------------------------------------------===//
+
+#include "generator/VarnexGenerator.h"
+
+#include "ComputeInfo.h"
+#include "ComputeProgram.h"
+#include "ZRCTargetMachine.h"
+#include "lowering/Lowering.h"
+#include "platform/kvt/VxIntrinsics.h"
+#include "utility/KernelList.h"
+#include "utility/TypeLayout.h"
+
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/ErrorHandling.h"
+#include "llvm/Support/MathExtras.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace llvm;
+
+namespace {
+enum : uint32_t {
+  OpAdd = 0,
+  OpAddPair = 1,
+  OpSub = 3,
+  OpMul = 4,
+  OpMulAdd = 5,
+  OpEdgeTest = 52,
+  OpGreaterEqual = 53,
+  OpSelect = 56,
+  OpAnd = 62,
+  OpShiftRight = 67,
+  OpReturnIfNonZero = 153,
+  OpDivRem = 177,
+};
+
+// Work-item input bits: local id X, Y, Z, then group id X, Y, Z.
+enum : uint32_t {
+  LocalX = 1,
+  LocalY = 2,
+  LocalZ = 4,
+  GroupX = 8,
+  GroupY = 16,
+  GroupZ = 32,
+  AllLocal = 7,
+  AllGroup = 56,
+  // Not inputs: the global ids formed from them.
+  GlobalX = 64,
+  AllGlobal = 448,
+};
+
+// Swizzle .xyyy of buffer-address registers.
+const uint16_t SwizzleXYYY = 0 | (1 << 3) | (1 << 6) | (1 << 9);
+
+bool hasVectorElement(const GlobalVariable *G) {
+  return Utility::GetArrayElementType(G->getValueType())->isVectorTy();
+}
+
+const MDNode *findKernelNode(const Function &Kernel) {
+  const NamedMDNode *Kernels =
+      Kernel.getParent()->getNamedMetadata("opencl.kernels");
+  if (!Kernels)
+    return nullptr;
+  for (const MDNode *Node : Kernels->operands())
+    if (Node->getNumOperands() > 0 &&
+        mdconst::dyn_extract_or_null<Function>(Node->getOperand(0)) == &Kernel)
+      return Node;
+  return nullptr;
+}
+
+StringRef mdStringAt(const MDNode *List, unsigned I) {
+  if (!List || I >= List->getNumOperands())
+    return StringRef();
+  if (auto *S = dyn_cast_or_null<MDString>(List->getOperand(I).get()))
+    return S->getString();
+  return StringRef();
+}
+
+bool mdIntAt(const MDNode *List, unsigned I, uint64_t &Value) {
+  if (!List || I >= List->getNumOperands())
+    return false;
+  auto *C = mdconst::dyn_extract_or_null<ConstantInt>(List->getOperand(I));
+  if (!C)
+    return false;
+  Value = C->getZExtValue();
+  return true;
+}
+
+char *copyText(StringRef Text) {
+  char *Copy = static_cast<char *>(calloc(Text.size() + 1, 1));
+  if (!Copy)
+    report_fatal_error("Out of memory!");
+  memcpy(Copy, Text.data(), Text.size());
+  return Copy;
+}
+} // namespace
+
+void VarnexGenerator::SetUpKernel(const Function &Kernel) {
+  const Module &M = *Kernel.getParent();
+  mCurrentIsEnqueued = psCI->isEnqueued(&Kernel);
+  psCI->GetRequiredWGSize(&Kernel, mRequiredWGSize[0], mRequiredWGSize[1],
+                          mRequiredWGSize[2]);
+
+  uint32_t Need = 0;
+  mLocalGlobals.clear();
+  for (const GlobalVariable &G : M.globals()) {
+    if (G.getAddressSpace() != 3 || !psCI->IsGlobalUsedBy(&G, &Kernel))
+      continue;
+    mLocalGlobals.push_back(&G);
+    Need += alignTo(Utility::GetNumElements(G.getValueType()), 4);
+  }
+  if (!mLocalGlobals.empty()) {
+    mHasSharedRegisterLocals = true;
+    // Globals of vector elements keep their order after all others.
+    std::stable_sort(mLocalGlobals.begin(), mLocalGlobals.end(),
+                     [](const GlobalVariable *A, const GlobalVariable *B) {
+                       bool VA = hasVectorElement(A), VB = hasVectorElement(B);
+                       if (VA || VB)
+                         return !VA && VB;
+                       return Utility::GetNumElements(A->getValueType()) <
+                              Utility::GetNumElements(B->getValueType());
+                     });
+  }
+
+  mCurrentFunction = CreateVarnexFunction(&Kernel);
+
+  uint32_t Extra = 0;
+  if (psCI->FunctionRequiresBarrierCoefficients(Kernel)) {
+    mBarrierCoefficientTemp = NewTempOperand(VXFMT_S32, 1);
+    VarnexOperand Op;
+    Op.RegisterType = VRT_Memory;
+    Op.Format = VXFMT_S32;
+    Op.ComponentCount = 2;
+    Op.Register = mRegisterCounters[GRF_Shared];
+    Op.Swizzle = VX_SWIZZLE_XXXX;
+    Op.Qualifier = static_cast<uint8_t>(mInputLayout.size());
+    mBarrierCoefficientShared = newOwnedOperand(Op);
+    mRegisterCounters[GRF_Shared] += 2;
+  }
+  if (psCI->mAPI == ComputeInfo::API_OpenCL)
+    Extra += CreateWorkGroupFunctionScratch(Kernel);
+
+  AlignRegisterCounter(GRF_Shared, 4);
+  mKernelSharedSize = mRegisterCounters[GRF_Shared] + 4 + Need + Extra;
+
+  const auto &Options = mTargetMachine->getOptions();
+  mDispatchMode = Options.WorkGroupsSpanTasks ? 2 : 1;
+  if (hasRequiredWGSize()) {
+    WorkGroupDescriptor D;
+    D.SizeX =
+        uint64_t(mRequiredWGSize[0]) * mRequiredWGSize[1] * mRequiredWGSize[2];
+    D.RequiredX = mRequiredWGSize[0];
+    D.RequiredY = mRequiredWGSize[1];
+    D.RequiredZ = mRequiredWGSize[2];
+    D.SharedSize = mKernelSharedSize;
+    for (const Argument &A : Kernel.args())
+      if (auto *PT = dyn_cast<PointerType>(A.getType()))
+        if (PT->getAddressSpace() == 3 && !A.use_empty())
+          D.SharedSize = 4096;
+    D.BarrierCoefficients =
+        psCI->FunctionRequiresBarrierCoefficients(Kernel) ? 0 : 0xFFFFFFFFu;
+    mDispatchMode = mCurrentIsEnqueued || WorkGroupExceedsTask(D) ? 2 : 1;
+  } else if (mCurrentIsEnqueued) {
+    mDispatchMode = 2;
+  }
+}
+
+uint32_t VarnexGenerator::computeInputMask() const {
+  const auto &Options = mTargetMachine->getOptions();
+  bool Mode2 = mDispatchMode == 2;
+  if (Options.PresetWorkGroupConstants)
+    return Mode2 ? 63 : 59;
+
+  uint32_t Mask = Mode2 ? uint32_t(AllLocal) : 0;
+  if (Options.EnableCoefficientUpdate)
+    Mask |= AllGroup;
+  for (const Function &F : *mModule) {
+    if (!F.getName().startswith("llvm."))
+      continue;
+    kvt::VxIntrinsic Id = kvt::getVxIntrinsic(&F);
+    if (Id != kvt::zrc_asynccopy && Id != kvt::zrc_ugetglobalid &&
+        Id != kvt::zrc_ugetgroupid && Id != kvt::zrc_ugetlocalid)
+      continue;
+    for (const User *U : F.users()) {
+      const auto *Call = dyn_cast<CallInst>(U);
+      if (!Call || Call->getCalledFunction() != &F)
+        continue;
+      const Function *Caller = Call->getFunction();
+      if (Caller != mCurrentKernel &&
+          !psCI->IsCalledFromFunction(Caller, mCurrentKernel))
+        continue;
+      if (Id == kvt::zrc_asynccopy) {
+        Mask |= AllLocal;
+        continue;
+      }
+      const auto *Dim = Call->arg_size()
+                            ? dyn_cast<ConstantInt>(Call->getArgOperand(0))
+                            : nullptr;
+      static const uint32_t Global[3] = {9, 18, 34};
+      static const uint32_t Group[3] = {8, 16, 32};
+      static const uint32_t Local[3] = {1, 2, 4};
+      const uint32_t *Row = Id == kvt::zrc_ugetglobalid  ? Global
+                            : Id == kvt::zrc_ugetgroupid ? Group
+                                                         : Local;
+      uint32_t Any = Id == kvt::zrc_ugetglobalid  ? 59u
+                     : Id == kvt::zrc_ugetgroupid ? uint32_t(AllGroup)
+                                                  : uint32_t(AllLocal);
+      bool IsGlobal = Id == kvt::zrc_ugetglobalid;
+      if (!Dim) {
+        Mask |= Any | (IsGlobal ? uint32_t(AllGlobal) : 0u);
+      } else if (Dim->getZExtValue() < 3) {
+        unsigned D = Dim->getZExtValue();
+        Mask |= Row[D] | (IsGlobal ? GlobalX << D : 0);
+      }
+    }
+  }
+  return Mask;
+}
+
+void VarnexGenerator::allocateWorkItemInputs(uint32_t Mask) {
+  static const struct {
+    uint32_t Bit;
+    unsigned Slot;
+    unsigned File;
+  } Order[] = {{LocalX, 0, GRF_Input13}, {GroupX, 3, GRF_Shared},
+               {LocalY, 1, GRF_Input13}, {GroupY, 4, GRF_Shared},
+               {LocalZ, 2, GRF_Input13}, {GroupZ, 5, GRF_Shared}};
+  for (const auto &Row : Order)
+    if (Mask & Row.Bit)
+      mWorkItemInputs[Row.Slot] =
+          AllocateRegisterOperand(Row.File, VXFMT_U32, 1);
+}
+
+void VarnexGenerator::SetUpPrologue(Module &M) {
+  mCurrentFunction = CreateVarnexFunction(mCurrentKernel);
+  const auto &Options = mTargetMachine->getOptions();
+
+  uint32_t Mask = computeInputMask();
+  bool ZFromY = false;
+  if (mDispatchMode == 1) {
+    if (Options.PresetWorkGroupConstants) {
+      ZFromY = true;
+    } else if (Mask & (LocalY | LocalZ)) {
+      Mask |= LocalY;
+      if (Mask & LocalZ) {
+        Mask &= ~LocalZ;
+        ZFromY = true;
+      }
+    }
+  }
+  allocateWorkItemInputs(Mask & 63);
+  if (ZFromY)
+    mWorkItemInputs[2] = NewTempOperand(VXFMT_U32, 1);
+  for (unsigned D = 0; D < 3; ++D)
+    if (Mask & (GlobalX << D))
+      mWorkItemInputs[6 + D] = NewTempOperand(VXFMT_U32, 1);
+
+  for (unsigned Id = 0; Id < NumWorkGroupConstants; ++Id)
+    mWorkGroupConstants[Id] =
+        AllocateRegisterOperand(GRF_WorkGroupConstant, VXFMT_U32, 1);
+  if (hasRequiredWGSize())
+    for (unsigned D = 0; D < 3; ++D)
+      mWorkGroupConstants[4 + D] =
+          GetImmediateOperand(mRequiredWGSize[D], VXFMT_U32);
+  if (psCI->mAPI == ComputeInfo::API_OpenCL) {
+    if (!Options.EnableCoefficientUpdate)
+      for (unsigned D = 0; D < 3; ++D)
+        mWorkGroupConstants[13 + D] = GetImmediateOperand(0, VXFMT_U32);
+    if (hasRequiredWGSize())
+      ReadRequiredGlobalSizes();
+  }
+
+  SetUpModuleGlobals();
+  LayOutLocalGlobals();
+  (void)M;
+}
+
+void VarnexGenerator::ReadRequiredGlobalSizes() {
+  const MDNode *Node = findKernelNode(*mCurrentKernel);
+  if (!Node)
+    return;
+  static const struct {
+    const char *Key;
+    unsigned FirstId;
+  } Rows[] = {{"reqd_global_work_group_size", 1},
+              {"reqd_global_num_groups", 10},
+              {"reqd_global_work_group_offset", 16}};
+  for (unsigned I = 1, E = Node->getNumOperands(); I < E; ++I) {
+    auto *Entry = dyn_cast_or_null<MDNode>(Node->getOperand(I).get());
+    if (!Entry || Entry->getNumOperands() != 4)
+      continue;
+    StringRef Key = mdStringAt(Entry, 0);
+    for (const auto &Row : Rows) {
+      if (Key != Row.Key)
+        continue;
+      uint64_t V[3];
+      if (!mdIntAt(Entry, 1, V[0]) || !mdIntAt(Entry, 2, V[1]) ||
+          !mdIntAt(Entry, 3, V[2]))
+        continue;
+      for (unsigned D = 0; D < 3; ++D)
+        mWorkGroupConstants[Row.FirstId + D] =
+            GetImmediateOperand(static_cast<uint32_t>(V[D]), VXFMT_U32);
+    }
+  }
+}
+
+void VarnexGenerator::SetUpModuleGlobals() {
+  for (const GlobalVariable &G : mModule->globals()) {
+    if (!psCI->IsGlobalUsedBy(&G, mCurrentKernel))
+      continue;
+    switch (G.getAddressSpace()) {
+    case 3:
+      break; // placed with the local globals
+    case 1:
+      SetUpProgramGlobalOperand(&G);
+      break;
+    case 0: {
+      VarnexOperand Op;
+      Op.Val = &G;
+      Op.RegisterType = VRT_Immediate;
+      Op.Format = VXFMT_S32;
+      Op.ComponentCount = pointerComponents();
+      Op.PointerKind = VPK_Offset;
+      Op.Swizzle = VX_SWIZZLE_XXXX;
+      if (psCI->IsAllocaRestrict(&G)) {
+        unsigned Number = 1 + mPrivateArrays.size();
+        Op.Qualifier = static_cast<uint8_t>(Number);
+        Op.Register = 0;
+        mPrivateArrays[&G] = Number;
+      } else {
+        Op.Register = mPrivateOffset;
+        mPrivateOffset += Utility::GetNumElements(G.getValueType());
+      }
+      VarnexOperand *Address = SetValueOperand(&G, newOwnedOperand(Op));
+      if (G.hasInitializer() && !isa<UndefValue>(G.getInitializer())) {
+        const Constant *Init = G.getInitializer();
+        VarnexOperand *Src = GetValueOperand(Init, VXFMT_UNTYPED, SignKeep);
+        VarnexOperand *Dest = GetPrivateMemoryOperand(Address, Src->Format, 0);
+        Dest->ComponentCount = Src->ComponentCount;
+        EmitCopy(Dest, Src);
+      }
+      break;
+    }
+    case 2:
+      SetUpConstantGlobal(&G);
+      break;
+    default:
+      GetGlobalOperand(&G);
+      break;
+    }
+  }
+}
+
+VarnexOperand *
+VarnexGenerator::SetUpProgramGlobalOperand(const GlobalVariable *G) {
+  if (VarnexOperand *Existing = FindValueOperand(G))
+    return Existing;
+  bool Agent = psCI->mAPI == ComputeInfo::API_HSA && IsAgentAllocatedGlobal(*G);
+  VarnexOperand *&Base = Agent ? mAgentBufferBase : mGlobalDataBase;
+  unsigned Components = pointerComponents();
+  if (!Base) {
+    AlignRegisterCounter(GRF_ImageState, 4);
+    Base = AllocateRegisterOperand(GRF_ImageState, VXFMT_S32, Components);
+    Base->Swizzle = SwizzleXYYY;
+    Base->Qualifier = 2;
+    Base->PointerKind = VPK_Address;
+  }
+  VarnexOperand *Temp = NewTempOperand(VXFMT_S32, Components, G);
+  Temp->PointerKind = VPK_Address;
+  VarnexOperand *Address = SetValueOperand(G, Temp);
+  auto It = mProgramGlobalOffsets.find(G);
+  uint32_t Offset =
+      It == mProgramGlobalOffsets.end() ? 0 : static_cast<uint32_t>(It->second);
+  VarnexOperand *Sources[2] = {Base, GetImmediateOperand(Offset, VXFMT_S32)};
+  VarnexInst *I = AddVarnexInst(
+      mCurrentFunction, Components == 1 ? OpAdd : OpAddPair, Sources, 2);
+  SetVarnexInstDest(*this, I, Address);
+  return Address;
+}
+
+void VarnexGenerator::SetUpKernelArguments() {
+  VarnexFunction *VF = mCurrentFunction;
+  const Function &Kernel = *mCurrentKernel;
+
+  if (VF->StackOperand)
+    EmitCopy(VF->StackOperand,
+             GetImmediateOperand(mPrivateOffset, VF->StackOperand->Format));
+  for (VarnexOperand *T :
+       {mScratchTemps[0], mScratchTemps[1], mBarrierCoefficientTemp})
+    if (T)
+      EmitCopy(T, GetImmediateOperand(0, VXFMT_S32));
+
+  const MDNode *Node = findKernelNode(Kernel);
+  const MDNode *AddrSpaces = nullptr, *Access = nullptr, *Types = nullptr,
+               *TypeQuals = nullptr, *Names = nullptr;
+  if (Node && Node->getNumOperands() > 4) {
+    AddrSpaces =
+        Utility::GetMetadataFromKernelNode(Node, "kernel_arg_addr_space");
+    Access = Utility::GetMetadataFromKernelNode(Node, "kernel_arg_access_qual");
+    Types = Utility::GetMetadataFromKernelNode(Node, "kernel_arg_type");
+    TypeQuals =
+        Utility::GetMetadataFromKernelNode(Node, "kernel_arg_type_qual");
+    Names = Utility::GetMetadataFromKernelNode(Node, "kernel_arg_name");
+  }
+  bool HaveMetadata = AddrSpaces && Access && Types && TypeQuals && Names;
+
+  unsigned Count = Kernel.arg_size();
+  if (Count) {
+    mKernelArguments = static_cast<VarnexKernelArgument *>(
+        calloc(Count, sizeof(VarnexKernelArgument)));
+    if (!mKernelArguments)
+      report_fatal_error("Out of memory!");
+  }
+
+  VarnexOperand *LocalBase = nullptr;
+  for (const Argument &A : Kernel.args()) {
+    VarnexKernelArgument &E = mKernelArguments[A.getArgNo()];
+    ClassifyKernelArg(A, E);
+    unsigned MD = A.getArgNo() + 1;
+    auto *PT = dyn_cast<PointerType>(A.getType());
+    if (HaveMetadata) {
+      uint64_t AS = 0;
+      if (mdIntAt(AddrSpaces, MD, AS))
+        E.AddressSpace = static_cast<uint32_t>(AS);
+      StringRef Qual = mdStringAt(Access, MD);
+      E.AccessQualifier = Qual == "read_only"    ? 0
+                          : Qual == "write_only" ? 1
+                          : Qual == "read_write" ? 2
+                                                 : 3;
+      StringRef TypeQual = mdStringAt(TypeQuals, MD);
+      StringRef TypeName = mdStringAt(Types, MD);
+      if (PT && !A.hasByValAttr()) {
+        if (TypeQual.contains("const"))
+          E.TypeQualifiers |= VX_ARG_TYPE_CONST;
+        if (TypeQual.contains("restrict"))
+          E.TypeQualifiers |= VX_ARG_TYPE_RESTRICT;
+        if (TypeQual.contains("volatile"))
+          E.TypeQualifiers |= VX_ARG_TYPE_VOLATILE;
+      }
+      if (TypeName.contains("pipe("))
+        E.TypeQualifiers |= VX_ARG_TYPE_PIPE;
+      E.Name = copyText(mdStringAt(Names, MD));
+      E.TypeName = copyText(TypeName);
+    }
+
+    if (A.use_empty())
+      continue;
+    VarnexOperand *Op = GetValueOperand(&A, VXFMT_UNTYPED, SignKeep);
+    E.FirstRegister = Op->Register;
+    E.Components = Op->ComponentCount;
+    E.Used = 1;
+    if (!PT || PT->getAddressSpace() != 3) {
+      mArgumentOperands.push_back(Op);
+      continue;
+    }
+    // The host passes a local buffer's size in the argument register; the
+    // kernel sees the running local base instead.
+    if (!LocalBase) {
+      LocalBase = NewTempOperand(VXFMT_U32, 1);
+      EmitCopy(LocalBase, GetImmediateOperand(mLocalMemorySize, VXFMT_U32));
+    }
+    VarnexOperand *Size = copyOperand(Op);
+    VarnexOperand *Pointer = NewTempOperand(Op->Format, Op->ComponentCount);
+    uint32_t Kind = Op->PointerKind;
+    *Op = *Pointer; // the argument's value operand becomes the temporary
+    Op->Val = &A;
+    Op->PointerKind = Kind;
+    mArgumentOperands.push_back(Size);
+    EmitCopy(Op, LocalBase);
+    VarnexOperand *Sources[2] = {LocalBase, Size};
+    AddVarnexInst(VF, OpAdd, Sources, 2)->Dest = LocalBase;
+    mHasSharedRegisterLocals = true;
+  }
+
+  if (mDispatchMode == 1) {
+    VarnexOperand *Y = mWorkItemInputs[1];
+    VarnexOperand *Z = mWorkItemInputs[2];
+    if (Y && Z && Z->isTemporary()) {
+      VarnexOperand *S1[2] = {Y, GetImmediateOperand(16, VXFMT_U32)};
+      AddVarnexInst(VF, OpShiftRight, S1, 2)->Dest = Z;
+      VarnexOperand *S2[2] = {Y, GetImmediateOperand(0xFFFF, VXFMT_U32)};
+      AddVarnexInst(VF, OpAnd, S2, 2)->Dest = Y;
+    }
+  } else {
+    DecodeLocalIds();
+  }
+  // Global id = local size x group id + local id + global offset.
+  for (unsigned D = 0; D < 3; ++D) {
+    VarnexOperand *Global = mWorkItemInputs[6 + D];
+    if (!Global || !mWorkItemInputs[3 + D] || !mWorkItemInputs[D])
+      continue;
+    VarnexOperand *S[3] = {mWorkGroupConstants[4 + D], mWorkItemInputs[3 + D],
+                           mWorkItemInputs[D]};
+    AddVarnexInst(VF, OpMulAdd, S, 3)->Dest = Global;
+    VarnexOperand *S2[2] = {Global, mWorkGroupConstants[16 + D]};
+    AddVarnexInst(VF, OpAdd, S2, 2)->Dest = Global;
+  }
+
+  TranslateFunction(Kernel);
+}
+
+// The flat local index is split with integer division and remainder, which
+// is exact for every work-group shape; a float reciprocal is not once the
+// divisor reaches 1024.
+void VarnexGenerator::DecodeLocalIds() {
+  VarnexFunction *VF = mCurrentFunction;
+  VarnexOperand *X = mWorkItemInputs[0], *Y = mWorkItemInputs[1],
+                *Z = mWorkItemInputs[2];
+  if (!X || !Y || !Z)
+    return;
+  VarnexOperand *Zero = GetImmediateOperand(0, VXFMT_U32);
+  VarnexOperand *Flat = NewTempOperand(VXFMT_U32, 1);
+  EmitCopy(Flat, X);
+  EmitCopy(X, Zero);
+  EmitCopy(Y, Zero);
+  EmitCopy(Z, Zero);
+
+  VarnexOperand *SX = mWorkGroupConstants[4], *SY = mWorkGroupConstants[5],
+                *SZ = mWorkGroupConstants[6];
+  VarnexOperand *SXY = NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *SXYZ = NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *M1[2] = {SX, SY};
+  AddVarnexInst(VF, OpMul, M1, 2)->Dest = SXY;
+  VarnexOperand *M2[2] = {SXY, SZ};
+  AddVarnexInst(VF, OpMul, M2, 2)->Dest = SXYZ;
+  VarnexOperand *C[2] = {Flat, SXYZ};
+  AddVarnexInst(VF, OpGreaterEqual, C, 2)->Dest = SXYZ;
+  AddVarnexInst(VF, OpReturnIfNonZero, &SXYZ, 1);
+
+  auto DivRem = [&](VarnexOperand *N, VarnexOperand *D, VarnexOperand *Q,
+                    VarnexOperand *R) {
+    VarnexOperand *S[2] = {N, D};
+    VarnexInst *I = AddVarnexInst(VF, OpDivRem, S, 2);
+    I->Dest = Q;
+    I->Dest2 = R;
+  };
+
+  VarnexOperand *Rem = NewTempOperand(VXFMT_U32, 1);
+  if (!hasRequiredWGSize()) {
+    DivRem(Flat, SXY, Z, Rem);
+    DivRem(Rem, SX, Y, X);
+    return;
+  }
+  if (mRequiredWGSize[2] != 1)
+    DivRem(Flat, SXY, Z, Rem);
+  else
+    EmitCopy(Rem, Flat);
+  if (mRequiredWGSize[1] == 1)
+    EmitCopy(X, Rem);
+  else if (mRequiredWGSize[0] == 1)
+    EmitCopy(Y, Rem);
+  else
+    DivRem(Rem, SX, Y, X);
+}
+
+VarnexOperand *VarnexGenerator::GetGroupEdgeOperand(unsigned D) {
+  if (!mTargetMachine->getOptions().EnableCoefficientUpdate)
+    return GetImmediateOperand(0, VXFMT_U32);
+  VarnexFunction *VF = mCurrentFunction;
+  VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *One = GetImmediateOperand(1, VXFMT_U32);
+  VarnexOperand *S1[2] = {mWorkGroupConstants[10 + D], One};
+  AddVarnexInst(VF, OpSub, S1, 2)->Dest = T;
+  VarnexOperand *S2[2] = {T, mWorkItemInputs[3 + D]};
+  AddVarnexInst(VF, OpEdgeTest, S2, 2)->Dest = T;
+  VarnexOperand *S3[3] = {T, One, GetImmediateOperand(0, VXFMT_U32)};
+  AddVarnexInst(VF, OpSelect, S3, 3)->Dest = T;
+  return T;
+}
+
+VarnexOperand *VarnexGenerator::GetLocalSizeOperand(unsigned D) {
+  if (!mTargetMachine->getOptions().EnableCoefficientUpdate)
+    return mWorkGroupConstants[4 + D];
+  VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *S[3] = {GetGroupEdgeOperand(D), mWorkGroupConstants[7 + D],
+                         mWorkGroupConstants[4 + D]};
+  AddVarnexInst(mCurrentFunction, OpSelect, S, 3)->Dest = T;
+  return T;
+}
+
+void VarnexGenerator::ClassifyKernelArg(const Argument &A,
+                                        VarnexKernelArgument &E) {
+  E.Kind = VX_ARG_OTHER;
+  if (psCI->isImage(&A)) {
+    E.FirstRegister = GetImageOperand(&A)->Register;
+    unsigned Dim = psCI->getImageDimension(&A);
+    bool Array = psCI->isImageArray(&A);
+    if (Dim == 3)
+      E.Kind = VX_ARG_IMAGE3D;
+    else if (Dim == 2)
+      E.Kind = Array ? VX_ARG_IMAGE2D_ARRAY : VX_ARG_IMAGE2D;
+    else if (psCI->isImageBuffer(&A))
+      E.Kind = VX_ARG_IMAGE1D_BUFFER;
+    else
+      E.Kind = Array ? VX_ARG_IMAGE1D_ARRAY : VX_ARG_IMAGE1D;
+  } else if (psCI->isSampler(&A)) {
+    E.Kind = VX_ARG_SAMPLER;
+  } else if (psCI->isEventTy(A.getType())) {
+    E.Kind = VX_ARG_EVENT;
+  }
+  Type *T = A.getType();
+  if (E.Kind == VX_ARG_OTHER && T->isPointerTy()) {
+    auto *PT = cast<PointerType>(T);
+    Type *Pointee = PT->getPointerElementType();
+    E.IsPointer = 1;
+    E.ElementSize = Utility::GetByteSizeOfType(Pointee);
+    E.IsByVal = A.hasByValAttr();
+    E.AddressSpace = PT->getAddressSpace();
+    E.ElementCount = 1;
+    if (PT->getAddressSpace() == 3) {
+      E.ElementCount = Utility::GetNumElements(Pointee);
+      if (!A.use_empty())
+        mHasDynamicLocalMemory = true;
+    }
+    return;
+  }
+  E.IsPointer = 0;
+  E.IsByVal = 0;
+  E.ElementSize = T->getPrimitiveSizeInBits() / 8;
+  if (auto *VT = dyn_cast<FixedVectorType>(T)) {
+    unsigned Lanes = VT->getNumElements();
+    E.ElementCount = Utility::GetNumElements(T);
+    if (VT->getElementType()->getPrimitiveSizeInBits() == 64)
+      E.ElementCount /= 2;
+    E.ElementSize /= Lanes;
+  } else {
+    E.ElementCount = E.Kind <= VX_ARG_IMAGE3D ? 8 : 1;
+  }
+}

@@ -1,0 +1,519 @@
+//===- KernelFinalisation.cpp - Filling a finished kernel's record --------===//
+//
+// A kernel that is still valid after translation claims the next record of
+// the program and receives its input instructions, name, argument entries,
+// special-register locations, register-array and local-memory tables,
+// static constants, image and sampler tables, kernel metadata and format
+// strings. The address-space-2 data that feeds the static constants and the
+// format strings is set up here too.
+//
+//===----------------------------------------------------------------------===//
+
+#include "generator/VarnexGenerator.h"
+
+#include "ComputeInfo.h"
+#include "ComputeProgram.h"
+#include "ZRCTargetMachine.h"
+#include "platform/zrc/zrc.h"
+#include "utility/KernelList.h"
+#include "utility/Names.h"
+#include "utility/TypeLayout.h"
+
+#include "llvm/ADT/APFloat.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/ErrorHandling.h"
+#include "llvm/Support/MathExtras.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace llvm;
+
+namespace {
+void *zeroed(size_t Count, size_t Size) {
+  void *P = calloc(Count, Size);
+  if (!P)
+    report_fatal_error("Out of memory!");
+  return P;
+}
+
+char *copyText(StringRef Text) {
+  auto *Copy = static_cast<char *>(zeroed(Text.size() + 1, 1));
+  memcpy(Copy, Text.data(), Text.size());
+  return Copy;
+}
+
+const uint16_t SwizzleXYYY = 0 | (1 << 3) | (1 << 6) | (1 << 9);
+
+// Writes a constant as one 32-bit word per component, never past Limit.
+class ConstantWordWriter {
+public:
+  ConstantWordWriter(uint32_t *Words, uint32_t Limit)
+      : Words(Words), Limit(Limit) {}
+
+  void write(const Constant *C, uint32_t &At, bool Packed = false);
+
+private:
+  void put(uint32_t &At, uint32_t V) {
+    if (At < Limit)
+      Words[At] = V;
+    ++At;
+  }
+  uint32_t *Words;
+  uint32_t Limit;
+};
+
+void ConstantWordWriter::write(const Constant *C, uint32_t &At, bool Packed) {
+  Type *T = C->getType();
+  if (const auto *G = dyn_cast<GlobalVariable>(C)) {
+    if (G->hasInitializer())
+      write(G->getInitializer(), At);
+    else
+      At += Utility::GetNumElements(G->getValueType());
+    return;
+  }
+  if (const auto *CI = dyn_cast<ConstantInt>(C)) {
+    uint64_t V = CI->getZExtValue();
+    put(At, static_cast<uint32_t>(V));
+    if (CI->getBitWidth() > 32)
+      put(At, static_cast<uint32_t>(V >> 32));
+    return;
+  }
+  if (const auto *CF = dyn_cast<ConstantFP>(C)) {
+    if (T->isHalfTy()) {
+      put(At, static_cast<uint32_t>(
+                  CF->getValueAPF().bitcastToAPInt().getZExtValue()));
+      return;
+    }
+    APFloat F = CF->getValueAPF();
+    bool Lost;
+    F.convert(APFloat::IEEEsingle(), APFloat::rmNearestTiesToEven, &Lost);
+    put(At, static_cast<uint32_t>(F.bitcastToAPInt().getZExtValue()));
+    return;
+  }
+  if (isa<UndefValue>(C) || isa<ConstantPointerNull>(C) ||
+      isa<ConstantAggregateZero>(C)) {
+    for (unsigned I = 0, N = Utility::GetNumElements(T); I < N; ++I)
+      put(At, 0);
+    return;
+  }
+  if (const auto *DS = dyn_cast<ConstantDataSequential>(C)) {
+    for (unsigned I = 0, N = DS->getNumElements(); I < N; ++I)
+      write(DS->getElementAsConstant(I), At);
+    if (T->isVectorTy() && DS->getNumElements() == 3 && !Packed)
+      ++At; // the fourth component of the register stays 0
+    return;
+  }
+  if (const auto *CS = dyn_cast<ConstantStruct>(C)) {
+    bool IsPacked = cast<StructType>(T)->isPacked();
+    for (const Use &Op : CS->operands())
+      write(cast<Constant>(Op.get()), At, IsPacked);
+    return;
+  }
+  if (isa<ConstantArray>(C) || isa<ConstantVector>(C)) {
+    for (const Use &Op : C->operands())
+      write(cast<Constant>(Op.get()), At, Packed);
+    if (isa<ConstantVector>(C) && C->getNumOperands() == 3 && !Packed)
+      ++At;
+    return;
+  }
+  // Address-valued constants have no static value.
+  put(At, 0);
+}
+
+// Components of a constant's range in the static-constant file.
+unsigned staticComponents(Type *T) {
+  if (auto *AT = dyn_cast<ArrayType>(T))
+    return AT->getNumElements() * staticComponents(AT->getElementType());
+  if (auto *VT = dyn_cast<FixedVectorType>(T)) {
+    unsigned Lanes = VT->getNumElements() == 3 ? 4 : VT->getNumElements();
+    return Lanes * staticComponents(VT->getElementType());
+  }
+  if (auto *ST = dyn_cast<StructType>(T)) {
+    unsigned N = 0;
+    for (Type *E : ST->elements())
+      N += staticComponents(E);
+    return N;
+  }
+  if (auto *PT = dyn_cast<PointerType>(T))
+    return Utility::PointerSizeInRegsForAS(PT->getAddressSpace());
+  if (T->getPrimitiveSizeInBits() == 64)
+    return 2;
+  return 1;
+}
+
+// A call of printf reached from a format string's users: constant
+// expressions, and after constant expressions are broken also GEP and cast
+// instructions.
+bool reachesPrintf(const Value *V, const Function *Kernel,
+                   const ComputeInfo &CI, unsigned Depth = 0) {
+  if (Depth > 8)
+    return false;
+  for (const User *U : V->users()) {
+    if (const auto *Call = dyn_cast<CallInst>(U)) {
+      const Function *Callee = Call->getCalledFunction();
+      if (!Callee || !Callee->isDeclaration() ||
+          Utility::DemangleFunctionName(Callee->getName()) != "printf")
+        continue;
+      const Function *Caller = Call->getFunction();
+      if (Caller == Kernel || CI.IsCalledFromFunction(Caller, Kernel))
+        return true;
+      continue;
+    }
+    if (isa<ConstantExpr>(U) || isa<GetElementPtrInst>(U) || isa<CastInst>(U))
+      if (reachesPrintf(U, Kernel, CI, Depth + 1))
+        return true;
+  }
+  return false;
+}
+} // namespace
+
+uint32_t VarnexGenerator::AddFormatString(StringRef Text) {
+  auto It = mStringTable.find(Text.str());
+  if (It != mStringTable.end())
+    return It->second;
+  uint32_t Id = static_cast<uint32_t>(mStrings.size() + 1);
+  mStringTable.insert({Text.str(), Id});
+  mStrings.push_back(Text.str());
+  return Id;
+}
+
+void VarnexGenerator::SetUpConstantGlobal(const GlobalVariable *G) {
+  if (G->hasInitializer() && !G->isDeclaration()) {
+    if (const auto *DS = dyn_cast<ConstantDataSequential>(G->getInitializer()))
+      if (DS->isString() && reachesPrintf(G, mCurrentKernel, *psCI)) {
+        // Bounded by the constant, up to its first terminator.
+        StringRef Raw = DS->getRawDataValues();
+        AddFormatString(Raw.substr(0, Raw.find('\0')));
+      }
+  }
+
+  unsigned Components = pointerComponents();
+  if (G->isConstant() && G->hasInitializer() && !psCI->RangeNeedsSpilling(G)) {
+    VarnexOperand Address;
+    Address.RegisterType = VRT_Immediate;
+    Address.Format = VXFMT_S32;
+    Address.ComponentCount = Components;
+    Address.PointerKind = VPK_Offset;
+    Address.Swizzle = VX_SWIZZLE_XYZW;
+    SetValueOperand(G, newOwnedOperand(Address));
+
+    Type *T = G->getValueType();
+    AlignRegisterCounter(GRF_StaticConstant, 4);
+    VarnexOperand *Range = AllocateRegisterOperand(
+        GRF_StaticConstant,
+        Utility::GetZRCFormat(Utility::GetPrimitiveType(T), true),
+        staticComponents(T), G);
+    mStaticConstants.push_back(Range);
+    mGlobalRangeOperands.push_back(Range);
+    return;
+  }
+
+  AlignRegisterCounter(GRF_ImageState, 4);
+  VarnexOperand *Buffer =
+      AllocateRegisterOperand(GRF_ImageState, VXFMT_S32, Components);
+  Buffer->Swizzle = SwizzleXYYY;
+  Buffer->Qualifier = 2;
+  Buffer->PointerKind = VPK_Address;
+  VarnexOperand *Bound = SetValueOperand(G, Buffer);
+  if (G->hasInitializer())
+    mConstantInitialisers.insert({G->getInitializer(), Bound});
+}
+
+void VarnexGenerator::FinalizeKernel(Module &M) {
+  ComputeProgram *Program = getProgram();
+  if (!Program || !Program->Kernels)
+    return;
+  VarnexKernelRecord &R = Program->Kernels[Program->KernelCount++];
+
+  uint32_t EntryReturn = 0;
+  EmitProgram(&R.InputInstructions, &EntryReturn);
+  R.Name = copyText(Utility::DemangleFunctionName(mCurrentKernel->getName()));
+  if (mKernelArguments) {
+    R.Arguments = mKernelArguments;
+    R.ArgumentCount = mCurrentKernel->arg_size();
+    mKernelArguments = nullptr;
+  }
+  R.UsesAtomics = mUsesAtomics;
+  if (psCI->mAPI == ComputeInfo::API_OpenCL)
+    FillOpenCLKernelMetadata(M, R);
+  FillIndexableArrayTable(R);
+  fillSpecialRegisters(R);
+  R.DispatchMode = mDispatchMode;
+  R.BarrierCoefficientRegister =
+      psCI->FunctionRequiresBarrierCoefficients(*mCurrentKernel) &&
+              mBarrierCoefficientShared
+          ? mBarrierCoefficientShared->Register
+          : 0xFFFFFFFFu;
+  fillLocalMemoryTable(R);
+  FillStaticConstantBuffer(R);
+  FillImageSamplerTables(R);
+  R.CoefficientUpdate = mTargetMachine->getOptions().EnableCoefficientUpdate;
+  fillFormatStrings(R);
+}
+
+void VarnexGenerator::fillSpecialRegisters(VarnexKernelRecord &R) {
+  for (uint16_t &Slot : R.SpecialRegisters)
+    Slot = VX_SPECIAL_REGISTER_ABSENT;
+  for (unsigned I = 0; I < NumWorkItemInputs; ++I) {
+    const VarnexOperand *Op = mWorkItemInputs[I];
+    if (!Op || Op->RegisterType == VRT_Temporary || Op->isImmediate())
+      continue;
+    unsigned Channel = Op->Swizzle == VX_SWIZZLE_XXXX   ? 0
+                       : Op->Swizzle == VX_SWIZZLE_YYYY ? 1
+                       : Op->Swizzle == VX_SWIZZLE_WWWW ? 3
+                                                        : 2;
+    R.SpecialRegisters[I] = static_cast<uint16_t>(Op->Register * 4 + Channel);
+  }
+  // Mode 1 packs local ids Y and Z into one input register; in mode 2 the Z
+  // input has a register of its own.
+  if (psCI->mAPI == ComputeInfo::API_OpenCL && mDispatchMode == 1)
+    R.SpecialRegisters[VX_SPECIAL_LOCAL_ID_Z] =
+        R.SpecialRegisters[VX_SPECIAL_LOCAL_ID_Y];
+}
+
+void VarnexGenerator::FillIndexableArrayTable(VarnexKernelRecord &R) {
+  size_t N = mPrivateArrays.size();
+  auto *Table = static_cast<VarnexIndexableArray *>(
+      zeroed(N + 2, sizeof(VarnexIndexableArray)));
+  Table[0].Number = 0;
+  Table[0].Size = psCI->getStackSizeRequirements(mCurrentKernel);
+  for (const auto &Entry : mPrivateArrays) {
+    unsigned K = Entry.second;
+    if (K > N)
+      continue;
+    unsigned Components = 0;
+    if (const auto *AI = dyn_cast<AllocaInst>(Entry.first))
+      Components = Utility::GetAllocaNumElements(*AI);
+    else if (const auto *G = dyn_cast<GlobalVariable>(Entry.first))
+      Components = Utility::GetNumElements(G->getValueType());
+    Table[K].Number = K;
+    Table[K].Size = Components;
+  }
+  for (size_t I = 0; I <= N; ++I)
+    Table[I].Size = divideCeil(Table[I].Size, 4);
+  R.IndexableArrays = Table;
+  R.IndexableArrayCount = static_cast<uint32_t>(N + 1);
+}
+
+void VarnexGenerator::fillLocalMemoryTable(VarnexKernelRecord &R) {
+  const auto &Options = mTargetMachine->getOptions();
+  size_t N = 2 + mSharedRegisterLocals.size();
+  auto *Table = static_cast<VarnexLocalMemoryEntry *>(
+      zeroed(N, sizeof(VarnexLocalMemoryEntry)));
+  AlignRegisterCounter(GRF_Shared, 4);
+  uint32_t File3 = mRegisterCounters[GRF_Shared];
+  Table[0] = {0, File3, 0, 0};
+  uint32_t Local = alignTo(mLocalMemorySize, 4);
+  Table[1] = {1, mHasDynamicLocalMemory ? 0xFFFFFFFFu : Local, 0xFFFFFFFFu, 0};
+  R.DynamicLocalMemorySize = mHasDynamicLocalMemory ? Local : 0;
+  uint32_t Total = File3;
+  uint32_t Offset = File3;
+  for (const auto &Entry : mSharedRegisterLocals) {
+    unsigned Index = Entry.second;
+    if (Index >= N)
+      continue;
+    const GlobalVariable *G = Entry.first;
+    uint32_t Size = alignTo(Utility::GetNumElements(G->getValueType()), 4);
+    uint32_t At = 0xFFFFFFFFu;
+    if (Options.PlaceLocalsInSharedRegisters ||
+        G->getName().startswith("::KVT::LOCAL::")) {
+      At = Offset;
+      Offset += Size;
+    }
+    Table[Index] = {Index, Size, At, 0};
+    Total += Size;
+  }
+  if (Table[1].Size == 0xFFFFFFFFu && !Options.PlaceLocalsInSharedRegisters)
+    Table[1].Flag = 1;
+  R.LocalMemory = Table;
+  R.LocalMemoryCount = static_cast<uint32_t>(N);
+  R.SharedRegisterTotal = Total;
+}
+
+void VarnexGenerator::FillStaticConstantBuffer(VarnexKernelRecord &R) {
+  uint32_t N = alignTo(mRegisterCounters[GRF_StaticConstant], 4);
+  if (N > 0) {
+    R.StaticConstants.Count = N;
+    R.StaticConstants.UsedComponents =
+        static_cast<uint32_t *>(zeroed(divideCeil(N, 32), sizeof(uint32_t)));
+    R.StaticConstants.Values =
+        static_cast<uint32_t *>(zeroed(N, sizeof(uint32_t)));
+    ConstantWordWriter Writer(R.StaticConstants.Values, N);
+    for (auto It = mStaticConstants.rbegin(); It != mStaticConstants.rend();
+         ++It) {
+      const VarnexOperand *Op = *It;
+      uint32_t Start = Op->Register * 4 + (Op->Swizzle & 7);
+      uint32_t At = Start;
+      if (const auto *C = dyn_cast_or_null<Constant>(Op->Val))
+        Writer.write(C, At);
+      for (uint32_t K = Start; K < Start + Op->ComponentCount && K < N; ++K)
+        R.StaticConstants.UsedComponents[K / 32] |= 1u << (K % 32);
+    }
+  }
+
+  // Register ranges per constant buffer: every pair in one buffer, in
+  // buffer-id order, each buffer's pointer at its first pair.
+  if (!mGlobalRangeOperands.empty()) {
+    std::vector<const VarnexOperand *> Sorted(mGlobalRangeOperands.begin(),
+                                              mGlobalRangeOperands.end());
+    std::stable_sort(Sorted.begin(), Sorted.end(),
+                     [](const VarnexOperand *A, const VarnexOperand *B) {
+                       return A->Register < B->Register;
+                     });
+    auto *Pairs = static_cast<VarnexRegisterRange *>(
+        zeroed(Sorted.size(), sizeof(VarnexRegisterRange)));
+    size_t Next = 0;
+    for (unsigned Id = 0; Id < VX_REGISTER_RANGE_BUFFERS; ++Id) {
+      VarnexRegisterRangeRecord &Rec = R.RegisterRanges[Id];
+      for (const VarnexOperand *Op : Sorted) {
+        if (Op->Qualifier != Id)
+          continue;
+        if (!Rec.Count)
+          Rec.Ranges = &Pairs[Next];
+        Pairs[Next++] = {Op->Register,
+                         Op->Register + static_cast<uint32_t>(
+                                            divideCeil(Op->ComponentCount, 4))};
+        ++Rec.Count;
+      }
+    }
+    if (Next == 0)
+      free(Pairs);
+  }
+
+  if (mTargetMachine->getOptions().PresetWorkGroupConstants)
+    R.PresetConstantSlots = 6;
+  if (!mConstantInitialisers.empty()) {
+    auto *Entries = static_cast<VarnexConstantInitialiser *>(zeroed(
+        mConstantInitialisers.size(), sizeof(VarnexConstantInitialiser)));
+    size_t I = 0;
+    for (const auto &Entry : mConstantInitialisers) {
+      unsigned Size = Utility::GetByteSizeOfType(Entry.first->getType());
+      Entries[I].AddressComponent = Entry.second->Register * 4;
+      Entries[I].ByteSize = Size;
+      Entries[I].Bytes = zeroed(Size ? Size : 1, 1);
+      Utility::TrimmedCopyConstant(Entry.first,
+                                   static_cast<uint8_t *>(Entries[I].Bytes));
+      ++I;
+    }
+    R.ConstantInitialisers = Entries;
+    R.ConstantInitialiserCount = static_cast<uint32_t>(I);
+  }
+  if (mGlobalDataBase)
+    R.GlobalDataBaseRegister = mGlobalDataBase->Register * 4;
+  if (mAgentBufferBase)
+    R.AgentBufferBaseRegister = mAgentBufferBase->Register * 4;
+}
+
+void VarnexGenerator::FillImageSamplerTables(VarnexKernelRecord &R) {
+  bool IntCoordsDefault =
+      mTargetMachine->getOptions().NonConstantSamplerIntCoords;
+  // Images by register number.
+  std::vector<std::pair<uint32_t, const Value *>> Images;
+  for (const Argument &A : mCurrentKernel->args())
+    if (psCI->isImage(&A))
+      Images.push_back({GetImageOperand(&A)->Register, &A});
+  std::sort(Images.begin(), Images.end(),
+            [](const auto &L, const auto &Rr) { return L.first < Rr.first; });
+  uint32_t N = static_cast<uint32_t>(Images.size());
+  R.ImageCount = N;
+  if (N) {
+    R.ImageParameters = static_cast<VarnexImageParameters *>(
+        zeroed(N, sizeof(VarnexImageParameters)));
+    R.ImageIntCoords = static_cast<uint32_t *>(zeroed(N, sizeof(uint32_t)));
+    R.ImageSources = static_cast<uint32_t *>(zeroed(N, sizeof(uint32_t)));
+    for (uint32_t I = 0; I < N; ++I) {
+      const Value *V = Images[I].second;
+      R.ImageSources[I] = psCI->getArgOrGlobalIndex(mCurrentKernel, V);
+      R.ImageIntCoords[I] = psCI->ImageUsesIntCoords(V, IntCoordsDefault);
+      DXMVarnexInitImageParameters(&R.ImageParameters[I]);
+      unsigned Dim = psCI->getImageDimension(V);
+      R.ImageParameters[I].IsArray = psCI->isImageArray(V);
+      R.ImageParameters[I].Dimensionality = Dim == 2 ? 1 : Dim == 3 ? 2 : 0;
+    }
+  }
+  // Samplers are tabled by the image lowering, which is not built yet.
+  R.SamplerCount = 0;
+}
+
+void VarnexGenerator::FillOpenCLKernelMetadata(Module &M,
+                                               VarnexKernelRecord &R) {
+  R.IsEnqueued = mCurrentIsEnqueued;
+  for (unsigned D = 0; D < 3; ++D)
+    R.ReqdWorkGroupSize[D] = mRequiredWGSize[D];
+
+  if (const MDNode *Hint =
+          Utility::GetKernelMetadata(mCurrentKernel, "vec_type_hint")) {
+    if (Hint->getNumOperands() > 1)
+      if (auto *VM = dyn_cast_or_null<ValueAsMetadata>(Hint->getOperand(1))) {
+        Type *T = VM->getType();
+        auto *VT = dyn_cast<FixedVectorType>(T);
+        Type *E = VT ? VT->getElementType() : T;
+        unsigned Bits = E->getPrimitiveSizeInBits();
+        bool FP = E->isFloatingPointTy();
+        const char *Name = Bits == 8    ? "char"
+                           : Bits == 16 ? (FP ? "half" : "short")
+                           : Bits == 64 ? (FP ? "double" : "long")
+                                        : (FP ? "float" : "int");
+        if (VT)
+          snprintf(R.VecTypeHint, sizeof(R.VecTypeHint), "%s%u", Name,
+                   VT->getNumElements());
+        else
+          snprintf(R.VecTypeHint, sizeof(R.VecTypeHint), "%s", Name);
+      }
+  }
+  const MDNode *SizeHint =
+      Utility::GetKernelMetadata(mCurrentKernel, "work_group_size_hint");
+  bool HintSet = false;
+  if (SizeHint && SizeHint->getNumOperands() == 4) {
+    uint32_t V[3];
+    HintSet = true;
+    for (unsigned D = 0; D < 3 && HintSet; ++D) {
+      auto *C = mdconst::dyn_extract_or_null<ConstantInt>(
+          SizeHint->getOperand(D + 1));
+      HintSet = C != nullptr;
+      if (C)
+        V[D] = static_cast<uint32_t>(C->getZExtValue());
+    }
+    if (HintSet)
+      for (unsigned D = 0; D < 3; ++D)
+        R.WorkGroupSizeHint[D] = V[D];
+  }
+  if (!HintSet)
+    for (uint32_t &V : R.WorkGroupSizeHint)
+      V = 0;
+
+  static const struct {
+    const char *Name;
+    uint32_t Bit;
+  } Uses[] = {{"uses_local_id", VX_USES_LOCAL_ID},
+              {"uses_global_id", VX_USES_GLOBAL_ID},
+              {"uses_work_id", VX_USES_GROUP_ID},
+              {"uses_local_size", VX_USES_LOCAL_SIZE},
+              {"uses_global_size", VX_USES_GLOBAL_SIZE},
+              {"uses_global_offset", VX_USES_GLOBAL_OFFSET},
+              {"uses_work_dim", VX_USES_WORK_DIM}};
+  for (const auto &Row : Uses) {
+    const NamedMDNode *Named = M.getNamedMetadata(Row.Name);
+    if (!Named || Named->getNumOperands() == 0)
+      continue;
+    const MDNode *List = Named->getOperand(0);
+    for (const MDOperand &Op : List->operands())
+      if (mdconst::dyn_extract_or_null<Function>(Op) == mCurrentKernel)
+        R.UsesBits |= Row.Bit;
+  }
+}
+
+void VarnexGenerator::fillFormatStrings(VarnexKernelRecord &R) {
+  if (mStrings.empty())
+    return;
+  auto **Table = static_cast<char **>(zeroed(mStrings.size(), sizeof(char *)));
+  for (size_t I = 0; I < mStrings.size(); ++I)
+    Table[I] = copyText(mStrings[I]);
+  R.FormatStrings = Table;
+  R.FormatStringCount = static_cast<uint32_t>(mStrings.size());
+}

@@ -1,0 +1,504 @@
+//===- Memory.cpp - Loads, stores and private allocations -----------------===//
+//
+// Ordinary pointers go through the memory instructions, which move whole
+// 32-bit words; values with parts narrower than a word are packed into
+// words before a store and unpacked after a load. Pointers into on-chip
+// storage (private arrays and stack, local memory, register arrays) are
+// offsets and become indexed operands. A generic pointer carries its
+// address space as a tag and is dispatched over it at run time.
+//
+//===----------------------------------------------------------------------===//
+
+#include "generator/VarnexGenerator.h"
+
+#include "ComputeInfo.h"
+#include "utility/TypeLayout.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/Support/ErrorHandling.h"
+
+using namespace llvm;
+
+namespace {
+enum : uint32_t { OpLoad = 186, OpStore = 187 };
+
+// A scalar part of a value: its first component and its place in memory.
+struct Leaf {
+  unsigned Component;
+  unsigned ByteOffset;
+  unsigned Bytes;
+};
+
+void collectLeaves(Type *T, unsigned Component, unsigned Byte,
+                   SmallVectorImpl<Leaf> &Out) {
+  if (auto *ST = dyn_cast<StructType>(T)) {
+    for (unsigned K = 0; K < ST->getNumElements(); ++K)
+      collectLeaves(ST->getElementType(K),
+                    Component + Utility::GetRegisterOffset(ST, K),
+                    Byte + Utility::GetStructElementOffset(ST, K), Out);
+    return;
+  }
+  if (auto *AT = dyn_cast<ArrayType>(T)) {
+    Type *E = AT->getElementType();
+    unsigned Comps = Utility::GetNumElements(E);
+    unsigned Size = Utility::GetByteSizeOfType(E);
+    for (unsigned K = 0; K < AT->getNumElements(); ++K)
+      collectLeaves(E, Component + K * Comps, Byte + K * Size, Out);
+    return;
+  }
+  if (auto *VT = dyn_cast<FixedVectorType>(T)) {
+    Type *E = VT->getElementType();
+    unsigned Comps = Utility::GetNumElements(E);
+    unsigned Size = Utility::GetByteSizeOfType(E);
+    for (unsigned K = 0; K < VT->getNumElements(); ++K)
+      collectLeaves(E, Component + K * Comps, Byte + K * Size, Out);
+    return;
+  }
+  unsigned Bytes = Utility::GetByteSizeOfType(T);
+  if (Bytes == 8) {
+    // A 64-bit value is two words, low word first.
+    Out.push_back({Component, Byte, 4});
+    Out.push_back({Component + 1, Byte + 4, 4});
+    return;
+  }
+  Out.push_back({Component, Byte, Bytes});
+}
+
+// Whether the value's components are not simply its memory words in order:
+// some part is narrower than a word, or padding moves a part.
+bool needsRepacking(Type *T) {
+  SmallVector<Leaf, 16> Leaves;
+  collectLeaves(T, 0, 0, Leaves);
+  for (const Leaf &L : Leaves)
+    if (L.Bytes < 4 || L.ByteOffset != 4 * L.Component)
+      return true;
+  return false;
+}
+
+uint32_t byteMask(unsigned Bytes) {
+  return Bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * Bytes)) - 1;
+}
+
+uint32_t addressSpaceCode(unsigned AS) {
+  switch (AS) {
+  case 1:
+  case 4:
+  case 5:
+    return 3;
+  case 2:
+    return 1;
+  case 3:
+    return 2;
+  default:
+    return 0;
+  }
+}
+
+bool isRegisterArraySpace(unsigned AS) {
+  return AS == 2 || AS == 7 || (AS >= 11 && AS <= 16) || AS == 24;
+}
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// Addresses and the memory instructions
+//===----------------------------------------------------------------------===//
+
+unsigned VarnexGenerator::addressSpaceOf(const Value *Pointer) const {
+  if (isRenderScriptModule() && psCI)
+    return psCI->RSDecideAddressSpace(Pointer);
+  return Pointer->getType()->getPointerAddressSpace();
+}
+
+bool VarnexGenerator::hasTwoWordAddress(const Value *Pointer,
+                                        bool Atomic) const {
+  if (!hasPointers32())
+    return true;
+  return !Atomic && isOpenCLModule() && Pointer &&
+         Pointer->getType()->isPointerTy() &&
+         Pointer->getType()->getPointerAddressSpace() == 5;
+}
+
+VarnexOperand *VarnexGenerator::highWordOrZero(VarnexOperand *Address,
+                                               bool TwoWords) {
+  if (TwoWords && Address->ComponentCount >= 2)
+    return comp(Address, 1);
+  return uimm(0);
+}
+
+VarnexInst *VarnexGenerator::EmitMemoryLoad(VarnexOperand *Address,
+                                            uint32_t Third, uint32_t Words,
+                                            unsigned AddrSpace) {
+  bool Two = hasTwoWordAddress(Address->Val, false) ||
+             (AddrSpace == 5 && isOpenCLModule());
+  return emitOp(OpLoad,
+                {highWordOrZero(Address, Two), comp(Address, 0), uimm(Third),
+                 uimm(addressSpaceCode(AddrSpace)), uimm(Words)});
+}
+
+void VarnexGenerator::EmitMemoryStore(VarnexOperand *Address,
+                                      VarnexOperand *Data, uint32_t Words) {
+  if (Words > 4 && Data->isImmediate()) {
+    VarnexOperand *Wide = NewTempOperand(Data->Format, Words);
+    copyTo(Wide, Data);
+    Data = Wide;
+  }
+  bool Two = hasTwoWordAddress(Address->Val, false);
+  emitOp(OpStore, {highWordOrZero(Address, Two), comp(Address, 0), uimm(Words),
+                   uimm(3), Data});
+}
+
+//===----------------------------------------------------------------------===//
+// Words and elements
+//===----------------------------------------------------------------------===//
+
+unsigned VarnexGenerator::UnpackVectorWords(VarnexOperand *Elements,
+                                            VarnexOperand *Words, Type *T,
+                                            unsigned FirstElement,
+                                            unsigned FirstWord) {
+  SmallVector<Leaf, 16> Leaves;
+  collectLeaves(T, 0, 0, Leaves);
+  for (const Leaf &L : Leaves) {
+    VarnexOperand *Word = comp(Words, FirstWord + L.ByteOffset / 4);
+    VarnexOperand *Out =
+        RetypeOperand(comp(Elements, FirstElement + L.Component), VXFMT_U32);
+    if (L.Bytes >= 4) {
+      copyTo(Out, Word);
+      continue;
+    }
+    unsigned Shift = 8 * (L.ByteOffset % 4);
+    emitOp(67, {Word, simm(Shift)}, Out);
+    if (Shift + 8 * L.Bytes != 32)
+      emitOp(62, {Out, uimm(byteMask(L.Bytes))}, Out);
+  }
+  return Leaves.size();
+}
+
+unsigned VarnexGenerator::UnpackStructWords(VarnexOperand *Elements,
+                                            VarnexOperand *Words, Type *T,
+                                            unsigned FirstElement,
+                                            unsigned FirstWord) {
+  return UnpackVectorWords(Elements, Words, T, FirstElement, FirstWord);
+}
+
+unsigned VarnexGenerator::PackVectorWords(VarnexOperand *Elements,
+                                          VarnexOperand *Words, Type *T,
+                                          unsigned FirstElement,
+                                          unsigned FirstWord) {
+  SmallVector<Leaf, 16> Leaves;
+  collectLeaves(T, 0, 0, Leaves);
+  unsigned Count = (Utility::GetByteSizeOfType(T, true) + 3) / 4;
+  VarnexOperand *Scratch = NewTempOperand(VXFMT_U32, 1);
+  for (unsigned W = 0; W < Count; ++W) {
+    VarnexOperand *Word = comp(Words, FirstWord + W);
+    bool First = true;
+    for (const Leaf &L : Leaves) {
+      if (L.ByteOffset / 4 != W)
+        continue;
+      VarnexOperand *In =
+          RetypeOperand(comp(Elements, FirstElement + L.Component), VXFMT_U32);
+      if (L.Bytes >= 4) {
+        copyTo(Word, In);
+        First = false;
+        continue;
+      }
+      unsigned Shift = 8 * (L.ByteOffset % 4);
+      VarnexOperand *Into = First ? Word : Scratch;
+      emitOp(62, {In, uimm(byteMask(L.Bytes))}, Into);
+      if (Shift)
+        emitOp(63, {Into, simm(Shift)}, Into);
+      if (!First)
+        emitOp(66, {Word, Scratch}, Word);
+      First = false;
+    }
+    if (First)
+      copyTo(Word, uimm(0));
+  }
+  return Count;
+}
+
+//===----------------------------------------------------------------------===//
+// On-chip storage and generic pointers
+//===----------------------------------------------------------------------===//
+
+VarnexOperand *VarnexGenerator::getRegisterArrayFor(const Value *Pointer) {
+  const Value *Base = psCI ? psCI->GetOriginalPointer(Pointer) : nullptr;
+  if (const auto *LI = dyn_cast_or_null<LoadInst>(Base))
+    Base = psCI->GetOriginalPointer(LI->getPointerOperand());
+  if (const auto *G = dyn_cast_or_null<GlobalVariable>(Base))
+    return GetGlobalOperand(G);
+  if (Base)
+    return GetValueOperand(Base);
+  return nullptr;
+}
+
+void VarnexGenerator::emitGenericSwitch(
+    VarnexOperand *Pointer, unsigned Possible,
+    function_ref<void(VarnexOperand *, unsigned)> Arm) {
+  if (!(Possible & 7u))
+    return;
+  emitOp(149, {comp(Pointer, 2)});
+  static const struct {
+    unsigned Bit, Tag;
+  } Cases[] = {{ComputeInfo::PossibleAS::Local, 3},
+               {ComputeInfo::PossibleAS::Private, 0},
+               {ComputeInfo::PossibleAS::Global, 1}};
+  for (const auto &C : Cases) {
+    if (!(Possible & C.Bit))
+      continue;
+    emitOp(150, {uimm(C.Tag)});
+    Arm(Pointer, C.Tag);
+    AddVarnexInstNoOperands(mCurrentFunction, 130);
+  }
+  AddVarnexInstNoOperands(mCurrentFunction, 151);
+  AddVarnexInstNoOperands(mCurrentFunction, 130);
+  AddVarnexInstNoOperands(mCurrentFunction, 152);
+}
+
+void VarnexGenerator::emitOnChipLoad(const LoadInst &I, VarnexOperand *R,
+                                     VarnexOperand *Address, unsigned AS) {
+  for (unsigned K = 0; K < R->ComponentCount; ++K) {
+    VarnexOperand *Src = nullptr;
+    if (AS == 0) {
+      Src = GetPrivateMemoryOperand(Address, R->Format, K);
+    } else if (AS == 3) {
+      Src = GetMemoryOperand(Address, K, R->Format, 0);
+    } else {
+      VarnexOperand *Array = getRegisterArrayFor(I.getPointerOperand());
+      if (!Array) {
+        InvalidateKernel("Load from an unknown register array");
+        return;
+      }
+      Src = GetArrayElementOperand(Array, Address, K, R->Format, 0);
+    }
+    copyTo(comp(R, K), Src);
+  }
+}
+
+void VarnexGenerator::emitOnChipStore(const StoreInst &I, VarnexOperand *D,
+                                      VarnexOperand *Address, unsigned AS,
+                                      unsigned N) {
+  for (unsigned K = 0; K < N; ++K) {
+    VarnexOperand *Dst = nullptr;
+    if (AS == 0) {
+      Dst = GetPrivateMemoryOperand(Address, D->Format, K);
+    } else if (AS == 3) {
+      Dst = GetMemoryOperand(Address, K, D->Format, 0);
+    } else {
+      VarnexOperand *Array = getRegisterArrayFor(I.getPointerOperand());
+      if (!Array) {
+        InvalidateKernel("Store to an unknown register array");
+        return;
+      }
+      Dst = GetArrayElementOperand(Array, Address, K, D->Format, 0);
+    }
+    copyTo(Dst, comp(D, K));
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Load
+//===----------------------------------------------------------------------===//
+
+void VarnexGenerator::emitGlobalLoad(const LoadInst &I, VarnexOperand *R,
+                                     VarnexOperand *PP) {
+  Type *T = I.getType();
+  unsigned AS = addressSpaceOf(I.getPointerOperand());
+  unsigned Bytes = Utility::GetByteSizeOfType(T, true);
+  unsigned Words = (Bytes + 3) / 4;
+  bool Unpack = T->isStructTy() || needsRepacking(T);
+  if (T->isPointerTy())
+    Unpack = false;
+
+  VarnexInst *Rec;
+  if (I.isAtomic()) {
+    bool Two = hasTwoWordAddress(I.getPointerOperand(), true);
+    VarnexOperand *Sources[5] = {highWordOrZero(PP, Two), comp(PP, 0), uimm(0),
+                                 uimm(addressSpaceCode(AS)), uimm(Words)};
+    Rec = AddVarnexInst(mCurrentFunction, OpLoad, Sources, 5, 0, 0, 0,
+                        GetMemoryOrderCode(I), GetMemoryScope(I));
+  } else {
+    Rec = EmitMemoryLoad(PP, 0, Words, AS);
+  }
+  if (!Unpack) {
+    Rec->Dest = R;
+    return;
+  }
+  bool Scalar = !T->isAggregateType() && !T->isVectorTy();
+  VarnexOperand *W = NewTempOperand(Scalar ? R->Format : VXFMT_U32, Words);
+  Rec->Dest = W;
+  if (Scalar)
+    emitOp(62, {W, uimm(byteMask(Bytes))}, R);
+  else
+    UnpackVectorWords(R, W, T, 0, 0);
+}
+
+void VarnexGenerator::TranslateLoad(const LoadInst &I) {
+  const Value *P = I.getPointerOperand();
+  VarnexOperand *R = GetValueOperand(&I);
+  VarnexOperand *PP = GetValueOperand(P);
+  unsigned AS = addressSpaceOf(P);
+  bool Graphics = isGraphicsModule();
+  unsigned Possible = psCI ? psCI->getPossibleAS(P).bits() : 7u;
+  const unsigned GlobalBit = ComputeInfo::PossibleAS::Global;
+
+  if (PP->PointerKind == VPK_Offset || PP->PointerKind == VPK_Generic) {
+    if (Graphics && I.getType()->isPointerTy()) {
+      SetValueOperand(&I, PP);
+      return;
+    }
+    if (I.isAtomic() && AS == 3) {
+      VarnexOperand *Mem = GetMemoryOperand(PP, 0, R->Format, 0);
+      AddVarnexInst(mCurrentFunction, 222, &Mem, 1, 0, 0, 0,
+                    GetMemoryOrderCode(I), GetMemoryScope(I))
+          ->Dest = R;
+      return;
+    }
+    if (AS == 4 && (Possible & ~GlobalBit)) {
+      VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
+      emitOp(4, {comp(PP, 0), comp(PP, 1)}, T);
+      emitGenericSwitch(PP, Possible & ~GlobalBit,
+                        [&](VarnexOperand *, unsigned Tag) {
+                          emitOnChipLoad(I, R, T, Tag == 3 ? 3 : 0);
+                        });
+    } else if (AS == 0 || AS == 3 || isRegisterArraySpace(AS)) {
+      emitOnChipLoad(I, R, PP, AS);
+    }
+    if (PP->PointerKind == VPK_Offset)
+      return;
+    if (!(Possible & GlobalBit) && (Possible & ~GlobalBit))
+      return;
+  }
+
+  if (Graphics && psCI && (psCI->isSampler(&I) || psCI->isImage(&I))) {
+    SetValueOperand(&I, PP);
+    return;
+  }
+
+  bool Tested = PP->PointerKind == VPK_Generic && (Possible & ~GlobalBit);
+  if (Tested) {
+    VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
+    emitOp(52, {comp(PP, 2), uimm(1)}, T);
+    emitOp(148, {T});
+  }
+  emitGlobalLoad(I, R, PP);
+  if (Tested)
+    AddVarnexInstNoOperands(mCurrentFunction, 121);
+}
+
+//===----------------------------------------------------------------------===//
+// Store
+//===----------------------------------------------------------------------===//
+
+void VarnexGenerator::emitGlobalStore(const StoreInst &I, VarnexOperand *D,
+                                      VarnexOperand *PP) {
+  Type *T = I.getValueOperand()->getType();
+  uint32_t Words = 1;
+  if (T->isPointerTy()) {
+    Words = hasPointers32() ? 1 : 2;
+  } else if ((T->isVectorTy() || T->isAggregateType()) && needsRepacking(T)) {
+    // Pack into as many whole words as the bytes need; a value of fewer
+    // than four bytes keeps its narrow format so that only its own bytes
+    // are written.
+    unsigned Bytes = Utility::GetByteSizeOfType(T, true);
+    Words = (Bytes + 3) / 4;
+    uint32_t Format = Bytes == 1   ? VXFMT_U8
+                      : Bytes == 2 ? VXFMT_U16
+                                   : VXFMT_U32;
+    VarnexOperand *Packed = NewTempOperand(VXFMT_U32, Words);
+    PackVectorWords(D, Packed, T, 0, 0);
+    D = RetypeOperand(Packed, Format);
+  } else if (T->isVectorTy() || T->isAggregateType()) {
+    Words = Utility::GetNumElements(T, true);
+  } else if (T->getScalarSizeInBits() == 64) {
+    Words = 2;
+  }
+
+  if (I.isAtomic()) {
+    if (Words > 4 && D->isImmediate()) {
+      VarnexOperand *Wide = NewTempOperand(D->Format, Words);
+      copyTo(Wide, D);
+      D = Wide;
+    }
+    bool Two = hasTwoWordAddress(I.getPointerOperand(), true);
+    VarnexOperand *Sources[5] = {highWordOrZero(PP, Two), comp(PP, 0),
+                                 uimm(Words), uimm(3), D};
+    AddVarnexInst(mCurrentFunction, OpStore, Sources, 5, 0, 0, 0,
+                  GetMemoryOrderCode(I), GetMemoryScope(I));
+    return;
+  }
+  EmitMemoryStore(PP, D, Words);
+}
+
+void VarnexGenerator::TranslateStore(const StoreInst &I) {
+  const Value *P = I.getPointerOperand();
+  const Value *V = I.getValueOperand();
+  VarnexOperand *D = GetValueOperand(V);
+  VarnexOperand *PP = GetValueOperand(P);
+  unsigned AS = P->getType()->getPointerAddressSpace();
+  unsigned Possible = psCI ? psCI->getPossibleAS(P).bits() : 7u;
+  const unsigned GlobalBit = ComputeInfo::PossibleAS::Global;
+
+  if (PP->PointerKind == VPK_Offset || PP->PointerKind == VPK_Generic) {
+    unsigned N = Utility::GetNumElements(V->getType(), true);
+    if (I.isAtomic() && AS == 3) {
+      VarnexOperand *Mem = GetMemoryOperand(PP, 0, D->Format, 0);
+      AddVarnexInst(mCurrentFunction, 223, &D, 1, 0, 0, 0,
+                    GetMemoryOrderCode(I), GetMemoryScope(I))
+          ->Dest = Mem;
+      return;
+    }
+    if (AS == 3 || AS == 0 || (isGraphicsModule() && AS != 4)) {
+      emitOnChipStore(I, D, PP, AS, N);
+    } else if (Possible & ~GlobalBit) {
+      VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
+      emitOp(4, {comp(PP, 0), comp(PP, 1)}, T);
+      emitGenericSwitch(PP, Possible & ~GlobalBit,
+                        [&](VarnexOperand *, unsigned Tag) {
+                          emitOnChipStore(I, D, T, Tag == 3 ? 3 : 0, N);
+                        });
+    }
+    if (PP->PointerKind == VPK_Offset)
+      return;
+    if (!(Possible & GlobalBit) && (Possible & ~GlobalBit))
+      return;
+  }
+
+  bool Tested = PP->PointerKind == VPK_Generic && (Possible & ~GlobalBit);
+  if (Tested) {
+    VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
+    emitOp(52, {comp(PP, 2), uimm(1)}, T);
+    emitOp(148, {T});
+  }
+  emitGlobalStore(I, D, PP);
+  if (Tested)
+    AddVarnexInstNoOperands(mCurrentFunction, 121);
+}
+
+//===----------------------------------------------------------------------===//
+// Alloca
+//===----------------------------------------------------------------------===//
+
+void VarnexGenerator::TranslateAlloca(const AllocaInst &I) {
+  if (!isa<ConstantInt>(I.getArraySize()))
+    report_fatal_error("Dynamic allocations are not supported.");
+  VarnexOperand *R = GetValueOperand(&I);
+  if (!psCI || !psCI->IsAllocaRestrict(&I)) {
+    VarnexFunction *VF = mCurrentFunction;
+    if (!VF->StackOperand) {
+      VF->StackOperand = NewTempOperand(VXFMT_S32, 1);
+      copyTo(VF->StackOperand, simm(0));
+    }
+    copyTo(R, VF->StackOperand);
+    emitOp(0, {VF->StackOperand, simm(Utility::GetAllocaNumElements(I))},
+           VF->StackOperand);
+    return;
+  }
+  unsigned Number = static_cast<unsigned>(mPrivateArrays.size()) + 1;
+  if (Number >= 256)
+    InvalidateKernel("Too many private memory allocations");
+  mPrivateArrays[&I] = Number;
+  copyTo(R, simm(0));
+}

@@ -1,0 +1,734 @@
+//===- ExecutionBench.cpp - Run IR functions and kernels on the host ------===//
+
+#include "test/bench/ExecutionBench.h"
+
+#include "platform/kvt/VxIntrinsics.h"
+
+#include "llvm/ADT/SmallString.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringMap.h"
+#include "llvm/Bitcode/BitcodeReader.h"
+#include "llvm/Bitcode/BitcodeWriter.h"
+#include "llvm/ExecutionEngine/Orc/ExecutionUtils.h"
+#include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
+#include "llvm/ExecutionEngine/Orc/LLJIT.h"
+#include "llvm/ExecutionEngine/Orc/Mangling.h"
+#include "llvm/ExecutionEngine/Orc/ThreadSafeModule.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Support/ErrorHandling.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/TargetSelect.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace llvm;
+using namespace llvm::kvt;
+
+namespace vxbench {
+
+NDRange::NDRange(std::initializer_list<size_t> GlobalSize,
+                 std::initializer_list<size_t> LocalSize,
+                 std::initializer_list<size_t> GlobalOffset) {
+  Dims = unsigned(GlobalSize.size() ? GlobalSize.size() : 1);
+  if (Dims > 3)
+    report_fatal_error("NDRange: at most three dimensions");
+  std::copy(GlobalSize.begin(), GlobalSize.end(), Global.begin());
+  if (LocalSize.size())
+    std::copy(LocalSize.begin(), LocalSize.end(), Local.begin());
+  else
+    Local = Global;
+  std::copy(GlobalOffset.begin(), GlobalOffset.end(), Offset.begin());
+}
+
+namespace {
+
+// A reusable barrier for the threads of one work-group.
+class GroupBarrier {
+public:
+  explicit GroupBarrier(size_t Count) : Count(Count) {}
+  void wait() {
+    std::unique_lock<std::mutex> Lock(M);
+    size_t Gen = Generation;
+    if (++Arrived == Count) {
+      Arrived = 0;
+      ++Generation;
+      CV.notify_all();
+      return;
+    }
+    CV.wait(Lock, [&] { return Gen != Generation; });
+  }
+
+private:
+  std::mutex M;
+  std::condition_variable CV;
+  size_t Count;
+  size_t Arrived = 0;
+  size_t Generation = 0;
+};
+
+thread_local WorkItem CurrentItem;
+thread_local GroupBarrier *CurrentBarrier = nullptr;
+
+uint64_t hostWorkItem(uint32_t Q, uint32_t Dim) {
+  return queryWorkItem(Query(Q), Dim);
+}
+
+void hostBarrier() {
+  // Outside a launch there is only the one work-item.
+  if (CurrentBarrier)
+    CurrentBarrier->wait();
+}
+
+void hostBurstLoad(const uint32_t *Base, uint32_t Count, uint32_t Offset,
+                   uint32_t *Out) {
+  std::memset(Out, 0, 16 * sizeof(uint32_t));
+  std::memcpy(Out, Base + Offset, std::min<uint32_t>(Count, 16) * 4);
+}
+
+void hostBurstStore(uint32_t *Base, uint32_t Count, uint32_t Offset,
+                    const uint32_t *In) {
+  std::memcpy(Base + Offset, In, std::min<uint32_t>(Count, 16) * 4);
+}
+
+// The copy is the work-group's: one work-item does it.
+uint32_t hostAsyncCopy(void *Dst, const void *Src, uint64_t Bytes) {
+  const WorkItem &W = CurrentItem;
+  if (W.LocalId[0] == 0 && W.LocalId[1] == 0)
+    std::memmove(Dst, Src, Bytes);
+  return 0;
+}
+
+//===----------------------------------------------------------------------===//
+// Host models
+//===----------------------------------------------------------------------===//
+
+struct HostFunctions {
+  FunctionCallee WorkItem, Barrier, BurstLoad, BurstStore, AsyncCopy;
+};
+
+HostFunctions declareHostFunctions(Module &M) {
+  LLVMContext &C = M.getContext();
+  Type *I32 = Type::getInt32Ty(C), *I64 = Type::getInt64Ty(C);
+  Type *Void = Type::getVoidTy(C);
+  Type *I8P = Type::getInt8PtrTy(C), *I32P = Type::getInt32PtrTy(C);
+  HostFunctions H;
+  H.WorkItem = M.getOrInsertFunction("vxbench_workitem",
+                                     FunctionType::get(I64, {I32, I32}, false));
+  H.Barrier =
+      M.getOrInsertFunction("vxbench_barrier", FunctionType::get(Void, false));
+  H.BurstLoad = M.getOrInsertFunction(
+      "vxbench_burstload",
+      FunctionType::get(Void, {I32P, I32, I32, I32P}, false));
+  H.BurstStore = M.getOrInsertFunction(
+      "vxbench_burststore",
+      FunctionType::get(Void, {I32P, I32, I32, I32P}, false));
+  H.AsyncCopy = M.getOrInsertFunction(
+      "vxbench_asynccopy", FunctionType::get(I32, {I8P, I8P, I64}, false));
+  return H;
+}
+
+Type *widened(Type *T) {
+  auto *IT = IntegerType::get(T->getContext(), 2 * T->getScalarSizeInBits());
+  if (auto *VT = dyn_cast<VectorType>(T))
+    return VectorType::get(IT, VT->getElementCount());
+  return IT;
+}
+
+Value *toFlat(IRBuilder<> &B, Value *Ptr, Type *Elt) {
+  unsigned AS = Ptr->getType()->getPointerAddressSpace();
+  if (AS != 0)
+    Ptr = B.CreateAddrSpaceCast(
+        Ptr, PointerType::get(Ptr->getType()->getPointerElementType(), 0));
+  return B.CreateBitCast(Ptr, PointerType::get(Elt, 0));
+}
+
+// Applies a scalar body lane by lane.
+Value *perLane(IRBuilder<> &B, Value *X,
+               function_ref<Value *(Value *)> Scalar) {
+  auto *VT = dyn_cast<FixedVectorType>(X->getType());
+  if (!VT)
+    return Scalar(X);
+  Value *R = UndefValue::get(VT);
+  for (unsigned I = 0; I < VT->getNumElements(); ++I)
+    R = B.CreateInsertElement(R, Scalar(B.CreateExtractElement(X, I)), I);
+  return R;
+}
+
+Value *callLibm(IRBuilder<> &B, Module &M, StringRef Double, Value *X) {
+  Type *T = X->getType();
+  if (!T->isFloatTy() && !T->isDoubleTy()) {
+    // Half and other formats go through float.
+    Value *F = B.CreateFPExt(X, B.getFloatTy());
+    return B.CreateFPTrunc(callLibm(B, M, Double, F), T);
+  }
+  std::string Name = Double.str();
+  if (T->isFloatTy())
+    Name += "f";
+  FunctionCallee Fn =
+      M.getOrInsertFunction(Name, FunctionType::get(T, {T}, false));
+  return B.CreateCall(Fn, {X});
+}
+
+Value *highWord(IRBuilder<> &B, Value *Wide, Type *T) {
+  unsigned W = T->getScalarSizeInBits();
+  return B.CreateTrunc(B.CreateAShr(Wide, ConstantInt::get(Wide->getType(), W)),
+                       T);
+}
+
+Value *saturate(IRBuilder<> &B, Value *Wide, Type *T, bool Signed) {
+  unsigned W = T->getScalarSizeInBits();
+  Type *WT = Wide->getType();
+  unsigned WW = WT->getScalarSizeInBits();
+  if (Signed) {
+    Constant *Max = ConstantInt::get(WT, APInt::getSignedMaxValue(W).sext(WW));
+    Constant *Min = ConstantInt::get(WT, APInt::getSignedMinValue(W).sext(WW));
+    Wide = B.CreateSelect(B.CreateICmpSGT(Wide, Max), Max, Wide);
+    Wide = B.CreateSelect(B.CreateICmpSLT(Wide, Min), Min, Wide);
+  } else {
+    Constant *Max = ConstantInt::get(WT, APInt::getMaxValue(W).zext(WW));
+    Wide = B.CreateSelect(B.CreateICmpUGT(Wide, Max), Max, Wide);
+  }
+  return B.CreateTrunc(Wide, T);
+}
+
+// Builds the model of one target intrinsic into NF; false when there is
+// none (its role is not known well enough to model).
+bool buildModel(VxIntrinsic V, Function &NF, const HostFunctions &H) {
+  Module &M = *NF.getParent();
+  LLVMContext &C = M.getContext();
+  BasicBlock *BB = BasicBlock::Create(C, "entry", &NF);
+  IRBuilder<> B(BB);
+  SmallVector<Value *, 4> A;
+  for (Argument &Arg : NF.args())
+    A.push_back(&Arg);
+  Type *RT = NF.getReturnType();
+  auto Ext = [&](Value *X, bool Signed) {
+    return Signed ? B.CreateSExt(X, widened(X->getType()))
+                  : B.CreateZExt(X, widened(X->getType()));
+  };
+  auto WorkItemQuery = [&](Query Q) {
+    Value *R = B.CreateCall(H.WorkItem, {B.getInt32(uint32_t(Q)), A[0]});
+    return B.CreateTrunc(R, RT);
+  };
+  Value *R = nullptr;
+  bool IsFP = RT->isFPOrFPVectorTy();
+  switch (V) {
+  case zrc_abs:
+    R = IsFP ? B.CreateUnaryIntrinsic(Intrinsic::fabs, A[0])
+             : B.CreateSelect(
+                   B.CreateICmpSGT(A[0], Constant::getAllOnesValue(RT)), A[0],
+                   B.CreateNeg(A[0]));
+    break;
+  case zrc_neg:
+    R = IsFP ? B.CreateFNeg(A[0]) : B.CreateNeg(A[0]);
+    break;
+  case zrc_addhi:
+  case zrc_uaddhi: {
+    bool S = V == zrc_addhi;
+    R = highWord(B, B.CreateAdd(Ext(A[0], S), Ext(A[1], S)), RT);
+    break;
+  }
+  case zrc_addlo:
+  case zrc_uaddlo:
+    R = B.CreateAdd(A[0], A[1]);
+    break;
+  case zrc_subhi:
+  case zrc_usubhi: {
+    bool S = V == zrc_subhi;
+    R = highWord(B, B.CreateSub(Ext(A[0], S), Ext(A[1], S)), RT);
+    break;
+  }
+  case zrc_sublo:
+  case zrc_usublo:
+    R = B.CreateSub(A[0], A[1]);
+    break;
+  case zrc_mulhi:
+  case zrc_umulhi: {
+    bool S = V == zrc_mulhi;
+    R = highWord(B, B.CreateMul(Ext(A[0], S), Ext(A[1], S)), RT);
+    break;
+  }
+  case zrc_mullo:
+  case zrc_umullo:
+    R = B.CreateMul(A[0], A[1]);
+    break;
+  case zrc_madhi:
+  case zrc_umadhi: {
+    bool S = V == zrc_madhi;
+    Value *P = B.CreateMul(Ext(A[0], S), Ext(A[1], S));
+    R = highWord(B, B.CreateAdd(P, Ext(A[2], S)), RT);
+    break;
+  }
+  case zrc_madlo:
+  case zrc_umadlo:
+    R = B.CreateAdd(B.CreateMul(A[0], A[1]), A[2]);
+    break;
+  case zrc_addsat:
+  case zrc_uaddsat:
+  case zrc_subsat:
+  case zrc_usubsat: {
+    if (IsFP)
+      return false;
+    bool S = V == zrc_addsat || V == zrc_subsat;
+    bool Add = V == zrc_addsat || V == zrc_uaddsat;
+    Value *X = Ext(A[0], S), *Y = Ext(A[1], S);
+    Value *W = Add ? B.CreateAdd(X, Y) : B.CreateSub(X, Y);
+    if (!S && !Add)
+      W = B.CreateSelect(B.CreateICmpULT(A[0], A[1]),
+                         Constant::getNullValue(W->getType()), W);
+    R = saturate(B, W, RT, S);
+    break;
+  }
+  case zrc_madsat:
+  case zrc_umadsat: {
+    if (IsFP)
+      return false;
+    bool S = V == zrc_madsat;
+    Value *W =
+        B.CreateAdd(B.CreateMul(Ext(A[0], S), Ext(A[1], S)), Ext(A[2], S));
+    R = saturate(B, W, RT, S);
+    break;
+  }
+  case zrc_max:
+  case zrc_min:
+  case zrc_umax:
+  case zrc_umin: {
+    CmpInst::Predicate P = V == zrc_max    ? CmpInst::ICMP_SGT
+                           : V == zrc_min  ? CmpInst::ICMP_SLT
+                           : V == zrc_umax ? CmpInst::ICMP_UGT
+                                           : CmpInst::ICMP_ULT;
+    R = B.CreateSelect(B.CreateICmp(P, A[0], A[1]), A[0], A[1]);
+    break;
+  }
+  case zrc_rotl:
+    R = B.CreateIntrinsic(Intrinsic::fshl, {RT}, {A[0], A[0], A[1]});
+    break;
+  case zrc_ftb: {
+    unsigned W = RT->getScalarSizeInBits();
+    Value *Lz = B.CreateBinaryIntrinsic(Intrinsic::ctlz, A[0], B.getFalse());
+    R = B.CreateSub(ConstantInt::get(RT, W - 1), Lz);
+    break;
+  }
+  case zrc_bitrev:
+    R = B.CreateUnaryIntrinsic(Intrinsic::bitreverse, A[0]);
+    break;
+  case zrc_recip:
+    R = B.CreateFDiv(ConstantFP::get(RT, 1.0), A[0]);
+    break;
+  case zrc_rsqrt:
+    R = B.CreateFDiv(ConstantFP::get(RT, 1.0),
+                     B.CreateUnaryIntrinsic(Intrinsic::sqrt, A[0]));
+    break;
+  case zrc_frac:
+    R = B.CreateFSub(A[0], B.CreateUnaryIntrinsic(Intrinsic::floor, A[0]));
+    break;
+  case zrc_atan:
+    R = perLane(B, A[0], [&](Value *X) { return callLibm(B, M, "atan", X); });
+    break;
+  case zrc_dot:
+  case zrc_dot16: {
+    auto *VT = dyn_cast<FixedVectorType>(A[0]->getType());
+    if (!VT) {
+      R = B.CreateFMul(A[0], A[1]);
+      break;
+    }
+    auto Lane = [&](unsigned I) {
+      return B.CreateFMul(B.CreateExtractElement(A[0], I),
+                          B.CreateExtractElement(A[1], I));
+    };
+    // The order the constant fold uses, so both round alike.
+    R = Lane(0);
+    for (unsigned I = VT->getNumElements() - 1; I >= 1; --I)
+      R = B.CreateFAdd(R, Lane(I));
+    break;
+  }
+  case zrc_cross: {
+    auto *VT = cast<FixedVectorType>(RT);
+    auto L = [&](Value *X, unsigned I) { return B.CreateExtractElement(X, I); };
+    auto Term = [&](unsigned I, unsigned J) {
+      return B.CreateFSub(B.CreateFMul(L(A[0], I), L(A[1], J)),
+                          B.CreateFMul(L(A[0], J), L(A[1], I)));
+    };
+    R = Constant::getNullValue(VT);
+    R = B.CreateInsertElement(R, Term(1, 2), uint64_t(0));
+    R = B.CreateInsertElement(R, Term(2, 0), 1);
+    R = B.CreateInsertElement(R, Term(0, 1), 2);
+    break;
+  }
+  case zrc_isnan:
+    R = B.CreateZExt(B.CreateFCmpUNO(A[0], A[0]), RT);
+    break;
+  case zrc_ugetglobalid:
+    R = WorkItemQuery(Query::GlobalId);
+    break;
+  case zrc_ugetlocalid:
+    R = WorkItemQuery(Query::LocalId);
+    break;
+  case zrc_ugetgroupid:
+    R = WorkItemQuery(Query::GroupId);
+    break;
+  case zrc_ugetlocalsize:
+    R = WorkItemQuery(Query::LocalSize);
+    break;
+  case zrc_ugetglobalsize:
+    R = WorkItemQuery(Query::GlobalSize);
+    break;
+  case zrc_ugetglobaloffset:
+    R = WorkItemQuery(Query::GlobalOffset);
+    break;
+  case zrc_loadalias:
+    // Nothing says how aligned the address is.
+    R = B.CreateAlignedLoad(RT, A[0], Align(1));
+    break;
+  case zrc_burstload: {
+    AllocaInst *Buf = B.CreateAlloca(ArrayType::get(B.getInt32Ty(), 16));
+    Value *Words = B.CreateBitCast(Buf, B.getInt32Ty()->getPointerTo());
+    B.CreateCall(H.BurstLoad,
+                 {toFlat(B, A[0], B.getInt32Ty()), A[1], A[2], Words});
+    R = B.CreateAlignedLoad(RT, B.CreateBitCast(Buf, RT->getPointerTo()),
+                            Align(4));
+    break;
+  }
+  case zrc_burststore: {
+    AllocaInst *Buf = B.CreateAlloca(ArrayType::get(B.getInt32Ty(), 16));
+    B.CreateAlignedStore(
+        A[3], B.CreateBitCast(Buf, A[3]->getType()->getPointerTo()), Align(4));
+    Value *Words = B.CreateBitCast(Buf, B.getInt32Ty()->getPointerTo());
+    B.CreateCall(H.BurstStore,
+                 {toFlat(B, A[0], B.getInt32Ty()), A[1], A[2], Words});
+    break;
+  }
+  case zrc_asynccopy: {
+    Type *Elt = A[0]->getType()->getPointerElementType();
+    uint64_t Size = M.getDataLayout().getTypeAllocSize(Elt);
+    Value *Bytes =
+        B.CreateMul(B.CreateZExt(A[2], B.getInt64Ty()), B.getInt64(Size));
+    Value *Ev =
+        B.CreateCall(H.AsyncCopy, {toFlat(B, A[0], B.getInt8Ty()),
+                                   toFlat(B, A[1], B.getInt8Ty()), Bytes});
+    R = B.CreateZExtOrTrunc(Ev, RT);
+    break;
+  }
+  case zrc_ptradd: {
+    // The offset counts bytes.
+    Value *Flat = B.CreateBitCast(
+        A[0],
+        B.getInt8Ty()->getPointerTo(A[0]->getType()->getPointerAddressSpace()));
+    Value *Sum = B.CreateGEP(B.getInt8Ty(), Flat, A[1]);
+    R = B.CreatePointerBitCastOrAddrSpaceCast(Sum, RT);
+    break;
+  }
+  default:
+    return false;
+  }
+  if (RT->isVoidTy())
+    B.CreateRetVoid();
+  else
+    B.CreateRet(R);
+  return true;
+}
+
+// The OpenCL work-item and barrier built-ins as the front end declares them.
+struct BuiltinModel {
+  const char *Name;
+  int Q; // a Query, or -1 for the barrier
+};
+const BuiltinModel BuiltinModels[] = {
+    {"_Z13get_global_idj", int(Query::GlobalId)},
+    {"_Z12get_local_idj", int(Query::LocalId)},
+    {"_Z12get_group_idj", int(Query::GroupId)},
+    {"_Z14get_local_sizej", int(Query::LocalSize)},
+    {"_Z23get_enqueued_local_sizej", int(Query::LocalSize)},
+    {"_Z15get_global_sizej", int(Query::GlobalSize)},
+    {"_Z17get_global_offsetj", int(Query::GlobalOffset)},
+    {"_Z14get_num_groupsj", int(Query::NumGroups)},
+    {"_Z12get_work_dimv", int(Query::WorkDim)},
+    {"_Z7barrierj", -1},
+    {"_Z7barrieri", -1},
+    {"_Z18work_group_barrierj", -1},
+    {"_Z18work_group_barrierj12memory_scope", -1},
+};
+
+bool buildBuiltinModel(Function &F, const HostFunctions &H) {
+  const BuiltinModel *Row = nullptr;
+  for (const BuiltinModel &B : BuiltinModels)
+    if (F.getName() == B.Name)
+      Row = &B;
+  if (!Row)
+    return false;
+  IRBuilder<> B(BasicBlock::Create(F.getContext(), "entry", &F));
+  if (Row->Q < 0) {
+    B.CreateCall(H.Barrier);
+    B.CreateRetVoid();
+  } else {
+    Value *Dim = F.arg_size() ? B.CreateZExtOrTrunc(F.getArg(0), B.getInt32Ty())
+                              : B.getInt32(0);
+    Value *R = B.CreateCall(H.WorkItem, {B.getInt32(Row->Q), Dim});
+    B.CreateRet(B.CreateZExtOrTrunc(R, F.getReturnType()));
+  }
+  F.setLinkage(GlobalValue::InternalLinkage);
+  return true;
+}
+
+} // namespace
+
+void setCurrentWorkItem(const WorkItem &W) { CurrentItem = W; }
+const WorkItem &getCurrentWorkItem() { return CurrentItem; }
+
+uint64_t queryWorkItem(Query Q, uint32_t Dim) {
+  const WorkItem &W = CurrentItem;
+  if (Q == Query::WorkDim)
+    return W.Dims;
+  bool IsId = Q == Query::GlobalId || Q == Query::LocalId ||
+              Q == Query::GroupId || Q == Query::GlobalOffset;
+  if (Dim >= W.Dims)
+    return IsId ? 0 : 1;
+  switch (Q) {
+  case Query::GlobalId:
+    return W.GlobalId[Dim];
+  case Query::LocalId:
+    return W.LocalId[Dim];
+  case Query::GroupId:
+    return W.GroupId[Dim];
+  case Query::LocalSize:
+    return W.LocalSize[Dim];
+  case Query::GlobalSize:
+    return W.GlobalSize[Dim];
+  case Query::GlobalOffset:
+    return W.GlobalOffset[Dim];
+  case Query::NumGroups:
+    return W.NumGroups[Dim];
+  case Query::WorkDim:
+    break;
+  }
+  return W.Dims;
+}
+
+std::string prepareForHost(Module &M) {
+  M.setTargetTriple("");
+  M.setDataLayout("");
+  HostFunctions H = declareHostFunctions(M);
+  std::string Missing;
+
+  SmallVector<Function *, 16> Decls;
+  for (Function &F : M)
+    if (F.isDeclaration())
+      Decls.push_back(&F);
+  for (Function *F : Decls) {
+    VxIntrinsic V = getVxIntrinsic(F);
+    if (V && isZrcIntrinsic(V)) {
+      // Intrinsics cannot have bodies: the model is a function of its own.
+      Function *NF =
+          Function::Create(F->getFunctionType(), GlobalValue::InternalLinkage,
+                           "vxbench." + F->getName().drop_front(5), &M);
+      if (!buildModel(V, *NF, H)) {
+        NF->eraseFromParent();
+        Missing += (Missing.empty() ? "" : " ") + F->getName().str();
+        continue;
+      }
+      F->replaceAllUsesWith(NF);
+      F->eraseFromParent();
+      continue;
+    }
+    buildBuiltinModel(*F, H);
+  }
+
+  for (Function &F : M) {
+    F.setCallingConv(CallingConv::C);
+    if (!F.isDeclaration() && F.hasLocalLinkage() &&
+        !F.getName().startswith("vxbench.")) {
+      F.setLinkage(GlobalValue::ExternalLinkage);
+      F.setVisibility(GlobalValue::DefaultVisibility);
+    }
+    for (Instruction &I : instructions(F))
+      if (auto *CB = dyn_cast<CallBase>(&I))
+        CB->setCallingConv(CallingConv::C);
+  }
+  return Missing;
+}
+
+//===----------------------------------------------------------------------===//
+// The bench
+//===----------------------------------------------------------------------===//
+
+struct ExecutionBench::Impl {
+  std::unique_ptr<orc::LLJIT> JIT;
+  StringMap<void *> Addresses;
+};
+
+namespace {
+std::once_flag NativeInit;
+} // namespace
+
+ExecutionBench::ExecutionBench(const Module &Source) : P(new Impl) {
+  std::call_once(NativeInit, [] {
+    InitializeNativeTarget();
+    InitializeNativeTargetAsmPrinter();
+  });
+
+  // A copy in a context of its own, which the JIT then owns.
+  SmallString<0> Bitcode;
+  {
+    raw_svector_ostream OS(Bitcode);
+    WriteBitcodeToFile(Source, OS);
+  }
+  auto Ctx = std::make_unique<LLVMContext>();
+  Expected<std::unique_ptr<Module>> Copy = parseBitcodeFile(
+      MemoryBufferRef(StringRef(Bitcode.data(), Bitcode.size()), "bench"),
+      *Ctx);
+  if (!Copy) {
+    Error = "cannot copy the module: " + toString(Copy.takeError());
+    return;
+  }
+  std::unique_ptr<Module> M = std::move(*Copy);
+
+  auto JTMB = orc::JITTargetMachineBuilder::detectHost();
+  if (!JTMB) {
+    Error = toString(JTMB.takeError());
+    return;
+  }
+  auto DL = JTMB->getDefaultDataLayoutForTarget();
+  if (!DL) {
+    Error = toString(DL.takeError());
+    return;
+  }
+  std::string Missing = prepareForHost(*M);
+  M->setTargetTriple(JTMB->getTargetTriple().str());
+  M->setDataLayout(*DL);
+  {
+    raw_string_ostream OS(PreparedIR);
+    M->print(OS, nullptr);
+  }
+  std::string Report;
+  raw_string_ostream RS(Report);
+  if (verifyModule(*M, &RS)) {
+    Error = "the prepared module does not verify:\n" + RS.str();
+    return;
+  }
+  auto J =
+      orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(*JTMB)).create();
+  if (!J) {
+    Error = toString(J.takeError());
+    return;
+  }
+  P->JIT = std::move(*J);
+  orc::JITDylib &JD = P->JIT->getMainJITDylib();
+  orc::MangleAndInterner Mangle(P->JIT->getExecutionSession(),
+                                P->JIT->getDataLayout());
+  auto Sym = [](auto *Fn) {
+    return JITEvaluatedSymbol(pointerToJITTargetAddress(Fn),
+                              JITSymbolFlags::Exported);
+  };
+  orc::SymbolMap Host;
+  Host[Mangle("vxbench_workitem")] = Sym(&hostWorkItem);
+  Host[Mangle("vxbench_barrier")] = Sym(&hostBarrier);
+  Host[Mangle("vxbench_burstload")] = Sym(&hostBurstLoad);
+  Host[Mangle("vxbench_burststore")] = Sym(&hostBurstStore);
+  Host[Mangle("vxbench_asynccopy")] = Sym(&hostAsyncCopy);
+  if (auto E = JD.define(orc::absoluteSymbols(std::move(Host)))) {
+    Error = toString(std::move(E));
+    return;
+  }
+  auto Process = orc::DynamicLibrarySearchGenerator::GetForCurrentProcess(
+      P->JIT->getDataLayout().getGlobalPrefix());
+  if (!Process) {
+    Error = toString(Process.takeError());
+    return;
+  }
+  JD.addGenerator(std::move(*Process));
+  if (auto E = P->JIT->addIRModule(
+          orc::ThreadSafeModule(std::move(M), std::move(Ctx)))) {
+    Error = toString(std::move(E));
+    return;
+  }
+  if (!Missing.empty())
+    MissingModels = Missing;
+}
+
+ExecutionBench::~ExecutionBench() = default;
+
+void *ExecutionBench::lookup(StringRef Name) {
+  if (!P->JIT)
+    return nullptr;
+  auto It = P->Addresses.find(Name);
+  if (It != P->Addresses.end())
+    return It->second;
+  Expected<JITEvaluatedSymbol> S = P->JIT->lookup(Name);
+  if (!S) {
+    Error = toString(S.takeError());
+    if (!MissingModels.empty())
+      Error += " (no host model for: " + MissingModels + ")";
+    return nullptr;
+  }
+  void *Addr = jitTargetAddressToPointer<void *>(S->getAddress());
+  P->Addresses[Name] = Addr;
+  return Addr;
+}
+
+void *ExecutionBench::lookupOrDie(StringRef Name) {
+  void *Addr = lookup(Name);
+  if (!Addr)
+    report_fatal_error(Twine("vxbench: cannot run '") + Name + "': " + Error);
+  return Addr;
+}
+
+void ExecutionBench::runNDRange(const NDRange &R, function_ref<void()> Body) {
+  std::array<size_t, 3> Groups = {{1, 1, 1}};
+  size_t GroupSize = 1;
+  for (unsigned D = 0; D < 3; ++D) {
+    size_t L = D < R.Dims ? R.Local[D] : 1;
+    size_t G = D < R.Dims ? R.Global[D] : 1;
+    if (L == 0 || G % L != 0)
+      report_fatal_error("NDRange: the local size must divide the global one");
+    Groups[D] = G / L;
+    GroupSize *= L;
+  }
+  WorkItem Base;
+  Base.Dims = R.Dims;
+  for (unsigned D = 0; D < 3; ++D) {
+    Base.LocalSize[D] = D < R.Dims ? R.Local[D] : 1;
+    Base.GlobalSize[D] = D < R.Dims ? R.Global[D] : 1;
+    Base.GlobalOffset[D] = D < R.Dims ? R.Offset[D] : 0;
+    Base.NumGroups[D] = Groups[D];
+  }
+  for (size_t GZ = 0; GZ < Groups[2]; ++GZ)
+    for (size_t GY = 0; GY < Groups[1]; ++GY)
+      for (size_t GX = 0; GX < Groups[0]; ++GX) {
+        GroupBarrier Barrier(GroupSize);
+        std::vector<std::thread> Threads;
+        Threads.reserve(GroupSize);
+        for (size_t LZ = 0; LZ < Base.LocalSize[2]; ++LZ)
+          for (size_t LY = 0; LY < Base.LocalSize[1]; ++LY)
+            for (size_t LX = 0; LX < Base.LocalSize[0]; ++LX) {
+              WorkItem W = Base;
+              W.GroupId = {{GX, GY, GZ}};
+              W.LocalId = {{LX, LY, LZ}};
+              for (unsigned D = 0; D < 3; ++D)
+                W.GlobalId[D] = W.GroupId[D] * W.LocalSize[D] + W.LocalId[D] +
+                                W.GlobalOffset[D];
+              Threads.emplace_back([W, &Barrier, Body] {
+                CurrentItem = W;
+                CurrentBarrier = &Barrier;
+                Body();
+                CurrentBarrier = nullptr;
+              });
+            }
+        for (std::thread &T : Threads)
+          T.join();
+      }
+}
+
+} // namespace vxbench

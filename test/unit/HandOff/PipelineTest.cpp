@@ -1,0 +1,134 @@
+//===- PipelineTest.cpp - The OpenCL pipeline's order ---------------------===//
+
+#include "ZRCTargetMachine.h"
+
+#include "llvm/IR/LegacyPassManager.h"
+#include "llvm/MC/TargetRegistry.h"
+#include "llvm/Pass.h"
+#include "llvm/Support/FormattedStream.h"
+#include "llvm/Target/TargetOptions.h"
+
+#include "gtest/gtest.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+
+namespace {
+
+// Keeps the name of every pass added, in order, and runs nothing.
+class RecordingPassManager : public legacy::PassManagerBase {
+public:
+  std::vector<std::string> Names;
+  void add(Pass *P) override {
+    Names.push_back(P->getPassName().str());
+    delete P;
+  }
+};
+
+struct Recorded {
+  std::vector<std::string> Before, Builder, After;
+};
+
+// The passes before LLVM's module pipeline, the pipeline, and after it.
+Recorded record(const ZRCTargetMachine::ZRCTMOptions &Options) {
+  InitialiseVXWriter();
+  std::unique_ptr<TargetMachine> TM(
+      FindTargetByName("zrc64")->createTargetMachine(
+          "zrc64", "", "CL", TargetOptions(), None, None));
+  auto &ZTM = static_cast<ZRCTargetMachine &>(*TM);
+  ZTM.setOptions(Options);
+  RecordingPassManager PM;
+  formatted_raw_ostream Out(nulls());
+  ZTM.addPassesToEmitOpenCL(PM, Out);
+  Recorded R;
+  auto First =
+      std::find(PM.Names.begin(), PM.Names.end(), "Annotation2Metadata");
+  auto Last =
+      std::find(PM.Names.rbegin(), PM.Names.rend(), "Annotation Remarks");
+  EXPECT_NE(First, PM.Names.end());
+  EXPECT_NE(Last, PM.Names.rend());
+  if (First == PM.Names.end() || Last == PM.Names.rend())
+    return R;
+  R.Before.assign(PM.Names.begin(), First);
+  R.Builder.assign(First, Last.base());
+  R.After.assign(Last.base(), PM.Names.end());
+  return R;
+}
+
+using Names = std::vector<std::string>;
+
+const Names Head = {"ZRC LLVM intrinsics lowering pass",
+                    "Promote Memory to Register", "Global Value Numbering",
+                    "Built-in function writing",
+                    "Inliner for always_inline functions"};
+
+Names concat(std::initializer_list<Names> Parts) {
+  Names All;
+  for (const Names &P : Parts)
+    All.insert(All.end(), P.begin(), P.end());
+  return All;
+}
+
+TEST(OpenCLPipeline, OptimisationOn) {
+  ZRCTargetMachine::ZRCTMOptions Options = {};
+  Recorded R = record(Options);
+  EXPECT_EQ(R.Before, concat({Head, {"Canonicalize natural loops"}}));
+  EXPECT_EQ(
+      R.After,
+      Names({"ZRC LLVM intrinsics lowering pass", "Promote Memory to Register",
+             "Break constant expressions", "Aggressive Dead Code Elimination",
+             "Simplify the CFG", "Dead Store Elimination",
+             "Global Value Numbering", "Aggressive Dead Code Elimination",
+             "Global Variable Optimizer", "Break constant expressions",
+             "Expand LLVM 14 intrinsics", "Varnex generator"}));
+  // Level 3 with the inliner of threshold 50 and loop unrolling.
+  auto Has = [&](const char *Name) {
+    return std::count(R.Builder.begin(), R.Builder.end(), Name) > 0;
+  };
+  EXPECT_TRUE(Has("Function Integration/Inlining"));
+  EXPECT_TRUE(Has("Unroll loops"));
+  EXPECT_FALSE(Has("SLP Vectorizer"));
+}
+
+TEST(OpenCLPipeline, OptimisationOff) {
+  ZRCTargetMachine::ZRCTMOptions Options = {};
+  Options.DisableOptimisation = 1;
+  Recorded R = record(Options);
+  EXPECT_EQ(R.Before, Head);
+  EXPECT_EQ(R.Builder,
+            Names({"Annotation2Metadata", "Force set function attributes",
+                   "Function Integration/Inlining", "A No-Op Barrier Pass",
+                   "Annotation Remarks"}));
+  EXPECT_EQ(
+      R.After,
+      Names({"ZRC LLVM intrinsics lowering pass", "Break constant expressions",
+             "Aggressive Dead Code Elimination", "Simplify the CFG",
+             "Dead Store Elimination", "Global Value Numbering",
+             "Aggressive Dead Code Elimination", "Global Variable Optimizer",
+             "Aggressive Dead Code Elimination", "Break constant expressions",
+             "Expand LLVM 14 intrinsics", "Varnex generator"}));
+}
+
+// The coefficient-update pass is not part of the pipeline yet: the options
+// that choose it leave the order as it is.
+TEST(OpenCLPipeline, CoefficientOptionsKeepTheOrder) {
+  for (uint8_t Disable : {0, 1}) {
+    ZRCTargetMachine::ZRCTMOptions Plain = {};
+    Plain.DisableOptimisation = Disable;
+    Recorded Base = record(Plain);
+    for (int Which = 0; Which < 2; ++Which) {
+      ZRCTargetMachine::ZRCTMOptions Options = Plain;
+      (Which ? Options.EnableCoefficientUpdate
+             : Options.CoefficientOptimisation) = 1;
+      Recorded R = record(Options);
+      EXPECT_EQ(R.Before, Base.Before);
+      EXPECT_EQ(R.After, Base.After);
+    }
+  }
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+//===- WholeRoadTest.cpp - The work-item kernel through the whole compile -===//
+//
+// The writer pass comes in through the driver's callback here, ahead of the
+// pipeline, with the writer state the pipeline installs; the kernel then
+// takes the rest of the road to a Varnex program and hardware code.
+//
+// Disabled until the generator translates the work-item intrinsics (it
+// stops at "Unimplemented intrinsic" for llvm.zrc.ugetglobalsize today).
+//
+//===----------------------------------------------------------------------===//
+
+#include "BuiltinsWriterPass.h"
+#include "CodeGenKernel.h"
+#include "ComputeProgram.h"
+#include "ZRCTargetMachine.h"
+#include "test/common/ClangKernel.h"
+
+#include "llvm/IR/LegacyPassManager.h"
+#include "llvm/Target/TargetOptions.h"
+
+#include "gtest/gtest.h"
+
+#include <map>
+
+using namespace llvm;
+
+namespace {
+
+TEST(WholeRoad, DISABLED_WorkItemKernelGetsAProgram) {
+  LLVMContext Ctx;
+  vxtest::KernelOptions Opts;
+  Opts.Standard = "CL2.0";
+  auto M =
+      vxtest::compileKernel(Ctx, "test/unit/IRWriter/Inputs/workitem.cl", Opts);
+  ASSERT_TRUE(M);
+  ComputeProgram Program = {};
+  TargetOptions TargetOpts;
+  ZRCTargetMachine::ZRCTMOptions Options = {};
+  bool Ok = RunVarnexGenerator(*M, Program, "CL", TargetOpts, Options,
+                               [](legacy::PassManager &PM, ZRCTargetMachine &) {
+                                 BuiltinsWriterPass::InstallWriterState(
+                                     false, false, false);
+                                 PM.add(new BuiltinsWriterPass());
+                               });
+  ASSERT_TRUE(Ok);
+  ASSERT_EQ(Program.KernelCount, 1u);
+  VarnexKernelRecord &K = Program.Kernels[0];
+  ASSERT_NE(K.InputInstructions, nullptr);
+  std::map<uint32_t, unsigned> Opcodes;
+  for (VarnexInputInst *I = K.InputInstructions; I; I = I->Next)
+    ++Opcodes[I->Opcode];
+  // The eight words are stored; nothing fell back to the untranslated
+  // record.
+  EXPECT_GE(Opcodes[187], 8u);
+  EXPECT_EQ(Opcodes.count(157), 0u);
+  EXPECT_EQ(CodeGenKernel(&Program, 0), uint32_t(VX_CODEGEN_OK));
+}
+
+} // namespace
