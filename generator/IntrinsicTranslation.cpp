@@ -22,6 +22,7 @@
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/Support/ErrorHandling.h"
+#include "llvm/Support/MathExtras.h"
 
 #include <string>
 
@@ -70,24 +71,6 @@ enum : uint32_t {
 
 bool is64Bit(const Type *T) { return T->getScalarSizeInBits() == 64; }
 
-uint32_t reverseBits(uint32_t V) {
-  static uint8_t Table[256];
-  static bool Ready = false;
-  if (!Ready) {
-    for (unsigned B = 0; B < 256; ++B) {
-      uint8_t R = 0;
-      for (unsigned K = 0; K < 8; ++K)
-        if (B & (1u << K))
-          R |= uint8_t(0x80u >> K);
-      Table[B] = R;
-    }
-    Ready = true;
-  }
-  return uint32_t(Table[V & 0xFF]) << 24 | uint32_t(Table[(V >> 8) & 0xFF])
-                                               << 16 |
-         uint32_t(Table[(V >> 16) & 0xFF]) << 8 | Table[V >> 24];
-}
-
 uint64_t constantArg(const CallInst &I, unsigned K) {
   const auto *C = dyn_cast<ConstantInt>(I.getArgOperand(K));
   return C ? C->getZExtValue() : 0;
@@ -98,8 +81,7 @@ uint64_t constantArg(const CallInst &I, unsigned K) {
 void VarnexGenerator::failUnimplementedIntrinsic(const CallInst &I) {
   const Function *Callee = I.getCalledFunction();
   std::string Name = Callee ? Callee->getName().str() : std::string();
-  LogMessage(VX_LOG_ERROR, "Could not find intrinsic of name %s",
-             Name.c_str());
+  LogMessage(VX_LOG_ERROR, "Could not find intrinsic of name %s", Name.c_str());
   report_fatal_error("Unimplemented intrinsic");
 }
 
@@ -210,9 +192,9 @@ bool VarnexGenerator::translateTableIntrinsic(const CallInst &I, unsigned Id) {
     }
   if (!Row)
     return false;
-  uint32_t Opcode =
-      psCI && psCI->mAPI == ComputeInfo::API_GLSL ? Row->GLSLOpcode
-                                                  : Row->Opcode;
+  uint32_t Opcode = psCI && psCI->mAPI == ComputeInfo::API_GLSL
+                        ? Row->GLSLOpcode
+                        : Row->Opcode;
   const VarnexInputInstDesc *Desc = DXMVarnexGetInputInstDesc(Opcode);
   if (!Desc)
     return false;
@@ -221,9 +203,9 @@ bool VarnexGenerator::translateTableIntrinsic(const CallInst &I, unsigned Id) {
   if (N > I.arg_size() || N > VX_MAX_SOURCES)
     return false;
   for (unsigned K = 0; K < N; ++K)
-    Sources[K] = GetValueOperand(I.getArgOperand(K), VXFMT_UNTYPED,
-                                 Row->SourcesSigned ? SignSigned
-                                                    : SignUnsigned);
+    Sources[K] =
+        GetValueOperand(I.getArgOperand(K), VXFMT_UNTYPED,
+                        Row->SourcesSigned ? SignSigned : SignUnsigned);
   VarnexInst *Rec = AddVarnexInst(mCurrentFunction, Opcode, Sources, N);
   if (Desc->HasDest)
     Rec->Dest = GetValueOperand(&I, VXFMT_UNTYPED,
@@ -288,7 +270,8 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
       if (is64Bit(Utility::GetPrimitiveType(I.getArgOperand(0)->getType()))) {
         for (unsigned K = 0; K + 1 < A->ComponentCount; K += 2) {
           VarnexOperand *Lo = comp(R, K);
-          copyTo(comp(R, K + 1), GetImmediateOperand(0, comp(R, K + 1)->Format));
+          copyTo(comp(R, K + 1),
+                 GetImmediateOperand(0, comp(R, K + 1)->Format));
           VarnexOperand *Cond = comp(A, K);
           AddVarnexInst(mCurrentFunction, OpIf, &Cond, 1);
           emitOp(71, {comp(A, K)}, Lo);
@@ -333,7 +316,7 @@ void VarnexGenerator::translateUnaryTargetIntrinsic(const CallInst &I,
     return;
   case kvt::zrc_bitrev:
     if (A->isImmediate()) {
-      copyTo(R, GetImmediateOperand(reverseBits(A->Register), A->Format));
+      copyTo(R, GetImmediateOperand(llvm::reverseBits(A->Register), A->Format));
       return;
     }
     emitOp(76, {A}, R);
@@ -449,7 +432,7 @@ void VarnexGenerator::translatePackIntrinsic(const CallInst &I, unsigned Id) {
   bool Signed = Variant < 2;
   uint32_t Normalise = Variant == 1 || Variant == 2;
   uint64_t Width = constantArg(I, 1);
-  uint32_t Code = Width == 16 ? (Signed ? 4 : 3)
+  uint32_t Code = Width == 16   ? (Signed ? 4 : 3)
                   : Width == 32 ? (Signed ? 7 : 6)
                                 : (Signed ? 1 : 0);
   VarnexOperand *C = GetImmediateOperand(Code, VXFMT_F32);
@@ -479,8 +462,7 @@ void VarnexGenerator::translatePackIntrinsic(const CallInst &I, unsigned Id) {
   VarnexOperand *T = NewTempOperand(Src->Format, 4);
   for (unsigned K = 0, Lane = 0; Lane < R->ComponentCount; ++K, Lane += Step) {
     copyTo(T, comp(Src, K));
-    emitOp(166, {T, C, N, Z},
-           ResizeOperand(comp(R, Lane), 4, VX_SWIZZLE_XYZW));
+    emitOp(166, {T, C, N, Z}, ResizeOperand(comp(R, Lane), 4, VX_SWIZZLE_XYZW));
   }
 }
 
@@ -495,12 +477,10 @@ VarnexOperand *VarnexGenerator::composeGlobalId(unsigned D) {
   VarnexOperand *Offset = mWorkGroupConstants[16 + D];
   VarnexOperand *Zero = uimm(0);
   VarnexOperand *G = NewTempOperand(VXFMT_U32, 1);
-  emitOp(OpMulAdd, {Size ? Size : Zero, Group ? Group : Zero,
-                    Local ? Local : Zero},
-         G);
+  emitOp(OpMulAdd,
+         {Size ? Size : Zero, Group ? Group : Zero, Local ? Local : Zero}, G);
   emitOp(OpAdd, {G, Offset ? Offset : Zero}, G);
-  // Later queries of the same dimension read the composed value.
-  mWorkItemInputs[6 + D] = G;
+  // Not kept for later queries: this one may sit on a path they do not.
   return G;
 }
 
@@ -562,8 +542,7 @@ void VarnexGenerator::translateWorkItemQuery(const CallInst &I, unsigned Id) {
 // Memory and address intrinsics
 //===----------------------------------------------------------------------===//
 
-void VarnexGenerator::translateMemoryIntrinsic(const CallInst &I,
-                                               unsigned Id) {
+void VarnexGenerator::translateMemoryIntrinsic(const CallInst &I, unsigned Id) {
   const Value *Pointer = I.getArgOperand(0);
   switch (Id) {
   case kvt::zrc_loadalias: {
@@ -591,10 +570,9 @@ void VarnexGenerator::translateMemoryIntrinsic(const CallInst &I,
     uint32_t Offset = uint32_t(constantArg(I, 2));
     if (Offset * 4 != 0) {
       VarnexOperand *T = NewTempOperand(VXFMT_S32, 2, Pointer);
-      SetVarnexInstDest(*this,
-                        EmitPointerAdd(P, GetImmediateOperand(Offset * 4,
-                                                              VXFMT_S32)),
-                        T);
+      SetVarnexInstDest(
+          *this, EmitPointerAdd(P, GetImmediateOperand(Offset * 4, VXFMT_S32)),
+          T);
       P = T;
     }
     EmitMemoryStore(P, Data, Count);

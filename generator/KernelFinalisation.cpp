@@ -20,6 +20,9 @@
 #include "utility/TypeLayout.h"
 
 #include "llvm/ADT/APFloat.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
@@ -409,9 +412,107 @@ void VarnexGenerator::FillStaticConstantBuffer(VarnexKernelRecord &R) {
     R.AgentBufferBaseRegister = mAgentBufferBase->Register * 4;
 }
 
+namespace {
+// A sampler without a source, and one that no image call pairs.
+const uint32_t NoSamplerSource = 0xFFFFFFFFu;
+const uint32_t NoPairedImage = 0xFFFFFFFFu;
+
+using ImageRegisterMap = DenseMap<const Value *, uint32_t>;
+
+// The uses bits of the size queries made on an image.
+uint32_t imageQueryBits(const Value *Image) {
+  uint32_t Bits = 0;
+  for (const User *U : Image->users()) {
+    const auto *Call = dyn_cast<CallInst>(U);
+    if (!Call || Call->arg_size() == 0 ||
+        Call->getArgOperand(0)->stripPointerCasts() != Image)
+      continue;
+    const Function *Callee = Call->getCalledFunction();
+    if (!Callee)
+      continue;
+    StringRef Demangled = Utility::DemangleFunctionName(Callee->getName());
+    if (Demangled.startswith("get_image_height"))
+      Bits |= VX_USES_IMAGE_HEIGHT;
+    else if (Demangled.startswith("get_image_width"))
+      Bits |= VX_USES_IMAGE_WIDTH;
+  }
+  return Bits;
+}
+
+bool isDuplicateSampler(const Value *V) {
+  const auto *Call = dyn_cast<CallInst>(V);
+  const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+  return Callee && Callee->getName() == "__DuplicateSampler" &&
+         Call->arg_size() > 0;
+}
+
+// Where the caller finds the sampler: the kernel argument or global it comes
+// from, else its constant value marked with the constant bit.
+uint32_t samplerSource(const Value *S, const Function *Kernel,
+                       const ComputeInfo &CI) {
+  const Value *Base = S;
+  while (isDuplicateSampler(Base))
+    Base = cast<CallInst>(Base)->getArgOperand(0);
+  if (const auto *A = dyn_cast<Argument>(Base)) {
+    // Only the kernel's own arguments are numbered for the caller.
+    if (A->getParent() != Kernel)
+      return NoSamplerSource;
+    return CI.getArgOrGlobalIndex(Kernel, A);
+  }
+  if (const auto *G = dyn_cast<GlobalVariable>(Base)) {
+    if (CI.mAPI == ComputeInfo::API_RenderScript)
+      return CI.getArgOrGlobalIndex(Kernel, G);
+    // Only arguments are numbered here: a constant global passes its value.
+    if (!G->isConstant() || !G->hasDefinitiveInitializer())
+      return NoSamplerSource;
+    Base = G->getInitializer();
+  }
+  unsigned Value = Utility::GetSamplerValue(Base);
+  if (Value == NoSamplerSource)
+    return NoSamplerSource;
+  return Value | VX_SAMPLER_SOURCE_CONSTANT;
+}
+
+// The register of the image that a call using the sampler, or one of its
+// duplicates, also uses.
+uint32_t pairedImageRegister(const Value *S, const Function *Kernel,
+                             const ComputeInfo &CI,
+                             const ImageRegisterMap &Images) {
+  SmallVector<const Value *, 4> Work{S};
+  SmallPtrSet<const Value *, 8> Seen;
+  while (!Work.empty()) {
+    const Value *V = Work.pop_back_val();
+    if (!Seen.insert(V).second)
+      continue;
+    for (const User *U : V->users()) {
+      const auto *Call = dyn_cast<CallInst>(U);
+      if (!Call)
+        continue;
+      if (isDuplicateSampler(Call)) {
+        if (Call->getArgOperand(0) == V)
+          Work.push_back(Call);
+        continue;
+      }
+      // A constant sampler is shared by every function of the module.
+      const Function *Caller = Call->getFunction();
+      if (Caller != Kernel && !CI.IsCalledFromFunction(Caller, Kernel))
+        continue;
+      for (const Use &Arg : Call->args()) {
+        auto It = Images.find(Arg.get()->stripPointerCasts());
+        if (It != Images.end())
+          return It->second;
+      }
+    }
+  }
+  return NoPairedImage;
+}
+} // namespace
+
 void VarnexGenerator::FillImageSamplerTables(VarnexKernelRecord &R) {
   bool IntCoordsDefault =
       mTargetMachine->getOptions().NonConstantSamplerIntCoords;
+  bool ComputeAPI = psCI->mAPI == ComputeInfo::API_OpenCL ||
+                    psCI->mAPI == ComputeInfo::API_HSA;
   // Images by register number.
   std::vector<std::pair<uint32_t, const Value *>> Images;
   for (const Argument &A : mCurrentKernel->args())
@@ -421,6 +522,7 @@ void VarnexGenerator::FillImageSamplerTables(VarnexKernelRecord &R) {
             [](const auto &L, const auto &Rr) { return L.first < Rr.first; });
   uint32_t N = static_cast<uint32_t>(Images.size());
   R.ImageCount = N;
+  ImageRegisterMap ImageRegisters;
   if (N) {
     R.ImageParameters = static_cast<VarnexImageParameters *>(
         zeroed(N, sizeof(VarnexImageParameters)));
@@ -434,10 +536,48 @@ void VarnexGenerator::FillImageSamplerTables(VarnexKernelRecord &R) {
       unsigned Dim = psCI->getImageDimension(V);
       R.ImageParameters[I].IsArray = psCI->isImageArray(V);
       R.ImageParameters[I].Dimensionality = Dim == 2 ? 1 : Dim == 3 ? 2 : 0;
+      if (ComputeAPI)
+        R.UsesBits |= imageQueryBits(V);
+      ImageRegisters[V] = Images[I].first;
     }
   }
-  // Samplers are tabled by the image lowering, which is not built yet.
-  R.SamplerCount = 0;
+
+  // Samplers by register number.
+  std::vector<std::pair<uint32_t, const Value *>> Samplers;
+  Samplers.reserve(mSamplerOperands.size());
+  for (const auto &Entry : mSamplerOperands)
+    if (Entry.second)
+      Samplers.push_back({Entry.second->Register, Entry.first});
+  std::stable_sort(
+      Samplers.begin(), Samplers.end(),
+      [](const auto &L, const auto &Rr) { return L.first < Rr.first; });
+  uint32_t M = static_cast<uint32_t>(Samplers.size());
+  R.SamplerCount = M;
+  if (!M)
+    return;
+  R.SamplerParameters = static_cast<VarnexSamplerParameters *>(
+      zeroed(M, sizeof(VarnexSamplerParameters)));
+  R.SamplerIntCoords = static_cast<uint32_t *>(zeroed(M, sizeof(uint32_t)));
+  R.SamplerSources = static_cast<uint32_t *>(zeroed(M, sizeof(uint32_t)));
+  R.SamplerImages = static_cast<uint32_t *>(zeroed(M, sizeof(uint32_t)));
+  for (uint32_t I = 0; I < M; ++I) {
+    DXMVarnexInitSamplerParameters(&R.SamplerParameters[I]);
+    R.SamplerParameters[I].Flag4 = 1;
+    R.SamplerParameters[I].Flag8 = 1;
+    const Value *S = Samplers[I].second;
+    uint32_t Source =
+        S ? samplerSource(S, mCurrentKernel, *psCI) : NoSamplerSource;
+    if (Source == NoSamplerSource) {
+      R.SamplerImages[I] = NoPairedImage;
+      R.SamplerSources[I] = NoSamplerSource;
+      R.SamplerIntCoords[I] = 1;
+      continue;
+    }
+    R.SamplerSources[I] = Source;
+    R.SamplerImages[I] =
+        pairedImageRegister(S, mCurrentKernel, *psCI, ImageRegisters);
+    R.SamplerIntCoords[I] = psCI->SamplerUsesIntCoords(S, IntCoordsDefault);
+  }
 }
 
 void VarnexGenerator::FillOpenCLKernelMetadata(Module &M,

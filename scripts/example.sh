@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-./build/tools/vxc examples/vadd.ll
+./build/tools/vxc examples/vadd.cl

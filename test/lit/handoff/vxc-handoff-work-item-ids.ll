@@ -1,8 +1,6 @@
 ; RUN: %vxc %s | FileCheck %s
 ; The whole road for a kernel that takes its global id from the target's
 ; work-item intrinsics: the local size is a work-group constant.
-; XFAIL: *
-; (the generator does not translate the work-item intrinsics yet)
 
 ; CHECK: kernels: 1
 ; CHECK: hand-off vadd: result 0

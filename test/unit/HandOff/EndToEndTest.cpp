@@ -315,7 +315,7 @@ TEST_P(EndToEndKernels, CompileAndTable) {
 }
 
 // Needs the generator's translation of the work-item intrinsics.
-TEST_P(EndToEndKernels, DISABLED_CompileAndTableWithWorkItemIds) {
+TEST_P(EndToEndKernels, CompileAndTableWithWorkItemIds) {
   const Case &C = GetParam();
   checkCompiled(C, compile(kernelModule(C.Body)), true);
 }

@@ -1,21 +1,16 @@
 //===- WholeRoadTest.cpp - The work-item kernel through the whole compile -===//
 //
-// The writer pass comes in through the driver's callback here, ahead of the
-// pipeline, with the writer state the pipeline installs; the kernel then
-// takes the rest of the road to a Varnex program and hardware code.
-//
-// Disabled until the generator translates the work-item intrinsics (it
-// stops at "Unimplemented intrinsic" for llvm.zrc.ugetglobalsize today).
+// A clang-14 kernel whose work-item built-ins only the pipeline's writer
+// pass gives bodies takes the whole road to a Varnex program and hardware
+// code.
 //
 //===----------------------------------------------------------------------===//
 
-#include "BuiltinsWriterPass.h"
 #include "CodeGenKernel.h"
 #include "ComputeProgram.h"
 #include "ZRCTargetMachine.h"
 #include "test/common/ClangKernel.h"
 
-#include "llvm/IR/LegacyPassManager.h"
 #include "llvm/Target/TargetOptions.h"
 
 #include "gtest/gtest.h"
@@ -26,7 +21,7 @@ using namespace llvm;
 
 namespace {
 
-TEST(WholeRoad, DISABLED_WorkItemKernelGetsAProgram) {
+TEST(WholeRoad, WorkItemKernelGetsAProgram) {
   LLVMContext Ctx;
   vxtest::KernelOptions Opts;
   Opts.Standard = "CL2.0";
@@ -36,12 +31,7 @@ TEST(WholeRoad, DISABLED_WorkItemKernelGetsAProgram) {
   ComputeProgram Program = {};
   TargetOptions TargetOpts;
   ZRCTargetMachine::ZRCTMOptions Options = {};
-  bool Ok = RunVarnexGenerator(*M, Program, "CL", TargetOpts, Options,
-                               [](legacy::PassManager &PM, ZRCTargetMachine &) {
-                                 BuiltinsWriterPass::InstallWriterState(
-                                     false, false, false);
-                                 PM.add(new BuiltinsWriterPass());
-                               });
+  bool Ok = RunVarnexGenerator(*M, Program, "CL", TargetOpts, Options);
   ASSERT_TRUE(Ok);
   ASSERT_EQ(Program.KernelCount, 1u);
   VarnexKernelRecord &K = Program.Kernels[0];

@@ -1,0 +1,582 @@
+//===- IntegerIntrinsics.cpp - Overflow, halves, saturation, rotation -----===//
+//
+// Every family handles 32-bit integers directly, 8- and 16-bit integers in
+// temporaries wide enough for the exact result, and 64-bit integers as word
+// pairs. Where the hardware's carry word does not say what the intrinsic
+// means (a borrow, a signed overflow), the result is computed from
+// comparisons and sign bits instead.
+//
+//===----------------------------------------------------------------------===//
+
+#include "generator/VarnexGenerator.h"
+
+#include "platform/kvt/VxIntrinsics.h"
+#include "utility/TypeLayout.h"
+
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+namespace {
+
+enum : uint32_t {
+  OpAdd = 0,
+  OpSub = 3,
+  OpMul = 4,
+  OpMulAdd = 5,
+  OpMin = 24,
+  OpMax = 25,
+  OpAbs = 28,
+  OpLess = 54,
+  OpNotEqual = 55,
+  OpSelect = 56,
+  OpAnd = 62,
+  OpOr = 66,
+  OpAShr = 64,
+  OpShr = 67,
+  OpXor = 68,
+  OpRotate = 69,
+  OpMul32Wide = 176,
+  OpAddCarry = 190,
+  OpMulAddWide = 191,
+  // Word pairs.
+  OpAdd64 = 2,
+  OpMul64 = 245,
+  OpSub64 = 246,
+  OpAbs64 = 252,
+  OpRotate64 = 254,
+  OpMulHigh64 = 255,
+  OpLess64 = 260,
+  OpAddHigh64 = 262,
+};
+
+enum WidthClass { W8, W16, W32, W64, WOther };
+
+WidthClass classOf(uint32_t Format) {
+  switch (Format) {
+  case VXFMT_S8:
+  case VXFMT_U8:
+    return W8;
+  case VXFMT_S16:
+  case VXFMT_U16:
+    return W16;
+  case VXFMT_S32:
+  case VXFMT_U32:
+    return W32;
+  default:
+    return WOther;
+  }
+}
+
+bool is64Bit(const Type *T) { return T->getScalarSizeInBits() == 64; }
+
+// The multiply-add kinds.
+enum { MadHigh, MadLow, MadSat };
+
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// Overflow-checking arithmetic
+//===----------------------------------------------------------------------===//
+
+void VarnexGenerator::translateOverflowIntrinsic(const CallInst &I,
+                                                 unsigned Id) {
+  bool Signed = Id == kvt::sadd_with_overflow ||
+                Id == kvt::ssub_with_overflow || Id == kvt::smul_with_overflow;
+  uint32_t F = Signed ? VXFMT_S32 : VXFMT_U32;
+  uint32_t Sign = Signed ? SignSigned : SignUnsigned;
+  unsigned Bits = I.getArgOperand(0)->getType()->getScalarSizeInBits();
+  if (Bits == 64)
+    return translateOverflow64(I, Id, Signed);
+  if (Bits == 8 || Bits == 16)
+    return translateNarrowOverflow(I, Id, Signed);
+  if (Bits != 32)
+    failUnimplementedIntrinsic(I);
+  VarnexOperand *R = GetValueOperand(&I, F, SignKeep);
+  VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
+  VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
+  VarnexOperand *Low = comp(R, 0), *Bit = comp(R, 1);
+  VarnexOperand *One = GetImmediateOperand(1, F),
+                *Zero = GetImmediateOperand(0, F);
+
+  switch (Id) {
+  case kvt::uadd_with_overflow:
+  case kvt::umul_with_overflow: {
+    VarnexInst *Rec = emitOp(
+        Id == kvt::uadd_with_overflow ? OpAddCarry : OpMul32Wide, {A, B});
+    Rec->Dest = Low;
+    Rec->Dest2 = Bit;
+    break;
+  }
+  case kvt::usub_with_overflow:
+    // The carry of a + (-b) is the opposite of a borrow (and is 0 for
+    // b = 0), so the borrow is the comparison itself.
+    emitOp(OpSub, {A, B}, Low);
+    emitOp(OpLess, {A, B}, Bit);
+    break;
+  case kvt::sadd_with_overflow:
+  case kvt::ssub_with_overflow: {
+    // Overflow when the operands' signs make the wrapped result's sign
+    // impossible: bit 31 of (a ^ s) & (b ^ s) for a sum, of
+    // (a ^ b) & (a ^ s) for a difference.
+    bool Sub = Id == kvt::ssub_with_overflow;
+    emitOp(Sub ? OpSub : OpAdd, {A, B}, Low);
+    VarnexOperand *T1 = NewTempOperand(VXFMT_U32, 1);
+    VarnexOperand *T2 = NewTempOperand(VXFMT_U32, 1);
+    emitOp(OpXor, {A, Low}, T1);
+    emitOp(OpXor, {Sub ? A : B, Sub ? B : Low}, T2);
+    emitOp(OpAnd, {T1, T2}, T1);
+    emitOp(OpShr, {T1, uimm(31)}, Bit);
+    break;
+  }
+  default: {
+    // The product fits when its high word is the sign of its low word.
+    VarnexOperand *High = NewTempOperand(VXFMT_S32, 1);
+    VarnexInst *Rec = emitOp(OpMul32Wide, {A, B});
+    Rec->Dest = Low;
+    Rec->Dest2 = High;
+    VarnexOperand *SignWord = NewTempOperand(VXFMT_S32, 1);
+    emitOp(OpAShr, {Low, uimm(31)}, SignWord);
+    emitOp(OpNotEqual, {High, SignWord}, Bit);
+    break;
+  }
+  }
+  emitOp(OpSelect, {Bit, One, Zero}, Bit);
+}
+
+// The exact result in 32 bits, wrapped to the narrow width; it overflowed
+// when the two differ.
+void VarnexGenerator::translateNarrowOverflow(const CallInst &I, unsigned Id,
+                                              bool Signed) {
+  uint32_t Sign = Signed ? SignSigned : SignUnsigned;
+  VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
+  VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
+  VarnexOperand *R = GetValueOperand(&I, A->Format, SignKeep);
+  uint32_t Wide = Signed ? VXFMT_S32 : VXFMT_U32;
+  VarnexOperand *WA = NewTempOperand(Wide, 1), *WB = NewTempOperand(Wide, 1);
+  copyTo(WA, A);
+  copyTo(WB, B);
+  uint32_t Op =
+      Id == kvt::sadd_with_overflow || Id == kvt::uadd_with_overflow   ? OpAdd
+      : Id == kvt::ssub_with_overflow || Id == kvt::usub_with_overflow ? OpSub
+                                                                       : OpMul;
+  VarnexOperand *Exact = NewTempOperand(Wide, 1);
+  emitOp(Op, {WA, WB}, Exact);
+  VarnexOperand *Wrapped = NewTempOperand(A->Format, 1);
+  copyTo(Wrapped, Exact);
+  VarnexOperand *Bit = comp(R, 1);
+  copyTo(comp(R, 0), Wrapped);
+  emitOp(OpNotEqual, {Wrapped, Exact}, Bit);
+  emitOp(OpSelect, {Bit, uimm(1), uimm(0)}, Bit);
+}
+
+// Word pairs; the overflow bit is the struct's third component.
+void VarnexGenerator::translateOverflow64(const CallInst &I, unsigned Id,
+                                          bool Signed) {
+  uint32_t Sign = Signed ? SignSigned : SignUnsigned;
+  VarnexOperand *R =
+      GetValueOperand(&I, Signed ? VXFMT_S32 : VXFMT_U32, SignKeep);
+  VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
+  VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
+  VarnexOperand *Lo = comp(R, 0), *Hi = comp(R, 1), *Bit = comp(R, 2);
+  auto Pair = [&](uint32_t Opcode, VarnexOperand *X, VarnexOperand *Y,
+                  VarnexOperand *D0, VarnexOperand *D1) {
+    VarnexInst *Rec =
+        emitOp(Opcode, {comp(X, 0), comp(X, 1), comp(Y, 0), comp(Y, 1)});
+    Rec->Dest = D0;
+    Rec->Dest2 = D1;
+  };
+  bool Add = Id == kvt::sadd_with_overflow || Id == kvt::uadd_with_overflow;
+  bool Sub = Id == kvt::ssub_with_overflow || Id == kvt::usub_with_overflow;
+  if (Add || Sub) {
+    Pair(Add ? OpAdd64 : OpSub64, A, B, Lo, Hi);
+    if (!Signed) {
+      // A sum below an operand carried; a difference borrowed when a < b.
+      VarnexOperand *UA = RetypeOperand(A, VXFMT_U32);
+      if (Add)
+        emitOp(OpLess64, {Lo, Hi, comp(UA, 0), comp(UA, 1)}, Bit);
+      else
+        emitOp(OpLess64,
+               {comp(UA, 0), comp(UA, 1), comp(RetypeOperand(B, VXFMT_U32), 0),
+                comp(RetypeOperand(B, VXFMT_U32), 1)},
+               Bit);
+    } else {
+      VarnexOperand *T1 = NewTempOperand(VXFMT_U32, 1);
+      VarnexOperand *T2 = NewTempOperand(VXFMT_U32, 1);
+      emitOp(OpXor, {comp(A, 1), Hi}, T1);
+      emitOp(OpXor, {Add ? comp(B, 1) : comp(A, 1), Add ? Hi : comp(B, 1)}, T2);
+      emitOp(OpAnd, {T1, T2}, T1);
+      emitOp(OpShr, {T1, uimm(31)}, Bit);
+    }
+  } else {
+    // The product fits when its high half repeats the sign of (or, unsigned,
+    // is) zero.
+    VarnexOperand *H = NewTempOperand(R->Format, 2);
+    Pair(OpMul64, A, B, Lo, Hi);
+    Pair(OpMulHigh64, A, B, comp(H, 0), comp(H, 1));
+    VarnexOperand *Ext = uimm(0);
+    if (Signed) {
+      Ext = NewTempOperand(VXFMT_S32, 1);
+      emitOp(OpAShr, {Hi, uimm(31)}, Ext);
+    }
+    VarnexOperand *T1 = NewTempOperand(VXFMT_U32, 1);
+    VarnexOperand *T2 = NewTempOperand(VXFMT_U32, 1);
+    emitOp(OpXor, {comp(H, 0), Ext}, T1);
+    emitOp(OpXor, {comp(H, 1), Ext}, T2);
+    emitOp(OpOr, {T1, T2}, Bit);
+  }
+  emitOp(OpSelect, {Bit, uimm(1), uimm(0)}, Bit);
+}
+
+//===----------------------------------------------------------------------===//
+// The target's integer families
+//===----------------------------------------------------------------------===//
+
+void VarnexGenerator::translateIntegerIntrinsic(const CallInst &I,
+                                                unsigned Id) {
+  using namespace kvt;
+  switch (Id) {
+  case zrc_addhi:
+  case zrc_uaddhi:
+  case zrc_addlo:
+  case zrc_uaddlo:
+  case zrc_subhi:
+  case zrc_usubhi:
+  case zrc_sublo:
+  case zrc_usublo: {
+    bool Signed = Id == zrc_addhi || Id == zrc_addlo || Id == zrc_subhi ||
+                  Id == zrc_sublo;
+    bool Sub = Id == zrc_subhi || Id == zrc_usubhi || Id == zrc_sublo ||
+               Id == zrc_usublo;
+    bool High = Id == zrc_addhi || Id == zrc_uaddhi || Id == zrc_subhi ||
+                Id == zrc_usubhi;
+    return translateAddSubHalf(I, Signed, Sub, High);
+  }
+  case zrc_addsat:
+  case zrc_uaddsat:
+  case zrc_subsat:
+  case zrc_usubsat: {
+    if (is64Bit(I.getType()))
+      failUnimplementedIntrinsic(I);
+    uint32_t Sign =
+        Id == zrc_addsat || Id == zrc_subsat ? SignSigned : SignUnsigned;
+    VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, Sign);
+    VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
+    VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
+    bool Add = Id == zrc_addsat || Id == zrc_uaddsat;
+    VarnexInst *Rec = emitOp(Add ? OpAdd : OpSub, {A, B}, R);
+    Rec->DestModifier = A->Format == VXFMT_F32 ? 1 : 3;
+    return;
+  }
+  case zrc_mulhi:
+  case zrc_umulhi:
+  case zrc_mullo:
+  case zrc_umullo:
+    return translateMulHalf(I, Id == zrc_mulhi || Id == zrc_mullo,
+                            Id == zrc_mulhi || Id == zrc_umulhi);
+  case zrc_madhi:
+  case zrc_umadhi:
+    return translateMulAdd(I, Id == zrc_madhi, MadHigh);
+  case zrc_madlo:
+  case zrc_umadlo:
+    return translateMulAdd(I, Id == zrc_madlo, MadLow);
+  case zrc_madsat:
+  case zrc_umadsat:
+    return translateMulAdd(I, Id == zrc_madsat, MadSat);
+  case zrc_max:
+  case zrc_umax:
+  case zrc_min:
+  case zrc_umin:
+    return translateMinMax(I, Id == zrc_max || Id == zrc_min,
+                           Id == zrc_max || Id == zrc_umax);
+  case zrc_abs: {
+    VarnexOperand *R = GetValueOperand(&I);
+    VarnexOperand *A =
+        GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, SignSigned);
+    if (!EmitWordPairUnary(OpAbs64, R, A))
+      emitOp(OpAbs, {A}, R);
+    return;
+  }
+  case zrc_rotl:
+    return translateRotate(I);
+  default:
+    failUnimplementedIntrinsic(I);
+  }
+}
+
+void VarnexGenerator::translateAddSubHalf(const CallInst &I, bool Signed,
+                                          bool Sub, bool High) {
+  uint32_t Sign = Signed ? SignSigned : SignUnsigned;
+  VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, Sign);
+  VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
+  VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
+
+  if (is64Bit(I.getType())) {
+    if (!Sub) {
+      EmitWordPairBinary(High ? OpAddHigh64 : OpAdd64, R, A, B);
+      return;
+    }
+    if (!High) {
+      EmitWordPairBinary(OpSub64, R, A, B);
+      return;
+    }
+    // The high word of the exact difference is all ones exactly when
+    // a < b, as for 32 bits.
+    for (unsigned K = 0; 2 * K < A->ComponentCount; ++K) {
+      emitOp(OpLess64,
+             {comp(A, 2 * K), comp(A, 2 * K + 1), comp(B, 2 * K),
+              comp(B, 2 * K + 1)},
+             comp(R, 2 * K));
+      copyTo(comp(R, 2 * K + 1), comp(R, 2 * K));
+    }
+    return;
+  }
+
+  switch (classOf(A->Format)) {
+  case W32: {
+    if (Sub && High) {
+      // The high word of the exact difference is all ones exactly when
+      // a < b; the carry of a + (-b) is the opposite of that borrow.
+      emitOp(OpLess, {A, B}, R);
+      return;
+    }
+    VarnexOperand *T = NewTempOperand(R->Format, R->ComponentCount);
+    if (Sub) {
+      VarnexOperand *T2 = NewTempOperand(R->Format, R->ComponentCount);
+      AddVarnexInst(mCurrentFunction, VXOP_COPY, &B, 1, /*Flag=*/1)->Dest = T2;
+      B = T2;
+    }
+    VarnexInst *Rec = emitOp(OpAddCarry, {A, B});
+    Rec->Dest = High ? T : R;
+    Rec->Dest2 = High ? R : T;
+    return;
+  }
+  case W16:
+  case W8: {
+    bool Is16 = classOf(A->Format) == W16;
+    // The low half wraps in the value's own format; the high half needs the
+    // sum's carry, so it is formed in 32 bits.
+    uint32_t G = High   ? (Signed ? VXFMT_S32 : VXFMT_U32)
+                 : Is16 ? (Signed ? VXFMT_S16 : VXFMT_U16)
+                        : (Signed ? VXFMT_S8 : VXFMT_U8);
+    VarnexOperand *T1 = NewTempOperand(G, A->ComponentCount);
+    VarnexOperand *T2 = NewTempOperand(G, B->ComponentCount);
+    EmitMoveInst(A)->Dest = T1;
+    EmitMoveInst(B)->Dest = T2;
+    uint32_t Op = Sub ? OpSub : OpAdd;
+    if (!High) {
+      emitOp(Op, {T1, T2}, R);
+      return;
+    }
+    emitOp(Op, {T1, T2}, T1);
+    emitOp(OpShr, {T1, simm(Is16 ? 16 : 8)}, R);
+    return;
+  }
+  default:
+    failUnimplementedIntrinsic(I);
+  }
+}
+
+void VarnexGenerator::translateMulHalf(const CallInst &I, bool Signed,
+                                       bool High) {
+  uint32_t Sign = Signed ? SignSigned : SignUnsigned;
+  VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, Sign);
+  VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
+  VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
+  if (EmitWordPairBinary(High ? OpMulHigh64 : OpMul64, R, A, B))
+    return;
+  switch (classOf(A->Format)) {
+  case W32:
+    if (!High) {
+      emitOp(OpMul, {A, B}, R);
+      return;
+    } else {
+      VarnexOperand *T = NewTempOperand(R->Format, R->ComponentCount);
+      VarnexInst *Rec = emitOp(OpMul32Wide, {A, B});
+      Rec->Dest = T;
+      Rec->Dest2 = R;
+      return;
+    }
+  case W16:
+  case W8: {
+    bool Is16 = classOf(A->Format) == W16;
+    uint32_t G = Is16 ? (Signed ? VXFMT_S32 : VXFMT_U32)
+                      : (Signed ? VXFMT_S16 : VXFMT_U16);
+    VarnexOperand *T1 =
+        NewTempOperand(G, High ? R->ComponentCount : A->ComponentCount);
+    VarnexOperand *T2 =
+        NewTempOperand(G, High ? R->ComponentCount : B->ComponentCount);
+    copyTo(T1, A);
+    copyTo(T2, B);
+    if (!High) {
+      emitOp(OpMul, {T1, T2}, R);
+      return;
+    }
+    emitOp(OpMul, {T1, T2}, T1);
+    emitOp(OpShr, {T1, uimm(Is16 ? 16 : 8)}, R);
+    return;
+  }
+  default:
+    failUnimplementedIntrinsic(I);
+  }
+}
+
+void VarnexGenerator::translateMulAdd(const CallInst &I, bool Signed,
+                                      unsigned Kind) {
+  uint32_t Sign = Signed ? SignSigned : SignUnsigned;
+  VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, Sign);
+  VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
+  VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
+  VarnexOperand *C = GetValueOperand(I.getArgOperand(2), VXFMT_UNTYPED, Sign);
+
+  if (Kind == MadSat) {
+    VarnexInst *Rec = emitOp(OpMulAdd, {A, B, C}, R);
+    Rec->DestModifier = A->Format == VXFMT_F32 ? 1 : 3;
+    return;
+  }
+
+  if (Kind == MadLow && is64Bit(I.getType())) {
+    for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
+      VarnexOperand *T = NewTempOperand(R->Format, 2);
+      VarnexInst *P = emitOp(OpMul64, {comp(A, 2 * K), comp(A, 2 * K + 1),
+                                       comp(B, 2 * K), comp(B, 2 * K + 1)});
+      P->Dest = comp(T, 0);
+      P->Dest2 = comp(T, 1);
+      VarnexInst *S = emitOp(OpAdd64, {comp(T, 0), comp(T, 1), comp(C, 2 * K),
+                                       comp(C, 2 * K + 1)});
+      S->Dest = comp(R, 2 * K);
+      S->Dest2 = comp(R, 2 * K + 1);
+    }
+    return;
+  }
+
+  if (Kind == MadHigh && is64Bit(I.getArgOperand(0)->getType())) {
+    // The upper 64 bits of the 128-bit sum of the product and the addend
+    // extended to 128 bits, added word by word with carries.
+    for (unsigned K = 0; 2 * K < A->ComponentCount; ++K) {
+      VarnexInst *Lo = emitOp(OpMul64, {comp(A, 2 * K), comp(A, 2 * K + 1),
+                                        comp(B, 2 * K), comp(B, 2 * K + 1)});
+      VarnexInst *Hi =
+          emitOp(OpMulHigh64, {comp(A, 2 * K), comp(A, 2 * K + 1),
+                               comp(B, 2 * K), comp(B, 2 * K + 1)});
+      VarnexOperand *P = NewTempOperand(VXFMT_U32, 4);
+      VarnexOperand *Q = NewTempOperand(VXFMT_U32, 4);
+      VarnexOperand *W = NewTempOperand(VXFMT_U32, 4);
+      VarnexOperand *S = NewTempOperand(VXFMT_U32, 1);
+      Lo->Dest = comp(P, 0);
+      Lo->Dest2 = comp(P, 1);
+      Hi->Dest = comp(P, 2);
+      Hi->Dest2 = comp(P, 3);
+      copyTo(comp(Q, 0), comp(C, 2 * K));
+      copyTo(comp(Q, 1), comp(C, 2 * K + 1));
+      emitOp(OpAnd, {comp(Q, 1), uimm(0x80000000)}, S);
+      VarnexOperand *Ext = uimm(Signed ? 0xFFFFFFFFu : 0);
+      emitOp(OpSelect, {S, Ext, uimm(0)}, comp(Q, 2));
+      emitOp(OpSelect, {S, Ext, uimm(0)}, comp(Q, 3));
+      VarnexOperand *Carry = NewTempOperand(VXFMT_U32, 1);
+      VarnexOperand *Sum = NewTempOperand(VXFMT_U32, 1);
+      VarnexOperand *C1 = NewTempOperand(VXFMT_U32, 1);
+      VarnexOperand *C2 = NewTempOperand(VXFMT_U32, 1);
+      copyTo(Carry, uimm(0));
+      for (unsigned Word = 0; Word < 4; ++Word) {
+        VarnexInst *A1 = emitOp(OpAddCarry, {comp(P, Word), comp(Q, Word)});
+        A1->Dest = Sum;
+        A1->Dest2 = C1;
+        VarnexInst *A2 = emitOp(OpAddCarry, {Sum, Carry});
+        A2->Dest = Sum;
+        A2->Dest2 = C2;
+        emitOp(OpAdd, {C1, C2}, Carry);
+        copyTo(comp(W, Word), Sum);
+      }
+      copyTo(comp(R, 2 * K), comp(W, 2));
+      copyTo(comp(R, 2 * K + 1), comp(W, 3));
+    }
+    return;
+  }
+
+  switch (classOf(A->Format)) {
+  case W32:
+    if (Kind == MadLow) {
+      emitOp(OpMulAdd, {A, B, C}, R);
+    } else {
+      VarnexOperand *T = NewTempOperand(R->Format, R->ComponentCount);
+      VarnexInst *Rec = emitOp(OpMulAddWide, {A, B, C});
+      Rec->Dest = T;
+      Rec->Dest2 = R;
+    }
+    return;
+  case W16:
+  case W8: {
+    bool Is16 = classOf(A->Format) == W16;
+    uint32_t G = Is16 ? (Signed ? VXFMT_S32 : VXFMT_U32)
+                      : (Signed ? VXFMT_S16 : VXFMT_U16);
+    VarnexOperand *T1 = NewTempOperand(G, A->ComponentCount);
+    VarnexOperand *T2 = NewTempOperand(G, B->ComponentCount);
+    VarnexOperand *T3 = NewTempOperand(G, C->ComponentCount);
+    copyTo(T1, A);
+    copyTo(T2, B);
+    copyTo(T3, C);
+    if (Kind == MadLow) {
+      emitOp(OpMulAdd, {T1, T2, T3}, R);
+      return;
+    }
+    emitOp(OpMulAdd, {T1, T2, T3}, T1);
+    emitOp(OpShr, {T1, uimm(Is16 ? 16 : 8)}, R);
+    return;
+  }
+  default:
+    failUnimplementedIntrinsic(I);
+  }
+}
+
+void VarnexGenerator::translateMinMax(const CallInst &I, bool Signed,
+                                      bool Max) {
+  VarnexOperand *R =
+      GetValueOperand(&I, VXFMT_UNTYPED, Signed ? SignSigned : SignUnsigned);
+  VarnexOperand *A = GetValueOperand(I.getArgOperand(0), R->Format, SignKeep);
+  VarnexOperand *B = GetValueOperand(I.getArgOperand(1), R->Format, SignKeep);
+  if (!is64Bit(I.getType())) {
+    emitOp(Max ? OpMax : OpMin, {A, B}, R);
+    return;
+  }
+  VarnexOperand *T = NewTempOperand(R->Format, 1);
+  for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
+    emitOp(OpLess64,
+           {comp(A, 2 * K), comp(A, 2 * K + 1), comp(B, 2 * K),
+            comp(B, 2 * K + 1)},
+           T);
+    VarnexOperand *First = Max ? B : A, *Second = Max ? A : B;
+    emitOp(OpSelect, {T, comp(First, 2 * K), comp(Second, 2 * K)},
+           comp(R, 2 * K));
+    emitOp(OpSelect, {T, comp(First, 2 * K + 1), comp(Second, 2 * K + 1)},
+           comp(R, 2 * K + 1));
+  }
+}
+
+void VarnexGenerator::translateRotate(const CallInst &I) {
+  VarnexOperand *A = GetValueOperand(I.getArgOperand(0));
+  VarnexOperand *B = GetValueOperand(I.getArgOperand(1));
+  VarnexOperand *R = GetValueOperand(&I, A->Format, SignKeep);
+  if (EmitWordPairBinary(OpRotate64, R, A, B))
+    return;
+  WidthClass W = classOf(A->Format);
+  switch (W) {
+  case W8:
+    emitOp(OpAnd, {B, simm(7)}, R);
+    break;
+  case W16:
+    emitOp(OpAnd, {B, simm(15)}, R);
+    break;
+  case W32:
+    copyTo(R, B);
+    break;
+  default:
+    failUnimplementedIntrinsic(I);
+  }
+  emitOp(OpRotate, {A, R}, R);
+  if (W == W16)
+    emitOp(OpAnd, {R, simm(0xFFFF)}, R);
+  else if (W == W8)
+    emitOp(OpAnd, {R, simm(0xFF)}, R);
+}
