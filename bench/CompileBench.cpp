@@ -11,6 +11,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "CodeGenKernel.h"
+#include "ProgramRelease.h"
 #include "ZRCTargetMachine.h"
 
 #include "llvm/Analysis/TargetLibraryInfo.h"
@@ -117,23 +118,6 @@ unsigned countInstructions(const Module &M) {
   return N;
 }
 
-void releaseProgram(ComputeProgram &P) {
-  for (uint32_t I = 0; P.Kernels && I < P.KernelCount; ++I) {
-    free(P.Kernels[I].ConstantTable);
-    auto *Copy =
-        static_cast<VarnexKernelRecord *>(malloc(sizeof(VarnexKernelRecord)));
-    memcpy(Copy, &P.Kernels[I], sizeof(VarnexKernelRecord));
-    GLSLFreeComputeKernel(nullptr, Copy);
-  }
-  free(P.Kernels);
-  for (uint32_t I = 0; P.Globals && I < P.GlobalCount; ++I)
-    free(P.Globals[I].Name);
-  free(P.Globals);
-  free(P.GlobalData);
-  free(P.Relocations);
-  free(P.AgentBuffer);
-}
-
 // The floor: the level-3 module pipeline as the OpenCL pipeline sets it
 // up, with the target's library information and cost model.
 void runLevelThree(Module &M) {
@@ -202,7 +186,7 @@ void BM_WholeCompile(benchmark::State &State) {
     bool Ok = RunVarnexGenerator(M, P, "CL", TargetOptions(), Options);
     for (uint32_t I = 0; Ok && I < P.KernelCount; ++I)
       Ok = CodeGenKernel(&P, I) == 0;
-    releaseProgram(P);
+    vxtools::releaseProgram(P);
     return Ok;
   });
 }

@@ -21,6 +21,7 @@
 #include "Adapter.h"
 #include "CodeGenKernel.h"
 #include "ComputeProgram.h"
+#include "ProgramRelease.h"
 #include "ZRCTargetMachine.h"
 #include "generator/VarnexGenerator.h"
 #include "platform/android/log.h"
@@ -102,27 +103,6 @@ void compileAndPrint(ComputeProgram &Program, uint32_t Index) {
 }
 
 // Releases what a caller releases. The records live in one array while
-// GLSLFreeComputeKernel frees the record it is given, so each goes to it as
-// a heap copy.
-void releaseProgram(ComputeProgram &Program) {
-  for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I) {
-    free(Program.Kernels[I].ConstantTable);
-    auto *Copy =
-        static_cast<VarnexKernelRecord *>(malloc(sizeof(VarnexKernelRecord)));
-    if (!Copy)
-      continue;
-    memcpy(Copy, &Program.Kernels[I], sizeof(VarnexKernelRecord));
-    GLSLFreeComputeKernel(nullptr, Copy);
-  }
-  free(Program.Kernels);
-  for (uint32_t I = 0; Program.Globals && I < Program.GlobalCount; ++I)
-    free(Program.Globals[I].Name);
-  free(Program.Globals);
-  free(Program.GlobalData);
-  free(Program.Relocations);
-  free(Program.AgentBuffer);
-}
-
 // The generator alone over the module, with the driver's target machine.
 bool runGeneratorOnly(Module &M, ComputeProgram &Program,
                       const ZRCTargetMachine::ZRCTMOptions &Options) {
@@ -314,6 +294,6 @@ int main(int argc, char **argv) {
   if (PrintModule)
     M->print(outs(), nullptr);
 
-  releaseProgram(Program);
+  vxtools::releaseProgram(Program);
   return Ok ? 0 : 1;
 }

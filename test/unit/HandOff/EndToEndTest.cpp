@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "CodeGenKernel.h"
+#include "ProgramRelease.h"
 #include "ZRCTargetMachine.h"
 
 #include "platform/zrc/zrc.h"
@@ -188,30 +189,13 @@ const char *VectorConstantBody = R"(
   ret void
 )";
 
-void releaseProgram(ComputeProgram &P) {
-  for (uint32_t I = 0; P.Kernels && I < P.KernelCount; ++I) {
-    free(P.Kernels[I].ConstantTable);
-    auto *Copy =
-        static_cast<VarnexKernelRecord *>(malloc(sizeof(VarnexKernelRecord)));
-    memcpy(Copy, &P.Kernels[I], sizeof(VarnexKernelRecord));
-    GLSLFreeComputeKernel(nullptr, Copy);
-  }
-  free(P.Kernels);
-  for (uint32_t I = 0; P.Globals && I < P.GlobalCount; ++I)
-    free(P.Globals[I].Name);
-  free(P.Globals);
-  free(P.GlobalData);
-  free(P.Relocations);
-  free(P.AgentBuffer);
-}
-
 class EndToEnd : public ::testing::Test {
 public:
   LLVMContext Ctx;
   ComputeProgram P = {};
 
   void TearDown() override {
-    releaseProgram(P);
+    vxtools::releaseProgram(P);
     EXPECT_EQ(zrcStandInLiveOutputs(), 0);
   }
 

@@ -4,6 +4,7 @@
 #define VX_TEST_UNIT_HANDOFF_HANDOFFSUPPORT_H
 
 #include "CodeGenKernel.h"
+#include "ProgramRelease.h"
 #include "test/unit/Zrc/ZrcTestSupport.h"
 
 #include "gtest/gtest.h"
@@ -64,14 +65,7 @@ protected:
   // the heap for the release.
   void TearDown() override {
     zrcStandInSetFailure(ZRC_STANDIN_NONE);
-    for (uint32_t I = 0; P.Kernels && I < P.KernelCount; ++I) {
-      free(P.Kernels[I].ConstantTable);
-      auto *Copy =
-          static_cast<VarnexKernelRecord *>(malloc(sizeof(VarnexKernelRecord)));
-      memcpy(Copy, &P.Kernels[I], sizeof(VarnexKernelRecord));
-      GLSLFreeComputeKernel(nullptr, Copy);
-    }
-    free(P.Kernels);
+    vxtools::releaseProgram(P);
     EXPECT_EQ(zrcStandInLiveOutputs(), 0);
     EXPECT_EQ(zrcStandInLiveContexts(), 0);
   }
