@@ -4,6 +4,7 @@
 #define VX_TEST_UNIT_GENERATORFRAME_FRAMEFIXTURE_H
 
 #include "ComputeProgram.h"
+#include "ProgramRelease.h"
 #include "ZRCTargetMachine.h"
 #include "generator/VarnexGenerator.h"
 #include "test/common/ParseIR.h"
@@ -23,46 +24,6 @@
 
 namespace vxtest {
 
-// Frees what a compile stored in the program.
-inline void releaseProgram(ComputeProgram &P) {
-  for (uint32_t I = 0; P.Kernels && I < P.KernelCount; ++I) {
-    VarnexKernelRecord &R = P.Kernels[I];
-    free(R.Name);
-    for (uint32_t A = 0; R.Arguments && A < R.ArgumentCount; ++A) {
-      free(R.Arguments[A].Name);
-      free(R.Arguments[A].TypeName);
-    }
-    free(R.Arguments);
-    free(R.InputInstructions);
-    free(R.IndexableArrays);
-    free(R.LocalMemory);
-    free(R.StaticConstants.UsedComponents);
-    free(R.StaticConstants.Values);
-    for (uint32_t S = 0; R.FormatStrings && S < R.FormatStringCount; ++S)
-      free(R.FormatStrings[S]);
-    free(R.FormatStrings);
-    free(R.ImageParameters);
-    free(R.ImageSources);
-    free(R.ImageIntCoords);
-    for (uint32_t C = 0; C < R.ConstantInitialiserCount; ++C)
-      free(R.ConstantInitialisers[C].Bytes);
-    free(R.ConstantInitialisers);
-    for (VarnexRegisterRangeRecord &Rec : R.RegisterRanges)
-      if (Rec.Ranges) {
-        free(Rec.Ranges); // the first non-null pointer starts the buffer
-        break;
-      }
-  }
-  free(P.Kernels);
-  for (uint32_t G = 0; P.Globals && G < P.GlobalCount; ++G)
-    free(P.Globals[G].Name);
-  free(P.Globals);
-  free(P.GlobalData);
-  free(P.AgentBuffer);
-  free(P.Relocations);
-  P = ComputeProgram();
-}
-
 class FrameTest : public ::testing::Test {
 protected:
   llvm::LLVMContext Ctx;
@@ -71,7 +32,7 @@ protected:
   ComputeProgram Program = {};
   llvm::ZRCTargetMachine::ZRCTMOptions Options = {};
 
-  ~FrameTest() override { releaseProgram(Program); }
+  ~FrameTest() override { vxtools::releaseProgram(Program); }
 
   llvm::ZRCTargetMachine &machine() {
     return static_cast<llvm::ZRCTargetMachine &>(*TM);
