@@ -53,6 +53,7 @@ const IntrinsicOpcodeEntry IntrinsicOpcodeTable[] = {
 
 enum : uint32_t {
   OpAdd = 0,
+  OpSub = 3,
   OpMul = 4,
   OpMulAdd = 5,
   OpCross = 26,
@@ -233,9 +234,39 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
     return;
   }
   case kvt::ctlz:
-    // The zero-is-undefined flag changes nothing: 73 defines zero.
-    emitOp(73, {A}, R);
-    return;
+    // The zero-is-undefined flag changes nothing: 73 defines zero. 73 counts
+    // in 32 bits, so narrow values are counted in their low bits and the
+    // bits above them taken off, and a word pair counts its low word only
+    // when the high word is zero.
+    if (is64Bit(Utility::GetPrimitiveType(I.getArgOperand(0)->getType()))) {
+      for (unsigned K = 0; K + 1 < A->ComponentCount; K += 2) {
+        VarnexOperand *Lo = comp(R, K);
+        copyTo(comp(R, K + 1), GetImmediateOperand(0, comp(R, K + 1)->Format));
+        VarnexOperand *Cond = comp(A, K + 1);
+        AddVarnexInst(mCurrentFunction, OpIf, &Cond, 1);
+        emitOp(73, {comp(A, K + 1)}, Lo);
+        AddVarnexInstNoOperands(mCurrentFunction, OpElse);
+        emitOp(73, {comp(A, K)}, Lo);
+        emitOp(OpAdd, {Lo, GetImmediateOperand(32, Lo->Format)}, Lo);
+        AddVarnexInstNoOperands(mCurrentFunction, OpEndIf);
+      }
+      return;
+    }
+    switch (A->Format) {
+    case VXFMT_S8:
+    case VXFMT_U8:
+    case VXFMT_S16:
+    case VXFMT_U16: {
+      bool Is8 = A->Format == VXFMT_S8 || A->Format == VXFMT_U8;
+      emitOp(OpAnd, {A, simm(Is8 ? 0xFF : 0xFFFF)}, R);
+      emitOp(73, {R}, R);
+      emitOp(OpSub, {R, simm(Is8 ? 24 : 16)}, R);
+      return;
+    }
+    default:
+      emitOp(73, {A}, R);
+      return;
+    }
   case kvt::ctpop:
     if (is64Bit(I.getArgOperand(0)->getType())) {
       for (unsigned K = 0; 2 * K < A->ComponentCount; ++K) {

@@ -15,6 +15,7 @@
 #include "lowering/Lowering.h"
 #include "platform/kvt/VxIntrinsics.h"
 #include "utility/KernelList.h"
+#include "utility/Names.h"
 #include "utility/TypeLayout.h"
 
 #include "llvm/ADT/STLExtras.h"
@@ -177,6 +178,27 @@ void VarnexGenerator::SetUpKernel(const Function &Kernel) {
   }
 }
 
+namespace {
+bool isWorkGroupCollective(const Function &F) {
+  StringRef Name = Utility::DemangleFunctionName(F.getName(), false, nullptr);
+  return Name.startswith("work_group_") && Name != "work_group_barrier";
+}
+} // namespace
+
+// Whether a call of F is made in the current kernel or a function it calls.
+bool VarnexGenerator::isReachedFromKernel(const Function &F) const {
+  for (const User *U : F.users()) {
+    const auto *Call = dyn_cast<CallInst>(U);
+    if (!Call || Call->getCalledFunction() != &F)
+      continue;
+    const Function *Caller = Call->getFunction();
+    if (Caller == mCurrentKernel ||
+        psCI->IsCalledFromFunction(Caller, mCurrentKernel))
+      return true;
+  }
+  return false;
+}
+
 uint32_t VarnexGenerator::computeInputMask() const {
   const auto &Options = mTargetMachine->getOptions();
   bool Mode2 = mDispatchMode == 2;
@@ -187,8 +209,14 @@ uint32_t VarnexGenerator::computeInputMask() const {
   if (Options.EnableCoefficientUpdate)
     Mask |= AllGroup;
   for (const Function &F : *mModule) {
-    if (!F.getName().startswith("llvm."))
+    if (!F.getName().startswith("llvm.")) {
+      // The collectives index the shared area by the flat local id, so they
+      // need every local id even where the kernel reads none itself.
+      if (F.isDeclaration() && isWorkGroupCollective(F) &&
+          isReachedFromKernel(F))
+        Mask |= AllLocal;
       continue;
+    }
     kvt::VxIntrinsic Id = kvt::getVxIntrinsic(&F);
     if (Id != kvt::zrc_asynccopy && Id != kvt::zrc_ugetglobalid &&
         Id != kvt::zrc_ugetgroupid && Id != kvt::zrc_ugetlocalid)

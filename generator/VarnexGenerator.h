@@ -328,8 +328,36 @@ public:
     return mReachableFunctions;
   }
 
+  // --- Work-group function state ------------------------------------------
+  // What the barrier and the collective functions share with the kernel
+  // set-up: the barrier-coefficient operands, the phase temporary and global
+  // of each of the two collective areas, the shared-register index of a
+  // local global, and the coefficient-update scratch.
+  VarnexOperand *getBarrierCoefficientTemp() const {
+    return mBarrierCoefficientTemp;
+  }
+  VarnexOperand *getBarrierCoefficientShared() const {
+    return mBarrierCoefficientShared;
+  }
+  VarnexOperand *getScratchPhase(unsigned Slot) const {
+    return mScratchTemps[Slot];
+  }
+  GlobalVariable *getScratchGlobal(unsigned Slot) const {
+    return mScratchGlobals[Slot];
+  }
+  unsigned getSharedRegisterIndex(const GlobalVariable *G) const {
+    return mSharedRegisterLocals.lookup(G);
+  }
+  GlobalVariable *getCoeffScratchGlobal() const { return mCoeffScratchGlobal; }
+  uint32_t getCoeffScratchElements() const { return mCoeffScratchElements; }
+  // An operand owned by the generator for the current kernel.
+  VarnexOperand *NewOwnedOperand(const VarnexOperand &Init) {
+    return newOwnedOperand(Init);
+  }
+
 private:
   VarnexOperand *newOwnedOperand(const VarnexOperand &Init);
+  bool isReachedFromKernel(const Function &F) const;
   VarnexOperand *copyOperand(const VarnexOperand *Op);
   VarnexOperand *copyIntoTemporary(VarnexOperand *Op);
   unsigned pointerComponents() const;

@@ -20,6 +20,9 @@ enum : uint32_t {
   IndexedType = 6,
 };
 
+// Bit of the first source's modifier byte that negates it.
+constexpr uint8_t NegateFlag = VX_INPUT_SRC_NEGATE;
+
 enum Format : uint32_t {
   F32 = 0,
   F16 = 1,
@@ -168,8 +171,14 @@ int64_t formatMax(uint32_t Fmt) {
 
 // Conversion of a copy: Nearest for 159, toward zero for 158.
 uint32_t convert(uint32_t Bits, uint32_t From, uint32_t To, bool Nearest,
-                 bool Saturate) {
+                 bool Saturate, bool Negate) {
   Value V = decode(Bits, From);
+  if (Negate) {
+    V.F = -V.F;
+    V.I = -V.I;
+  }
+  if (Negate && V.IsFloat && From == To)
+    return encodeFloat(static_cast<float>(V.F), To);
   if (V.IsFloat && isFloatFormat(To)) {
     if (From == To)
       return Bits;
@@ -203,6 +212,52 @@ uint32_t convert(uint32_t Bits, uint32_t From, uint32_t To, bool Nearest,
 }
 
 uint64_t pair(uint32_t Lo, uint32_t Hi) { return (uint64_t(Hi) << 32) | Lo; }
+
+uint32_t rotateLeft(uint32_t V, unsigned Count, unsigned Bits) {
+  uint32_t M = Bits == 32 ? 0xFFFFFFFFu : (1u << Bits) - 1;
+  V &= M;
+  Count %= Bits;
+  return Count ? ((V << Count) | (V >> (Bits - Count))) & M : V;
+}
+
+uint32_t highestSetBit(uint32_t V) {
+  for (int B = 31; B >= 0; --B)
+    if (V >> B & 1)
+      return uint32_t(B);
+  return 0xFFFFFFFFu;
+}
+
+unsigned leadingZeros(uint32_t V) {
+  unsigned N = 0;
+  for (int B = 31; B >= 0 && !(V >> B & 1); --B)
+    ++N;
+  return N;
+}
+
+unsigned trailingZeros(uint32_t V) {
+  unsigned N = 0;
+  for (unsigned B = 0; B < 32 && !(V >> B & 1); ++B)
+    ++N;
+  return N;
+}
+
+unsigned popCount(uint32_t V) {
+  unsigned N = 0;
+  for (; V; V &= V - 1)
+    ++N;
+  return N;
+}
+
+uint32_t reverseBits(uint32_t V) {
+  uint32_t R = 0;
+  for (unsigned B = 0; B < 32; ++B)
+    if (V >> B & 1)
+      R |= 1u << (31 - B);
+  return R;
+}
+
+// Bytes of one element of a load's destination format.
+unsigned elementBytes(uint32_t Fmt) { return formatBits(Fmt) / 8; }
 
 // The block-structure partner of each structural record.
 struct Structure {
@@ -293,6 +348,32 @@ void Machine::writeDest(const VarnexInputOperand &E, unsigned Lane,
   set(E.RegisterType, E.Register, Lane, Bits, E.Qualifier);
 }
 
+// Component K of the run that starts at the operand's component Start; a
+// register operand runs on through the following registers.
+uint32_t Machine::readComponent(const VarnexInputOperand &E, unsigned Start,
+                                uint32_t K) const {
+  if (isComponentStore(E)) {
+    auto It = Components.find(std::make_tuple(E.RegisterType, E.Qualifier,
+                                              componentKey(E, Start) + K));
+    return It == Components.end() ? 0 : It->second;
+  }
+  uint64_t C = uint64_t(Start) + K;
+  return get(E.RegisterType, E.Register + uint32_t(C / 4), unsigned(C % 4),
+             E.Qualifier);
+}
+
+void Machine::writeComponent(const VarnexInputOperand &E, unsigned Start,
+                             uint32_t K, uint32_t Bits) {
+  if (isComponentStore(E)) {
+    Components[std::make_tuple(E.RegisterType, E.Qualifier,
+                               componentKey(E, Start) + K)] = Bits;
+    return;
+  }
+  uint64_t C = uint64_t(Start) + K;
+  set(E.RegisterType, E.Register + uint32_t(C / 4), unsigned(C % 4), Bits,
+      E.Qualifier);
+}
+
 //===----------------------------------------------------------------------===//
 // Execution
 //===----------------------------------------------------------------------===//
@@ -306,9 +387,20 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       if (Mask & (1u << L))
         Fn(L);
   };
-  auto Src = [&](unsigned K, unsigned L) { return readSource(S[K], L); };
+  // The negate flag acts on the first source: on its value for the typed
+  // opcodes, on its 32 bits as an integer for the others.
+  const bool Negate = (S[0].Modifiers & NegateFlag) != 0;
+  auto Src = [&](unsigned K, unsigned L) {
+    uint32_t Bits = readSource(S[K], L);
+    return K == 0 && Negate ? 0u - Bits : Bits;
+  };
   auto Val = [&](unsigned K, unsigned L) {
-    return decode(Src(K, L), S[K].Format);
+    Value V = decode(readSource(S[K], L), S[K].Format);
+    if (K == 0 && Negate) {
+      V.F = -V.F;
+      V.I = -V.I;
+    }
+    return V;
   };
   // The second destination's lanes pair with the first's in mask order.
   auto Lane2 = [&](unsigned L) {
@@ -350,7 +442,15 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         return;
       }
       int64_t R;
-      if (Op == 58) {
+      if ((I.Dest.Modifiers & 3) && Op != 58) {
+        // Saturation clamps the exact result to the destination's range.
+        __int128 X = A.I, Y = B.I;
+        __int128 E = Op == 0 ? X + Y : Op == 3 ? X - Y : X * Y;
+        if (Op == 5)
+          E += Val(2, L).I;
+        __int128 Lo = formatMin(I.Dest.Format), Hi = formatMax(I.Dest.Format);
+        R = int64_t(E < Lo ? Lo : E > Hi ? Hi : E);
+      } else if (Op == 58) {
         if (B.I == 0)
           R = 0;
         else if (SignedClass && int32_t(A.I) == INT32_MIN && B.I == -1)
@@ -450,9 +550,9 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
   case 168: {
     bool Saturate = (I.Dest.Modifiers & 3) != 0;
     Lanes([&](unsigned L) {
-      writeDest(
-          I.Dest, L,
-          convert(Src(0, L), S[0].Format, I.Dest.Format, Op != 158, Saturate));
+      writeDest(I.Dest, L,
+                convert(readSource(S[0], L), S[0].Format, I.Dest.Format,
+                        Op != 158, Saturate, Negate));
     });
     return true;
   }
@@ -566,7 +666,10 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     });
     return true;
   case 186: {
-    uint64_t Address = pair(Src(1, 0), Src(0, 0));
+    // The third source steps the address in elements of the destination's
+    // format.
+    uint64_t Address = pair(Src(1, 0), Src(0, 0)) +
+                       uint64_t(Src(2, 0)) * elementBytes(I.Dest.Format);
     uint32_t Words = Src(4, 0);
     unsigned Start = 0;
     while (Start < 4 && !(I.Dest.WriteMask & (1u << Start)))
@@ -707,6 +810,120 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     writeDest(Cell, Cell.Swizzle & 7, New);
     if (I.Dest.WriteMask)
       Lanes([&](unsigned L) { writeDest(I.Dest, L, Old); });
+    return true;
+  }
+  case 24:
+  case 25:
+    Lanes([&](unsigned L) {
+      Value A = Val(0, L), B = Val(1, L);
+      bool Max = Op == 25;
+      if (A.IsFloat || B.IsFloat) {
+        double X = A.IsFloat ? A.F : double(A.I),
+               Y = B.IsFloat ? B.F : double(B.I);
+        double R = Max ? std::fmax(X, Y) : std::fmin(X, Y);
+        writeDest(I.Dest, L, encodeFloat(float(R), I.Dest.Format));
+        return;
+      }
+      int64_t R = Max ? std::max(A.I, B.I) : std::min(A.I, B.I);
+      writeDest(I.Dest, L, encodeInt(R, I.Dest.Format));
+    });
+    return true;
+  case 69:
+    Lanes([&](unsigned L) {
+      Value A = Val(0, L), B = Val(1, L);
+      unsigned Bits = formatBits(S[0].Format);
+      uint32_t R =
+          rotateLeft(uint32_t(A.I), unsigned(uint64_t(B.I) % Bits), Bits);
+      writeDest(I.Dest, L, encodeInt(R, I.Dest.Format));
+    });
+    return true;
+  case 70:
+  case 71:
+  case 73:
+  case 74:
+  case 75:
+  case 76:
+    Lanes([&](unsigned L) {
+      uint32_t A = Src(0, L), R;
+      switch (Op) {
+      case 70:
+        R = highestSetBit(A);
+        break;
+      case 71:
+        R = trailingZeros(A);
+        break;
+      case 73:
+        R = leadingZeros(A);
+        break;
+      case 74: {
+        // Leading bits equal to the sign bit, the sign bit included; all
+        // 32 alike (0 and -1) gives -1.
+        uint32_t X = A >> 31 ? ~A : A;
+        R = X ? leadingZeros(X) : 0xFFFFFFFFu;
+        break;
+      }
+      case 75:
+        R = popCount(A);
+        break;
+      default:
+        R = reverseBits(A);
+        break;
+      }
+      writeDest(I.Dest, L, R);
+    });
+    return true;
+  case 176:
+  case 190:
+  case 191:
+    // Exact in 128 bits, each source read in its format: the high word is
+    // the carry for unsigned sources and the sign-extended high word for
+    // signed ones.
+    Lanes([&](unsigned L) {
+      Value A = Val(0, L), B = Val(1, L);
+      __int128 R = Op == 190 ? __int128(A.I) + __int128(B.I)
+                             : __int128(A.I) * __int128(B.I);
+      if (Op == 191)
+        R += __int128(Val(2, L).I);
+      writeDest(I.Dest, L, static_cast<uint32_t>(R));
+      writeDest(I.Dest2, Lane2(L), static_cast<uint32_t>(R >> 32));
+    });
+    return true;
+  case 254:
+    Lanes([&](unsigned L) {
+      uint64_t A = pair(Src(0, L), Src(1, L));
+      unsigned Count = Src(2, L) & 63;
+      WritePair(L, Count ? (A << Count) | (A >> (64 - Count)) : A);
+    });
+    return true;
+  case 255:
+  case 262:
+    // The high 64 bits of the 128-bit product or sum, signed when the first
+    // source's format is signed.
+    Lanes([&](unsigned L) {
+      uint64_t A = pair(Src(0, L), Src(1, L)), B = pair(Src(2, L), Src(3, L));
+      __int128 X = SignedClass ? __int128(int64_t(A)) : __int128(A);
+      __int128 Y = SignedClass ? __int128(int64_t(B)) : __int128(B);
+      __int128 R = Op == 255 ? X * Y : X + Y;
+      WritePair(L,
+                static_cast<uint64_t>(static_cast<unsigned __int128>(R) >> 64));
+    });
+    return true;
+  case 232: {
+    uint64_t Address = pair(Src(1, 0), Src(0, 0));
+    uint32_t Words = Src(2, 0);
+    unsigned Start = 0;
+    while (Start < 4 && !(I.Dest.WriteMask & (1u << Start)))
+      ++Start;
+    for (uint32_t K = 0; K < Words; ++K)
+      writeComponent(I.Dest, Start, K, loadWord(Address + 4 * K));
+    return true;
+  }
+  case 233: {
+    uint64_t Address = pair(Src(1, 0), Src(0, 0));
+    uint32_t Words = Src(2, 0);
+    unsigned Start = S[3].Swizzle & 7;
+    for (uint32_t K = 0; K < Words; ++K)
+      storeWord(Address + 4 * K, readComponent(S[3], Start, K));
     return true;
   }
   case 133:

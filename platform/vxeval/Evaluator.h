@@ -47,6 +47,10 @@ private:
   uint32_t readSource(const VarnexInputOperand &E, unsigned Lane) const;
   void writeDest(const VarnexInputOperand &E, unsigned Lane, uint32_t Bits);
   uint64_t componentKey(const VarnexInputOperand &E, unsigned Selector) const;
+  uint32_t readComponent(const VarnexInputOperand &E, unsigned Start,
+                         uint32_t K) const;
+  void writeComponent(const VarnexInputOperand &E, unsigned Start, uint32_t K,
+                      uint32_t Bits);
   bool execute(const VarnexInputInst &I, std::string &Error);
 
   std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::array<uint32_t, 4>>

@@ -610,3 +610,21 @@ define void @z() {
 }
 
 } // namespace
+
+// A collective indexes the shared area by the flat local id: the kernel gets
+// every local-id input although it reads none itself.
+TEST_F(FrameTest, CollectivesGetEveryLocalId) {
+  compile(R"(
+declare spir_func i32 @_Z20work_group_broadcastjjj(i32, i32, i32)
+define void @k(i32 %v) {
+  %b = call spir_func i32 @_Z20work_group_broadcastjjj(i32 %v, i32 0, i32 1)
+  ret void
+}
+!opencl.kernels = !{!0}
+!0 = !{void (i32)* @k}
+)");
+  const VarnexKernelRecord *R = kernel("k");
+  ASSERT_NE(R, nullptr);
+  for (unsigned S = 0; S < 3; ++S)
+    EXPECT_NE(R->SpecialRegisters[S], VX_SPECIAL_REGISTER_ABSENT) << S;
+}

@@ -1,0 +1,313 @@
+//===- CommonBuiltinLowering.cpp - Built-ins every source API shares ------===//
+//
+// Calls of declared functions reach the generator by name. The families
+// recognised here are the same for every source API; anything else goes on
+// to the API's own lowering.
+//
+//===----------------------------------------------------------------------===//
+
+#include "lowering/CommonLowering.h"
+#include "lowering/Lowering.h"
+
+#include "ComputeInfo.h"
+#include "Utility.h"
+#include "VarnexCompile.h"
+#include "generator/VarnexGenerator.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+VarnexInst *llvm::AddTyped(VarnexFunction *F, uint32_t Opcode,
+                           VarnexOperand *Dest, VarnexOperand *A,
+                           VarnexOperand *B, VarnexOperand *C,
+                           VarnexOperand *D) {
+  VarnexOperand *S[4] = {A, B, C, D};
+  unsigned N = 0;
+  while (N < 4 && S[N])
+    ++N;
+  VarnexInst *I = AddVarnexInst(F, Opcode, S, N);
+  I->Dest = Dest;
+  return I;
+}
+
+VarnexInst *llvm::AddPlain(VarnexFunction *F, uint32_t Opcode,
+                           VarnexOperand *Dest, VarnexOperand *A,
+                           VarnexOperand *B, VarnexOperand *C,
+                           VarnexOperand *D) {
+  VarnexOperand *S[4] = {A, B, C, D};
+  unsigned N = 0;
+  while (N < 4 && S[N])
+    ++N;
+  VarnexInst *I = AppendVarnexInst(F, Opcode, S, N);
+  I->Dest = Dest;
+  return I;
+}
+
+VarnexInst *llvm::CopyInto(VarnexFunction *F, VarnexOperand *Dest,
+                           VarnexOperand *Source) {
+  VarnexInst *I = AppendVarnexInstOp158(F, Source);
+  I->Dest = Dest;
+  return I;
+}
+
+VarnexInst *llvm::AddVarnexInstOp0(VarnexFunction *F, VarnexOperand *A,
+                                   VarnexOperand *B) {
+  return AddTyped(F, 0, nullptr, A, B);
+}
+VarnexInst *llvm::AddVarnexInstOp5(VarnexFunction *F, VarnexOperand *A,
+                                   VarnexOperand *B, VarnexOperand *C) {
+  return AddTyped(F, 5, nullptr, A, B, C);
+}
+VarnexInst *llvm::AddVarnexInstOp30(VarnexFunction *F, VarnexOperand *A) {
+  return AddTyped(F, 30, nullptr, A);
+}
+VarnexInst *llvm::AddVarnexInstOp54(VarnexFunction *F, VarnexOperand *A,
+                                    VarnexOperand *B) {
+  return AddTyped(F, 54, nullptr, A, B);
+}
+VarnexInst *llvm::AddVarnexInstOp58(VarnexFunction *F, VarnexOperand *A,
+                                    VarnexOperand *B) {
+  return AddTyped(F, 58, nullptr, A, B);
+}
+VarnexInst *llvm::AddVarnexInstOp67(VarnexFunction *F, VarnexOperand *A,
+                                    VarnexOperand *B) {
+  return AddTyped(F, 67, nullptr, A, B);
+}
+
+VarnexInst *llvm::EmitImageSizeQuery(VarnexGenerator &G, VarnexOperand *Image) {
+  VarnexOperand *Zero = G.GetImmediateOperand(0, 5);
+  return AddPlain(G.getCurrentVarnexFunction(), 107, nullptr, Image, Zero,
+                  Zero);
+}
+
+namespace {
+
+// native_ and half_ functions without a body. False for a letter without
+// a lowering, so that the API's lowering reports it.
+bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
+  bool Half = P == 5;
+  if (Key.size() <= P)
+    return false;
+  char C = Key[P];
+  char Next = Key.size() > P + 1 ? Key[P + 1] : 0;
+  char Third = Key.size() > P + 3 ? Key[P + 3] : 0;
+  // 'p' (powr) would take the logarithm row and compute a logarithm; its
+  // body comes from the built-in writers, so a call without one is left to
+  // the API's lowering to report.
+  if (C != 'c' && C != 's' && C != 't' && C != 'd' && C != 'r' && C != 'l')
+    return false;
+
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignKeep);
+  VarnexOperand *X =
+      G.GetValueOperand(I.getArgOperand(0), 8, VarnexGenerator::SignKeep);
+  switch (C) {
+  case 'c':
+    if (Half) {
+      AddTyped(F, 34, R, X);
+    } else {
+      VarnexInst *SC = AddVarnexInstOp30(F, X);
+      SC->Dest = G.NewTempOperand(0, X->ComponentCount);
+      SC->Dest2 = R;
+    }
+    return true;
+  case 's':
+    if (Next == 'i') {
+      if (Half) {
+        AddTyped(F, 33, R, X);
+      } else {
+        VarnexInst *SC = AddVarnexInstOp30(F, X);
+        SC->Dest = R;
+        SC->Dest2 = G.NewTempOperand(0, X->ComponentCount);
+      }
+    } else {
+      AddTyped(F, 59, R, X);
+    }
+    return true;
+  case 't': {
+    VarnexOperand *S = G.NewTempOperand(0, R->ComponentCount);
+    VarnexOperand *Co = G.NewTempOperand(0, R->ComponentCount);
+    if (Half) {
+      AddTyped(F, 33, S, X);
+      AddTyped(F, 34, Co, X);
+      G.EmitScaledDivide(R, S, Co);
+    } else {
+      VarnexInst *SC = AddVarnexInstOp30(F, X);
+      SC->Dest = S;
+      SC->Dest2 = Co;
+      AddVarnexInstOp58(F, S, Co)->Dest = R;
+    }
+    return true;
+  }
+  case 'd': {
+    VarnexOperand *Y =
+        G.GetValueOperand(I.getArgOperand(1), 8, VarnexGenerator::SignKeep);
+    if (Half)
+      G.EmitScaledDivide(R, X, Y);
+    else
+      AddVarnexInstOp58(F, X, Y)->Dest = R;
+    return true;
+  }
+  case 'r':
+    AddTyped(F, 10, R, X);
+    return true;
+  default: // 'l': the logarithms
+    AddTyped(F, 13, R, X);
+    if (Third == '2')
+      return true;
+    // log2 of the base: 10 for log10, e otherwise.
+    AddVarnexInstOp58(F, R,
+                      G.GetImmediateOperand(
+                          Third == '1' ? 0x40549A78u : 0x3FB8AA3Bu, R->Format))
+        ->Dest = R;
+    return true;
+  }
+}
+
+bool lowerNumGroups(VarnexGenerator &G, const CallInst &I) {
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignUnsigned);
+  if (I.getType()->isIntegerTy(64)) {
+    CopyInto(F, G.GetComponentOperand(R, 1), G.GetImmediateOperand(0, 5));
+    R = G.GetComponentOperand(R, 0);
+  }
+  const Value *D = I.getArgOperand(0);
+  if (const auto *CI = dyn_cast<ConstantInt>(D)) {
+    // Dimensions above 2 have no group count; they read dimension 2, as
+    // the variable form's default does.
+    uint64_t Dim = CI->getValue().getLoBits(64).getZExtValue();
+    if (Dim > 2)
+      Dim = 2;
+    CopyInto(F, R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0 + Dim));
+    return true;
+  }
+  AddPlain(F, 149, nullptr, G.GetValueOperand(D, 8, VarnexGenerator::SignKeep));
+  for (unsigned Dim = 0; Dim < 3; ++Dim) {
+    if (Dim < 2)
+      AppendVarnexInstOp150(F, G.GetImmediateOperand(Dim, 5));
+    else
+      AppendVarnexInst(F, 151, nullptr, 0);
+    CopyInto(F, R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0 + Dim));
+    AppendVarnexInst(F, 130, nullptr, 0);
+  }
+  AppendVarnexInst(F, 152, nullptr, 0);
+  return true;
+}
+
+bool lowerFence(VarnexGenerator &G, const CallInst &I) {
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  uint64_t Flags = 3;
+  if (const auto *CI = dyn_cast<ConstantInt>(I.getArgOperand(0)))
+    Flags = CI->getZExtValue();
+  if (Flags & 2)
+    AddVarnexInstNoOperands(F, 199);
+  if (Flags & 1)
+    AddVarnexInstNoOperands(F, 197);
+  return true;
+}
+
+// Zero the result and both one-component staging temporaries.
+void zeroStaging(VarnexGenerator &G, VarnexOperand *R, VarnexOperand *T1,
+                 VarnexOperand *T2) {
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  for (VarnexOperand *Op : {R, T1, T2})
+    CopyInto(F, Op, G.GetImmediateOperand(0, Op->Format));
+}
+
+bool lowerFakeHalf(VarnexGenerator &G, const CallInst &I) {
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  const Value *Src = I.getArgOperand(0);
+  VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignKeep);
+  if (const auto *T = dyn_cast<FPTruncInst>(Src)) {
+    CopyInto(F, R,
+             G.GetValueOperand(T->getOperand(0), R->Format,
+                               VarnexGenerator::SignKeep));
+    return true;
+  }
+  VarnexOperand *X = G.GetValueOperand(Src, 8, VarnexGenerator::SignKeep);
+  VarnexOperand *T1 = G.NewTempOperand(X->Format, 1);
+  VarnexOperand *T2 = G.NewTempOperand(R->Format, 1);
+  zeroStaging(G, R, T1, T2);
+  for (unsigned C = 0; C < R->ComponentCount; ++C) {
+    CopyInto(F, T1, G.GetComponentOperand(X, C));
+    AddPlain(F, 166, T2, T1, G.GetImmediateOperand(14, 0),
+             G.GetImmediateOperand(0, 0), G.GetImmediateOperand(0, 0));
+    CopyInto(F, G.GetComponentOperand(R, C), T2);
+  }
+  return true;
+}
+
+bool lowerTrueHalf(VarnexGenerator &G, const CallInst &I) {
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  bool RS = G.isRenderScriptModule();
+  VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignKeep);
+  VarnexOperand *X =
+      G.GetValueOperand(I.getArgOperand(0), 8, VarnexGenerator::SignKeep);
+  VarnexOperand *T1 = G.NewTempOperand(X->Format, 1);
+  VarnexOperand *T2 = G.NewTempOperand(R->Format, 1);
+  zeroStaging(G, R, T1, T2);
+  for (unsigned C = 0; C < R->ComponentCount; ++C) {
+    CopyInto(F, T1, G.GetComponentOperand(X, C));
+    AddTyped(F, 168, T2, T1, G.GetImmediateOperand(14, 0),
+             G.GetImmediateOperand(0, 0), G.GetImmediateOperand(RS ? 0 : 1, 0));
+    CopyInto(F, G.GetComponentOperand(R, C), T2);
+  }
+  if (!RS)
+    return true;
+  // RenderScript expects values beyond the half range as infinities.
+  VarnexOperand *A = G.NewTempOperand(0, 1);
+  VarnexOperand *B = G.NewTempOperand(5, 1);
+  VarnexOperand *Limit = G.GetImmediateOperand(0x477FE100u, 0);
+  VarnexOperand *PosInf = G.GetImmediateOperand(0x7C00u, 5);
+  VarnexOperand *NegInf = G.GetImmediateOperand(0xFC00u, 5);
+  VarnexOperand *Zero = G.GetImmediateOperand(0, 0);
+  for (unsigned C = 0; C < X->ComponentCount; ++C) {
+    VarnexOperand *XC = G.GetComponentOperand(X, C);
+    VarnexOperand *RC = G.RetypeOperand(G.GetComponentOperand(R, C), 5);
+    AddTyped(F, 54, G.RetypeOperand(B, 0), XC, Zero);
+    AddTyped(F, 56, B, B, NegInf, PosInf);
+    AddTyped(F, 28, A, G.RetypeOperand(XC, 0));
+    AddTyped(F, 54, A, Limit, A);
+    AddTyped(F, 56, RC, A, B, RC);
+  }
+  return true;
+}
+
+} // namespace
+
+bool llvm::LowerBuiltinCall(VarnexGenerator &G, const CallInst &I) {
+  const auto *Callee = dyn_cast<Function>(I.getCalledOperand());
+  StringRef Key = Utility::DemangleFunctionName(
+      Callee ? Callee->getName() : StringRef(), true);
+
+  if (Key.startswith("native_"))
+    return lowerMath(G, I, Key, 7);
+  if (Key.startswith("half_"))
+    return lowerMath(G, I, Key, 5);
+  if (Key.startswith("get_work_dim")) {
+    CopyInto(G.getCurrentVarnexFunction(),
+             G.GetValueOperand(&I, 8, VarnexGenerator::SignUnsigned),
+             G.workGroupConstant(CL_WGCONST_WORKDIM));
+    return true;
+  }
+  if (Key.startswith("get_num_groups"))
+    return lowerNumGroups(G, I);
+  if (Key.startswith("read_image") || Key.startswith("write_image") ||
+      Key.startswith("get_image_"))
+    return LowerImageBuiltin(G, I, Key);
+  if (Key.startswith("mem_fence") || Key.startswith("read_mem_fence") ||
+      Key.startswith("write_mem_fence"))
+    return lowerFence(G, I);
+  if (Key.startswith("convert_"))
+    return LowerConversionBuiltin(G, I, Key);
+  if (Key.startswith("printf"))
+    return LowerPrintfBuiltin(G, I);
+  if (Key.startswith("__GetFakeHalf"))
+    return lowerFakeHalf(G, I);
+  if (Key.startswith("__GetTrueHalf"))
+    return lowerTrueHalf(G, I);
+  return false;
+}

@@ -1,0 +1,259 @@
+//===- ConversionLowering.cpp - convert_<type>[_sat][_rtX] ----------------===//
+//
+// Everything the conversion needs is in the name and the operand formats:
+// the destination type's name gives its signedness, the parameter code at
+// the end the source's, the suffixes saturation and rounding. Conversions to
+// a floating type round to nearest even unless a rounding suffix says
+// otherwise; conversions to integers truncate unless one does.
+//
+//===----------------------------------------------------------------------===//
+
+#include "lowering/CommonLowering.h"
+
+#include "generator/VarnexGenerator.h"
+
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Type.h"
+
+using namespace llvm;
+
+namespace {
+
+enum RoundingMode : unsigned {
+  RoundZero = 0,
+  RoundEven = 1,
+  RoundDown = 2,
+  RoundUp = 3
+};
+
+struct ConversionKey {
+  bool DestSigned;
+  bool SourceSigned;
+  bool Saturate;
+  unsigned Mode;
+};
+
+ConversionKey readKey(StringRef Key, Type *DestScalar) {
+  const size_t P = 8; // after "convert_"
+  StringRef Tail = Key.size() > P ? Key.substr(P) : StringRef();
+  ConversionKey K;
+  K.DestSigned = !Tail.startswith("u");
+  K.Saturate = Tail.contains("_sat");
+  if (Tail.contains("_rte"))
+    K.Mode = RoundEven;
+  else if (Tail.contains("_rtp"))
+    K.Mode = RoundUp;
+  else if (Tail.contains("_rtn"))
+    K.Mode = RoundDown;
+  else if (Tail.contains("_rtz") || !DestScalar->isFloatingPointTy())
+    K.Mode = RoundZero;
+  else
+    K.Mode = RoundEven; // the default for floating destinations
+  K.SourceSigned =
+      !((Key.endswith("h") && !Key.endswith("Dh")) || Key.endswith("t") ||
+        Key.endswith("j") || Key.endswith("m"));
+  return K;
+}
+
+// 32-bit integer to float rounding up (or, for signed sources, down), one
+// component. Values up to 2^24 convert exactly; above, the float is built
+// from the leading bit's position and the truncated mantissa, then moved one
+// unit in the last place away from zero when bits were dropped and the
+// direction asks for it.
+void emitDirectedIntToFloat(VarnexGenerator &G, VarnexOperand *S,
+                            VarnexOperand *D, bool Signed, unsigned Mode) {
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  auto Imm = [&](uint32_t V, uint32_t Fmt) {
+    return G.GetImmediateOperand(V, Fmt);
+  };
+  VarnexOperand *U = G.NewTempOperand(5, 1);
+  VarnexOperand *Sign = G.NewTempOperand(5, 1);
+  VarnexOperand *HF = G.NewTempOperand(0, 1);
+  VarnexOperand *H16 = G.NewTempOperand(7, 1);
+  VarnexOperand *E = G.NewTempOperand(0, 1);
+  VarnexOperand *K = G.NewTempOperand(7, 1);
+  VarnexOperand *Msk = G.NewTempOperand(5, 1);
+  VarnexOperand *Sh = G.NewTempOperand(0, 1);
+  VarnexOperand *Sc = G.NewTempOperand(0, 1);
+  VarnexOperand *Dr = G.NewTempOperand(5, 1);
+  VarnexOperand *KK = G.NewTempOperand(7, 1);
+
+  if (Signed) {
+    AddTyped(F, 28, U, S);
+    AddPlain(F, 62, Sign, S, Imm(0x80000000u, 0));
+  } else {
+    CopyInto(F, U, S);
+  }
+  VarnexOperand *Small = G.NewTempOperand(5, 1);
+  AddTyped(F, 54, Small, U, Imm(0x1000001u, 5));
+  AppendVarnexInstOp148(F, Small);
+  G.EmitMoveInst(S, 1)->Dest = D;
+  AddVarnexInstNoOperands(F, 120);
+
+  AddTyped(F, 67, H16, U, Imm(16, 4));
+  G.EmitMoveInst(H16, 0)->Dest = HF;
+  AddTyped(F, 13, E, HF);
+  AddTyped(F, 17, E, E);
+
+  AddTyped(F, 0, Sc, Imm(0x430F0000u, 0), E);
+  G.EmitMoveInst(Sc, 0)->Dest = KK;
+  AddTyped(F, 63, D, KK, Imm(23, 4));
+
+  AddTyped(F, 0, E, E, Imm(0x41800000u, 0));
+  G.EmitMoveInst(E, 0)->Dest = K;
+  AddTyped(F, 63, Msk, Imm(1, 4), K);
+  AddTyped(F, 65, Msk, Msk);
+  AddPlain(F, 62, U, Msk, U);
+  AddTyped(F, 3, Sh, E, Imm(0x41B80000u, 0));
+  AddTyped(F, 3, Sc, Imm(0x42000000u, 0), Sh);
+  G.EmitMoveInst(Sc, 0)->Dest = KK;
+  AddTyped(F, 67, Dr, Imm(0xFFFFFFFFu, 5), KK);
+  AddPlain(F, 62, Dr, Dr, U);
+  G.EmitMoveInst(Sh, 0)->Dest = KK;
+  AddTyped(F, 67, U, U, KK);
+  AddTyped(F, 66, D, D, U);
+
+  AppendVarnexInstOp148(F, Dr);
+  VarnexOperand *W = G.RetypeOperand(D, 5);
+  if (!Signed) {
+    AddTyped(F, 0, W, W, Imm(1, 5));
+    AddVarnexInstNoOperands(F, 121);
+    AddVarnexInstNoOperands(F, 121);
+    return;
+  }
+  AppendVarnexInstOp148(F, Sign);
+  if (Mode == RoundUp)
+    AddVarnexInstNoOperands(F, 120);
+  AddTyped(F, 0, W, W, Imm(1, 5));
+  for (int N = 0; N < 3; ++N)
+    AddVarnexInstNoOperands(F, 121);
+  AddTyped(F, 66, D, D, Sign);
+}
+
+void lowerNarrow(VarnexGenerator &G, const ConversionKey &K, VarnexOperand *X,
+                 VarnexOperand *R) {
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  unsigned Mode = K.Mode;
+  uint32_t FX = X->Format, FR = R->Format;
+  if (FX == FR) {
+    CopyInto(F, R, X);
+    return;
+  }
+  if (FX == 0 && FR == 1) {
+    VarnexOperand *T1 = G.NewTempOperand(FX, 1);
+    VarnexOperand *T2 = G.NewTempOperand(FR, 1);
+    VarnexOperand *Final = G.GetImmediateOperand(Mode == RoundEven ? 0 : 1, 0);
+    for (unsigned C = 0; C < R->ComponentCount; ++C) {
+      CopyInto(F, T1, G.GetComponentOperand(X, C));
+      AddTyped(F, 168, T2, T1, G.GetImmediateOperand(14, 0),
+               G.GetImmediateOperand(0, 0), Final);
+      CopyInto(F, G.GetComponentOperand(R, C), T2);
+    }
+    return;
+  }
+  if ((FX == 4 || FX == 5) && FR == 0 &&
+      (Mode == RoundUp || (Mode == RoundDown && K.SourceSigned))) {
+    for (unsigned C = 0; C < R->ComponentCount; ++C)
+      emitDirectedIntToFloat(G, G.GetComponentOperand(X, C),
+                             G.GetComponentOperand(R, C), K.SourceSigned, Mode);
+    return;
+  }
+  if (FX == 0 && FR != 0) {
+    if (Mode == RoundUp || Mode == RoundDown) {
+      VarnexOperand *T = G.NewTempOperand(FX, X->ComponentCount);
+      AddTyped(F, Mode == RoundUp ? 21 : 17, T, X);
+      X = T;
+      Mode = RoundZero;
+    }
+    CopyInto(F, R, G.GetImmediateOperand(0, FR));
+  } else if (Mode == RoundUp || Mode == RoundDown) {
+    // Truncation is rounding down for unsigned sources; every other pair
+    // here is exact.
+    Mode = RoundZero;
+  }
+  G.EmitMoveInst(X, Mode == RoundEven ? 1 : 0, K.Saturate && FR != 0 ? 3 : 0)
+      ->Dest = R;
+}
+
+void lowerWide(VarnexGenerator &G, const CallInst &I, const ConversionKey &K,
+               VarnexOperand *X, VarnexOperand *R, bool S64, bool D64) {
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  auto Comp = [&](VarnexOperand *Op, unsigned C) {
+    return G.GetComponentOperand(Op, C);
+  };
+  unsigned Pairs = (S64 ? X->ComponentCount : R->ComponentCount) / 2;
+  Type *DestScalar = I.getType()->getScalarType();
+  bool FloatSource =
+      I.getArgOperand(0)->getType()->getScalarType()->isFloatingPointTy();
+  for (unsigned P = 0; P < Pairs; ++P) {
+    unsigned Lo = 2 * P, Hi = 2 * P + 1;
+    if (S64 && D64) {
+      if (!K.Saturate || K.SourceSigned == K.DestSigned) {
+        CopyInto(F, Comp(R, Lo), Comp(X, Lo));
+        CopyInto(F, Comp(R, Hi), Comp(X, Hi));
+        continue;
+      }
+      bool ToSigned = !K.SourceSigned;
+      uint32_t LimLo = ToSigned ? 0xFFFFFFFFu : 0,
+               LimHi = ToSigned ? 0x7FFFFFFFu : 0;
+      VarnexOperand *C = G.NewTempOperand(ToSigned ? 5 : 4, 1);
+      VarnexOperand *Lim = G.NewTempOperand(5, 2);
+      CopyInto(F, Comp(Lim, 0), G.GetImmediateOperand(LimLo, 5));
+      CopyInto(F, Comp(Lim, 1), G.GetImmediateOperand(LimHi, 5));
+      VarnexOperand *V = G.NewTempOperand(X->Format, 2);
+      CopyInto(F, Comp(V, 0), Comp(X, Lo));
+      CopyInto(F, Comp(V, 1), Comp(X, Hi));
+      AddPlain(F, ToSigned ? 261 : 260, C, Comp(V, 0), Comp(V, 1), Comp(Lim, 0),
+               Comp(Lim, 1));
+      AppendVarnexInstOp148(F, C);
+      CopyInto(F, Comp(R, Lo), Comp(Lim, 0));
+      CopyInto(F, Comp(R, Hi), Comp(Lim, 1));
+      AddVarnexInstNoOperands(F, 120);
+      CopyInto(F, Comp(R, Lo), Comp(X, Lo));
+      CopyInto(F, Comp(R, Hi), Comp(X, Hi));
+      AddVarnexInstNoOperands(F, 121);
+      continue;
+    }
+    if (S64) {
+      VarnexOperand *V = G.NewTempOperand(X->Format, 2);
+      CopyInto(F, Comp(V, 0), Comp(X, Lo));
+      CopyInto(F, Comp(V, 1), Comp(X, Hi));
+      G.EmitIntToFloatConversion(V, DestScalar, K.SourceSigned, K.DestSigned,
+                                 K.Saturate, K.Mode)
+          ->Dest = Comp(R, P);
+      continue;
+    }
+    VarnexOperand *T = G.NewTempOperand(K.DestSigned ? 4 : 5, 2);
+    if (FloatSource)
+      G.EmitFloatToInt64Conversion(Comp(X, P), T, K.DestSigned, K.Saturate,
+                                   K.Mode);
+    else
+      G.EmitInt64Conversion(Comp(X, P), K.SourceSigned, T, K.DestSigned,
+                            K.Saturate);
+    CopyInto(F, Comp(R, Lo), Comp(T, 0));
+    CopyInto(F, Comp(R, Hi), Comp(T, 1));
+  }
+}
+
+} // namespace
+
+bool llvm::LowerConversionBuiltin(VarnexGenerator &G, const CallInst &I,
+                                  StringRef Key) {
+  Type *SrcScalar = I.getArgOperand(0)->getType()->getScalarType();
+  Type *DestScalar = I.getType()->getScalarType();
+  ConversionKey K = readKey(Key, DestScalar);
+  VarnexOperand *X =
+      G.GetValueOperand(I.getArgOperand(0), 8,
+                        K.SourceSigned ? VarnexGenerator::SignSigned
+                                       : VarnexGenerator::SignUnsigned);
+  VarnexOperand *R =
+      G.GetValueOperand(&I, 8,
+                        K.DestSigned ? VarnexGenerator::SignSigned
+                                     : VarnexGenerator::SignUnsigned);
+  bool S64 = SrcScalar->isIntegerTy(64), D64 = DestScalar->isIntegerTy(64);
+  if (S64 || D64)
+    lowerWide(G, I, K, X, R, S64, D64);
+  else
+    lowerNarrow(G, K, X, R);
+  return true;
+}

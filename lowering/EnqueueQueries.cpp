@@ -1,0 +1,210 @@
+//===- EnqueueQueries.cpp - Run-time queries of device-side enqueue -------===//
+//
+// The enqueue code asks for what only the driver knows at run time (the
+// work-group constants and the enqueue tables) and for what only the child's
+// compile knows (where it expects each argument and work-group constant).
+// The latter is answered from the child's constant table, compiling the
+// child first when it has not been compiled yet.
+//
+//===----------------------------------------------------------------------===//
+
+#include "lowering/WorkGroupFunctions.h"
+
+#include "CodeGenKernel.h"
+#include "ComputeInfo.h"
+#include "ComputeProgram.h"
+#include "generator/VarnexGenerator.h"
+#include "utility/TypeLayout.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+namespace {
+
+enum : uint32_t {
+  OpSub = 3,
+  OpMulAdd = 5,
+  KindArgument = 1,
+  KindWorkGroupConstant = 13,
+  WorkGroupConstantsPerKernel = 18,
+};
+
+enum class QueryKind { Constant, Pair, Slot };
+
+struct Query {
+  const char *Name;
+  QueryKind Kind;
+  unsigned Low, High; // work-group constant ids, or the slot in Low
+};
+
+// Tested in this order, by prefix.
+const Query Queries[] = {
+    {"::KVT:GetMaxNumChildKernels", QueryKind::Constant, 35, 0},
+    {"::KVT:GetCtrlStreamSize", QueryKind::Slot, 5, 0},
+    {"::KVT:GetCtrlStreamBase", QueryKind::Pair, 39, 38},
+    {"::KVT:GetEventUpdateAddress", QueryKind::Pair, 37, 36},
+    {"::KVT:GetCtrlStreamCBUFReadOffset", QueryKind::Pair, 41, 40},
+    {"::KVT:GetCtrlStreamCBUFWriteOffset", QueryKind::Pair, 43, 42},
+    {"::KVT:GetLMXDataCBUFWriteOffset", QueryKind::Pair, 47, 46},
+    {"::KVT:GetSharedsCBUFWriteOffset", QueryKind::Pair, 52, 51},
+    {"::KVT:GetPreGeneratedStream", QueryKind::Slot, 0, 0},
+    {"::KVT:GetLMXDataSegmentBase", QueryKind::Pair, 45, 44},
+    {"::KVT:GetSharedsBase", QueryKind::Pair, 50, 49},
+    {"::KVT:GetLMXDataOffset", QueryKind::Constant, 48, 0},
+    {"::KVT:GetLMXDataSize", QueryKind::Slot, 3, 0},
+    {"::KVT:GetOriginalSharedsFor", QueryKind::Slot, 2, 0},
+    {"::KVT:GetOriginalLMXDataAddress", QueryKind::Slot, 1, 0},
+    {"::KVT:GetChildSharedSize", QueryKind::Slot, 4, 0},
+    {"::KVT:GetChildLMXSharedOffset", QueryKind::Slot, 6, 0},
+};
+
+const ConstantInt *constantArg(const CallInst &I, unsigned N) {
+  return N < I.arg_size() ? dyn_cast<ConstantInt>(I.getArgOperand(N)) : nullptr;
+}
+
+// The record of child K, compiled when it has not been yet; null when K is
+// not among the finished records. Failed is set when the compile failed.
+VarnexKernelRecord *getCompiledChild(VarnexGenerator &G, uint64_t K,
+                                     bool &Failed) {
+  Failed = false;
+  ComputeProgram *P = G.getProgram();
+  if (!P || K >= P->KernelCount)
+    return nullptr;
+  VarnexKernelRecord &C = P->Kernels[K];
+  if (!C.HwOutput.LibraryMemory &&
+      CodeGenKernel(P, static_cast<uint32_t>(K)) != VX_CODEGEN_OK) {
+    G.InvalidateKernel("An enqueued dependency has failed to codegen");
+    Failed = true;
+    return nullptr;
+  }
+  return &C;
+}
+
+// The position of the first register entry of the kind with field A, or
+// NotFound.
+uint32_t findConstantEntry(const VarnexKernelRecord &C, uint32_t Kind,
+                           uint64_t A, uint32_t NotFound) {
+  for (uint32_t E = 0; E < C.ConstantRegisterEntries; ++E)
+    if (C.ConstantTable[E].Kind == Kind && C.ConstantTable[E].A == A)
+      return E;
+  return NotFound;
+}
+
+VarnexOperand *enqueueTable(VarnexGenerator &G, unsigned Index) {
+  unsigned Placeholder = VarnexGenerator::FirstEnqueuePlaceholder + Index;
+  if (!G.getEnqueueTable(Placeholder))
+    G.AllocateEnqueuedKernelRegisters(G.GetImmediateOperand(0, VXFMT_U32), 4);
+  return G.getEnqueueTable(Placeholder);
+}
+
+void emitArgSharedOffset(VarnexGenerator &G, const CallInst &I) {
+  const ConstantInt *K = constantArg(I, 0);
+  const ConstantInt *A = constantArg(I, 1);
+  if (!K || !A) {
+    // Without the child's number no base in the argument table is known.
+    G.InvalidateKernel("Enqueued kernel argument query needs constants");
+    return;
+  }
+  bool Failed;
+  if (VarnexKernelRecord *C = getCompiledChild(G, K->getZExtValue(), Failed)) {
+    uint32_t At = findConstantEntry(*C, KindArgument, A->getZExtValue(),
+                                    C->ConstantRegisterEntries);
+    G.SetValueOperand(&I, G.GetImmediateOperand(At, VXFMT_U32));
+    return;
+  }
+  if (Failed)
+    return;
+  // The table lists the arguments of every enqueued kernel in turn.
+  const auto &Enqueued = G.getComputeInfo()->mEnqueuedKernels;
+  uint64_t Base = 0;
+  for (uint64_t E = 0; E < K->getZExtValue() && E < Enqueued.size(); ++E)
+    Base += Enqueued[E]->arg_size();
+  G.SetValueOperand(
+      &I, G.GetArrayElementOperand(
+              enqueueTable(G, 8), G.GetImmediateOperand(0, VXFMT_U32),
+              static_cast<uint32_t>(Base + A->getZExtValue()), VXFMT_S32, 1));
+}
+
+void emitWorkGroupConstantSharedOffset(VarnexGenerator &G, const CallInst &I) {
+  const ConstantInt *K = constantArg(I, 0);
+  if (K) {
+    bool Failed;
+    if (VarnexKernelRecord *C =
+            getCompiledChild(G, K->getZExtValue(), Failed)) {
+      const ConstantInt *W = constantArg(I, 1);
+      if (!W) {
+        G.InvalidateKernel("Work-group constant query needs a constant id");
+        return;
+      }
+      uint32_t At = findConstantEntry(*C, KindWorkGroupConstant,
+                                      W->getZExtValue(), 0xFFFFFFFFu);
+      G.SetValueOperand(&I, G.GetImmediateOperand(At, VXFMT_U32));
+      return;
+    }
+    if (Failed)
+      return;
+  }
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  VarnexOperand *T = G.NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *Sub[2] = {
+      G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(1)), 0),
+      G.GetImmediateOperand(1, VXFMT_U32)};
+  AddVarnexInst(F, OpSub, Sub, 2)->Dest = T;
+  VarnexOperand *Mad[3] = {
+      G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(0)), 0),
+      G.GetImmediateOperand(WorkGroupConstantsPerKernel, VXFMT_U32), T};
+  AddVarnexInst(F, OpMulAdd, Mad, 3)->Dest = T;
+  G.SetValueOperand(
+      &I, G.GetArrayElementOperand(enqueueTable(G, 7), T, 0, VXFMT_S32, 1));
+}
+
+} // namespace
+
+bool llvm::EmitEnqueueQuery(VarnexGenerator &G, const CallInst &I,
+                            StringRef Name) {
+  for (const Query &Q : Queries) {
+    if (!Name.startswith(Q.Name))
+      continue;
+    VarnexOperand *Result = G.GetValueOperand(&I);
+    switch (Q.Kind) {
+    case QueryKind::Constant:
+      G.EmitCopy(Result, G.workGroupConstant(Q.Low));
+      break;
+    case QueryKind::Pair:
+      G.EmitCopy(G.GetComponentOperand(Result, 0), G.workGroupConstant(Q.Low));
+      if (Result->ComponentCount >= 2)
+        G.EmitCopy(G.GetComponentOperand(Result, 1),
+                   G.workGroupConstant(Q.High));
+      break;
+    case QueryKind::Slot:
+      G.EmitCopy(Result, G.AllocateEnqueuedKernelRegisters(
+                             G.GetValueOperand(I.getArgOperand(0)), Q.Low));
+      break;
+    }
+    return true;
+  }
+  if (Name.startswith("::KVT:GetArgSharedOffset")) {
+    emitArgSharedOffset(G, I);
+    return true;
+  }
+  if (Name == "::KVT:GetWGConstSharedOffset") {
+    emitWorkGroupConstantSharedOffset(G, I);
+    return true;
+  }
+  if (Name.startswith("::KVT:GetHighPart")) {
+    VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0));
+    G.EmitCopy(G.GetValueOperand(&I),
+               X->ComponentCount >= 2 ? G.GetComponentOperand(X, 1)
+                                      : G.GetImmediateOperand(0, VXFMT_U32));
+    return true;
+  }
+  if (Name.startswith("::KVT:GetLowPart")) {
+    VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0));
+    G.EmitCopy(G.GetValueOperand(&I), G.GetComponentOperand(X, 0));
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,187 @@
+//===- FBarrierLowering.cpp - Fine-grained barriers of HSA kernels --------===//
+//
+// An fbarrier is four words in group memory: members, phase and the
+// arrivals of each phase. The first instance of each slot keeps the counts
+// under the fbarrier's mutex, so they count slots; waiters block on the
+// mutex until the last arriver signals it.
+//
+//===----------------------------------------------------------------------===//
+
+#include "lowering/WorkGroupFunctions.h"
+
+#include "generator/VarnexGenerator.h"
+#include "utility/Names.h"
+#include "utility/TypeLayout.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+namespace {
+
+enum : uint32_t {
+  OpAdd = 0,
+  OpSub = 3,
+  OpEqual = 52,
+  OpXor = 68,
+  OpElse = 120,
+  OpEndIf = 121,
+  OpBranch = 142,
+  OpLabel = 143,
+  OpLock = 192,
+  OpUnlock = 193,
+  OpGlobalFence = 199,
+  OpWait = 256,
+  OpSignal = 257,
+};
+
+enum class FBarrierOp { Join, Wait, Arrive, Leave };
+
+class FBarrierEmitter {
+public:
+  FBarrierEmitter(VarnexGenerator &G, const CallInst &I, uint32_t Mutex)
+      : G(G), F(G.getCurrentVarnexFunction()), Mutex(Mutex) {
+    Address = G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(0)), 0);
+  }
+
+  void emit(FBarrierOp Kind) {
+    mutex(OpLock);
+    // The phase is read under the mutex, so that a flip by another slot
+    // cannot fall between the read and the update.
+    VarnexOperand *A1 = op(OpAdd, {Address, imm(1)});
+    VarnexOperand *A2 = op(OpAdd, {A1, imm(1)});
+    Members = word(Address);
+    Phase = word(A1);
+    Arrivals = word(op(OpAdd, {A2, Phase}));
+    VarnexOperand *First =
+        op(OpEqual, {GetInstanceNumberOperand(G), imm(0)}, VXFMT_U32);
+    AppendVarnexInstOp148(F, First);
+    switch (Kind) {
+    case FBarrierOp::Join:
+      copyTo(Members, op(OpAdd, {Members, imm(1)}));
+      break;
+    case FBarrierOp::Leave:
+      op(OpSub, {Members, imm(1)}, 0, Members);
+      break;
+    default:
+      op(OpAdd, {Arrivals, imm(1)}, 0, Arrivals);
+      break;
+    }
+    plain(OpEndIf);
+    if (Kind == FBarrierOp::Join) {
+      fence();
+      mutex(OpUnlock);
+      return;
+    }
+
+    VarnexOperand *End = nullptr, *Retry = nullptr;
+    if (Kind == FBarrierOp::Wait) {
+      End = label();
+      Retry = label();
+    }
+    // The last arriver resets the phase's count, flips the phase and
+    // releases the waiters.
+    VarnexOperand *All = op(OpEqual, {Arrivals, Members}, VXFMT_U32);
+    AppendVarnexInstOp148(F, All);
+    AppendVarnexInstOp148(F, First);
+    copyTo(Arrivals, imm(0));
+    op(OpXor, {Phase, imm(1)}, 0, Phase);
+    plain(OpEndIf);
+    fence();
+    mutex(OpSignal);
+    if (Kind == FBarrierOp::Wait)
+      plain(OpBranch, End);
+    plain(OpElse);
+    fence();
+    mutex(Kind == FBarrierOp::Wait ? OpWait : OpUnlock);
+    plain(OpEndIf);
+    if (Kind != FBarrierOp::Wait)
+      return;
+
+    // Woken, the slot looks again: it leaves once the count of the phase it
+    // arrived in has been reset.
+    plain(OpLabel, Retry);
+    mutex(OpLock);
+    fence();
+    VarnexOperand *Done = op(OpEqual, {Arrivals, imm(0)}, VXFMT_U32);
+    AppendVarnexInstOp148(F, Done);
+    mutex(OpUnlock);
+    plain(OpBranch, End);
+    plain(OpElse);
+    mutex(OpWait);
+    plain(OpEndIf);
+    plain(OpBranch, Retry);
+    plain(OpLabel, End);
+  }
+
+private:
+  VarnexOperand *imm(uint32_t V, uint32_t Format = VXFMT_S32) {
+    return G.GetImmediateOperand(V, Format);
+  }
+  VarnexOperand *word(VarnexOperand *Address) {
+    return G.GetMemoryOperand(Address, 0, VXFMT_S32, 0);
+  }
+  VarnexOperand *label() {
+    return G.AllocateRegisterOperand(GRF_Label, VXFMT_U32, 1);
+  }
+  VarnexInst *plain(uint32_t Opcode, VarnexOperand *Source = nullptr) {
+    return AppendVarnexInst(F, Opcode, &Source, Source ? 1 : 0);
+  }
+  void fence() { AddVarnexInstNoOperands(F, OpGlobalFence); }
+  void mutex(uint32_t Opcode) {
+    plain(Opcode, G.GetImmediateOperand(Mutex, VXFMT_U32));
+  }
+  void copyTo(VarnexOperand *Dest, VarnexOperand *Source) {
+    AppendVarnexInstOp158(F, Source)->Dest = Dest;
+  }
+  // Appends the record; its destination is Dest or a new temporary.
+  VarnexOperand *op(uint32_t Opcode,
+                    std::initializer_list<VarnexOperand *> Sources,
+                    uint32_t Format = VXFMT_S32,
+                    VarnexOperand *Dest = nullptr) {
+    if (!Dest)
+      Dest = G.NewTempOperand(Format, 1);
+    AppendVarnexInst(F, Opcode, Sources.begin(),
+                     static_cast<unsigned>(Sources.size()))
+        ->Dest = Dest;
+    return Dest;
+  }
+
+  VarnexGenerator &G;
+  VarnexFunction *F;
+  uint32_t Mutex;
+  VarnexOperand *Address = nullptr;
+  VarnexOperand *Members = nullptr, *Phase = nullptr, *Arrivals = nullptr;
+};
+
+} // namespace
+
+bool llvm::EmitFBarrierCall(VarnexGenerator &G, const CallInst &I) {
+  const Function *Callee = I.getCalledFunction();
+  if (!Callee)
+    return false;
+  StringRef Name = Utility::DemangleFunctionName(Callee->getName());
+  static const struct {
+    const char *Key;
+    FBarrierOp Kind;
+  } Keys[] = {{"joinfbar", FBarrierOp::Join},
+              {"waitfbar", FBarrierOp::Wait},
+              {"arrivefbar", FBarrierOp::Arrive},
+              {"leavefbar", FBarrierOp::Leave}};
+  for (const auto &Key : Keys) {
+    if (!Name.startswith(Key.Key))
+      continue;
+    const auto *Mutex =
+        I.arg_size() > 1 ? dyn_cast<ConstantInt>(I.getArgOperand(1)) : nullptr;
+    if (!Mutex) {
+      G.InvalidateKernel("fbarrier mutex number must be a constant");
+      return true;
+    }
+    FBarrierEmitter(G, I, static_cast<uint32_t>(Mutex->getZExtValue()))
+        .emit(Key.Kind);
+    return true;
+  }
+  return Name.startswith("__hsa_CRP");
+}

@@ -1,0 +1,172 @@
+//===- ImageLowering.cpp - read_image*, write_image*, get_image_* ---------===//
+//
+// Images and samplers live in registers of their own; a read samples, a
+// write converts the colour to the image's format and stores it, a query
+// reads the size or the image's own description words.
+//
+//===----------------------------------------------------------------------===//
+
+#include "lowering/CommonLowering.h"
+
+#include "ComputeInfo.h"
+#include "ZRCTargetMachine.h"
+#include "generator/VarnexGenerator.h"
+
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+namespace {
+
+bool intCoordsEverywhere(VarnexGenerator &G, const Value *Image) {
+  bool Default = false;
+  if (ZRCTargetMachine *TM = G.getTargetMachine())
+    Default = TM->getOptions().NonConstantSamplerIntCoords;
+  ComputeInfo *CI = G.getComputeInfo();
+  return CI && CI->ImageUsesIntCoords(Image, Default);
+}
+
+bool lowerRead(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  unsigned N = I.arg_size();
+  const Value *Image = I.getArgOperand(0);
+  VarnexOperand *R = G.GetValueOperand(&I, 8,
+                                       Unsigned ? VarnexGenerator::SignUnsigned
+                                                : VarnexGenerator::SignSigned);
+  VarnexOperand *Img = G.GetImageOperand(Image);
+  VarnexOperand *Zero = G.GetImmediateOperand(0, 5);
+  // Without a sampler the coordinates are integers and the read takes the
+  // sampler the writes use, the one kept for no value.
+  bool Samplerless = N == 2;
+  VarnexOperand *S =
+      G.GetSamplerOperand(Samplerless ? nullptr : I.getArgOperand(1));
+  VarnexOperand *C = G.GetValueOperand(I.getArgOperand(Samplerless ? 1 : 2), 8,
+                                       VarnexGenerator::SignKeep);
+  if (!Samplerless && C->Format == 4 && !intCoordsEverywhere(G, Image)) {
+    VarnexOperand *T = G.NewTempOperand(0, C->ComponentCount);
+    G.EmitMoveInst(C, 1)->Dest = T;
+    C = T;
+  }
+  VarnexOperand *Src[7] = {C, S, Img, Zero, Zero, Zero, Zero};
+  unsigned Count = 6;
+  if (N == 5) {
+    Src[3] =
+        G.GetValueOperand(I.getArgOperand(3), 8, VarnexGenerator::SignKeep);
+    Src[4] =
+        G.GetValueOperand(I.getArgOperand(4), 8, VarnexGenerator::SignKeep);
+    Count = 7;
+  } else if (N == 4) {
+    Src[3] =
+        G.GetValueOperand(I.getArgOperand(3), 8, VarnexGenerator::SignKeep);
+  }
+  AppendVarnexInst(F, N == 5 ? 88 : 85, Src, Count)->Dest = R;
+  return true;
+}
+
+bool lowerWrite(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  const Value *Image = I.getArgOperand(0);
+  VarnexOperand *Img = G.GetImageOperand(Image);
+  VarnexOperand *W = G.GetImageWriteOperand(Image);
+  VarnexOperand *C =
+      G.GetValueOperand(I.getArgOperand(1), 8, VarnexGenerator::SignKeep);
+  VarnexOperand *L;
+  const Value *Colour;
+  if (I.arg_size() == 4) {
+    L = G.GetValueOperand(I.getArgOperand(2), 4, VarnexGenerator::SignKeep);
+    Colour = I.getArgOperand(3);
+  } else {
+    L = G.GetImmediateOperand(0, 0);
+    Colour = I.getArgOperand(2);
+  }
+  VarnexOperand *K = G.GetValueOperand(Colour, 8,
+                                       Unsigned ? VarnexGenerator::SignUnsigned
+                                                : VarnexGenerator::SignSigned);
+  VarnexOperand *T = G.NewTempOperand(K->Format, K->ComponentCount);
+  if (!intCoordsEverywhere(G, Image)) {
+    G.InvalidateKernel(
+        "Using an image in both read and write operations is illegal under "
+        "OpenCL 1.2");
+    return true;
+  }
+  VarnexOperand *NoSampler = G.GetSamplerOperand(nullptr);
+  VarnexOperand *One = G.GetImmediateOperand(1, 0);
+  auto Store = [&](VarnexOperand *Value) {
+    VarnexOperand *Src[5] = {C, Value, NoSampler, Img, L};
+    AppendVarnexInst(F, 113, Src, 5);
+  };
+  if (K->Format == 0) {
+    AddPlain(F, 173, T, K, W, One, One);
+    Store(T);
+    return true;
+  }
+  VarnexOperand *X = G.NewTempOperand(5, 1);
+  AddPlain(F, 62, X, W, G.GetImmediateOperand(0x1F, W->Format));
+  AddPlain(F, 55, X, X, G.GetImmediateOperand(Unsigned ? 6 : 7, 5));
+  AppendVarnexInstOp148(F, X);
+  VarnexOperand *FC = G.NewTempOperand(0, K->ComponentCount);
+  G.EmitMoveInst(K, 0)->Dest = FC;
+  AddPlain(F, 173, T, FC, W, One, G.GetImmediateOperand(0, 0));
+  Store(T);
+  AppendVarnexInst(F, 120, nullptr, 0);
+  Store(K);
+  AppendVarnexInst(F, 121, nullptr, 0);
+  return true;
+}
+
+bool lowerQuery(VarnexGenerator &G, const CallInst &I, StringRef Key) {
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  const Value *Image = I.getArgOperand(0);
+  char L = Key.size() > 10 ? Key[10] : 0;
+  VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignKeep);
+  auto Size = [&](unsigned C) {
+    VarnexOperand *Q = G.NewTempOperand(5, 4);
+    EmitImageSizeQuery(G, G.GetImageOperand(Image))->Dest = Q;
+    CopyInto(F, R, G.GetComponentOperand(Q, C));
+  };
+  auto Word = [&](unsigned C) {
+    VarnexOperand *V = G.GetValueOperand(Image, 8, VarnexGenerator::SignKeep);
+    CopyInto(F, R, G.GetComponentOperand(V, C));
+  };
+  switch (L) {
+  case 'w':
+    Size(0);
+    return true;
+  case 'h':
+    Size(1);
+    return true;
+  case 'd':
+    if (Key.size() > 11 && Key[11] == 'e')
+      Size(2);
+    else
+      EmitImageSizeQuery(G, G.GetImageOperand(Image))->Dest = R;
+    return true;
+  case 'c':
+    Word(Key.size() > 18 && Key[18] == 'd' ? 3 : 4);
+    return true;
+  case 'a':
+    if (I.getType()->isIntegerTy(64)) {
+      CopyInto(F, G.GetComponentOperand(R, 1), G.GetImmediateOperand(0, 5));
+      R = G.GetComponentOperand(R, 0);
+    }
+    Word(5);
+    return true;
+  case 'n':
+    Word(6);
+    return true;
+  default:
+    G.InvalidateKernel("Unknown builtin");
+    return true;
+  }
+}
+
+} // namespace
+
+bool llvm::LowerImageBuiltin(VarnexGenerator &G, const CallInst &I,
+                             StringRef Key) {
+  if (Key.startswith("get_image_"))
+    return lowerQuery(G, I, Key);
+  if (Key.startswith("read_image"))
+    return lowerRead(G, I, Key.size() > 10 && Key[10] == 'u');
+  return lowerWrite(G, I, Key.size() > 11 && Key[11] == 'u');
+}

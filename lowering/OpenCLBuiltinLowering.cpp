@@ -1,0 +1,220 @@
+//===- OpenCLBuiltinLowering.cpp - Built-ins of OpenCL and HSA kernels ----===//
+//
+// The last word on a call of a body-less built-in in an OpenCL or HSA
+// kernel: the name decides, in a fixed order, and a name nobody knows fails
+// the kernel.
+//
+//===----------------------------------------------------------------------===//
+
+#include "lowering/Lowering.h"
+#include "lowering/WorkGroupFunctions.h"
+
+#include "ComputeInfo.h"
+#include "LogMessage.h"
+#include "generator/VarnexGenerator.h"
+#include "utility/Names.h"
+#include "utility/TypeLayout.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+namespace {
+
+enum : uint32_t {
+  OpImageFence = 108,
+  OpBreak = 130,
+  OpSwitch = 149,
+  OpCase = 150,
+  OpDefault = 151,
+  OpEndSwitch = 152,
+  OpLocalFence = 197,
+  OpGlobalFence = 199,
+};
+
+const ConstantInt *constantArg(const CallInst &I, unsigned N) {
+  return N < I.arg_size() ? dyn_cast<ConstantInt>(I.getArgOperand(N)) : nullptr;
+}
+
+// The constant argument N, or false with the kernel failed.
+bool readConstantArg(VarnexGenerator &G, const CallInst &I, unsigned N,
+                     uint64_t &Value) {
+  const ConstantInt *C = constantArg(I, N);
+  if (!C) {
+    G.InvalidateKernel("Built-in argument must be a constant");
+    return false;
+  }
+  Value = C->getZExtValue();
+  return true;
+}
+
+void emitDeviceLockAddress(VarnexGenerator &G, const CallInst &I) {
+  VarnexOperand *Result = G.GetValueOperand(&I);
+  G.EmitCopy(G.GetComponentOperand(Result, 0), G.workGroupConstant(34));
+  if (Result->ComponentCount >= 2)
+    G.EmitCopy(G.GetComponentOperand(Result, 1), G.workGroupConstant(33));
+}
+
+void emitActualLocalSize(VarnexGenerator &G, const CallInst &I) {
+  if (const ConstantInt *D = constantArg(I, 0)) {
+    G.SetValueOperand(
+        &I, G.GetLocalSizeOperand(static_cast<unsigned>(D->getZExtValue())));
+    return;
+  }
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  VarnexOperand *Result = G.GetValueOperand(&I, VXFMT_U32);
+  VarnexOperand *Dimension =
+      G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(0)), 0);
+  auto Emit = [&](uint32_t Opcode, VarnexOperand *Source = nullptr) {
+    VarnexOperand *Sources[1] = {Source};
+    AddVarnexInst(F, Opcode, Sources, Source ? 1 : 0);
+  };
+  auto Copy = [&](unsigned D) {
+    VarnexOperand *Sources[1] = {G.GetLocalSizeOperand(D)};
+    AddVarnexInst(F, VXOP_COPY, Sources, 1)->Dest = Result;
+  };
+  Emit(OpSwitch, Dimension);
+  Emit(OpCase, G.GetImmediateOperand(0, VXFMT_U32));
+  Copy(0);
+  Emit(OpBreak);
+  Emit(OpCase, G.GetImmediateOperand(1, VXFMT_U32));
+  Copy(1);
+  Emit(OpBreak);
+  Emit(OpDefault);
+  Copy(2);
+  Emit(OpBreak);
+  Emit(OpEndSwitch);
+}
+
+void emitWorkItemFence(VarnexGenerator &G, const CallInst &I) {
+  uint64_t Flags, Order, Scope;
+  if (!readConstantArg(G, I, 0, Flags) || !readConstantArg(G, I, 1, Order) ||
+      !readConstantArg(G, I, 2, Scope))
+    return;
+  static const struct {
+    uint64_t Bit;
+    uint32_t Opcode;
+  } Fences[] = {{2, OpGlobalFence}, {1, OpLocalFence}, {4, OpImageFence}};
+  for (const auto &Fence : Fences)
+    if (Flags & Fence.Bit)
+      AddVarnexInstNoOperands(G.getCurrentVarnexFunction(), Fence.Opcode,
+                              static_cast<uint32_t>(Order),
+                              static_cast<uint32_t>(Scope));
+}
+
+// Whether the mangled name's last parameter code is an unsigned integer.
+bool hasUnsignedLastParameter(StringRef Mangled) {
+  if (Mangled.endswith("Dh"))
+    return false;
+  return Mangled.endswith("h") || Mangled.endswith("t") ||
+         Mangled.endswith("j") || Mangled.endswith("m");
+}
+
+// The collective functions; false for a name none of them has.
+bool emitWorkGroupFunction(VarnexGenerator &G, const CallInst &I,
+                           StringRef Name) {
+  auto At = [&](size_t P) { return P < Name.size() ? Name[P] : '\0'; };
+  auto Operation = [&](size_t P) -> int {
+    switch (At(P)) {
+    case 'd':
+      return 0;
+    case 'i':
+      return 1;
+    case 'a':
+      return 2;
+    default:
+      return -1;
+    }
+  };
+  bool Signed = !hasUnsignedLastParameter(I.getCalledFunction()->getName());
+  switch (At(11)) {
+  case 'a':
+    EmitWorkGroupAllAny(G, I);
+    return true;
+  case 'b':
+    EmitWorkGroupBroadcast(G, I);
+    return true;
+  case 'r': {
+    int Op = Operation(19);
+    if (Op < 0)
+      return false;
+    EmitWorkGroupReduce(G, I, Op, Signed);
+    return true;
+  }
+  case 's': {
+    int Op = Operation(27);
+    if (Op < 0)
+      return false;
+    EmitWorkGroupScan(G, I, Op, Signed,
+                      Name.startswith("work_group_scan_inclusive"));
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
+bool lowerByName(VarnexGenerator &G, const CallInst &I, StringRef Name) {
+  if (Name.startswith("barrier")) {
+    EmitBarrier(G);
+    return true;
+  }
+  if (Name.startswith("__DuplicateSampler"))
+    return true;
+  if (Name.startswith("__KVT_GetDeviceLockAddress")) {
+    emitDeviceLockAddress(G, I);
+    return true;
+  }
+  if (Name.startswith("__KVT_GetInstanceNumberInSlot")) {
+    G.EmitCopy(G.GetValueOperand(&I), GetInstanceNumberOperand(G));
+    return true;
+  }
+  if (Name.startswith("get_default_queue")) {
+    G.EmitCopy(G.GetValueOperand(&I), G.GetImmediateOperand(0, VXFMT_S32));
+    return true;
+  }
+  if (Name.startswith("::KVT:MutexLock") ||
+      Name.startswith("::KVT:MutexRelease")) {
+    uint64_t Lock;
+    if (!readConstantArg(G, I, 0, Lock))
+      return true;
+    if (Name.startswith("::KVT:MutexLock"))
+      EmitMutexLock(G, static_cast<uint32_t>(Lock));
+    else
+      EmitMutexRelease(G, static_cast<uint32_t>(Lock));
+    return true;
+  }
+  if (EmitEnqueueQuery(G, I, Name))
+    return true;
+  if (Name.startswith("::KVT:GetActualLocalSize")) {
+    emitActualLocalSize(G, I);
+    return true;
+  }
+  if (Name.startswith("work_group_"))
+    return emitWorkGroupFunction(G, I, Name);
+  if (Name.startswith("atomic_work_item_fence")) {
+    emitWorkItemFence(G, I);
+    return true;
+  }
+  return false;
+}
+
+} // namespace
+
+bool llvm::EmitBuiltinCall(VarnexGenerator &G, const CallInst &I) {
+  const Function *Callee = I.getCalledFunction();
+  const ComputeInfo *Info = G.getComputeInfo();
+  if (Info && Info->mAPI == ComputeInfo::API_HSA && EmitFBarrierCall(G, I))
+    return true;
+  if (Callee) {
+    StringRef Name = Utility::DemangleFunctionName(Callee->getName());
+    if (lowerByName(G, I, Name))
+      return true;
+  }
+  LogMessage(VX_LOG_ERROR, "No lowering for %s",
+             Callee ? Callee->getName().str().c_str() : "an indirect call");
+  G.InvalidateKernel("Unknown builtin");
+  return false;
+}

@@ -1,0 +1,206 @@
+//===- PrintfLowering.cpp - printf as a record in the printf buffer -------===//
+//
+// The device does not format: each call reserves a record in the printf
+// buffer with a global atomic add on the fill offset and, when the record
+// fits, stores the format's number and the arguments for the driver to
+// format after the run. A record that does not fit is dropped without
+// giving its bytes back: under concurrency a give-back would let a later
+// record start inside an earlier one. The fill offset may then pass the
+// buffer's size, so readers stop at the smaller of the two.
+//
+//===----------------------------------------------------------------------===//
+
+#include "lowering/CommonLowering.h"
+
+#include "Utility.h"
+#include "VarnexCompile.h"
+#include "generator/VarnexGenerator.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+namespace {
+
+// The text of a string constant argument, when it is one.
+bool stringConstant(const Value *V, StringRef &Text) {
+  if (!V->getType()->isPointerTy())
+    return false;
+  const auto *GV = dyn_cast<GlobalVariable>(V->stripPointerCasts());
+  if (!GV || !GV->hasInitializer() || GV->isDeclaration())
+    return false;
+  const auto *DS = dyn_cast<ConstantDataSequential>(GV->getInitializer());
+  if (!DS || !DS->isString())
+    return false;
+  StringRef Raw = DS->getRawDataValues();
+  Text = Raw.substr(0, Raw.find('\0'));
+  return true;
+}
+
+enum class EntryKind { String, Integer, Float, ShortPointer, LongPointer };
+
+struct Entry {
+  EntryKind Kind;
+  const Value *V;
+  unsigned Words; // record words of the entry
+};
+
+} // namespace
+
+bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
+  VarnexFunction *F = G.getCurrentVarnexFunction();
+  bool RS = G.isRenderScriptModule();
+  auto Imm = [&](uint32_t V, uint32_t Fmt) {
+    return G.GetImmediateOperand(V, Fmt);
+  };
+  auto Comp = [&](VarnexOperand *Op, unsigned C) {
+    return G.GetComponentOperand(Op, C);
+  };
+
+  // Size the record first: the reservation precedes the store.
+  SmallVector<Entry, 8> Entries;
+  unsigned Words = RS ? 2 : 1;
+  for (unsigned A = 1, N = I.arg_size(); A < N; ++A) {
+    const Value *V = I.getArgOperand(A);
+    Type *T = V->getType();
+    StringRef Text;
+    Entry E{EntryKind::Integer, V, 0};
+    if (stringConstant(V, Text)) {
+      E.Kind = EntryKind::String;
+      E.Words = 1;
+    } else if (T->isPointerTy()) {
+      VarnexOperand *P = G.GetValueOperand(V, 8, VarnexGenerator::SignKeep);
+      bool Short = P->PointerKind == VPK_Offset || G.hasPointers32();
+      E.Kind = Short ? EntryKind::ShortPointer : EntryKind::LongPointer;
+      E.Words = Short ? 2 : 3;
+    } else if (T->getScalarType()->isIntegerTy()) {
+      E.Words = 1 + Utility::GetNumElements(T);
+    } else if (T->getScalarType()->isFloatTy() ||
+               T->getScalarType()->isHalfTy()) {
+      E.Kind = EntryKind::Float;
+      E.Words = Utility::GetNumElements(T);
+    } else {
+      // The front end gives the device no double; nothing else can be
+      // recorded.
+      G.InvalidateKernel("printf argument type is not supported");
+      return true;
+    }
+    Words += E.Words;
+    Entries.push_back(E);
+  }
+  uint32_t Bytes = Words * 4;
+
+  VarnexOperand *Res = G.GetValueOperand(&I, 4, VarnexGenerator::SignKeep);
+  VarnexOperand *Hi = G.workGroupConstant(CL_WGCONST_PRINTF_BASE_ADDR_HI);
+  VarnexOperand *Lo = G.workGroupConstant(CL_WGCONST_PRINTF_BASE_ADDR_LO);
+  VarnexOperand *Sz = G.workGroupConstant(CL_WGCONST_PRINTF_SIZE);
+  VarnexOperand *Old = G.NewTempOperand(5, 1);
+  VarnexOperand *Size = G.NewTempOperand(5, 1);
+  VarnexOperand *Addr = G.NewTempOperand(5, 2);
+
+  CopyInto(F, Size, Imm(Bytes, 5));
+  AddPlain(F, 200, Old, Hi, Lo, Size);
+  VarnexInst *Add = AddTyped(F, 1, Comp(Addr, 0), Lo, Hi, Old);
+  Add->Dest2 = Comp(Addr, 1);
+
+  VarnexOperand *End = G.NewTempOperand(5, 1);
+  VarnexOperand *Ok = G.NewTempOperand(5, 1);
+  AddTyped(F, 0, End, Old, Size);
+  AddTyped(F, 53, Ok, Sz, End);
+  AppendVarnexInstOp148(F, Ok);
+
+  VarnexOperand *Rec = G.NewTempOperand(5, Words);
+  unsigned W = 0;
+  auto Put = [&](VarnexOperand *Source) {
+    CopyInto(F, Comp(Rec, W++), G.RetypeOperand(Source, 5));
+  };
+  if (RS) {
+    auto Input = [&](unsigned Slot) {
+      VarnexOperand *Op = G.workItemInput(Slot);
+      return Op ? Op : Imm(0, 5);
+    };
+    auto WG = [&](unsigned Id) { return G.workGroupConstant(Id); };
+    VarnexOperand *L[3] = {G.NewTempOperand(5, 1), G.NewTempOperand(5, 1),
+                           G.NewTempOperand(5, 1)};
+    CopyInto(F, L[0], Input(0));
+    AddPlain(F, 62, L[1], Input(1), Imm(0xFFFF, 4));
+    AddTyped(F, 67, L[2], Input(1), Imm(16, 4));
+    VarnexOperand *Gid[3];
+    for (unsigned D = 0; D < 3; ++D) {
+      Gid[D] = G.NewTempOperand(5, 1);
+      AddTyped(F, 5, Gid[D], WG(CL_WGCONST_ENQUEUED_LSIZE0 + D), Input(3 + D),
+               L[D]);
+      AddTyped(F, 0, Gid[D], Gid[D], WG(CL_WGCONST_GOFFSET0 + D));
+    }
+    VarnexOperand *P = G.NewTempOperand(5, 1);
+    VarnexOperand *T = G.NewTempOperand(5, 1);
+    VarnexOperand *Lin = G.NewTempOperand(5, 1);
+    AddTyped(F, 4, P, WG(CL_WGCONST_GSIZE0), WG(CL_WGCONST_GSIZE1));
+    AddTyped(F, 5, T, Gid[1], WG(CL_WGCONST_GSIZE0), Gid[0]);
+    AddTyped(F, 5, Lin, Gid[2], P, T);
+    Put(Lin);
+  }
+  StringRef Format;
+  uint32_t FormatId = 0;
+  if (stringConstant(I.getArgOperand(0), Format))
+    FormatId = G.AddFormatString(Format);
+  Put(Imm(FormatId, 5));
+
+  for (const Entry &E : Entries) {
+    StringRef Text;
+    switch (E.Kind) {
+    case EntryKind::String:
+      stringConstant(E.V, Text);
+      Put(Imm(G.AddFormatString(Text), 5));
+      break;
+    case EntryKind::Integer: {
+      VarnexOperand *V = G.GetValueOperand(E.V, 8, VarnexGenerator::SignKeep);
+      Type *T = E.V->getType();
+      Put(Imm(T->getScalarType()->getPrimitiveSizeInBits() / 8, 5));
+      for (unsigned C = 0; C + 1 < E.Words; ++C)
+        Put(Comp(V, C));
+      break;
+    }
+    case EntryKind::Float: {
+      VarnexOperand *V = G.GetValueOperand(E.V, 8, VarnexGenerator::SignKeep);
+      for (unsigned C = 0; C < E.Words; ++C)
+        Put(Comp(V, C));
+      break;
+    }
+    case EntryKind::ShortPointer:
+    case EntryKind::LongPointer: {
+      VarnexOperand *V = G.GetValueOperand(E.V, 8, VarnexGenerator::SignKeep);
+      bool Long = E.Kind == EntryKind::LongPointer;
+      Put(Imm(Long ? 8 : 4, 5));
+      Put(Comp(V, 0));
+      if (Long)
+        Put(V->ComponentCount > 1 ? Comp(V, 1) : Imm(0, 5));
+      break;
+    }
+    }
+  }
+  if (!G.hasPointers32()) {
+    G.EmitMemoryStore(Addr, Rec, Words);
+  } else {
+    // The buffer's address has two words even with 32-bit pointers: store
+    // where the reservation was made.
+    VarnexOperand *Src[5] = {Comp(Addr, 1), Comp(Addr, 0), Imm(Words, 5),
+                             Imm(3, 5), Rec};
+    AddVarnexInst(F, 187, Src, 5);
+  }
+  CopyInto(F, Res, Imm(0, 4));
+
+  AddVarnexInstNoOperands(F, 120);
+  if (RS) {
+    VarnexInst *Drop = AddTyped(F, 1, Comp(Addr, 0), Lo, Hi, Imm(4, 5));
+    Drop->Dest2 = Comp(Addr, 1);
+    CopyInto(F, Size, Imm(1, 5));
+    AddPlain(F, 200, Old, Comp(Addr, 1), Comp(Addr, 0), Size);
+  }
+  CopyInto(F, Res, Imm(0xFFFFFFFFu, 4));
+  AddVarnexInstNoOperands(F, 121);
+  G.setUsesAtomics();
+  return true;
+}
