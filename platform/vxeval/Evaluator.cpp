@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -286,6 +287,30 @@ void Machine::set(uint32_t RegisterType, uint32_t Register, unsigned Channel,
                   uint32_t Bits, uint32_t Qualifier) {
   Registers[std::make_tuple(RegisterType, bankOf(RegisterType, Qualifier),
                             Register)][Channel & 3] = Bits;
+}
+
+uint32_t Machine::getComponent(uint32_t RegisterType, uint32_t Qualifier,
+                               uint64_t Component) const {
+  auto It =
+      Components.find(std::make_tuple(RegisterType, Qualifier, Component));
+  return It == Components.end() ? 0 : It->second;
+}
+
+void Machine::setComponent(uint32_t RegisterType, uint32_t Qualifier,
+                           uint64_t Component, uint32_t Bits) {
+  Components[std::make_tuple(RegisterType, Qualifier, Component)] = Bits;
+}
+
+void Machine::startWorkItem() {
+  Registers.clear();
+  for (auto It = Components.begin(); It != Components.end();)
+    It = std::get<0>(It->first) == RT_RegisterArray ? Components.erase(It)
+                                                    : std::next(It);
+}
+
+void Machine::startWorkGroup() {
+  Registers.clear();
+  Components.clear();
 }
 
 uint8_t Machine::loadByte(uint64_t Address) const {
@@ -999,6 +1024,12 @@ bool Machine::run(const VarnexInputInst *First, std::string *ErrorOut) {
     switch (I.Opcode) {
     case 124:
       return true;
+    case 153:
+      // Returns when the condition holds: in the kernel, the work-item ends.
+      if (readSource(I.Src[0], 0))
+        return true;
+      ++PC;
+      continue;
     case 148:
       if (readSource(I.Src[0], 0)) {
         ++PC;

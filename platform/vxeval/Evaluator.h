@@ -31,6 +31,19 @@ public:
   void set(uint32_t RegisterType, uint32_t Register, unsigned Channel,
            uint32_t Bits, uint32_t Qualifier = 0);
 
+  // One component of a component store: local memory and shared registers
+  // (28), register arrays (20).
+  uint32_t getComponent(uint32_t RegisterType, uint32_t Qualifier,
+                        uint64_t Component) const;
+  void setComponent(uint32_t RegisterType, uint32_t Qualifier,
+                    uint64_t Component, uint32_t Bits);
+
+  // A new work-item keeps memory and local memory but none of the previous
+  // one's registers or register arrays; a new work-group also loses local
+  // memory.
+  void startWorkItem();
+  void startWorkGroup();
+
   uint8_t loadByte(uint64_t Address) const;
   void storeByte(uint64_t Address, uint8_t Value);
   uint32_t loadWord(uint64_t Address) const;

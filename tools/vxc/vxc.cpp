@@ -3,7 +3,7 @@
 //   vxc [--api CL|RS] [--ptr32] [-O0] [--adapt] [--print-module]
 //       [--generator-only] [--span-tasks] [--print-input]
 //       [-cl-std=CLx.y] [-D NAME[=VALUE]] [-I DIR] [-cl-kernel-arg-info]
-//       input.cl|input.ll|input.bc
+//       [--run RUNFILE] input.cl|input.ll|input.bc
 //
 // Runs one compile and reports what it produced. An OpenCL C source is
 // compiled by clang-14 first and adapted to the driver's layout; -D, -I,
@@ -14,7 +14,9 @@
 // --generator-only runs the Varnex generator alone, without the pipeline, on
 // a module already in the generator's shape; --span-tasks sets the option
 // that lets work-groups span tasks (dispatch mode 2). --print-input prints the
-// module as the driver would receive it and stops.
+// module as the driver would receive it and stops. --run compiles the kernel
+// that RUNFILE names, launches it on the emulator as RUNFILE describes and
+// prints only the buffers RUNFILE asks for.
 //
 //===----------------------------------------------------------------------===//
 
@@ -25,6 +27,8 @@
 #include "ZRCTargetMachine.h"
 #include "generator/VarnexGenerator.h"
 #include "platform/android/log.h"
+#include "platform/vxeval/Launcher.h"
+#include "platform/vxeval/RunFile.h"
 #include "platform/zrc/ProgramPrinter.h"
 #include "platform/zrc/zrc.h"
 
@@ -36,6 +40,7 @@
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/FormattedStream.h"
+#include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Target/TargetOptions.h"
@@ -55,7 +60,7 @@ void usage() {
             "           [--generator-only] [--span-tasks] [--print-input]\n"
             "           [-cl-std=CLx.y] [-D NAME[=VALUE]] [-I DIR] "
             "[-cl-kernel-arg-info]\n"
-            "           input.cl|input.ll|input.bc\n";
+            "           [--run RUNFILE] input.cl|input.ll|input.bc\n";
 }
 
 const char *constantKindName(uint32_t Kind) {
@@ -129,6 +134,35 @@ bool runGeneratorOnly(Module &M, ComputeProgram &Program,
          Program.Kernels[Program.KernelCount - 1].InputInstructions;
 }
 
+// The launch of --run: compiles the kernel the run file names, runs it on
+// the emulator and prints the buffers the file asks for.
+int runKernel(ComputeProgram &Program, vxeval::RunFile &Run,
+              StringRef RunPath) {
+  uint32_t Index = Program.KernelCount;
+  for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I)
+    if (Program.Kernels[I].Name && Run.Kernel == Program.Kernels[I].Name)
+      Index = I;
+  if (Index == Program.KernelCount) {
+    errs() << "vxc: " << RunPath << ": no compiled kernel '" << Run.Kernel
+           << "'\n";
+    return 1;
+  }
+  uint32_t Result = CodeGenKernel(&Program, Index);
+  if (Result != 0) {
+    errs() << "vxc: kernel '" << Run.Kernel << "': hand-off result " << Result
+           << "\n";
+    return 1;
+  }
+  std::string Error;
+  if (!vxeval::launchKernel(Program.Kernels[Index], Run.Range, Run.Args,
+                            Error)) {
+    errs() << "vxc: kernel '" << Run.Kernel << "': " << Error << "\n";
+    return 1;
+  }
+  outs() << vxeval::printBuffers(Run);
+  return 0;
+}
+
 std::vector<std::string> kernelNames(const Module &M) {
   std::vector<std::string> Names;
   if (const NamedMDNode *Kernels = M.getNamedMetadata("opencl.kernels"))
@@ -160,7 +194,7 @@ std::string listedKernels(const Module &M, unsigned &Count) {
 
 int main(int argc, char **argv) {
   std::string Api = "CL";
-  std::string Input;
+  std::string Input, RunPath;
   bool PrintModule = false, Adapt = false, GeneratorOnly = false,
        PrintInput = false;
   ZRCTargetMachine::ZRCTMOptions Options = {};
@@ -180,6 +214,8 @@ int main(int argc, char **argv) {
       GeneratorOnly = true;
     else if (Arg == "--span-tasks")
       Options.WorkGroupsSpanTasks = 1;
+    else if (Arg == "--run" && I + 1 < argc)
+      RunPath = argv[++I];
     else if (Arg == "--print-module")
       PrintModule = true;
     else if (Arg == "--print-input")
@@ -209,6 +245,26 @@ int main(int argc, char **argv) {
   if (Input.empty()) {
     usage();
     return 2;
+  }
+
+  // A bad run file is reported before anything is compiled.
+  vxeval::RunFile Run;
+  if (!RunPath.empty()) {
+    auto Text = MemoryBuffer::getFile(RunPath);
+    if (!Text) {
+      errs() << "vxc: cannot read " << RunPath << ": "
+             << Text.getError().message() << "\n";
+      return 1;
+    }
+    std::string Error;
+    if (!vxeval::parseRunFile((*Text)->getBuffer().str(), Run, Error)) {
+      errs() << "vxc: " << RunPath << ": " << Error << "\n";
+      return 1;
+    }
+    // Without a local size every work-item is its own group.
+    if (!Run.HasLocal)
+      for (uint64_t &L : Run.Range.Local)
+        L = 1;
   }
 
   LLVMContext Context;
@@ -243,6 +299,18 @@ int main(int argc, char **argv) {
   bool Ok = GeneratorOnly
                 ? runGeneratorOnly(*M, Program, Options)
                 : RunVarnexGenerator(*M, Program, Api, TargetOpts, Options);
+  if (!RunPath.empty()) {
+    int Code = 1;
+    if (!Ok)
+      errs() << "vxc: the compile failed\n";
+    else
+      Code = runKernel(Program, Run, RunPath);
+    for (size_t I = 0, E = vxlog_count(); Code && I < E; ++I)
+      if (vxlog_priority(I) == ANDROID_LOG_ERROR)
+        errs() << "error: " << vxlog_line(I) << "\n";
+    vxtools::releaseProgram(Program);
+    return Code;
+  }
 
   unsigned Listed = 0;
   std::string ListedNames = listedKernels(*M, Listed);

@@ -459,10 +459,12 @@ TEST_F(Instructions, FloatToIntTruncatesUnderFastMath) {
                           3.5f,          1.0e-45f,      16777215.0f,
                           2147483520.0f, 4294967040.0f, 1.0e18f};
   for (float F : Inputs) {
-    if (F < 2147483648.0f)
+    if (F < 2147483648.0f) {
       EXPECT_EQ(eval({{bitsOf(F)}}, "s")[0], uint32_t(int32_t(F))) << F;
-    if (F < 4294967296.0f)
+    }
+    if (F < 4294967296.0f) {
       EXPECT_EQ(eval({{bitsOf(F)}}, "u")[0], uint32_t(F)) << F;
+    }
     EXPECT_EQ(join(eval({{bitsOf(F)}}, "u64")), uint64_t(F)) << F;
     EXPECT_EQ(join(eval({{bitsOf(F)}}, "s64")), uint64_t(int64_t(F))) << F;
     EXPECT_EQ(join(eval({{bitsOf(-F)}}, "s64")), uint64_t(int64_t(-F))) << F;

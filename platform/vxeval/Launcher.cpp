@@ -1,0 +1,330 @@
+//===- Launcher.cpp - Runs a compiled kernel over an NDRange --------------===//
+
+#include "platform/vxeval/Launcher.h"
+#include "platform/vxeval/Evaluator.h"
+
+#include <algorithm>
+
+using namespace vxeval;
+
+namespace {
+enum : uint32_t {
+  RT_Banked = 3,
+  RT_Input = 17,
+  RT_Shared = 28,
+  AbsentSlot = 0xFFFFu,
+};
+
+enum : uint32_t {
+  KindLibraryValue = 0,
+  KindArgument = 1,
+  KindStatic = 2,
+  KindLibraryValue9 = 5,
+  KindWorkGroupConstant = 13,
+};
+
+// Buffers of 64-bit kernels live above 4 GiB so that a lost high address
+// word shows; 32-bit kernels get addresses that fit.
+constexpr uint64_t HighBase = 0x100000000ull, LowBase = 0x10000000ull;
+constexpr uint64_t BufferAlignment = 4096;
+
+struct Slot {
+  uint32_t Bank, Component, Value;
+};
+
+class Launch {
+public:
+  Launch(const VarnexKernelRecord &K, const NDRange &R,
+         std::vector<LaunchArgument> &Args, std::string &Error)
+      : K(K), R(R), Args(Args), Error(Error) {}
+  bool run();
+
+private:
+  bool fail(const std::string &Message) {
+    Error = Message;
+    return false;
+  }
+  bool checkRange();
+  bool meetsAtBarriers() const;
+  bool placeBuffers();
+  bool argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value);
+  bool workGroupConstant(uint32_t Id, uint32_t &Value);
+  bool entryValue(const KernelConstantEntry &E, uint32_t &Value);
+  bool collectSlots();
+  void setInputs(const uint64_t Group[3], const uint64_t Local[3]);
+
+  const VarnexKernelRecord &K;
+  const NDRange &R;
+  std::vector<LaunchArgument> &Args;
+  std::string &Error;
+  Machine M;
+  std::vector<uint64_t> Addresses;
+  std::vector<Slot> Slots;
+  uint64_t Groups[3] = {1, 1, 1};
+  uint64_t LocalSize[3] = {1, 1, 1};
+};
+
+// The coefficient barrier of large groups, or the in-slot barrier (199).
+bool Launch::meetsAtBarriers() const {
+  if (K.BarrierCoefficientRegister != 0xFFFFFFFFu)
+    return true;
+  for (const VarnexInputInst *I = K.InputInstructions; I; I = I->Next)
+    if (I->Opcode == 199)
+      return true;
+  return false;
+}
+
+bool Launch::checkRange() {
+  if (R.Dimensions < 1 || R.Dimensions > 3)
+    return fail("work dimension must be 1, 2 or 3");
+  uint64_t Items = 1;
+  for (unsigned D = 0; D < 3; ++D) {
+    uint64_t G = D < R.Dimensions ? R.Global[D] : 1;
+    uint64_t L = D < R.Dimensions ? R.Local[D] : 1;
+    if (G == 0 || L == 0)
+      return fail("global and local sizes must not be 0");
+    if (G > UINT32_MAX || L > UINT32_MAX || R.Offset[D] > UINT32_MAX)
+      return fail("NDRange sizes must fit 32 bits");
+    Groups[D] = (G + L - 1) / L;
+    LocalSize[D] = L;
+    Items *= G;
+  }
+  if (Items > (uint64_t(1) << 24))
+    return fail("NDRange too large for the emulator");
+  uint64_t Flat = R.Local[0] * (R.Dimensions > 1 ? R.Local[1] : 1) *
+                  (R.Dimensions > 2 ? R.Local[2] : 1);
+  // Work-items run one at a time: nothing can wait at a barrier for the
+  // others of its group yet.
+  if (Flat > 1 && meetsAtBarriers())
+    return fail("the kernel meets at barriers; work-groups of more than one "
+                "work-item need lockstep slots");
+  if (K.DispatchMode == 1 &&
+      (R.Local[1] > 0xFFFF || (R.Dimensions > 2 && R.Local[2] > 0xFFFF)))
+    return fail("local sizes Y and Z must fit 16 bits in dispatch mode 1");
+  return true;
+}
+
+bool Launch::placeBuffers() {
+  if (Args.size() < K.ArgumentCount)
+    return fail("kernel takes " + std::to_string(K.ArgumentCount) +
+                " arguments, " + std::to_string(Args.size()) + " given");
+  bool Narrow = false;
+  for (uint32_t I = 0; K.Arguments && I < K.ArgumentCount; ++I)
+    Narrow |= K.Arguments[I].IsPointer && K.Arguments[I].Components == 1;
+  uint64_t Next = Narrow ? LowBase : HighBase;
+  Addresses.assign(Args.size(), 0);
+  for (size_t I = 0; I < Args.size(); ++I) {
+    if (Args[I].Kind != LaunchArgument::Buffer)
+      continue;
+    Addresses[I] = Next;
+    for (size_t B = 0; B < Args[I].Bytes.size(); ++B)
+      M.storeByte(Next + B, Args[I].Bytes[B]);
+    Next += (Args[I].Bytes.size() + BufferAlignment) & ~(BufferAlignment - 1);
+  }
+  return true;
+}
+
+// Word Word of argument Index as the driver numbers it: a pointer's high
+// word first, anything else in little-endian order.
+bool Launch::argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value) {
+  if (Index >= Args.size() || !K.Arguments || Index >= K.ArgumentCount)
+    return fail("constant table names argument " + std::to_string(Index) +
+                " that the launch does not have");
+  const LaunchArgument &A = Args[Index];
+  const VarnexKernelArgument &KA = K.Arguments[Index];
+  uint64_t Wide = 0;
+  switch (A.Kind) {
+  case LaunchArgument::Buffer:
+    Wide = Addresses[Index];
+    break;
+  case LaunchArgument::Local:
+    // __local sizes travel in components of local memory.
+    Wide = (A.LocalBytes + 3) / 4;
+    break;
+  case LaunchArgument::Scalar: {
+    if (KA.IsPointer)
+      return fail("argument " + std::to_string(Index) +
+                  " is a pointer but the launch gives a scalar");
+    Value = 0;
+    for (unsigned B = 0; B < 4; ++B)
+      if (size_t(Word) * 4 + B < A.Bytes.size())
+        Value |= uint32_t(A.Bytes[size_t(Word) * 4 + B]) << (8 * B);
+    return true;
+  }
+  }
+  if (!KA.IsPointer)
+    return fail("argument " + std::to_string(Index) +
+                " is not a pointer but the launch gives a buffer");
+  if (Word > 1)
+    return fail("pointer argument " + std::to_string(Index) + " has no word " +
+                std::to_string(Word));
+  Value = Word == 0 ? uint32_t(Wide >> 32) : uint32_t(Wide);
+  return true;
+}
+
+bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
+  unsigned Dims = R.Dimensions;
+  auto Dim = [&](const uint64_t *V, unsigned D, uint64_t Unused) {
+    return uint32_t(D < Dims ? V[D] : Unused);
+  };
+  uint64_t Flat =
+      uint64_t(Dim(R.Local, 0, 1)) * Dim(R.Local, 1, 1) * Dim(R.Local, 2, 1);
+  switch (Id) {
+  case CL_WGCONST_WORKDIM:
+    Value = Dims;
+    return true;
+  case CL_WGCONST_GSIZE0:
+  case CL_WGCONST_GSIZE1:
+  case CL_WGCONST_GSIZE2:
+    Value = Dim(R.Global, Id - CL_WGCONST_GSIZE0, 1);
+    return true;
+  case CL_WGCONST_ENQUEUED_LSIZE0:
+  case CL_WGCONST_ENQUEUED_LSIZE1:
+  case CL_WGCONST_ENQUEUED_LSIZE2:
+    Value = Dim(R.Local, Id - CL_WGCONST_ENQUEUED_LSIZE0, 1);
+    return true;
+  case CL_WGCONST_NUM_GROUPS0:
+  case CL_WGCONST_NUM_GROUPS1:
+  case CL_WGCONST_NUM_GROUPS2:
+    Value = uint32_t(Groups[Id - CL_WGCONST_NUM_GROUPS0]);
+    return true;
+  case CL_WGCONST_GOFFSET0:
+  case CL_WGCONST_GOFFSET1:
+  case CL_WGCONST_GOFFSET2:
+    Value = Dim(R.Offset, Id - CL_WGCONST_GOFFSET0, 0);
+    return true;
+  case CL_WGCONST_ENQUEUED_SLOTS_PER_WG:
+    Value = uint32_t((Flat + 31) / 32);
+    return true;
+  case CL_WGCONST_BARRIER_EN:
+    Value = Flat > 32 ? 1 : 0;
+    return true;
+  case CL_WGCONST_PRINTF_BASE_ADDR_HI:
+  case CL_WGCONST_PRINTF_BASE_ADDR_LO:
+  case CL_WGCONST_PRINTF_SIZE:
+  case CL_WGCONST_SVM_ADDRESS_OFFSET_HI:
+  case CL_WGCONST_SVM_ADDRESS_OFFSET_LO:
+    // No printf buffer and no shared virtual memory offset yet.
+    Value = 0;
+    return true;
+  default:
+    return fail("work-group constant " + std::to_string(Id) +
+                " has no value in the emulator");
+  }
+}
+
+bool Launch::entryValue(const KernelConstantEntry &E, uint32_t &Value) {
+  switch (E.Kind) {
+  case KindArgument:
+    return argumentWord(E.A, E.B, Value);
+  case KindWorkGroupConstant:
+    return workGroupConstant(E.A, Value);
+  case KindLibraryValue:
+  case KindStatic:
+  case KindLibraryValue9:
+    Value = E.A;
+    return true;
+  default:
+    return fail("constant-table entry of kind " + std::to_string(E.Kind) +
+                " has no value in the emulator");
+  }
+}
+
+bool Launch::collectSlots() {
+  if (K.PresetConstantSlots)
+    return fail("preset work-group constant slots are not emulated");
+  uint32_t Entries = K.ConstantRegisterEntries;
+  if (!Entries)
+    return true;
+  const VarnexConstantBufferLayout *Layout = K.HwOutput.ConstantLayout;
+  if (!Layout || !K.ConstantTable)
+    return fail("kernel has a constant table but no constant layout");
+  for (uint32_t B = 0; B < VX_CONSTANT_LAYOUT_BUFFERS; ++B) {
+    const VarnexConstantBufferDesc &D = Layout->Buffers[B];
+    for (uint32_t I = 0; D.RegisterRecords && I < D.RegisterCount; ++I) {
+      const VarnexConstantRecord &Rec = D.RegisterRecords[I];
+      uint32_t At = K.PresetConstantSlots + Rec.Index;
+      if (At >= Entries)
+        return fail("constant record names slot " + std::to_string(At) +
+                    " beyond the table");
+      uint32_t Value;
+      if (!entryValue(K.ConstantTable[At], Value))
+        return false;
+      Slots.push_back({B, Rec.Value & 0xFFFFu, Value});
+    }
+  }
+  return true;
+}
+
+void Launch::setInputs(const uint64_t Group[3], const uint64_t Local[3]) {
+  const uint16_t *S = K.SpecialRegisters;
+  auto SetInput = [&](unsigned Which, uint32_t Value) {
+    if (S[Which] != AbsentSlot)
+      M.set(RT_Input, S[Which] / 4, S[Which] % 4, Value);
+  };
+  if (K.DispatchMode == 2) {
+    // The local id X input holds the flat local index; the code decodes it.
+    SetInput(VX_SPECIAL_LOCAL_ID_X,
+             uint32_t((Local[2] * LocalSize[1] + Local[1]) * LocalSize[0] +
+                      Local[0]));
+  } else {
+    SetInput(VX_SPECIAL_LOCAL_ID_X, uint32_t(Local[0]));
+    // One input holds Y in its low and Z in its high 16 bits.
+    SetInput(VX_SPECIAL_LOCAL_ID_Y, uint32_t(Local[1] | (Local[2] << 16)));
+    if (S[VX_SPECIAL_LOCAL_ID_Z] != S[VX_SPECIAL_LOCAL_ID_Y])
+      SetInput(VX_SPECIAL_LOCAL_ID_Z, uint32_t(Local[2]));
+  }
+  for (unsigned D = 0; D < 3; ++D)
+    if (S[VX_SPECIAL_GROUP_ID_X + D] != AbsentSlot)
+      M.setComponent(RT_Shared, 0, S[VX_SPECIAL_GROUP_ID_X + D],
+                     uint32_t(Group[D]));
+}
+
+bool Launch::run() {
+  if (!K.InputInstructions)
+    return fail("kernel has no instructions");
+  if (!checkRange() || !placeBuffers() || !collectSlots())
+    return false;
+  uint64_t Global[3], Local[3];
+  for (unsigned D = 0; D < 3; ++D) {
+    Global[D] = D < R.Dimensions ? R.Global[D] : 1;
+    Local[D] = D < R.Dimensions ? R.Local[D] : 1;
+  }
+  uint64_t G[3], L[3];
+  for (G[2] = 0; G[2] < Groups[2]; ++G[2])
+    for (G[1] = 0; G[1] < Groups[1]; ++G[1])
+      for (G[0] = 0; G[0] < Groups[0]; ++G[0]) {
+        M.startWorkGroup();
+        // The last group of a dimension may be smaller.
+        uint64_t Size[3];
+        for (unsigned D = 0; D < 3; ++D)
+          Size[D] = std::min(Local[D], Global[D] - G[D] * Local[D]);
+        for (L[2] = 0; L[2] < Size[2]; ++L[2])
+          for (L[1] = 0; L[1] < Size[1]; ++L[1])
+            for (L[0] = 0; L[0] < Size[0]; ++L[0]) {
+              M.startWorkItem();
+              for (const Slot &S : Slots)
+                M.set(RT_Banked, S.Component / 4, S.Component % 4, S.Value,
+                      S.Bank);
+              setInputs(G, L);
+              std::string Message;
+              if (!M.run(K.InputInstructions, &Message))
+                return fail(
+                    "work-item (" + std::to_string(G[0] * Local[0] + L[0]) +
+                    ", " + std::to_string(G[1] * Local[1] + L[1]) + ", " +
+                    std::to_string(G[2] * Local[2] + L[2]) + "): " + Message);
+            }
+      }
+  for (size_t I = 0; I < Args.size(); ++I)
+    if (Args[I].Kind == LaunchArgument::Buffer)
+      for (size_t B = 0; B < Args[I].Bytes.size(); ++B)
+        Args[I].Bytes[B] = M.loadByte(Addresses[I] + B);
+  return true;
+}
+} // namespace
+
+bool vxeval::launchKernel(const VarnexKernelRecord &K, const NDRange &Range,
+                          std::vector<LaunchArgument> &Args,
+                          std::string &Error) {
+  return Launch(K, Range, Args, Error).run();
+}

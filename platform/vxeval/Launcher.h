@@ -1,0 +1,48 @@
+//===- Launcher.h - Runs a compiled kernel over an NDRange ----------------===//
+//
+// The host side of the emulator: fills the constant banks that a compiled
+// kernel's constant table asks for (argument words, work-group constants),
+// the work-item inputs, and runs the kernel's input-instruction stream once
+// per work-item with global buffers as host memory. Work-items run one at a
+// time, so kernels that meet at barriers are refused for groups of more
+// than one work-item.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VX_PLATFORM_VXEVAL_LAUNCHER_H
+#define VX_PLATFORM_VXEVAL_LAUNCHER_H
+
+#include "ComputeProgram.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vxeval {
+
+struct LaunchArgument {
+  enum ArgKind { Buffer, Scalar, Local };
+  ArgKind Kind = Scalar;
+  // Buffer: its contents, read back after the run. Scalar: the value's
+  // little-endian bytes.
+  std::vector<uint8_t> Bytes;
+  // Local: bytes of __local memory.
+  uint64_t LocalBytes = 0;
+};
+
+struct NDRange {
+  unsigned Dimensions = 1;
+  uint64_t Global[3] = {1, 1, 1};
+  uint64_t Local[3] = {1, 1, 1};
+  uint64_t Offset[3] = {0, 0, 0};
+};
+
+// Runs kernel K, compiled by CodeGenKernel, over Range. Buffer arguments
+// are updated in place. False with a message when the launch cannot be
+// made or the code stops (an opcode without semantics among them).
+bool launchKernel(const VarnexKernelRecord &K, const NDRange &Range,
+                  std::vector<LaunchArgument> &Args, std::string &Error);
+
+} // namespace vxeval
+
+#endif

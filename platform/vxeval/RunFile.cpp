@@ -1,0 +1,433 @@
+//===- RunFile.cpp - The launch a kernel run file describes ---------------===//
+
+#include "platform/vxeval/RunFile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+using namespace vxeval;
+
+namespace {
+struct TypeInfo {
+  const char *Name;
+  ElementType Type;
+  unsigned Bytes;
+  bool Signed;
+};
+
+const TypeInfo Types[] = {
+    {"char", ElementType::Char, 1, true},
+    {"uchar", ElementType::UChar, 1, false},
+    {"short", ElementType::Short, 2, true},
+    {"ushort", ElementType::UShort, 2, false},
+    {"int", ElementType::Int, 4, true},
+    {"uint", ElementType::UInt, 4, false},
+    {"long", ElementType::Long, 8, true},
+    {"ulong", ElementType::ULong, 8, false},
+    {"float", ElementType::Float, 4, true},
+};
+
+const TypeInfo &info(ElementType T) { return Types[unsigned(T)]; }
+
+// Sizes and counts beyond this are a mistake in the file, not a launch.
+constexpr uint64_t MaxElements = uint64_t(1) << 26;
+
+class Parser {
+public:
+  Parser(RunFile &Run, std::string &Error) : Run(Run), Error(Error) {}
+  bool parse(const std::string &Text);
+
+private:
+  bool fail(const std::string &Message) {
+    // Line 0: the file as a whole is incomplete.
+    Error = Line ? "line " + std::to_string(Line) + ": " + Message : Message;
+    return false;
+  }
+  bool integer(const std::string &Word, int64_t &V);
+  bool unsignedInt(const std::string &Word, uint64_t &V, uint64_t Max);
+  bool element(const std::string &Word, ElementType T, uint64_t &Bits);
+  bool sizes(const std::vector<std::string> &W, uint64_t *Out, unsigned &N,
+             bool AllowZero);
+  bool argument(const std::vector<std::string> &W);
+  bool initialise(const std::vector<std::string> &W, size_t At, ElementType T,
+                  uint64_t Count, std::vector<uint8_t> &Bytes);
+
+  RunFile &Run;
+  std::string &Error;
+  unsigned Line = 0;
+  std::vector<bool> Seen;
+};
+
+bool Parser::integer(const std::string &Word, int64_t &V) {
+  errno = 0;
+  char *End = nullptr;
+  long long X = std::strtoll(Word.c_str(), &End, 0);
+  if (Word.empty() || *End || errno)
+    return fail("'" + Word + "' is not an integer");
+  V = X;
+  return true;
+}
+
+bool Parser::unsignedInt(const std::string &Word, uint64_t &V, uint64_t Max) {
+  errno = 0;
+  char *End = nullptr;
+  if (Word.empty() || Word[0] == '-')
+    return fail("'" + Word + "' is not a non-negative integer");
+  unsigned long long X = std::strtoull(Word.c_str(), &End, 0);
+  if (*End || errno)
+    return fail("'" + Word + "' is not a non-negative integer");
+  if (X > Max)
+    return fail("'" + Word + "' is too large");
+  V = X;
+  return true;
+}
+
+// One value of type T as the bits of its element.
+bool Parser::element(const std::string &Word, ElementType T, uint64_t &Bits) {
+  const TypeInfo &I = info(T);
+  if (T == ElementType::Float) {
+    errno = 0;
+    char *End = nullptr;
+    float F = std::strtof(Word.c_str(), &End);
+    if (Word.empty() || *End)
+      return fail("'" + Word + "' is not a float");
+    uint32_t B;
+    std::memcpy(&B, &F, 4);
+    Bits = B;
+    return true;
+  }
+  if (T == ElementType::ULong)
+    return unsignedInt(Word, Bits, UINT64_MAX);
+  int64_t V;
+  if (!integer(Word, V))
+    return false;
+  unsigned Width = I.Bytes * 8;
+  if (Width < 64) {
+    int64_t Lo = I.Signed ? -(int64_t(1) << (Width - 1)) : 0;
+    int64_t Hi =
+        I.Signed ? (int64_t(1) << (Width - 1)) - 1 : (int64_t(1) << Width) - 1;
+    if (V < Lo || V > Hi)
+      return fail("'" + Word + "' does not fit " + I.Name);
+  }
+  Bits = uint64_t(V);
+  return true;
+}
+
+bool Parser::sizes(const std::vector<std::string> &W, uint64_t *Out,
+                   unsigned &N, bool AllowZero) {
+  if (W.size() < 2 || W.size() > 4)
+    return fail("'" + W[0] + "' takes one to three sizes");
+  N = unsigned(W.size() - 1);
+  for (unsigned D = 0; D < N; ++D) {
+    if (!unsignedInt(W[D + 1], Out[D], UINT32_MAX))
+      return false;
+    if (!AllowZero && Out[D] == 0)
+      return fail("'" + W[0] + "' sizes must not be 0");
+  }
+  return true;
+}
+
+void putElement(std::vector<uint8_t> &Bytes, uint64_t At, unsigned Size,
+                uint64_t Bits) {
+  for (unsigned B = 0; B < Size; ++B)
+    Bytes[At * Size + B] = uint8_t(Bits >> (8 * B));
+}
+
+uint64_t floatBits(float F) {
+  uint32_t B;
+  std::memcpy(&B, &F, 4);
+  return B;
+}
+
+bool Parser::initialise(const std::vector<std::string> &W, size_t At,
+                        ElementType T, uint64_t Count,
+                        std::vector<uint8_t> &Bytes) {
+  const TypeInfo &I = info(T);
+  bool IsFloat = T == ElementType::Float;
+  Bytes.assign(Count * I.Bytes, 0);
+  if (At >= W.size())
+    return fail("buffer needs an initialiser");
+  const std::string &How = W[At];
+  size_t Operands = W.size() - At - 1;
+  auto Expect = [&](size_t N) {
+    return Operands == N ||
+           fail("'" + How + "' takes " + std::to_string(N) + " values");
+  };
+  if (How == "zero")
+    return Expect(0);
+  if (How == "const") {
+    uint64_t Bits;
+    if (!Expect(1) || !element(W[At + 1], T, Bits))
+      return false;
+    for (uint64_t K = 0; K < Count; ++K)
+      putElement(Bytes, K, I.Bytes, Bits);
+    return true;
+  }
+  if (How == "values") {
+    if (Operands != Count)
+      return fail("'values' gives " + std::to_string(Operands) +
+                  " values for " + std::to_string(Count) + " elements");
+    for (uint64_t K = 0; K < Count; ++K) {
+      uint64_t Bits;
+      if (!element(W[At + 1 + K], T, Bits))
+        return false;
+      putElement(Bytes, K, I.Bytes, Bits);
+    }
+    return true;
+  }
+  if (How == "iota") {
+    if (!Expect(2))
+      return false;
+    if (IsFloat) {
+      uint64_t S, D;
+      if (!element(W[At + 1], T, S) || !element(W[At + 2], T, D))
+        return false;
+      float Start, Step;
+      uint32_t S32 = uint32_t(S), D32 = uint32_t(D);
+      std::memcpy(&Start, &S32, 4);
+      std::memcpy(&Step, &D32, 4);
+      for (uint64_t K = 0; K < Count; ++K)
+        putElement(Bytes, K, 4, floatBits(Start + float(K) * Step));
+      return true;
+    }
+    int64_t Start, Step;
+    if (!integer(W[At + 1], Start) || !integer(W[At + 2], Step))
+      return false;
+    // Wraps in the element's width, like the kernel's own arithmetic.
+    for (uint64_t K = 0; K < Count; ++K)
+      putElement(Bytes, K, I.Bytes, uint64_t(Start) + K * uint64_t(Step));
+    return true;
+  }
+  if (How == "random") {
+    if (!Expect(3))
+      return false;
+    uint64_t Seed;
+    if (!unsignedInt(W[At + 1], Seed, UINT32_MAX))
+      return false;
+    uint32_t X = Seed ? uint32_t(Seed) : 1;
+    auto Next = [&X] {
+      X ^= X << 13;
+      X ^= X >> 17;
+      X ^= X << 5;
+      return X;
+    };
+    if (IsFloat) {
+      uint64_t LoBits, HiBits;
+      if (!element(W[At + 2], T, LoBits) || !element(W[At + 3], T, HiBits))
+        return false;
+      float Lo, Hi;
+      uint32_t L32 = uint32_t(LoBits), H32 = uint32_t(HiBits);
+      std::memcpy(&Lo, &L32, 4);
+      std::memcpy(&Hi, &H32, 4);
+      for (uint64_t K = 0; K < Count; ++K) {
+        uint32_t V = Next();
+        putElement(Bytes, K, 4,
+                   floatBits(Lo + (Hi - Lo) * float(V >> 8) / 16777216.0f));
+      }
+      return true;
+    }
+    uint64_t LoBits, HiBits;
+    if (!element(W[At + 2], T, LoBits) || !element(W[At + 3], T, HiBits))
+      return false;
+    int64_t Lo = int64_t(LoBits), Hi = int64_t(HiBits);
+    // The range is computed in 64-bit signed arithmetic: it must be
+    // positive there.
+    if (Hi < Lo || (Lo < 0 && Hi > INT64_MAX + Lo) || Hi - Lo == INT64_MAX)
+      return fail("'random' needs LO <= HI with HI - LO + 1 in 64 bits");
+    int64_t Span = Hi - Lo + 1;
+    for (uint64_t K = 0; K < Count; ++K)
+      putElement(Bytes, K, I.Bytes, uint64_t(Lo + int64_t(Next() % Span)));
+    return true;
+  }
+  return fail("unknown initialiser '" + How + "'");
+}
+
+bool Parser::argument(const std::vector<std::string> &W) {
+  if (W.size() < 3)
+    return fail("'arg' needs an index and a kind");
+  uint64_t Index;
+  if (!unsignedInt(W[1], Index, 255))
+    return false;
+  if (Index >= Run.Args.size()) {
+    Run.Args.resize(Index + 1);
+    Run.Types.resize(Index + 1, ElementType::Int);
+    Run.Counts.resize(Index + 1, 0);
+    Seen.resize(Index + 1, false);
+  }
+  if (Seen[Index])
+    return fail("argument " + std::to_string(Index) + " given twice");
+  Seen[Index] = true;
+  LaunchArgument &A = Run.Args[Index];
+  const std::string &Kind = W[2];
+  if (Kind == "local") {
+    A.Kind = LaunchArgument::Local;
+    if (W.size() != 4)
+      return fail("'arg N local' takes the size in bytes");
+    if (!unsignedInt(W[3], A.LocalBytes, UINT32_MAX))
+      return false;
+    return A.LocalBytes || fail("__local size must not be 0");
+  }
+  if (Kind != "buffer" && Kind != "scalar")
+    return fail("argument kind must be buffer, scalar or local, not '" + Kind +
+                "'");
+  if (W.size() < 4)
+    return fail("'arg N " + Kind + "' needs an element type");
+  const TypeInfo *T = nullptr;
+  for (const TypeInfo &I : Types)
+    if (W[3] == I.Name)
+      T = &I;
+  if (!T)
+    return fail("unknown element type '" + W[3] + "'");
+  Run.Types[Index] = T->Type;
+  if (Kind == "scalar") {
+    A.Kind = LaunchArgument::Scalar;
+    if (W.size() != 5)
+      return fail("'arg N scalar TYPE' takes one value");
+    uint64_t Bits;
+    if (!element(W[4], T->Type, Bits))
+      return false;
+    Run.Counts[Index] = 1;
+    A.Bytes.assign(T->Bytes, 0);
+    putElement(A.Bytes, 0, T->Bytes, Bits);
+    return true;
+  }
+  A.Kind = LaunchArgument::Buffer;
+  if (W.size() < 5)
+    return fail("'arg N buffer TYPE' needs an element count");
+  uint64_t Count;
+  if (!unsignedInt(W[4], Count, MaxElements))
+    return false;
+  if (Count == 0)
+    return fail("a buffer needs at least one element");
+  Run.Counts[Index] = Count;
+  return initialise(W, 5, T->Type, Count, A.Bytes);
+}
+
+bool Parser::parse(const std::string &Text) {
+  std::istringstream In(Text);
+  std::string Row;
+  unsigned GlobalDims = 0, LocalDims = 0, OffsetDims = 0;
+  bool HasOffset = false;
+  unsigned PrintLine = 0;
+  std::vector<uint64_t> PrintIndices;
+  while (std::getline(In, Row)) {
+    ++Line;
+    size_t Hash = Row.find('#');
+    if (Hash != std::string::npos)
+      Row.erase(Hash);
+    std::istringstream Words(Row);
+    std::vector<std::string> W;
+    for (std::string Word; Words >> Word;)
+      W.push_back(Word);
+    if (W.empty())
+      continue;
+    const std::string &Key = W[0];
+    if (Key == "kernel") {
+      if (W.size() != 2)
+        return fail("'kernel' takes one name");
+      if (!Run.Kernel.empty())
+        return fail("second 'kernel' line");
+      Run.Kernel = W[1];
+    } else if (Key == "global") {
+      if (GlobalDims)
+        return fail("second 'global' line");
+      if (!sizes(W, Run.Range.Global, GlobalDims, false))
+        return false;
+    } else if (Key == "local") {
+      if (LocalDims)
+        return fail("second 'local' line");
+      if (!sizes(W, Run.Range.Local, LocalDims, false))
+        return false;
+      Run.HasLocal = true;
+    } else if (Key == "offset") {
+      if (HasOffset)
+        return fail("second 'offset' line");
+      if (!sizes(W, Run.Range.Offset, OffsetDims, true))
+        return false;
+      HasOffset = true;
+    } else if (Key == "arg") {
+      if (!argument(W))
+        return false;
+    } else if (Key == "print") {
+      if (W.size() < 2)
+        return fail("'print' names at least one buffer");
+      PrintLine = Line;
+      for (size_t K = 1; K < W.size(); ++K) {
+        uint64_t Index;
+        if (!unsignedInt(W[K], Index, 255))
+          return false;
+        PrintIndices.push_back(Index);
+      }
+    } else {
+      return fail("unknown keyword '" + Key + "'");
+    }
+  }
+  Line = 0;
+  if (Run.Kernel.empty())
+    return fail("no 'kernel' line");
+  if (!GlobalDims)
+    return fail("no 'global' line");
+  if (LocalDims && LocalDims != GlobalDims)
+    return fail("'local' has " + std::to_string(LocalDims) +
+                " sizes, 'global' " + std::to_string(GlobalDims));
+  if (HasOffset && OffsetDims != GlobalDims)
+    return fail("'offset' has " + std::to_string(OffsetDims) +
+                " sizes, 'global' " + std::to_string(GlobalDims));
+  Run.Range.Dimensions = GlobalDims;
+  for (size_t I = 0; I < Seen.size(); ++I)
+    if (!Seen[I])
+      return fail("argument " + std::to_string(I) + " is missing");
+  Line = PrintLine;
+  for (uint64_t Index : PrintIndices) {
+    if (Index >= Run.Args.size() ||
+        Run.Args[Index].Kind != LaunchArgument::Buffer)
+      return fail("'print " + std::to_string(Index) +
+                  "' names no buffer argument");
+    Run.Print.push_back(unsigned(Index));
+  }
+  return true;
+}
+} // namespace
+
+const char *vxeval::elementTypeName(ElementType T) { return info(T).Name; }
+
+bool vxeval::parseRunFile(const std::string &Text, RunFile &Run,
+                          std::string &Error) {
+  Run = RunFile();
+  return Parser(Run, Error).parse(Text);
+}
+
+std::string vxeval::printBuffers(const RunFile &Run) {
+  std::string Out;
+  char Buf[64];
+  for (unsigned Index : Run.Print) {
+    const TypeInfo &T = info(Run.Types[Index]);
+    uint64_t Count = Run.Counts[Index];
+    Out += "buffer " + std::to_string(Index) + " " + T.Name + " " +
+           std::to_string(Count) + "\n";
+    const std::vector<uint8_t> &Bytes = Run.Args[Index].Bytes;
+    for (uint64_t K = 0; K < Count; ++K) {
+      uint64_t Bits = 0;
+      for (unsigned B = 0; B < T.Bytes; ++B)
+        Bits |= uint64_t(Bytes[K * T.Bytes + B]) << (8 * B);
+      if (T.Type == ElementType::Float) {
+        float F;
+        uint32_t B32 = uint32_t(Bits);
+        std::memcpy(&F, &B32, 4);
+        std::snprintf(Buf, sizeof(Buf), "%a\n", double(F));
+      } else if (T.Signed) {
+        unsigned Shift = 64 - 8 * T.Bytes;
+        int64_t V = int64_t(Bits << Shift) >> Shift;
+        std::snprintf(Buf, sizeof(Buf), "%lld\n", (long long)V);
+      } else {
+        std::snprintf(Buf, sizeof(Buf), "%llu\n", (unsigned long long)Bits);
+      }
+      Out += Buf;
+    }
+  }
+  return Out;
+}

@@ -1,0 +1,66 @@
+//===- RunFile.h - The launch a kernel run file describes -----------------===//
+//
+// A run file names a kernel, its NDRange and its arguments with their
+// initial contents, and the buffers to print after the run, so that the
+// same launch can be given to the emulator and to another OpenCL runtime:
+//
+//   kernel vadd
+//   global 1000              one to three sizes
+//   local 64                 optional, as many sizes as global
+//   offset 0                 optional, as many sizes as global
+//   arg 0 buffer float 1000 random 7 -1 1
+//   arg 3 scalar uint 1000
+//   arg 4 local 256          bytes of __local memory
+//   print 2
+//
+// Element types: char uchar short ushort int uint long ulong float.
+// Initialisers: zero; const V; iota START STEP; values V...; random SEED LO
+// HI (xorshift 13/17/5 from SEED, or 1 for 0).
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VX_PLATFORM_VXEVAL_RUNFILE_H
+#define VX_PLATFORM_VXEVAL_RUNFILE_H
+
+#include "platform/vxeval/Launcher.h"
+
+#include <string>
+#include <vector>
+
+namespace vxeval {
+
+enum class ElementType {
+  Char,
+  UChar,
+  Short,
+  UShort,
+  Int,
+  UInt,
+  Long,
+  ULong,
+  Float
+};
+
+struct RunFile {
+  std::string Kernel;
+  NDRange Range;
+  bool HasLocal = false;
+  std::vector<LaunchArgument> Args;
+  // Per argument: element type and count of a buffer or scalar.
+  std::vector<ElementType> Types;
+  std::vector<uint64_t> Counts;
+  std::vector<unsigned> Print;
+};
+
+// False with "line N: ..." for a run file that does not describe a launch.
+bool parseRunFile(const std::string &Text, RunFile &Run, std::string &Error);
+
+// The printed buffers: "buffer N TYPE COUNT", then one value a line,
+// integers in decimal and floats as C's %a.
+std::string printBuffers(const RunFile &Run);
+
+const char *elementTypeName(ElementType T);
+
+} // namespace vxeval
+
+#endif

@@ -1,0 +1,251 @@
+//===- LauncherTest.cpp - Constant banks, inputs and refusals -------------===//
+//
+// A hand-built compiled kernel: out[group id] = scalar + group id, its
+// pointer and scalar words taken from the constant table through the
+// constant layout, the group id from its input. Real kernels go through
+// vxc --run in the lit tests.
+//
+//===----------------------------------------------------------------------===//
+
+#include "platform/vxeval/Launcher.h"
+
+#include "gtest/gtest.h"
+
+#include <cstring>
+#include <memory>
+
+using namespace vxeval;
+
+namespace {
+
+constexpr uint16_t XXXX = 0, YYYY = 0x249, ZZZZ = 0x492;
+
+VarnexInputOperand reg(uint32_t Type, uint32_t Register, uint16_t Swizzle,
+                       uint32_t Format, uint32_t Qualifier = 0) {
+  VarnexInputOperand E = {};
+  E.Register = Register;
+  E.RegisterType = Type;
+  E.Format = Format;
+  E.Swizzle = Swizzle;
+  E.Qualifier = Qualifier;
+  E.ElementWidth = 1;
+  return E;
+}
+
+VarnexInputOperand dest(uint32_t Register, uint8_t Mask, uint32_t Format) {
+  VarnexInputOperand E = reg(0, Register, 0, Format);
+  E.WriteMask = Mask;
+  return E;
+}
+
+VarnexInputOperand imm(uint32_t Bits) { return reg(22, Bits, XXXX, 5); }
+
+class LauncherTest : public ::testing::Test {
+public:
+  void SetUp() override {
+    K.reset(new VarnexKernelRecord());
+    Code.assign(5, VarnexInputInst());
+    Code[0].Opcode = 133;
+    Code[0].Src[0] = reg(13, 0, XXXX, 0);
+    // r0.x = c0.z + group id X
+    Code[1].Opcode = 0;
+    Code[1].Dest = dest(0, 1, 5);
+    Code[1].Src[0] = reg(3, 0, ZZZZ, 5);
+    Code[1].Src[1] = reg(28, 0, XXXX, 5);
+    // (r1.x, r1.y) = (c0.x, c0.y) + group id * 4
+    Code[2].Opcode = 6;
+    Code[2].Dest = dest(1, 1, 4);
+    Code[2].Dest2 = dest(1, 2, 4);
+    Code[2].Src[0] = reg(28, 0, XXXX, 4);
+    Code[2].Src[1] = imm(4);
+    Code[2].Src[2] = reg(3, 0, XXXX, 4);
+    Code[2].Src[3] = reg(3, 0, YYYY, 4);
+    Code[3].Opcode = 187;
+    Code[3].Src[0] = reg(0, 1, YYYY, 4);
+    Code[3].Src[1] = reg(0, 1, XXXX, 4);
+    Code[3].Src[2] = imm(1);
+    Code[3].Src[3] = imm(3);
+    Code[3].Src[4] = reg(0, 0, XXXX, 5);
+    Code[4].Opcode = 124;
+    for (size_t I = 0; I < Code.size(); ++I) {
+      Code[I].Next = I + 1 < Code.size() ? &Code[I + 1] : nullptr;
+      Code[I].Prev = I ? &Code[I - 1] : nullptr;
+    }
+    K->InputInstructions = &Code[0];
+    K->Name = const_cast<char *>("hand");
+
+    Arguments[0].FirstRegister = 0;
+    Arguments[0].Components = 2;
+    Arguments[0].IsPointer = 1;
+    Arguments[0].Used = 1;
+    Arguments[0].Kind = VX_ARG_OTHER;
+    Arguments[1].Components = 1;
+    Arguments[1].Used = 1;
+    Arguments[1].Kind = VX_ARG_OTHER;
+    K->Arguments = Arguments;
+    K->ArgumentCount = 2;
+
+    // Components 0 and 1 hold the pointer (the driver's word 1 is the low
+    // one), component 2 the scalar.
+    Table[0] = {1, 0, 1, 0};
+    Table[1] = {1, 0, 0, 0};
+    Table[2] = {1, 1, 0, 0};
+    for (uint32_t I = 0; I < 3; ++I)
+      Records[I] = {0, I, 0, static_cast<uint16_t>(I), {}};
+    Layout.Buffers[0].RegisterCount = 3;
+    Layout.Buffers[0].RegisterRecords = Records;
+    K->HwOutput.ConstantLayout = &Layout;
+    K->ConstantTable = Table;
+    K->ConstantRegisterEntries = 3;
+
+    for (uint16_t &S : K->SpecialRegisters)
+      S = 0xFFFF;
+    K->SpecialRegisters[VX_SPECIAL_GROUP_ID_X] = 0;
+    K->DispatchMode = 1;
+    K->BarrierCoefficientRegister = 0xFFFFFFFFu;
+
+    Range = NDRange();
+    Args.assign(2, LaunchArgument());
+    Args[0].Kind = LaunchArgument::Buffer;
+    Args[0].Bytes.assign(16, 0xEE);
+    Args[1].Kind = LaunchArgument::Scalar;
+    Args[1].Bytes = {100, 0, 0, 0};
+    Range.Global[0] = 3;
+  }
+
+  uint32_t word(unsigned I) const {
+    uint32_t W;
+    std::memcpy(&W, &Args[0].Bytes[4 * I], 4);
+    return W;
+  }
+
+  std::unique_ptr<VarnexKernelRecord> K;
+  std::vector<VarnexInputInst> Code;
+  VarnexKernelArgument Arguments[2] = {};
+  KernelConstantEntry Table[3] = {};
+  VarnexConstantRecord Records[3] = {};
+  VarnexConstantBufferLayout Layout = {};
+  std::vector<LaunchArgument> Args;
+  NDRange Range;
+  std::string Error;
+};
+
+TEST_F(LauncherTest, FillsArgumentsAndGroupIds) {
+  ASSERT_TRUE(launchKernel(*K, Range, Args, Error)) << Error;
+  EXPECT_EQ(word(0), 100u);
+  EXPECT_EQ(word(1), 101u);
+  EXPECT_EQ(word(2), 102u);
+  // Past the range the buffer keeps its bytes.
+  EXPECT_EQ(word(3), 0xEEEEEEEEu);
+}
+
+TEST_F(LauncherTest, UnknownOpcodeStopsWithItsNumber) {
+  Code[1].Opcode = 999;
+  EXPECT_FALSE(launchKernel(*K, Range, Args, Error));
+  EXPECT_NE(Error.find("opcode 999"), std::string::npos) << Error;
+  EXPECT_NE(Error.find("work-item (0, 0, 0)"), std::string::npos) << Error;
+  EXPECT_EQ(word(0), 0xEEEEEEEEu);
+}
+
+TEST_F(LauncherTest, RefusesLaunchesItCannotMake) {
+  struct Case {
+    const char *Name;
+    void (*Change)(LauncherTest &);
+    const char *Message;
+  } Cases[] = {
+      {"barriers in a group of two",
+       [](LauncherTest &T) {
+         T.K->BarrierCoefficientRegister = 4;
+         T.Range.Local[0] = 2;
+       },
+       "meets at barriers"},
+      {"in-slot barrier in a group of two",
+       [](LauncherTest &T) {
+         T.Code[1].Opcode = 199;
+         T.Range.Local[0] = 2;
+       },
+       "meets at barriers"},
+      {"preset slots", [](LauncherTest &T) { T.K->PresetConstantSlots = 6; },
+       "preset"},
+      {"zero global size", [](LauncherTest &T) { T.Range.Global[0] = 0; },
+       "must not be 0"},
+      {"four dimensions", [](LauncherTest &T) { T.Range.Dimensions = 4; },
+       "work dimension"},
+      {"too few arguments", [](LauncherTest &T) { T.Args.resize(1); },
+       "2 arguments, 1 given"},
+      {"scalar for a pointer",
+       [](LauncherTest &T) { T.Args[0].Kind = LaunchArgument::Scalar; },
+       "is a pointer"},
+      {"buffer for a scalar",
+       [](LauncherTest &T) { T.Args[1].Kind = LaunchArgument::Buffer; },
+       "is not a pointer"},
+      {"unknown work-group constant",
+       [](LauncherTest &T) {
+         T.Table[2] = {13, 40, 0, 0};
+       },
+       "work-group constant 40"},
+      {"unknown entry kind",
+       [](LauncherTest &T) {
+         T.Table[2] = {9, 0, 0, 0};
+       },
+       "kind 9"},
+      {"no layout",
+       [](LauncherTest &T) { T.K->HwOutput.ConstantLayout = nullptr; },
+       "no constant layout"},
+      {"no code", [](LauncherTest &T) { T.K->InputInstructions = nullptr; },
+       "no instructions"},
+  };
+  for (const Case &C : Cases) {
+    SetUp();
+    C.Change(*this);
+    Error.clear();
+    EXPECT_FALSE(launchKernel(*K, Range, Args, Error)) << C.Name;
+    EXPECT_NE(Error.find(C.Message), std::string::npos)
+        << C.Name << ": " << Error;
+  }
+}
+
+TEST_F(LauncherTest, BarrierKernelRunsGroupsOfOne) {
+  K->BarrierCoefficientRegister = 4;
+  ASSERT_TRUE(launchKernel(*K, Range, Args, Error)) << Error;
+  EXPECT_EQ(word(2), 102u);
+}
+
+TEST_F(LauncherTest, WorkGroupConstants) {
+  // The scalar slot takes a work-group constant instead: every work-item
+  // stores it plus its group id.
+  struct Case {
+    uint32_t Id;
+    uint32_t Expected;
+  } Cases[] = {
+      {CL_WGCONST_WORKDIM, 2},         {CL_WGCONST_GSIZE0, 3},
+      {CL_WGCONST_GSIZE1, 1},          {CL_WGCONST_GSIZE2, 1},
+      {CL_WGCONST_ENQUEUED_LSIZE0, 2}, {CL_WGCONST_NUM_GROUPS0, 2},
+      {CL_WGCONST_GOFFSET0, 7},        {CL_WGCONST_GOFFSET1, 9},
+      {CL_WGCONST_GOFFSET2, 0},        {CL_WGCONST_ENQUEUED_SLOTS_PER_WG, 1},
+      {CL_WGCONST_BARRIER_EN, 0},
+  };
+  for (const Case &C : Cases) {
+    SetUp();
+    Range.Dimensions = 2;
+    Range.Local[0] = 2;
+    Range.Offset[0] = 7;
+    Range.Offset[1] = 9;
+    Table[2] = {13, C.Id, 0, 0};
+    ASSERT_TRUE(launchKernel(*K, Range, Args, Error)) << Error;
+    // Group 1 (one work-item, the short last group) writes word 1.
+    EXPECT_EQ(word(1), C.Expected + 1) << "constant " << C.Id;
+  }
+  SetUp();
+  Range.Global[0] = 66;
+  Range.Local[0] = 33;
+  Args[0].Bytes.assign(16, 0);
+  for (uint32_t Id : {uint32_t(CL_WGCONST_ENQUEUED_SLOTS_PER_WG),
+                      uint32_t(CL_WGCONST_BARRIER_EN)}) {
+    Table[2] = {13, Id, 0, 0};
+    ASSERT_TRUE(launchKernel(*K, Range, Args, Error)) << Error;
+    EXPECT_EQ(word(0), Id == CL_WGCONST_BARRIER_EN ? 1u : 2u) << Id;
+  }
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+//===- RunFileTest.cpp - Parsing run files and printing buffers -----------===//
+
+#include "platform/vxeval/RunFile.h"
+
+#include "gtest/gtest.h"
+
+using namespace vxeval;
+
+namespace {
+
+std::string printed(const std::string &Text) {
+  RunFile Run;
+  std::string Error;
+  if (!parseRunFile(Text, Run, Error))
+    return "error: " + Error;
+  return printBuffers(Run);
+}
+
+TEST(RunFileTest, LaunchShape) {
+  RunFile Run;
+  std::string Error;
+  ASSERT_TRUE(parseRunFile("# a comment line\n"
+                           "kernel k   # trailing comment\n"
+                           "global 10 4 2\n"
+                           "local 2 2 1\n"
+                           "offset 1 0 3\n"
+                           "arg 2 local 256\n"
+                           "arg 0 buffer uint 4 zero\n"
+                           "arg 1 scalar long -3\n"
+                           "print 0\n",
+                           Run, Error))
+      << Error;
+  EXPECT_EQ(Run.Kernel, "k");
+  EXPECT_EQ(Run.Range.Dimensions, 3u);
+  EXPECT_EQ(Run.Range.Global[1], 4u);
+  EXPECT_EQ(Run.Range.Local[0], 2u);
+  EXPECT_EQ(Run.Range.Offset[2], 3u);
+  EXPECT_TRUE(Run.HasLocal);
+  ASSERT_EQ(Run.Args.size(), 3u);
+  EXPECT_EQ(Run.Args[2].Kind, LaunchArgument::Local);
+  EXPECT_EQ(Run.Args[2].LocalBytes, 256u);
+  EXPECT_EQ(Run.Args[0].Bytes.size(), 16u);
+  EXPECT_EQ(Run.Args[1].Bytes, std::vector<uint8_t>({0xFD, 0xFF, 0xFF, 0xFF,
+                                                     0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Run.Print, std::vector<unsigned>({0}));
+}
+
+TEST(RunFileTest, Initialisers) {
+  struct Case {
+    const char *Arg;
+    const char *Output;
+  } Cases[] = {
+      {"char 3 values -128 0 127", "-128\n0\n127\n"},
+      {"uchar 3 iota 254 1", "254\n255\n0\n"},
+      {"short 2 const -2", "-2\n-2\n"},
+      {"ulong 2 values 18446744073709551615 0", "18446744073709551615\n0\n"},
+      {"long 2 iota -1 -2", "-1\n-3\n"},
+      {"float 3 iota 1 0.25", "0x1p+0\n0x1.4p+0\n0x1.8p+0\n"},
+      {"float 2 values -0 0x1.8p-3", "-0x0p+0\n0x1.8p-3\n"},
+      // xorshift from 7: LO + x % (HI - LO + 1).
+      {"int 4 random 7 -5 5", "-5\n1\n-1\n1\n"},
+      // Seed 0 starts at 1; the first step gives 270369.
+      {"uint 1 random 0 0 1000000", "270369\n"},
+      {"float 3 random 3 -1 1",
+       "-0x1.ffce8p-1\n-0x1.cfddd8p-1\n0x1.a2a38p-2\n"},
+  };
+  for (const Case &C : Cases) {
+    std::string Type =
+        std::string(C.Arg).substr(0, std::string(C.Arg).find(' '));
+    std::string Count = std::string(C.Arg).substr(Type.size() + 1, 1);
+    EXPECT_EQ(printed(std::string("kernel k\nglobal 1\narg 0 buffer ") + C.Arg +
+                      "\nprint 0\n"),
+              "buffer 0 " + Type + " " + Count + "\n" + C.Output)
+        << C.Arg;
+  }
+}
+
+TEST(RunFileTest, BadFilesSayWhereAndWhy) {
+  struct Case {
+    const char *Text;
+    const char *Error;
+  } Cases[] = {
+      {"", "error: no 'kernel' line"},
+      {"kernel k\nglobal 1 1\nlocal 1\n", "error: 'local' has 1 sizes"},
+      {"kernel k\n", "no 'global' line"},
+      {"kernel k\nkernel j\n", "line 2: second 'kernel' line"},
+      {"kernel\n", "line 1: 'kernel' takes one name"},
+      {"kernel k\nglobal\n", "line 2: 'global' takes one to three sizes"},
+      {"kernel k\nglobal 1 2 3 4\n", "takes one to three sizes"},
+      {"kernel k\nglobal 0\n", "sizes must not be 0"},
+      {"kernel k\nglobal -1\n", "not a non-negative integer"},
+      {"kernel k\nglobal 4294967296\n", "too large"},
+      {"kernel k\nglobal 1\nlocal 1 1\n", "'local' has 2 sizes"},
+      {"kernel k\nglobal 1\noffset 0 0\n", "'offset' has 2 sizes"},
+      {"kernel k\nglobal 1\nlaunch\n", "line 3: unknown keyword 'launch'"},
+      {"kernel k\nglobal 1\narg\n", "needs an index and a kind"},
+      {"kernel k\nglobal 1\narg 0 image\n", "buffer, scalar or local"},
+      {"kernel k\nglobal 1\narg 0 local\n", "size in bytes"},
+      {"kernel k\nglobal 1\narg 0 local 0\n", "must not be 0"},
+      {"kernel k\nglobal 1\narg 0 scalar int\n", "takes one value"},
+      {"kernel k\nglobal 1\narg 0 scalar int 1 2\n", "takes one value"},
+      {"kernel k\nglobal 1\narg 0 scalar double 1\n", "unknown element type"},
+      {"kernel k\nglobal 1\narg 0 scalar short 40000\n", "does not fit short"},
+      {"kernel k\nglobal 1\narg 0 scalar uint -1\n", "does not fit uint"},
+      {"kernel k\nglobal 1\narg 0 scalar float one\n", "is not a float"},
+      {"kernel k\nglobal 1\narg 0 buffer int\n", "element count"},
+      {"kernel k\nglobal 1\narg 0 buffer int 0 zero\n", "at least one"},
+      {"kernel k\nglobal 1\narg 0 buffer int 2\n", "needs an initialiser"},
+      {"kernel k\nglobal 1\narg 0 buffer int 2 ones\n", "unknown initialiser"},
+      {"kernel k\nglobal 1\narg 0 buffer int 2 zero 1\n", "takes 0 values"},
+      {"kernel k\nglobal 1\narg 0 buffer int 2 iota 1\n", "takes 2 values"},
+      {"kernel k\nglobal 1\narg 0 buffer int 2 random 1 5 4\n", "LO <= HI"},
+      {"kernel k\nglobal 1\narg 0 buffer long 2 random 1 "
+       "-9223372036854775808 9223372036854775807\n",
+       "LO <= HI"},
+      {"kernel k\nglobal 1\narg 0 buffer int 2 values 1\n", "gives 1 values"},
+      {"kernel k\nglobal 1\narg 0 buffer int 99999999999 zero\n", "too large"},
+      {"kernel k\nglobal 1\narg 0 local 4\narg 0 local 4\n", "given twice"},
+      {"kernel k\nglobal 1\narg 1 local 4\n", "argument 0 is missing"},
+      {"kernel k\nglobal 1\narg 0 local 4\nprint 0\n",
+       "line 4: 'print 0' names no buffer"},
+      {"kernel k\nglobal 1\nprint 3\n", "'print 3' names no buffer"},
+      {"kernel k\nglobal 1\nprint\n", "at least one buffer"},
+  };
+  for (const Case &C : Cases) {
+    std::string Out = printed(C.Text);
+    EXPECT_EQ(Out.rfind("error: ", 0), 0u) << C.Text;
+    EXPECT_NE(Out.find(C.Error), std::string::npos) << C.Text << " -> " << Out;
+  }
+}
+
+} // namespace
