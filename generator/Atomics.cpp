@@ -70,41 +70,31 @@ struct RMWForm {
   bool Signed;
 };
 
+// The record opcodes of each operation: local with a result, local without
+// one, global; and whether its operands are signed.
+const struct RMWRow {
+  AtomicRMWInst::BinOp Op;
+  RMWForm Form;
+} RMWTable[] = {
+    {AtomicRMWInst::Xchg, {212, 212, 203, true}},
+    {AtomicRMWInst::Add, {210, 210, 200, true}},
+    {AtomicRMWInst::Sub, {211, 211, 201, true}},
+    {AtomicRMWInst::And, {215, 218, 206, true}},
+    {AtomicRMWInst::Or, {216, 219, 207, true}},
+    {AtomicRMWInst::Xor, {217, 220, 208, true}},
+    {AtomicRMWInst::Max, {214, 214, 205, true}},
+    {AtomicRMWInst::Min, {213, 213, 204, true}},
+    {AtomicRMWInst::UMax, {214, 214, 205, false}},
+    {AtomicRMWInst::UMin, {213, 213, 204, false}},
+};
+
 bool getRMWForm(AtomicRMWInst::BinOp Op, RMWForm &F) {
-  switch (Op) {
-  case AtomicRMWInst::Xchg:
-    F = {212, 212, 203, true};
-    return true;
-  case AtomicRMWInst::Add:
-    F = {210, 210, 200, true};
-    return true;
-  case AtomicRMWInst::Sub:
-    F = {211, 211, 201, true};
-    return true;
-  case AtomicRMWInst::And:
-    F = {215, 218, 206, true};
-    return true;
-  case AtomicRMWInst::Or:
-    F = {216, 219, 207, true};
-    return true;
-  case AtomicRMWInst::Xor:
-    F = {217, 220, 208, true};
-    return true;
-  case AtomicRMWInst::Max:
-    F = {214, 214, 205, true};
-    return true;
-  case AtomicRMWInst::Min:
-    F = {213, 213, 204, true};
-    return true;
-  case AtomicRMWInst::UMax:
-    F = {214, 214, 205, false};
-    return true;
-  case AtomicRMWInst::UMin:
-    F = {213, 213, 204, false};
-    return true;
-  default:
-    return false;
-  }
+  for (const RMWRow &Row : RMWTable)
+    if (Row.Op == Op) {
+      F = Row.Form;
+      return true;
+    }
+  return false;
 }
 
 bool isBitwise(AtomicRMWInst::BinOp Op) {

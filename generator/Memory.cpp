@@ -257,22 +257,32 @@ void VarnexGenerator::emitGenericSwitch(
   AddVarnexInstNoOperands(mCurrentFunction, 152);
 }
 
+// Component K of the private, local or register-array storage at Address;
+// null (with the kernel failed) when no register array holds the pointer.
+VarnexOperand *VarnexGenerator::onChipOperand(const Value *Pointer,
+                                              VarnexOperand *Address,
+                                              unsigned AS, uint32_t Format,
+                                              unsigned K, const char *Failure) {
+  if (AS == 0)
+    return GetPrivateMemoryOperand(Address, Format, K);
+  if (AS == 3)
+    return GetMemoryOperand(Address, K, Format, 0);
+  VarnexOperand *Array = getRegisterArrayFor(Pointer);
+  if (!Array) {
+    InvalidateKernel(Failure);
+    return nullptr;
+  }
+  return GetArrayElementOperand(Array, Address, K, Format, 0);
+}
+
 void VarnexGenerator::emitOnChipLoad(const LoadInst &I, VarnexOperand *R,
                                      VarnexOperand *Address, unsigned AS) {
   for (unsigned K = 0; K < R->ComponentCount; ++K) {
-    VarnexOperand *Src = nullptr;
-    if (AS == 0) {
-      Src = GetPrivateMemoryOperand(Address, R->Format, K);
-    } else if (AS == 3) {
-      Src = GetMemoryOperand(Address, K, R->Format, 0);
-    } else {
-      VarnexOperand *Array = getRegisterArrayFor(I.getPointerOperand());
-      if (!Array) {
-        InvalidateKernel("Load from an unknown register array");
-        return;
-      }
-      Src = GetArrayElementOperand(Array, Address, K, R->Format, 0);
-    }
+    VarnexOperand *Src =
+        onChipOperand(I.getPointerOperand(), Address, AS, R->Format, K,
+                      "Load from an unknown register array");
+    if (!Src)
+      return;
     copyTo(comp(R, K), Src);
   }
 }
@@ -281,19 +291,11 @@ void VarnexGenerator::emitOnChipStore(const StoreInst &I, VarnexOperand *D,
                                       VarnexOperand *Address, unsigned AS,
                                       unsigned N) {
   for (unsigned K = 0; K < N; ++K) {
-    VarnexOperand *Dst = nullptr;
-    if (AS == 0) {
-      Dst = GetPrivateMemoryOperand(Address, D->Format, K);
-    } else if (AS == 3) {
-      Dst = GetMemoryOperand(Address, K, D->Format, 0);
-    } else {
-      VarnexOperand *Array = getRegisterArrayFor(I.getPointerOperand());
-      if (!Array) {
-        InvalidateKernel("Store to an unknown register array");
-        return;
-      }
-      Dst = GetArrayElementOperand(Array, Address, K, D->Format, 0);
-    }
+    VarnexOperand *Dst =
+        onChipOperand(I.getPointerOperand(), Address, AS, D->Format, K,
+                      "Store to an unknown register array");
+    if (!Dst)
+      return;
     copyTo(Dst, comp(D, K));
   }
 }

@@ -203,8 +203,9 @@ TEST_F(FrameTest, ModeTwoDecodesLocalIdsExactly) {
   EXPECT_NE(R->SpecialRegisters[1], R->SpecialRegisters[2]);
   // Both quotient and remainder are written.
   for (const VarnexInputInst *I : records(*R))
-    if (I->Opcode == 177)
+    if (I->Opcode == 177) {
       EXPECT_NE(I->Dest2.WriteMask, 0u);
+    }
 }
 
 const char *RequiredSizeIR = R"(
