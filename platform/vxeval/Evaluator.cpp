@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -260,69 +261,245 @@ uint32_t reverseBits(uint32_t V) {
 // Bytes of one element of a load's destination format.
 unsigned elementBytes(uint32_t Fmt) { return formatBits(Fmt) / 8; }
 
-// The block-structure partner of each structural record.
-struct Structure {
-  std::vector<size_t> Else, End; // for 148: 120 (or none) and 121
-  std::vector<size_t> Switch;    // for 150, 151, 130: their 149
-  std::vector<size_t> SwitchEnd; // for 149: its 152
+enum : uint32_t {
+  RT_Banked = 3,
+  RT_InstanceNumber = 11,
+  InstanceNumberRegister = 10,
+  OpCoefficientBarrier = 196,
+  KernelFunctionRegister = 0xFFFFFFFFu,
+  SlotSize = 32,
+  // Register numbers below this live in dense files.
+  DenseRegisters = 1u << 16,
+  // Files 0..31 are the register types, 32..63 the banks of type 3.
+  DenseFiles = 64,
+  MaxCallDepth = 64,
 };
+
+// Records one work-item may execute before the run is taken for a hang.
+constexpr unsigned RecordLimit = 20000000;
+constexpr uint64_t PageBytes = 4096;
 } // namespace
+
+struct Machine::Instance {
+  std::vector<std::array<uint32_t, 4>> Files[DenseFiles];
+  std::map<std::pair<uint64_t, uint32_t>, std::array<uint32_t, 4>> Other;
+  // Register arrays and indexed registers.
+  ComponentStore Private;
+  // The call records being executed, outermost first.
+  std::vector<size_t> Calls;
+  size_t PC = 0;
+  bool Ended = false;
+  unsigned Executed = 0;
+};
+
+struct Machine::Page {
+  uint8_t Bytes[PageBytes] = {};
+};
+
+//===----------------------------------------------------------------------===//
+// Programs
+//===----------------------------------------------------------------------===//
+
+bool Program::build(const VarnexInputInst *First, std::string &Error) {
+  Records.clear();
+  Labels.clear();
+  Functions.clear();
+  for (const VarnexInputInst *I = First; I; I = I->Next)
+    Records.push_back(I);
+  size_t N = Records.size();
+  Else.assign(N, N);
+  End.assign(N, N);
+  Switch.assign(N, N);
+  SwitchEnd.assign(N, N);
+  Entry = 0;
+  std::vector<size_t> Open;
+  for (size_t K = 0; K < N; ++K) {
+    uint32_t Op = Records[K]->Opcode;
+    if (Op == 143)
+      Labels[Records[K]->Src[0].Register] = K;
+    if (Op == 133)
+      Functions[Records[K]->Src[0].Register] = K;
+    if (Op == 148 || Op == 149) {
+      Open.push_back(K);
+    } else if (Op == 120 || Op == 121) {
+      if (Open.empty() || Records[Open.back()]->Opcode != 148) {
+        Error = "unbalanced conditional block";
+        return false;
+      }
+      if (Op == 120) {
+        Else[Open.back()] = K;
+      } else {
+        End[Open.back()] = K;
+        if (Else[Open.back()] != N)
+          End[Else[Open.back()]] = K;
+        Open.pop_back();
+      }
+    } else if (Op == 150 || Op == 151 || Op == 130 || Op == 152) {
+      if (Open.empty() || Records[Open.back()]->Opcode != 149) {
+        Error = "unbalanced switch block";
+        return false;
+      }
+      Switch[K] = Open.back();
+      if (Op == 152) {
+        SwitchEnd[Open.back()] = K;
+        Open.pop_back();
+      }
+    }
+  }
+  if (!Open.empty()) {
+    Error = "open block at the end";
+    return false;
+  }
+  auto Kernel = Functions.find(KernelFunctionRegister);
+  if (Kernel != Functions.end())
+    Entry = Kernel->second + 1;
+  return true;
+}
 
 //===----------------------------------------------------------------------===//
 // Storage
 //===----------------------------------------------------------------------===//
 
+Machine::Machine() {
+  Items.push_back(std::make_unique<Instance>());
+  Current = Items.front().get();
+}
+
+Machine::~Machine() = default;
+
+// The dense file of a register, or -1 when it lives in the overflow map.
+static int denseFile(uint32_t RegisterType, uint32_t Qualifier,
+                     uint32_t Register) {
+  if (Register >= DenseRegisters)
+    return -1;
+  if (RegisterType == RT_Banked)
+    return Qualifier < 32 ? int(32 + Qualifier) : -1;
+  return RegisterType < 32 ? int(RegisterType) : -1;
+}
+
 static uint32_t bankOf(uint32_t RegisterType, uint32_t Qualifier) {
-  return RegisterType == 3 ? Qualifier : 0;
+  return RegisterType == RT_Banked ? Qualifier : 0;
 }
 
 uint32_t Machine::get(uint32_t RegisterType, uint32_t Register,
                       unsigned Channel, uint32_t Qualifier) const {
-  auto It = Registers.find(
-      std::make_tuple(RegisterType, bankOf(RegisterType, Qualifier), Register));
-  return It == Registers.end() ? 0 : It->second[Channel & 3];
+  int F = denseFile(RegisterType, Qualifier, Register);
+  if (F >= 0) {
+    const auto &File = Current->Files[F];
+    return Register < File.size() ? File[Register][Channel & 3] : 0;
+  }
+  auto It = Current->Other.find(
+      {(uint64_t(RegisterType) << 32) | bankOf(RegisterType, Qualifier),
+       Register});
+  return It == Current->Other.end() ? 0 : It->second[Channel & 3];
 }
 
 void Machine::set(uint32_t RegisterType, uint32_t Register, unsigned Channel,
                   uint32_t Bits, uint32_t Qualifier) {
-  Registers[std::make_tuple(RegisterType, bankOf(RegisterType, Qualifier),
-                            Register)][Channel & 3] = Bits;
+  int F = denseFile(RegisterType, Qualifier, Register);
+  if (F >= 0) {
+    auto &File = Current->Files[F];
+    if (Register >= File.size())
+      File.resize(size_t(Register) + 1, {0, 0, 0, 0});
+    File[Register][Channel & 3] = Bits;
+    return;
+  }
+  auto It = Current->Other.try_emplace(
+      {(uint64_t(RegisterType) << 32) | bankOf(RegisterType, Qualifier),
+       Register},
+      std::array<uint32_t, 4>{0, 0, 0, 0});
+  It.first->second[Channel & 3] = Bits;
+}
+
+const Machine::ComponentStore &Machine::storeOf(uint32_t RegisterType) const {
+  return RegisterType == RT_Memory ? Shared : Current->Private;
+}
+
+Machine::ComponentStore &Machine::storeOf(uint32_t RegisterType) {
+  return RegisterType == RT_Memory ? Shared : Current->Private;
 }
 
 uint32_t Machine::getComponent(uint32_t RegisterType, uint32_t Qualifier,
                                uint64_t Component) const {
-  auto It =
-      Components.find(std::make_tuple(RegisterType, Qualifier, Component));
-  return It == Components.end() ? 0 : It->second;
+  const ComponentStore &S = storeOf(RegisterType);
+  auto It = S.find({(uint64_t(RegisterType) << 32) | Qualifier, Component});
+  return It == S.end() ? 0 : It->second;
 }
 
 void Machine::setComponent(uint32_t RegisterType, uint32_t Qualifier,
                            uint64_t Component, uint32_t Bits) {
-  Components[std::make_tuple(RegisterType, Qualifier, Component)] = Bits;
+  storeOf(
+      RegisterType)[{(uint64_t(RegisterType) << 32) | Qualifier, Component}] =
+      Bits;
 }
 
-void Machine::startWorkItem() {
-  Registers.clear();
-  for (auto It = Components.begin(); It != Components.end();)
-    It = std::get<0>(It->first) == RT_RegisterArray ? Components.erase(It)
-                                                    : std::next(It);
+void Machine::startWorkItem() { *Current = Instance(); }
+
+void Machine::startWorkGroup(unsigned WorkItems) {
+  Items.clear();
+  for (unsigned K = 0; K < std::max(WorkItems, 1u); ++K)
+    Items.push_back(std::make_unique<Instance>());
+  Current = Items.front().get();
+  Shared.clear();
 }
 
-void Machine::startWorkGroup() {
-  Registers.clear();
-  Components.clear();
+void Machine::selectWorkItem(unsigned K) {
+  if (K < Items.size())
+    Current = Items[K].get();
+}
+
+unsigned Machine::executed() const { return Items.front()->Executed; }
+
+void Machine::addRegion(uint64_t Base, uint64_t Size) {
+  Regions.emplace_back(Base, Size);
+}
+
+bool Machine::checkAccess(uint64_t Address, unsigned Bytes) const {
+  if (Regions.empty())
+    return true;
+  for (const auto &R : Regions)
+    if (Address >= R.first && Address - R.first <= R.second &&
+        R.second - (Address - R.first) >= Bytes)
+      return true;
+  if (Fault.empty()) {
+    char Text[96];
+    snprintf(Text, sizeof(Text),
+             "%u-byte access at 0x%llx outside every buffer", Bytes,
+             static_cast<unsigned long long>(Address));
+    Fault = Text;
+  }
+  return false;
 }
 
 uint8_t Machine::loadByte(uint64_t Address) const {
-  auto It = Memory.find(Address);
-  return It == Memory.end() ? 0 : It->second;
+  if (!checkAccess(Address, 1))
+    return 0;
+  uint64_t Number = Address / PageBytes;
+  if (Number != LastPageNumber) {
+    auto It = Pages.find(Number);
+    if (It == Pages.end())
+      return 0;
+    LastPage = It->second.get();
+    LastPageNumber = Number;
+  }
+  return LastPage->Bytes[Address % PageBytes];
 }
 
 void Machine::storeByte(uint64_t Address, uint8_t Value) {
-  Memory[Address] = Value;
+  if (!checkAccess(Address, 1))
+    return;
+  uint64_t Number = Address / PageBytes;
+  std::unique_ptr<Page> &P = Pages[Number];
+  if (!P)
+    P = std::make_unique<Page>();
+  P->Bytes[Address % PageBytes] = Value;
+  LastPage = P.get();
+  LastPageNumber = Number;
 }
 
 uint32_t Machine::loadWord(uint64_t Address) const {
+  if (!checkAccess(Address, 4))
+    return 0;
   uint32_t W = 0;
   for (unsigned K = 0; K < 4; ++K)
     W |= uint32_t(loadByte(Address + K)) << (8 * K);
@@ -330,6 +507,8 @@ uint32_t Machine::loadWord(uint64_t Address) const {
 }
 
 void Machine::storeWord(uint64_t Address, uint32_t Value) {
+  if (!checkAccess(Address, 4))
+    return;
   for (unsigned K = 0; K < 4; ++K)
     storeByte(Address + K, static_cast<uint8_t>(Value >> (8 * K)));
 }
@@ -354,11 +533,8 @@ uint32_t Machine::readSource(const VarnexInputOperand &E, unsigned Lane) const {
   unsigned Selector = (E.Swizzle >> (3 * Lane)) & 7;
   if (E.RegisterType == RT_Immediate)
     return E.Register;
-  if (isComponentStore(E)) {
-    auto It = Components.find(std::make_tuple(E.RegisterType, E.Qualifier,
-                                              componentKey(E, Selector)));
-    return It == Components.end() ? 0 : It->second;
-  }
+  if (isComponentStore(E))
+    return getComponent(E.RegisterType, E.Qualifier, componentKey(E, Selector));
   return get(E.RegisterType, E.Register + Selector / 4, Selector % 4,
              E.Qualifier);
 }
@@ -366,8 +542,7 @@ uint32_t Machine::readSource(const VarnexInputOperand &E, unsigned Lane) const {
 void Machine::writeDest(const VarnexInputOperand &E, unsigned Lane,
                         uint32_t Bits) {
   if (isComponentStore(E)) {
-    Components[std::make_tuple(E.RegisterType, E.Qualifier,
-                               componentKey(E, Lane))] = Bits;
+    setComponent(E.RegisterType, E.Qualifier, componentKey(E, Lane), Bits);
     return;
   }
   set(E.RegisterType, E.Register, Lane, Bits, E.Qualifier);
@@ -377,11 +552,9 @@ void Machine::writeDest(const VarnexInputOperand &E, unsigned Lane,
 // register operand runs on through the following registers.
 uint32_t Machine::readComponent(const VarnexInputOperand &E, unsigned Start,
                                 uint32_t K) const {
-  if (isComponentStore(E)) {
-    auto It = Components.find(std::make_tuple(E.RegisterType, E.Qualifier,
-                                              componentKey(E, Start) + K));
-    return It == Components.end() ? 0 : It->second;
-  }
+  if (isComponentStore(E))
+    return getComponent(E.RegisterType, E.Qualifier,
+                        componentKey(E, Start) + K);
   uint64_t C = uint64_t(Start) + K;
   return get(E.RegisterType, E.Register + uint32_t(C / 4), unsigned(C % 4),
              E.Qualifier);
@@ -390,8 +563,7 @@ uint32_t Machine::readComponent(const VarnexInputOperand &E, unsigned Start,
 void Machine::writeComponent(const VarnexInputOperand &E, unsigned Start,
                              uint32_t K, uint32_t Bits) {
   if (isComponentStore(E)) {
-    Components[std::make_tuple(E.RegisterType, E.Qualifier,
-                               componentKey(E, Start) + K)] = Bits;
+    setComponent(E.RegisterType, E.Qualifier, componentKey(E, Start) + K, Bits);
     return;
   }
   uint64_t C = uint64_t(Start) + K;
@@ -699,10 +871,24 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     unsigned Start = 0;
     while (Start < 4 && !(I.Dest.WriteMask & (1u << Start)))
       ++Start;
+    // A narrow destination reads only its own bytes of each element, as a
+    // narrow store writes only its own.
+    unsigned Bytes = elementBytes(I.Dest.Format);
+    if (!checkAccess(Address, Words * Bytes))
+      return true;
     for (uint32_t K = 0; K < Words; ++K) {
       unsigned C = Start + K;
-      set(I.Dest.RegisterType, I.Dest.Register + C / 4, C % 4,
-          loadWord(Address + 4 * K), I.Dest.Qualifier);
+      uint64_t At = Address + uint64_t(K) * Bytes;
+      uint32_t W = 0;
+      if (Bytes == 4) {
+        W = loadWord(At);
+      } else {
+        for (unsigned B = 0; B < Bytes; ++B)
+          W |= uint32_t(loadByte(At + B)) << (8 * B);
+        W = encodeInt(decode(W, I.Dest.Format).I, I.Dest.Format);
+      }
+      set(I.Dest.RegisterType, I.Dest.Register + C / 4, C % 4, W,
+          I.Dest.Qualifier);
     }
     return true;
   }
@@ -711,6 +897,9 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     uint32_t Words = Src(2, 0);
     unsigned Bytes = formatBits(S[4].Format) / 8;
     unsigned Start = S[4].Swizzle & 7;
+    // A store that would leave its buffer writes nothing.
+    if (!checkAccess(Address, Words * Bytes))
+      return true;
     for (uint32_t K = 0; K < Words; ++K) {
       uint32_t W;
       if (S[4].RegisterType == RT_Immediate) {
@@ -939,6 +1128,8 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     unsigned Start = 0;
     while (Start < 4 && !(I.Dest.WriteMask & (1u << Start)))
       ++Start;
+    if (!checkAccess(Address, Words * 4))
+      return true;
     for (uint32_t K = 0; K < Words; ++K)
       writeComponent(I.Dest, Start, K, loadWord(Address + 4 * K));
     return true;
@@ -947,17 +1138,123 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     uint64_t Address = pair(Src(1, 0), Src(0, 0));
     uint32_t Words = Src(2, 0);
     unsigned Start = S[3].Swizzle & 7;
+    if (!checkAccess(Address, Words * 4))
+      return true;
     for (uint32_t K = 0; K < Words; ++K)
       storeWord(Address + 4 * K, readComponent(S[3], Start, K));
     return true;
   }
+  case 11:
+  case 12:
+  case 16:
+  case 35:
+  case 36:
+  case 59:
+  case 230:
+  case 231:
+    Lanes([&](unsigned L) {
+      Value A = Val(0, L);
+      float X = A.IsFloat ? float(A.F) : float(A.I), R;
+      switch (Op) {
+      case 11:
+        R = 1.0f / std::sqrt(X);
+        break;
+      case 12:
+        R = std::exp2(X);
+        break;
+      case 16:
+        R = X - std::floor(X);
+        break;
+      case 35:
+        R = std::sin(X);
+        break;
+      case 36:
+        R = std::cos(X);
+        break;
+      case 59:
+        R = std::sqrt(X);
+        break;
+      case 230:
+        R = std::log2(X);
+        break;
+      default:
+        R = std::atan(X);
+        break;
+      }
+      writeDest(I.Dest, L, encodeFloat(R, I.Dest.Format));
+    });
+    return true;
+  case 7:
+  case 8:
+  case 9: {
+    // The dot product of the first 2, 3 or 4 components, plus the third
+    // source for 7, written to every lane.
+    unsigned N = Op == 7 ? 2 : Op == 8 ? 3 : 4;
+    bool AnyFloat = isFloatFormat(S[0].Format) || isFloatFormat(S[1].Format);
+    double F = 0;
+    int64_t Int = 0;
+    for (unsigned K = 0; K < N; ++K) {
+      Value A = Val(0, K), B = Val(1, K);
+      if (AnyFloat)
+        F = float(F + float((A.IsFloat ? A.F : double(A.I)) *
+                            (B.IsFloat ? B.F : double(B.I))));
+      else
+        Int += A.I * B.I;
+    }
+    if (Op == 7) {
+      Value C = Val(2, 0);
+      F = float(F + (C.IsFloat ? C.F : double(C.I)));
+      Int += C.I;
+    }
+    Lanes([&](unsigned L) {
+      writeDest(I.Dest, L,
+                AnyFloat ? encodeFloat(float(F), I.Dest.Format)
+                         : encodeInt(Int, I.Dest.Format));
+    });
+    return true;
+  }
+  case 26:
+    Lanes([&](unsigned L) {
+      unsigned A1 = (L + 1) % 3, A2 = (L + 2) % 3;
+      auto F = [&](unsigned K, unsigned C) {
+        Value V = Val(K, C);
+        return V.IsFloat ? float(V.F) : float(V.I);
+      };
+      float R = L > 2 ? 0.0f : F(0, A1) * F(1, A2) - F(0, A2) * F(1, A1);
+      writeDest(I.Dest, L, encodeFloat(R, I.Dest.Format));
+    });
+    return true;
+  case 263:
+    Lanes([&](unsigned L) {
+      uint32_t A = Src(0, L);
+      writeDest(I.Dest, L,
+                (A >> 24) | ((A >> 8) & 0xFF00u) | ((A << 8) & 0xFF0000u) |
+                    (A << 24));
+    });
+    return true;
+  case 166: {
+    // Code 14 reads the low 16 bits as a half; other packed formats have no
+    // semantics here.
+    uint32_t Code = readSource(S[1], 0);
+    if (Code != 14) {
+      Error = "no semantics for opcode 166 with code " + std::to_string(Code);
+      return false;
+    }
+    Lanes([&](unsigned L) {
+      float X = halfToFloat(static_cast<uint16_t>(Src(0, L)));
+      writeDest(I.Dest, L, encodeFloat(X, I.Dest.Format));
+    });
+    return true;
+  }
+  case 157:
+    Error = "reached an instruction the generator could not translate (157)";
+    return false;
   case 133:
   case 143:
   case 192:
   case 193:
   case 197:
   case 199:
-  case 157:
     return true;
   default:
     Error = "no semantics for opcode " + std::to_string(Op);
@@ -965,124 +1262,262 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
   }
 }
 
-bool Machine::run(const VarnexInputInst *First, std::string *ErrorOut) {
-  std::vector<const VarnexInputInst *> Program;
-  for (const VarnexInputInst *I = First; I; I = I->Next)
-    Program.push_back(I);
-  size_t N = Program.size();
-  std::string Error;
+//===----------------------------------------------------------------------===//
+// Control flow and scheduling
+//===----------------------------------------------------------------------===//
+
+namespace {
+using Instance = Machine::Instance;
+
+// Which of two instances runs first: the one whose call stack and program
+// counter come first, and of one at a call and one inside that call, the
+// one still at the call, so that it catches up.
+bool runsBefore(const Instance &A, const Instance &B) {
+  size_t N = std::min(A.Calls.size(), B.Calls.size());
+  for (size_t K = 0; K < N; ++K)
+    if (A.Calls[K] != B.Calls[K])
+      return A.Calls[K] < B.Calls[K];
+  size_t PA = A.Calls.size() > N ? A.Calls[N] : A.PC;
+  size_t PB = B.Calls.size() > N ? B.Calls[N] : B.PC;
+  if (PA != PB)
+    return PA < PB;
+  return A.Calls.size() < B.Calls.size();
+}
+
+bool standsWith(const Instance &A, const Instance &B) {
+  return A.PC == B.PC && A.Calls == B.Calls;
+}
+
+void leave(Instance &In) {
+  if (In.Calls.empty()) {
+    In.Ended = true;
+    return;
+  }
+  In.PC = In.Calls.back() + 1;
+  In.Calls.pop_back();
+}
+} // namespace
+
+bool Machine::step(const Program &P, Instance &In, std::string &Error) {
+  size_t &PC = In.PC;
+  if (PC >= P.size()) {
+    In.Ended = true;
+    return true;
+  }
+  const VarnexInputInst &I = P[PC];
+  if (++In.Executed > RecordLimit) {
+    Error = "too many records executed";
+    return false;
+  }
+  switch (I.Opcode) {
+  case 124:
+    leave(In);
+    return true;
+  case 153:
+    // Returns when the condition holds: in the kernel, the work-item ends.
+    if (readSource(I.Src[0], 0))
+      leave(In);
+    else
+      ++PC;
+    return true;
+  case 122: {
+    auto It = P.Functions.find(I.Src[0].Register);
+    if (It == P.Functions.end()) {
+      Error = "call of an unknown function";
+      return false;
+    }
+    if (In.Calls.size() >= MaxCallDepth) {
+      Error = "calls nested too deep";
+      return false;
+    }
+    In.Calls.push_back(PC);
+    PC = It->second + 1;
+    return true;
+  }
+  case 148:
+    if (readSource(I.Src[0], 0)) {
+      ++PC;
+    } else {
+      size_t Else = P.Else[PC];
+      PC = (Else != P.size() ? Else : P.End[PC]) + 1;
+    }
+    return true;
+  case 120:
+    PC = P.End[PC] + 1;
+    return true;
+  case 149: {
+    uint32_t V = readSource(I.Src[0], 0);
+    size_t End = P.SwitchEnd[PC], Target = End, Default = End;
+    for (size_t K = PC + 1; K < End; ++K) {
+      if (P.Switch[K] != PC)
+        continue;
+      uint32_t Op = P[K].Opcode;
+      if (Op == 150 && P[K].Src[0].Register == V) {
+        Target = K;
+        break;
+      }
+      if (Op == 151)
+        Default = K;
+    }
+    PC = (Target != End ? Target : Default) + 1;
+    return true;
+  }
+  case 130:
+    PC = P.SwitchEnd[P.Switch[PC]] + 1;
+    return true;
+  case 142: {
+    auto It = P.Labels.find(I.Src[0].Register);
+    if (It == P.Labels.end()) {
+      Error = "branch to an unknown label";
+      return false;
+    }
+    PC = It->second + 1;
+    return true;
+  }
+  case 121:
+  case 150:
+  case 151:
+  case 152:
+  case OpCoefficientBarrier:
+    // The slot holds its instances at a coefficient barrier until the
+    // group meets; the record itself changes nothing.
+    ++PC;
+    return true;
+  default:
+    Fault.clear();
+    if (!execute(I, Error))
+      return false;
+    if (!Fault.empty()) {
+      Error = Fault;
+      return false;
+    }
+    ++PC;
+    return true;
+  }
+}
+
+// Runs the slot until all its instances have ended or the lowest waits at a
+// coefficient barrier.
+bool Machine::runSlot(const Program &P, unsigned Slot, unsigned Count,
+                      SlotState &State, std::string &Error) {
+  unsigned Begin = Slot * SlotSize,
+           End = std::min(Count, Begin + unsigned(SlotSize));
+  std::vector<unsigned> Here;
+  Here.reserve(SlotSize);
+  for (;;) {
+    Instance *Lowest = nullptr;
+    for (unsigned K = Begin; K < End; ++K)
+      if (!Items[K]->Ended && (!Lowest || runsBefore(*Items[K], *Lowest)))
+        Lowest = Items[K].get();
+    if (!Lowest) {
+      State = SlotState::Ended;
+      return true;
+    }
+    if (Lowest->PC < P.size() && P[Lowest->PC].Opcode == OpCoefficientBarrier) {
+      State = SlotState::AtBarrier;
+      return true;
+    }
+    Here.clear();
+    for (unsigned K = Begin; K < End; ++K)
+      if (!Items[K]->Ended && standsWith(*Items[K], *Lowest))
+        Here.push_back(K);
+    for (unsigned K : Here) {
+      Current = Items[K].get();
+      if (!step(P, *Current, Error)) {
+        FailedItem = K;
+        return false;
+      }
+    }
+  }
+}
+
+// Every slot that has not ended waits at a barrier: checks the slot count
+// each one gives and lets them on.
+bool Machine::meetAtBarrier(const Program &P, unsigned Slots, unsigned Count,
+                            std::vector<SlotState> &States,
+                            std::string &Error) {
+  for (unsigned S = 0; S < Slots; ++S) {
+    if (States[S] != SlotState::AtBarrier)
+      continue;
+    unsigned Begin = S * SlotSize,
+             End = std::min(Count, Begin + unsigned(SlotSize));
+    Instance *Lowest = nullptr;
+    for (unsigned K = Begin; K < End; ++K)
+      if (!Items[K]->Ended && (!Lowest || runsBefore(*Items[K], *Lowest)))
+        Lowest = Items[K].get();
+    Current = Lowest;
+    uint32_t Expected = readSource(P[Lowest->PC].Src[1], 0);
+    // A smaller group at the edge of the NDRange may have fewer slots than
+    // the enqueued one.
+    if (Expected < Slots || Expected > std::max(Slots, EnqueuedSlots)) {
+      Error = "coefficient barrier counts " + std::to_string(Expected) +
+              " slots but the work-group has " + std::to_string(Slots);
+      FailedItem = Begin;
+      return false;
+    }
+    std::vector<Instance *> Waiting;
+    for (unsigned K = Begin; K < End; ++K)
+      if (!Items[K]->Ended && standsWith(*Items[K], *Lowest))
+        Waiting.push_back(Items[K].get());
+    for (Instance *In : Waiting)
+      ++In->PC;
+    States[S] = SlotState::Running;
+  }
+  return true;
+}
+
+bool Machine::runItems(const Program &P, unsigned Count,
+                       std::string *ErrorOut) {
   auto Fail = [&](const std::string &Message) {
     if (ErrorOut)
       *ErrorOut = Message;
     return false;
   };
-
-  // Pair up the structural records once.
-  Structure St;
-  St.Else.assign(N, N);
-  St.End.assign(N, N);
-  St.Switch.assign(N, N);
-  St.SwitchEnd.assign(N, N);
-  std::vector<size_t> Open;
-  std::map<uint32_t, size_t> Labels;
-  for (size_t K = 0; K < N; ++K) {
-    uint32_t Op = Program[K]->Opcode;
-    if (Op == 143)
-      Labels[Program[K]->Src[0].Register] = K;
-    if (Op == 148 || Op == 149) {
-      Open.push_back(K);
-    } else if (Op == 120 || Op == 121) {
-      if (Open.empty() || Program[Open.back()]->Opcode != 148)
-        return Fail("unbalanced conditional block");
-      if (Op == 120)
-        St.Else[Open.back()] = K;
-      else {
-        St.End[Open.back()] = K;
-        if (St.Else[Open.back()] != N)
-          St.End[St.Else[Open.back()]] = K;
-        Open.pop_back();
-      }
-    } else if (Op == 150 || Op == 151 || Op == 130 || Op == 152) {
-      if (Open.empty() || Program[Open.back()]->Opcode != 149)
-        return Fail("unbalanced switch block");
-      St.Switch[K] = Open.back();
-      if (Op == 152) {
-        St.SwitchEnd[Open.back()] = K;
-        Open.pop_back();
-      }
-    }
+  FailedItem = 0;
+  for (unsigned K = 0; K < Count; ++K) {
+    Instance &In = *Items[K];
+    In.PC = P.entry();
+    In.Calls.clear();
+    In.Ended = false;
+    In.Executed = 0;
+    Current = &In;
+    set(RT_InstanceNumber, InstanceNumberRegister, 0, K % SlotSize);
   }
-  if (!Open.empty())
-    return Fail("open block at the end");
-
-  Executed = 0;
-  size_t PC = 0;
-  while (PC < N) {
-    const VarnexInputInst &I = *Program[PC];
-    if (++Executed > 10000000)
-      return Fail("too many records executed");
-    switch (I.Opcode) {
-    case 124:
-      return true;
-    case 153:
-      // Returns when the condition holds: in the kernel, the work-item ends.
-      if (readSource(I.Src[0], 0))
-        return true;
-      ++PC;
-      continue;
-    case 148:
-      if (readSource(I.Src[0], 0)) {
-        ++PC;
-      } else {
-        size_t Else = St.Else[PC];
-        PC = (Else != N ? Else : St.End[PC]) + 1;
-      }
-      continue;
-    case 120:
-      PC = St.End[PC] + 1;
-      continue;
-    case 121:
-      ++PC;
-      continue;
-    case 149: {
-      uint32_t V = readSource(I.Src[0], 0);
-      size_t End = St.SwitchEnd[PC], Target = End, Default = End;
-      for (size_t K = PC + 1; K < End; ++K) {
-        uint32_t Op = Program[K]->Opcode;
-        if (St.Switch[K] != PC)
-          continue;
-        if (Op == 150 && Program[K]->Src[0].Register == V) {
-          Target = K;
-          break;
-        }
-        if (Op == 151)
-          Default = K;
-      }
-      PC = (Target != End ? Target : Default) + 1;
-      if (Target == End && Default == End)
-        PC = End + 1;
-      continue;
-    }
-    case 130:
-      PC = St.SwitchEnd[St.Switch[PC]] + 1;
-      continue;
-    case 150:
-    case 151:
-    case 152:
-      ++PC;
-      continue;
-    case 142: {
-      auto It = Labels.find(I.Src[0].Register);
-      if (It == Labels.end())
-        return Fail("branch to an unknown label");
-      PC = It->second + 1;
-      continue;
-    }
-    default:
-      if (!execute(I, Error))
+  unsigned Slots = (Count + SlotSize - 1) / SlotSize;
+  std::vector<SlotState> States(Slots, SlotState::Running);
+  std::string Error;
+  for (;;) {
+    bool Waiting = false;
+    for (unsigned S = 0; S < Slots; ++S) {
+      if (States[S] == SlotState::Running &&
+          !runSlot(P, S, Count, States[S], Error))
         return Fail(Error);
-      ++PC;
+      Waiting |= States[S] == SlotState::AtBarrier;
     }
+    if (!Waiting)
+      break;
+    if (!meetAtBarrier(P, Slots, Count, States, Error))
+      return Fail(Error);
   }
+  Current = Items.front().get();
   return true;
+}
+
+bool Machine::run(const VarnexInputInst *First, std::string *ErrorOut) {
+  Program P;
+  std::string Error;
+  if (!P.build(First, Error)) {
+    if (ErrorOut)
+      *ErrorOut = Error;
+    return false;
+  }
+  Instance *Selected = Current;
+  Current = Items.front().get();
+  bool Ok = runItems(P, 1, ErrorOut);
+  Current = Selected;
+  return Ok;
+}
+
+bool Machine::runWorkGroup(const Program &P, std::string *ErrorOut) {
+  return runItems(P, unsigned(Items.size()), ErrorOut);
 }

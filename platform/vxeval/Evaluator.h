@@ -1,10 +1,14 @@
 //===- Evaluator.h - Runs a Varnex input-instruction stream ---------------===//
 //
-// A small executor of the input records the generator writes: one work-item,
-// registers of 4 components keyed by register type and number, a byte
-// memory for the memory instructions and component stores for local memory
-// and register arrays. README.md beside this file gives the semantics of
-// every opcode it knows; an opcode it does not know stops the run.
+// The executor of the input records the generator writes. A work-group's
+// work-items are instances of slots of 32 that run in lockstep: each
+// instance has its own registers, register arrays, program counter and
+// call stack, and a slot executes the record of its lowest instance
+// (by call stack, then program counter) for every instance that stands
+// there, so divergent paths meet again. The slots of a group share local
+// memory and meet at the coefficient barrier. README.md beside this file
+// gives the semantics of every opcode; an opcode it does not know stops
+// the run with its number.
 //
 //===----------------------------------------------------------------------===//
 
@@ -16,62 +20,137 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
-#include <tuple>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace vxeval {
 
+// A record list prepared for execution: its records in order, the partners
+// of the structural records, the labels and the function entries.
+class Program {
+public:
+  // False with a message for a list whose blocks do not nest.
+  bool build(const VarnexInputInst *First, std::string &Error);
+
+  size_t size() const { return Records.size(); }
+  const VarnexInputInst &operator[](size_t K) const { return *Records[K]; }
+  // Where execution starts: behind the kernel's function record, or at the
+  // first record of a list without one.
+  size_t entry() const { return Entry; }
+
+private:
+  friend class Machine;
+  std::vector<const VarnexInputInst *> Records;
+  // For 148: its 120 (or none) and 121; for 120: its 121.
+  std::vector<size_t> Else, End;
+  // For 150, 151, 130 and 152: their 149; for 149: its 152.
+  std::vector<size_t> Switch, SwitchEnd;
+  std::unordered_map<uint32_t, size_t> Labels, Functions;
+  size_t Entry = 0;
+};
+
 class Machine {
 public:
-  // One 32-bit component of a register; banked registers (type 3) are told
-  // apart by their bank, the qualifier.
+  Machine();
+  ~Machine();
+
+  // One 32-bit component of a register of the selected work-item; banked
+  // registers (type 3) are told apart by their bank, the qualifier.
   uint32_t get(uint32_t RegisterType, uint32_t Register, unsigned Channel,
                uint32_t Qualifier = 0) const;
   void set(uint32_t RegisterType, uint32_t Register, unsigned Channel,
            uint32_t Bits, uint32_t Qualifier = 0);
 
   // One component of a component store: local memory and shared registers
-  // (28), register arrays (20).
+  // (28) belong to the work-group, register arrays (20) to the selected
+  // work-item.
   uint32_t getComponent(uint32_t RegisterType, uint32_t Qualifier,
                         uint64_t Component) const;
   void setComponent(uint32_t RegisterType, uint32_t Qualifier,
                     uint64_t Component, uint32_t Bits);
 
   // A new work-item keeps memory and local memory but none of the previous
-  // one's registers or register arrays; a new work-group also loses local
-  // memory.
+  // one's registers or register arrays; a new work-group of WorkItems
+  // work-items also loses local memory. Work-item 0 is selected.
   void startWorkItem();
-  void startWorkGroup();
+  void startWorkGroup(unsigned WorkItems = 1);
+  unsigned workItems() const { return unsigned(Items.size()); }
+  // Work-item K (the flat local index) is instance K % 32 of slot K / 32.
+  void selectWorkItem(unsigned K);
 
   uint8_t loadByte(uint64_t Address) const;
   void storeByte(uint64_t Address, uint8_t Value);
   uint32_t loadWord(uint64_t Address) const;
   void storeWord(uint64_t Address, uint32_t Value);
 
-  // Runs from First to the first return (or the end of the list). False,
-  // with a message, for an opcode without semantics or a broken structure.
+  // Once a region is added, a memory access outside every region stops the
+  // run: kernels that write past their buffers are caught.
+  void addRegion(uint64_t Base, uint64_t Size);
+
+  // Runs work-item 0 alone from First to its return (or the end of the
+  // list). False, with a message, for an opcode without semantics, a broken
+  // structure or a stray access.
   bool run(const VarnexInputInst *First, std::string *Error = nullptr);
 
-  // Records executed by the last run.
-  unsigned executed() const { return Executed; }
+  // Runs every work-item of the group from the program's entry, slot after
+  // slot, until all have ended.
+  bool runWorkGroup(const Program &P, std::string *Error = nullptr);
+  // The work-item (flat local index) that stopped the last run.
+  unsigned failedWorkItem() const { return FailedItem; }
+  // Slots of a whole work-group of the launch: a coefficient barrier may
+  // count these in a smaller group at the edge of the NDRange.
+  void setEnqueuedSlots(unsigned Slots) { EnqueuedSlots = Slots; }
+
+  // Records executed by work-item 0 in the last run.
+  unsigned executed() const;
+
+  struct Instance;
 
 private:
+  using ComponentKey = std::pair<uint64_t, uint64_t>;
+  struct KeyHash {
+    size_t operator()(const ComponentKey &K) const {
+      return std::hash<uint64_t>()(K.first * 0x9E3779B97F4A7C15ull ^ K.second);
+    }
+  };
+  using ComponentStore = std::unordered_map<ComponentKey, uint32_t, KeyHash>;
+  struct Page;
+
+  enum class SlotState { Running, AtBarrier, Ended };
+
   uint32_t readSource(const VarnexInputOperand &E, unsigned Lane) const;
   void writeDest(const VarnexInputOperand &E, unsigned Lane, uint32_t Bits);
   uint64_t componentKey(const VarnexInputOperand &E, unsigned Selector) const;
+  const ComponentStore &storeOf(uint32_t RegisterType) const;
+  ComponentStore &storeOf(uint32_t RegisterType);
   uint32_t readComponent(const VarnexInputOperand &E, unsigned Start,
                          uint32_t K) const;
   void writeComponent(const VarnexInputOperand &E, unsigned Start, uint32_t K,
                       uint32_t Bits);
+  bool checkAccess(uint64_t Address, unsigned Bytes) const;
   bool execute(const VarnexInputInst &I, std::string &Error);
+  bool step(const Program &P, Instance &In, std::string &Error);
+  bool runSlot(const Program &P, unsigned Slot, unsigned Count,
+               SlotState &State, std::string &Error);
+  bool meetAtBarrier(const Program &P, unsigned Slots, unsigned Count,
+                     std::vector<SlotState> &States, std::string &Error);
+  bool runItems(const Program &P, unsigned Count, std::string *Error);
 
-  std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::array<uint32_t, 4>>
-      Registers;
-  // Local memory and register arrays: (register type, qualifier, component).
-  std::map<std::tuple<uint32_t, uint32_t, uint64_t>, uint32_t> Components;
-  std::map<uint64_t, uint8_t> Memory;
-  unsigned Executed = 0;
+  std::vector<std::unique_ptr<Instance>> Items;
+  Instance *Current = nullptr;
+  // Local memory and shared registers of the work-group.
+  ComponentStore Shared;
+  std::unordered_map<uint64_t, std::unique_ptr<Page>> Pages;
+  mutable const Page *LastPage = nullptr;
+  mutable uint64_t LastPageNumber = ~0ull;
+  std::vector<std::pair<uint64_t, uint64_t>> Regions;
+  // The first stray access of the current record.
+  mutable std::string Fault;
+  unsigned FailedItem = 0;
+  unsigned EnqueuedSlots = 0;
 };
 
 } // namespace vxeval

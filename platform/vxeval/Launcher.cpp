@@ -27,6 +27,9 @@ enum : uint32_t {
 // word shows; 32-bit kernels get addresses that fit.
 constexpr uint64_t HighBase = 0x100000000ull, LowBase = 0x10000000ull;
 constexpr uint64_t BufferAlignment = 4096;
+constexpr uint64_t MaxWorkGroupItems = 1024;
+// The printf buffer: a fill offset, a second header word, then records.
+constexpr uint32_t PrintfBytes = 1u << 20, PrintfHeaderBytes = 8;
 
 struct Slot {
   uint32_t Bank, Component, Value;
@@ -35,8 +38,9 @@ struct Slot {
 class Launch {
 public:
   Launch(const VarnexKernelRecord &K, const NDRange &R,
-         std::vector<LaunchArgument> &Args, std::string &Error)
-      : K(K), R(R), Args(Args), Error(Error) {}
+         std::vector<LaunchArgument> &Args, std::string &Error,
+         std::vector<uint8_t> *Printf)
+      : K(K), R(R), Args(Args), Error(Error), Printf(Printf) {}
   bool run();
 
 private:
@@ -45,34 +49,28 @@ private:
     return false;
   }
   bool checkRange();
-  bool meetsAtBarriers() const;
   bool placeBuffers();
   bool argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value);
   bool workGroupConstant(uint32_t Id, uint32_t &Value);
   bool entryValue(const KernelConstantEntry &E, uint32_t &Value);
   bool collectSlots();
   void setInputs(const uint64_t Group[3], const uint64_t Local[3]);
+  bool runGroup(const uint64_t Group[3]);
 
   const VarnexKernelRecord &K;
   const NDRange &R;
   std::vector<LaunchArgument> &Args;
   std::string &Error;
+  std::vector<uint8_t> *Printf;
   Machine M;
   std::vector<uint64_t> Addresses;
   std::vector<Slot> Slots;
   uint64_t Groups[3] = {1, 1, 1};
   uint64_t LocalSize[3] = {1, 1, 1};
+  uint64_t EnqueuedItems = 1;
+  uint64_t PrintfAddress = 0;
+  Program P;
 };
-
-// The coefficient barrier of large groups, or the in-slot barrier (199).
-bool Launch::meetsAtBarriers() const {
-  if (K.BarrierCoefficientRegister != 0xFFFFFFFFu)
-    return true;
-  for (const VarnexInputInst *I = K.InputInstructions; I; I = I->Next)
-    if (I->Opcode == 199)
-      return true;
-  return false;
-}
 
 bool Launch::checkRange() {
   if (R.Dimensions < 1 || R.Dimensions > 3)
@@ -91,13 +89,11 @@ bool Launch::checkRange() {
   }
   if (Items > (uint64_t(1) << 24))
     return fail("NDRange too large for the emulator");
-  uint64_t Flat = R.Local[0] * (R.Dimensions > 1 ? R.Local[1] : 1) *
-                  (R.Dimensions > 2 ? R.Local[2] : 1);
-  // Work-items run one at a time: nothing can wait at a barrier for the
-  // others of its group yet.
-  if (Flat > 1 && meetsAtBarriers())
-    return fail("the kernel meets at barriers; work-groups of more than one "
-                "work-item need lockstep slots");
+  EnqueuedItems = LocalSize[0] * LocalSize[1] * LocalSize[2];
+  if (EnqueuedItems > MaxWorkGroupItems)
+    return fail("work-group of " + std::to_string(EnqueuedItems) +
+                " work-items; the emulator takes at most " +
+                std::to_string(MaxWorkGroupItems));
   if (K.DispatchMode == 1 &&
       (R.Local[1] > 0xFFFF || (R.Dimensions > 2 && R.Local[2] > 0xFFFF)))
     return fail("local sizes Y and Z must fit 16 bits in dispatch mode 1");
@@ -117,10 +113,14 @@ bool Launch::placeBuffers() {
     if (Args[I].Kind != LaunchArgument::Buffer)
       continue;
     Addresses[I] = Next;
+    M.addRegion(Next, Args[I].Bytes.size());
     for (size_t B = 0; B < Args[I].Bytes.size(); ++B)
       M.storeByte(Next + B, Args[I].Bytes[B]);
     Next += (Args[I].Bytes.size() + BufferAlignment) & ~(BufferAlignment - 1);
   }
+  PrintfAddress = Next;
+  M.addRegion(PrintfAddress, PrintfBytes);
+  M.storeWord(PrintfAddress, PrintfHeaderBytes);
   return true;
 }
 
@@ -200,11 +200,17 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
     Value = Flat > 32 ? 1 : 0;
     return true;
   case CL_WGCONST_PRINTF_BASE_ADDR_HI:
+    Value = uint32_t(PrintfAddress >> 32);
+    return true;
   case CL_WGCONST_PRINTF_BASE_ADDR_LO:
+    Value = uint32_t(PrintfAddress);
+    return true;
   case CL_WGCONST_PRINTF_SIZE:
+    Value = PrintfBytes;
+    return true;
   case CL_WGCONST_SVM_ADDRESS_OFFSET_HI:
   case CL_WGCONST_SVM_ADDRESS_OFFSET_LO:
-    // No printf buffer and no shared virtual memory offset yet.
+    // Buffers are addressed directly: no shared virtual memory offset.
     Value = 0;
     return true;
   default:
@@ -231,8 +237,7 @@ bool Launch::entryValue(const KernelConstantEntry &E, uint32_t &Value) {
 }
 
 bool Launch::collectSlots() {
-  if (K.PresetConstantSlots)
-    return fail("preset work-group constant slots are not emulated");
+  // Preset slots lead the table; no register record names them.
   uint32_t Entries = K.ConstantRegisterEntries;
   if (!Entries)
     return true;
@@ -274,57 +279,77 @@ void Launch::setInputs(const uint64_t Group[3], const uint64_t Local[3]) {
     if (S[VX_SPECIAL_LOCAL_ID_Z] != S[VX_SPECIAL_LOCAL_ID_Y])
       SetInput(VX_SPECIAL_LOCAL_ID_Z, uint32_t(Local[2]));
   }
+  // Group ids are shared by the whole group; setting them again for each
+  // work-item is harmless.
   for (unsigned D = 0; D < 3; ++D)
     if (S[VX_SPECIAL_GROUP_ID_X + D] != AbsentSlot)
       M.setComponent(RT_Shared, 0, S[VX_SPECIAL_GROUP_ID_X + D],
                      uint32_t(Group[D]));
 }
 
+bool Launch::runGroup(const uint64_t G[3]) {
+  // The last group of a dimension may be smaller.
+  uint64_t Size[3];
+  for (unsigned D = 0; D < 3; ++D) {
+    uint64_t Global = D < R.Dimensions ? R.Global[D] : 1;
+    Size[D] = std::min(LocalSize[D], Global - G[D] * LocalSize[D]);
+  }
+  M.startWorkGroup(unsigned(Size[0] * Size[1] * Size[2]));
+  // Work-items take slots in the order of their flat local index.
+  uint64_t L[3];
+  unsigned Item = 0;
+  for (L[2] = 0; L[2] < Size[2]; ++L[2])
+    for (L[1] = 0; L[1] < Size[1]; ++L[1])
+      for (L[0] = 0; L[0] < Size[0]; ++L[0]) {
+        M.selectWorkItem(Item++);
+        for (const Slot &S : Slots)
+          M.set(RT_Banked, S.Component / 4, S.Component % 4, S.Value, S.Bank);
+        setInputs(G, L);
+      }
+  std::string Message;
+  if (M.runWorkGroup(P, &Message))
+    return true;
+  uint64_t Flat = M.failedWorkItem(), Id[3];
+  for (unsigned D = 0; D < 3; ++D) {
+    Id[D] = G[D] * LocalSize[D] + Flat % Size[D];
+    Flat /= Size[D];
+  }
+  return fail("work-item (" + std::to_string(Id[0]) + ", " +
+              std::to_string(Id[1]) + ", " + std::to_string(Id[2]) +
+              "): " + Message);
+}
+
 bool Launch::run() {
   if (!K.InputInstructions)
     return fail("kernel has no instructions");
+  std::string Message;
+  if (!P.build(K.InputInstructions, Message))
+    return fail(Message);
   if (!checkRange() || !placeBuffers() || !collectSlots())
     return false;
-  uint64_t Global[3], Local[3];
-  for (unsigned D = 0; D < 3; ++D) {
-    Global[D] = D < R.Dimensions ? R.Global[D] : 1;
-    Local[D] = D < R.Dimensions ? R.Local[D] : 1;
-  }
-  uint64_t G[3], L[3];
+  M.setEnqueuedSlots(unsigned((EnqueuedItems + 31) / 32));
+  uint64_t G[3];
   for (G[2] = 0; G[2] < Groups[2]; ++G[2])
     for (G[1] = 0; G[1] < Groups[1]; ++G[1])
-      for (G[0] = 0; G[0] < Groups[0]; ++G[0]) {
-        M.startWorkGroup();
-        // The last group of a dimension may be smaller.
-        uint64_t Size[3];
-        for (unsigned D = 0; D < 3; ++D)
-          Size[D] = std::min(Local[D], Global[D] - G[D] * Local[D]);
-        for (L[2] = 0; L[2] < Size[2]; ++L[2])
-          for (L[1] = 0; L[1] < Size[1]; ++L[1])
-            for (L[0] = 0; L[0] < Size[0]; ++L[0]) {
-              M.startWorkItem();
-              for (const Slot &S : Slots)
-                M.set(RT_Banked, S.Component / 4, S.Component % 4, S.Value,
-                      S.Bank);
-              setInputs(G, L);
-              std::string Message;
-              if (!M.run(K.InputInstructions, &Message))
-                return fail(
-                    "work-item (" + std::to_string(G[0] * Local[0] + L[0]) +
-                    ", " + std::to_string(G[1] * Local[1] + L[1]) + ", " +
-                    std::to_string(G[2] * Local[2] + L[2]) + "): " + Message);
-            }
-      }
+      for (G[0] = 0; G[0] < Groups[0]; ++G[0])
+        if (!runGroup(G))
+          return false;
   for (size_t I = 0; I < Args.size(); ++I)
     if (Args[I].Kind == LaunchArgument::Buffer)
       for (size_t B = 0; B < Args[I].Bytes.size(); ++B)
         Args[I].Bytes[B] = M.loadByte(Addresses[I] + B);
+  if (Printf) {
+    uint32_t Fill = std::min(M.loadWord(PrintfAddress), PrintfBytes);
+    Printf->resize(Fill);
+    for (uint32_t B = 0; B < Fill; ++B)
+      (*Printf)[B] = M.loadByte(PrintfAddress + B);
+  }
   return true;
 }
 } // namespace
 
 bool vxeval::launchKernel(const VarnexKernelRecord &K, const NDRange &Range,
-                          std::vector<LaunchArgument> &Args,
-                          std::string &Error) {
-  return Launch(K, Range, Args, Error).run();
+                          std::vector<LaunchArgument> &Args, std::string &Error,
+                          std::vector<uint8_t> *Printf) {
+  return Launch(K, Range, Args, Error, Printf).run();
 }

@@ -2,10 +2,8 @@
 //
 // The host side of the emulator: fills the constant banks that a compiled
 // kernel's constant table asks for (argument words, work-group constants),
-// the work-item inputs, and runs the kernel's input-instruction stream once
-// per work-item with global buffers as host memory. Work-items run one at a
-// time, so kernels that meet at barriers are refused for groups of more
-// than one work-item.
+// the work-item inputs, and runs the kernel group after group, each group's
+// work-items in slots of 32, with global buffers as host memory.
 //
 //===----------------------------------------------------------------------===//
 
@@ -38,10 +36,13 @@ struct NDRange {
 };
 
 // Runs kernel K, compiled by CodeGenKernel, over Range. Buffer arguments
-// are updated in place. False with a message when the launch cannot be
-// made or the code stops (an opcode without semantics among them).
+// are updated in place; Printf, when given, receives the printf buffer up to
+// its fill offset. False with a message when the launch cannot be made or
+// the code stops (an opcode without semantics, an access outside every
+// buffer among them).
 bool launchKernel(const VarnexKernelRecord &K, const NDRange &Range,
-                  std::vector<LaunchArgument> &Args, std::string &Error);
+                  std::vector<LaunchArgument> &Args, std::string &Error,
+                  std::vector<uint8_t> *Printf = nullptr);
 
 } // namespace vxeval
 

@@ -1,11 +1,15 @@
 // __local arguments on the emulator: two local buffers of a group stay
 // apart, and their sizes come in bytes from the run file.
 // RUN: %vxc --run %S/Inputs/local-copy.run %s | FileCheck %s --check-prefix=COPY
-// A kernel that meets at barriers runs while every group is one work-item;
-// larger groups need lockstep slots and are refused, not run wrongly.
+// A tree reduction that meets at barriers: groups of one work-item, of four
+// (one slot), and of 64 and 33 (two slots that meet at the coefficient
+// barrier; 33 leaves the last work-item out of the tree).
 // RUN: %vxc --run %S/Inputs/reduce-1.run %s | FileCheck %s --check-prefix=ONE
 // RUN: sed 's/^local 1$/local 4/' %S/Inputs/reduce-1.run > %t.run
-// RUN: %not %vxc --run %t.run %s 2>&1 | FileCheck %s --check-prefix=REFUSED
+// RUN: %vxc --run %t.run %s | FileCheck %s --check-prefix=FOUR
+// RUN: %vxc --run %S/Inputs/reduce-64.run %s | FileCheck %s --check-prefix=SIXTYFOUR
+// RUN: sed 's/^local 64$/local 33/; s/^global 128$/global 66/' %S/Inputs/reduce-64.run > %t33.run
+// RUN: %vxc --run %t33.run %s | FileCheck %s --check-prefix=THIRTYTHREE
 
 __kernel void lcopy(__global const int *in, __global int *out,
                     __local int *a, __local int *b) {
@@ -45,4 +49,21 @@ __kernel void reduce(__global const int *in, __global int *out,
 // ONE-NEXT: 4
 // ONE-NOT:  {{.}}
 
-// REFUSED: vxc: kernel 'reduce': the kernel meets at barriers
+// FOUR:      buffer 1 int 4
+// FOUR-NEXT: 10
+// FOUR-NEXT: 0
+// FOUR-NEXT: 0
+// FOUR-NEXT: 0
+// FOUR-NOT:  {{.}}
+
+// 1 + ... + 64 and 65 + ... + 128.
+// SIXTYFOUR:      buffer 1 int 2
+// SIXTYFOUR-NEXT: 2080
+// SIXTYFOUR-NEXT: 6176
+// SIXTYFOUR-NOT:  {{.}}
+
+// 1 + ... + 32 and 34 + ... + 65.
+// THIRTYTHREE:      buffer 1 int 2
+// THIRTYTHREE-NEXT: 528
+// THIRTYTHREE-NEXT: 1584
+// THIRTYTHREE-NOT:  {{.}}

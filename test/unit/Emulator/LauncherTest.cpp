@@ -153,20 +153,15 @@ TEST_F(LauncherTest, RefusesLaunchesItCannotMake) {
     void (*Change)(LauncherTest &);
     const char *Message;
   } Cases[] = {
-      {"barriers in a group of two",
+      {"group beyond the emulator",
        [](LauncherTest &T) {
-         T.K->BarrierCoefficientRegister = 4;
-         T.Range.Local[0] = 2;
+         T.Range.Global[0] = 2048;
+         T.Range.Local[0] = 2048;
        },
-       "meets at barriers"},
-      {"in-slot barrier in a group of two",
-       [](LauncherTest &T) {
-         T.Code[1].Opcode = 199;
-         T.Range.Local[0] = 2;
-       },
-       "meets at barriers"},
-      {"preset slots", [](LauncherTest &T) { T.K->PresetConstantSlots = 6; },
-       "preset"},
+       "at most 1024"},
+      {"store past the buffer", [](LauncherTest &T) { T.Range.Global[0] = 5; },
+       "work-item (4, 0, 0): 4-byte access at 0x100000010 outside every "
+       "buffer"},
       {"zero global size", [](LauncherTest &T) { T.Range.Global[0] = 0; },
        "must not be 0"},
       {"four dimensions", [](LauncherTest &T) { T.Range.Dimensions = 4; },
@@ -205,8 +200,16 @@ TEST_F(LauncherTest, RefusesLaunchesItCannotMake) {
   }
 }
 
-TEST_F(LauncherTest, BarrierKernelRunsGroupsOfOne) {
-  K->BarrierCoefficientRegister = 4;
+TEST_F(LauncherTest, PresetSlotsLeadTheTable) {
+  // Six leading kind-13 entries that no register record names.
+  KernelConstantEntry Preset[9] = {{13, 4, 0, 0},  {13, 5, 0, 0},
+                                   {13, 6, 0, 0},  {13, 16, 0, 0},
+                                   {13, 17, 0, 0}, {13, 18, 0, 0}};
+  for (unsigned I = 0; I < 3; ++I)
+    Preset[6 + I] = Table[I];
+  K->ConstantTable = Preset;
+  K->PresetConstantSlots = 6;
+  K->ConstantRegisterEntries = 9;
   ASSERT_TRUE(launchKernel(*K, Range, Args, Error)) << Error;
   EXPECT_EQ(word(2), 102u);
 }
