@@ -1224,6 +1224,14 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       writeDest(I.Dest, L, encodeFloat(R, I.Dest.Format));
     });
     return true;
+  case 30:
+    Lanes([&](unsigned L) {
+      Value A = Val(0, L);
+      float X = A.IsFloat ? float(A.F) : float(A.I);
+      writeDest(I.Dest, L, encodeFloat(std::sin(X), I.Dest.Format));
+      writeDest(I.Dest2, Lane2(L), encodeFloat(std::cos(X), I.Dest2.Format));
+    });
+    return true;
   case 263:
     Lanes([&](unsigned L) {
       uint32_t A = Src(0, L);
