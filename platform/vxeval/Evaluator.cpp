@@ -742,9 +742,23 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
   case 65:
     Lanes([&](unsigned L) { writeDest(I.Dest, L, ~Src(0, L)); });
     return true;
-  case 158:
-  case 159:
   case 168: {
+    // Code 14 packs into a half: its 16-bit pattern, whatever the
+    // destination's format, rounded to nearest even.
+    uint32_t Code = readSource(S[1], 0);
+    if (Code != 14) {
+      Error = "no semantics for opcode 168 with code " + std::to_string(Code);
+      return false;
+    }
+    Lanes([&](unsigned L) {
+      writeDest(I.Dest, L,
+                convert(readSource(S[0], L), S[0].Format, F16, true, false,
+                        Negate));
+    });
+    return true;
+  }
+  case 158:
+  case 159: {
     bool Saturate = (I.Dest.Modifiers & 3) != 0;
     Lanes([&](unsigned L) {
       writeDest(I.Dest, L,
