@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ python3 llvm-14-dev llvm-14-tools clang-14
           libclang-rt-14-dev libgtest-dev libbenchmark-dev zlib1g-dev
-          libzstd-dev libedit-dev libffi-dev libxml2-dev libcurl4-openssl-dev)
+          libzstd-dev libedit-dev libffi-dev libxml2-dev libcurl4-openssl-dev
+          pocl-opencl-icd ocl-icd-opencl-dev opencl-c-headers)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -751,9 +751,9 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       return false;
     }
     Lanes([&](unsigned L) {
-      writeDest(I.Dest, L,
-                convert(readSource(S[0], L), S[0].Format, F16, true, false,
-                        Negate));
+      writeDest(
+          I.Dest, L,
+          convert(readSource(S[0], L), S[0].Format, F16, true, false, Negate));
     });
     return true;
   }
@@ -1160,6 +1160,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
   }
   case 11:
   case 12:
+  case 13:
   case 16:
   case 35:
   case 36:
@@ -1188,6 +1189,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       case 59:
         R = std::sqrt(X);
         break;
+      case 13:
       case 230:
         R = std::log2(X);
         break;

@@ -183,6 +183,23 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
   case CL_WGCONST_ENQUEUED_LSIZE2:
     Value = Dim(R.Local, Id - CL_WGCONST_ENQUEUED_LSIZE0, 1);
     return true;
+  case 7:
+  case 8:
+  case 9: {
+    // The size of the last group of a dimension, which the group-edge test
+    // of coefficient update takes instead of the enqueued size.
+    unsigned D = Id - 7;
+    uint64_t Global = Dim(R.Global, D, 1);
+    Value = uint32_t(Global - (Groups[D] - 1) * LocalSize[D]);
+    return true;
+  }
+  case 13:
+  case 14:
+  case 15:
+    // Group-id offsets of coefficient update: every group is dispatched
+    // with its own id.
+    Value = 0;
+    return true;
   case CL_WGCONST_NUM_GROUPS0:
   case CL_WGCONST_NUM_GROUPS1:
   case CL_WGCONST_NUM_GROUPS2:

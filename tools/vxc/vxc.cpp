@@ -1,9 +1,9 @@
 //===- vxc.cpp - Run the compile driver on a module from the command line -===//
 //
 //   vxc [--api CL|RS] [--ptr32] [-O0] [--adapt] [--print-module]
-//       [--generator-only] [--span-tasks] [--print-input]
-//       [-cl-std=CLx.y] [-D NAME[=VALUE]] [-I DIR] [-cl-kernel-arg-info]
-//       [--run RUNFILE] input.cl|input.ll|input.bc
+//       [--generator-only] [--span-tasks] [--coefficient-update]
+//       [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] [-I DIR]
+//       [-cl-kernel-arg-info] [--run RUNFILE] input.cl|input.ll|input.bc
 //
 // Runs one compile and reports what it produced. An OpenCL C source is
 // compiled by clang-14 first and adapted to the driver's layout; -D, -I,
@@ -13,10 +13,12 @@
 // would (CodeGenKernel), and its code size and constant table are printed.
 // --generator-only runs the Varnex generator alone, without the pipeline, on
 // a module already in the generator's shape; --span-tasks sets the option
-// that lets work-groups span tasks (dispatch mode 2). --print-input prints the
-// module as the driver would receive it and stops. --run compiles the kernel
-// that RUNFILE names, launches it on the emulator as RUNFILE describes and
-// prints only the buffers RUNFILE asks for.
+// that lets work-groups span tasks (dispatch mode 2), --coefficient-update
+// the option that turns coefficient update on (get_local_size then gives the
+// size of a smaller last group). --print-input prints the module as the
+// driver would receive it and stops. --run compiles the kernel that RUNFILE
+// names, launches it on the emulator as RUNFILE describes and prints only the
+// buffers RUNFILE asks for.
 //
 //===----------------------------------------------------------------------===//
 
@@ -57,10 +59,12 @@ namespace {
 void usage() {
   errs() << "usage: vxc [--api CL|RS] [--ptr32] [-O0] [--adapt] "
             "[--print-module]\n"
-            "           [--generator-only] [--span-tasks] [--print-input]\n"
-            "           [-cl-std=CLx.y] [-D NAME[=VALUE]] [-I DIR] "
-            "[-cl-kernel-arg-info]\n"
-            "           [--run RUNFILE] input.cl|input.ll|input.bc\n";
+            "           [--generator-only] [--span-tasks] "
+            "[--coefficient-update]\n"
+            "           [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] "
+            "[-I DIR]\n"
+            "           [-cl-kernel-arg-info] [--run RUNFILE] "
+            "input.cl|input.ll|input.bc\n";
 }
 
 const char *constantKindName(uint32_t Kind) {
@@ -214,6 +218,8 @@ int main(int argc, char **argv) {
       GeneratorOnly = true;
     else if (Arg == "--span-tasks")
       Options.WorkGroupsSpanTasks = 1;
+    else if (Arg == "--coefficient-update")
+      Options.EnableCoefficientUpdate = 1;
     else if (Arg == "--run" && I + 1 < argc)
       RunPath = argv[++I];
     else if (Arg == "--print-module")

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# run-diff.sh VXC VX-CLRUN KERNEL.cl RUNFILE OUTDIR
+#
+# Runs RUNFILE's launch of KERNEL.cl through vxc --run (the compiler and the
+# emulator) and through vx-clrun (the OpenCL CPU device, or the host
+# reference), keeps both outputs in OUTDIR and compares them. A line
+# "# diff: device|reference [cl-std=CLx.y] [ulp=N] [vxc=FLAG]..." in the run
+# file says which side gives the expected output, the OpenCL C version (CL1.2
+# by default), the float tolerance in ULP (0 by default) and options for vxc.
+set -u
+if [ $# -ne 5 ]; then
+  echo "usage: run-diff.sh VXC VX-CLRUN KERNEL.cl RUNFILE OUTDIR" >&2
+  exit 2
+fi
+vxc=$1 clrun=$2 source=$3 run=$4 outdir=$5
+
+mode='' std=CL1.2 ulp=0
+vxc_flags=()
+directive=$(sed -n 's/^# diff:\(.*\)$/\1/p' "$run")
+if [ -z "$directive" ]; then
+  echo "run-diff.sh: $run has no '# diff:' line" >&2
+  exit 2
+fi
+for word in $directive; do
+  case $word in
+  device | reference) mode=$word ;;
+  cl-std=*) std=${word#cl-std=} ;;
+  ulp=*) ulp=${word#ulp=} ;;
+  vxc=*) vxc_flags+=("${word#vxc=}") ;;
+  *)
+    echo "run-diff.sh: $run: unknown word '$word' in the '# diff:' line" >&2
+    exit 2
+    ;;
+  esac
+done
+if [ -z "$mode" ]; then
+  echo "run-diff.sh: $run: the '# diff:' line names neither device nor reference" >&2
+  exit 2
+fi
+
+mkdir -p "$outdir"
+name=$(basename "$run" .run)
+expected=$outdir/$name.expected
+actual=$outdir/$name.actual
+# The device's kernel cache stays inside the build tree.
+export POCL_CACHE_DIR=${POCL_CACHE_DIR:-$outdir/pocl-cache}
+
+if [ "$mode" = device ]; then
+  "$clrun" --cl-std="$std" "$run" "$source" >"$expected" || {
+    echo "run-diff.sh: $name: the OpenCL device's run failed" >&2
+    exit 1
+  }
+else
+  "$clrun" --reference "$run" >"$expected" || {
+    echo "run-diff.sh: $name: the host reference failed" >&2
+    exit 1
+  }
+fi
+"$vxc" ${vxc_flags[@]+"${vxc_flags[@]}"} -cl-std="$std" --run "$run" "$source" >"$actual" || {
+  echo "run-diff.sh: $name: vxc --run failed" >&2
+  exit 1
+}
+"$clrun" --compare --ulp "$ulp" "$run" "$expected" "$actual"

@@ -1,0 +1,193 @@
+//===- Compare.cpp - Compares two printed launch outputs ------------------===//
+
+#include "Compare.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+using namespace vxclrun;
+using vxeval::ElementType;
+
+namespace {
+struct PrintedBuffer {
+  unsigned Index = 0;
+  std::string Type;
+  uint64_t Count = 0;
+  std::vector<std::string> Values;
+};
+
+bool parseCount(const std::string &Word, uint64_t &V) {
+  if (Word.empty() || Word[0] == '-')
+    return false;
+  errno = 0;
+  char *End = nullptr;
+  V = std::strtoull(Word.c_str(), &End, 10);
+  return !*End && !errno;
+}
+
+// Name is "expected" or "actual", for the messages.
+bool parseOutput(const std::string &Text, const char *Name,
+                 std::vector<PrintedBuffer> &Buffers, std::string &Error) {
+  std::istringstream In(Text);
+  std::string Row;
+  unsigned Line = 0;
+  uint64_t Left = 0;
+  auto Fail = [&](const std::string &Why) {
+    Error = std::string("the ") + Name + " output, line " +
+            std::to_string(Line) + ": " + Why;
+    return false;
+  };
+  while (std::getline(In, Row)) {
+    ++Line;
+    if (Left) {
+      if (Row.empty() || Row.find(' ') != std::string::npos)
+        return Fail("'" + Row + "' is not one value");
+      Buffers.back().Values.push_back(Row);
+      --Left;
+      continue;
+    }
+    std::istringstream Words(Row);
+    std::vector<std::string> W;
+    for (std::string Word; Words >> Word;)
+      W.push_back(Word);
+    uint64_t Index;
+    PrintedBuffer B;
+    if (W.size() != 4 || W[0] != "buffer" || !parseCount(W[1], Index) ||
+        Index > 255 || !parseCount(W[3], B.Count))
+      return Fail("expected 'buffer N TYPE COUNT', not '" + Row + "'");
+    B.Index = unsigned(Index);
+    B.Type = W[2];
+    Left = B.Count;
+    Buffers.push_back(B);
+  }
+  // A short last buffer is left for the comparison to name.
+  return true;
+}
+
+// Floats in an order where neighbours differ by one unit in the last
+// place, both zeros at 0.
+int64_t orderedBits(float F) {
+  uint32_t B;
+  std::memcpy(&B, &F, 4);
+  return B & 0x80000000u ? -int64_t(B & 0x7fffffffu) : int64_t(B);
+}
+
+bool floatsMatch(float E, float A, uint32_t MaxUlps) {
+  if (std::isnan(E) || std::isnan(A))
+    return std::isnan(E) && std::isnan(A);
+  // The largest finite float is not one unit away from infinity.
+  if (std::isinf(E) || std::isinf(A))
+    return E == A;
+  int64_t D = orderedBits(E) - orderedBits(A);
+  return (D < 0 ? -D : D) <= int64_t(MaxUlps);
+}
+
+bool parseFloat(const std::string &Word, float &F) {
+  char *End = nullptr;
+  F = std::strtof(Word.c_str(), &End);
+  return !Word.empty() && !*End;
+}
+
+bool parseInteger(const std::string &Word, bool Signed, uint64_t &Bits) {
+  errno = 0;
+  char *End = nullptr;
+  if (Signed)
+    Bits = uint64_t(std::strtoll(Word.c_str(), &End, 10));
+  else if (Word.empty() || Word[0] == '-')
+    return false;
+  else
+    Bits = std::strtoull(Word.c_str(), &End, 10);
+  return !Word.empty() && !*End && !errno;
+}
+} // namespace
+
+CompareResult vxclrun::compareOutputs(const vxeval::RunFile &Run,
+                                      const std::string &Expected,
+                                      const std::string &Actual,
+                                      uint32_t MaxUlps, std::string &Message) {
+  std::vector<PrintedBuffer> Want, Got;
+  if (!parseOutput(Expected, "expected", Want, Message) ||
+      !parseOutput(Actual, "actual", Got, Message))
+    return CompareResult::Error;
+  std::string Head = "mismatch: kernel " + Run.Kernel + ", buffer ";
+  size_t N = Run.Print.size();
+  for (size_t P = 0; P < N; ++P) {
+    unsigned Index = Run.Print[P];
+    std::string Buffer = Head + std::to_string(Index);
+    const char *Type = vxeval::elementTypeName(Run.Types[Index]);
+    // Both outputs print the run file's buffers in its order.
+    for (const auto *Side : {&Want, &Got}) {
+      const char *Name = Side == &Want ? "expected" : "actual";
+      if (P >= Side->size()) {
+        Message = Buffer + ": missing from the " + Name + " output";
+        return CompareResult::Mismatch;
+      }
+      const PrintedBuffer &B = (*Side)[P];
+      if (B.Index != Index) {
+        Message = Buffer + ": the " + Name + " output has buffer " +
+                  std::to_string(B.Index) + " in its place";
+        return CompareResult::Mismatch;
+      }
+      if (B.Type != Type) {
+        Message = Buffer + ": the " + Name + " output prints it as " + B.Type +
+                  ", the run file says " + Type;
+        return CompareResult::Mismatch;
+      }
+    }
+    const PrintedBuffer &E = Want[P], &A = Got[P];
+    for (const PrintedBuffer *B : {&E, &A})
+      if (B->Values.size() != B->Count) {
+        Message = Buffer + ": the " + (B == &E ? "expected" : "actual") +
+                  " output ends after " + std::to_string(B->Values.size()) +
+                  " of its " + std::to_string(B->Count) + " elements";
+        return CompareResult::Mismatch;
+      }
+    if (E.Count != A.Count) {
+      Message = Buffer + ": expected " + std::to_string(E.Count) +
+                " elements, got " + std::to_string(A.Count);
+      return CompareResult::Mismatch;
+    }
+    ElementType T = Run.Types[Index];
+    bool Signed = T == ElementType::Char || T == ElementType::Short ||
+                  T == ElementType::Int || T == ElementType::Long;
+    for (uint64_t K = 0; K < E.Count; ++K) {
+      const std::string &EV = E.Values[K], &AV = A.Values[K];
+      bool Same;
+      if (T == ElementType::Float) {
+        float EF, AF;
+        if (!parseFloat(EV, EF) || !parseFloat(AV, AF)) {
+          Message = "buffer " + std::to_string(Index) + ", element " +
+                    std::to_string(K) + ": not a float: '" +
+                    (parseFloat(EV, EF) ? AV : EV) + "'";
+          return CompareResult::Error;
+        }
+        Same = floatsMatch(EF, AF, MaxUlps);
+      } else {
+        uint64_t EB, AB;
+        if (!parseInteger(EV, Signed, EB) || !parseInteger(AV, Signed, AB)) {
+          Message = "buffer " + std::to_string(Index) + ", element " +
+                    std::to_string(K) + ": not an integer: '" +
+                    (parseInteger(EV, Signed, EB) ? AV : EV) + "'";
+          return CompareResult::Error;
+        }
+        Same = EB == AB;
+      }
+      if (!Same) {
+        Message = Buffer + ", element " + std::to_string(K) + ": expected " +
+                  EV + ", got " + AV;
+        return CompareResult::Mismatch;
+      }
+    }
+  }
+  for (const auto *Side : {&Want, &Got})
+    if (Side->size() > N) {
+      Message = Head + std::to_string((*Side)[N].Index) + ": extra in the " +
+                (Side == &Want ? "expected" : "actual") + " output";
+      return CompareResult::Mismatch;
+    }
+  return CompareResult::Match;
+}

@@ -1,0 +1,30 @@
+//===- Compare.h - Compares two printed launch outputs ----------*- C++ -*-===//
+//
+// Reads two outputs in the format of vxeval::printBuffers and compares them
+// buffer by buffer against the print list of their run file: integers
+// exactly, floats within a number of units in the last place.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VX_TOOLS_VXCLRUN_COMPARE_H
+#define VX_TOOLS_VXCLRUN_COMPARE_H
+
+#include "platform/vxeval/RunFile.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vxclrun {
+
+enum class CompareResult { Match, Mismatch, Error };
+
+// Mismatch: Message is the one line that names the kernel, the buffer and
+// the first differing element. Error: an output that cannot be read.
+CompareResult compareOutputs(const vxeval::RunFile &Run,
+                             const std::string &Expected,
+                             const std::string &Actual, uint32_t MaxUlps,
+                             std::string &Message);
+
+} // namespace vxclrun
+
+#endif

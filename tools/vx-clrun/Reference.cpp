@@ -1,0 +1,501 @@
+//===- Reference.cpp - Host versions of the differential kernels ----------===//
+//
+// Each function follows its kernel's source statement by statement, float
+// operations in the same order and each one rounded (the kernels turn
+// contraction off, and so does this file's build), so that results match to
+// the bit. Work-items run group after group in local id order; a group's
+// sizes are those of OpenCL 2.0, the last group of a dimension holding what
+// is left.
+//
+//===----------------------------------------------------------------------===//
+
+#include "Reference.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+using namespace vxclrun;
+using vxeval::ElementType;
+using vxeval::LaunchArgument;
+using vxeval::NDRange;
+using vxeval::RunFile;
+
+namespace {
+struct Item {
+  uint64_t Global[3], Local[3], Group[3], LocalSize[3];
+  uint64_t LocalLinear;
+};
+
+// A group's work-items in local id order, X fastest.
+struct Group {
+  uint64_t Id[3], Size[3], Origin[3];
+  uint64_t count() const { return Size[0] * Size[1] * Size[2]; }
+  Item item(uint64_t Linear) const {
+    Item It;
+    It.LocalLinear = Linear;
+    It.Local[0] = Linear % Size[0];
+    It.Local[1] = Linear / Size[0] % Size[1];
+    It.Local[2] = Linear / (Size[0] * Size[1]);
+    for (unsigned D = 0; D < 3; ++D) {
+      It.Global[D] = Origin[D] + It.Local[D];
+      It.Group[D] = Id[D];
+      It.LocalSize[D] = Size[D];
+    }
+    return It;
+  }
+};
+
+template <typename Fn> void forEachGroup(const NDRange &R, Fn F) {
+  uint64_t Count[3];
+  for (unsigned D = 0; D < 3; ++D)
+    Count[D] = (R.Global[D] + R.Local[D] - 1) / R.Local[D];
+  Group G;
+  for (G.Id[2] = 0; G.Id[2] < Count[2]; ++G.Id[2])
+    for (G.Id[1] = 0; G.Id[1] < Count[1]; ++G.Id[1])
+      for (G.Id[0] = 0; G.Id[0] < Count[0]; ++G.Id[0]) {
+        for (unsigned D = 0; D < 3; ++D) {
+          uint64_t Start = G.Id[D] * R.Local[D];
+          G.Size[D] = std::min(R.Local[D], R.Global[D] - Start);
+          G.Origin[D] = R.Offset[D] + Start;
+        }
+        F(G);
+      }
+}
+
+template <typename Fn> void forEachItem(const NDRange &R, Fn F) {
+  forEachGroup(R, [&](const Group &G) {
+    for (uint64_t L = 0, E = G.count(); L < E; ++L)
+      F(G.item(L));
+  });
+}
+
+// A buffer argument as an array of T. An access out of its bounds is a
+// launch the kernel would not survive either: it ends the program.
+template <typename T> class Buffer {
+public:
+  Buffer(RunFile &Run, unsigned Arg)
+      : Bytes(Run.Args[Arg].Bytes), Kernel(Run.Kernel), Arg(Arg) {}
+  T get(uint64_t I) const {
+    check(I);
+    T V;
+    std::memcpy(&V, &Bytes[I * sizeof(T)], sizeof(T));
+    return V;
+  }
+  void set(uint64_t I, T V) {
+    check(I);
+    std::memcpy(&Bytes[I * sizeof(T)], &V, sizeof(T));
+  }
+
+private:
+  void check(uint64_t I) const {
+    uint64_t Count = Bytes.size() / sizeof(T);
+    if (I < Count)
+      return;
+    std::fprintf(stderr,
+                 "vx-clrun: reference of '%s': element %llu of buffer %u is "
+                 "past its end (%llu elements)\n",
+                 Kernel.c_str(), (unsigned long long)I, Arg,
+                 (unsigned long long)Count);
+    std::exit(1);
+  }
+  std::vector<uint8_t> &Bytes;
+  const std::string &Kernel;
+  unsigned Arg;
+};
+
+template <typename T> T scalar(const RunFile &Run, unsigned Arg) {
+  T V;
+  std::memcpy(&V, Run.Args[Arg].Bytes.data(), sizeof(T));
+  return V;
+}
+
+// Float to integer as OpenCL's _sat conversions: rounded as asked, then
+// clamped to the type's range, NaN giving 0.
+enum class Round { Even, Zero, Up, Down };
+
+double roundAs(double V, Round R) {
+  switch (R) {
+  case Round::Even:
+    return std::nearbyint(V);
+  case Round::Zero:
+    return std::trunc(V);
+  case Round::Up:
+    return std::ceil(V);
+  case Round::Down:
+    return std::floor(V);
+  }
+  return V;
+}
+
+template <typename T> T convertSat(float F, Round R) {
+  if (std::isnan(F))
+    return 0;
+  double V = roundAs(double(F), R);
+  if (V <= double(std::numeric_limits<T>::min()))
+    return std::numeric_limits<T>::min();
+  if (V >= double(std::numeric_limits<T>::max()))
+    return std::numeric_limits<T>::max();
+  return T(V);
+}
+
+// An integer to float, rounded as asked: the nearest float, moved one step
+// when it lies on the wrong side of the exact value.
+float toFloat(int64_t I, Round R) {
+  float F = float(I);
+  double Exact = double(I); // exact for 32-bit integers
+  if (R == Round::Zero && std::fabs(double(F)) > std::fabs(Exact))
+    F = std::nextafter(F, 0.0f);
+  else if (R == Round::Up && double(F) < Exact)
+    F = std::nextafter(F, INFINITY);
+  else if (R == Round::Down && double(F) > Exact)
+    F = std::nextafter(F, -INFINITY);
+  return F;
+}
+
+void vadd(RunFile &Run) {
+  Buffer<float> A(Run, 0), B(Run, 1), C(Run, 2);
+  uint32_t N = scalar<uint32_t>(Run, 3);
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint64_t I = It.Global[0];
+    if (I < N)
+      C.set(I, A.get(I) + B.get(I));
+  });
+}
+
+void saxpy(RunFile &Run) {
+  float Alpha = scalar<float>(Run, 0);
+  Buffer<float> X(Run, 1), Y(Run, 2);
+  uint32_t N = scalar<uint32_t>(Run, 3);
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint64_t I = It.Global[0];
+    if (I < N)
+      Y.set(I, Alpha * X.get(I) + Y.get(I));
+  });
+}
+
+void stencil2d(RunFile &Run) {
+  Buffer<float> In(Run, 0), Out(Run, 1);
+  uint32_t W = scalar<uint32_t>(Run, 2), H = scalar<uint32_t>(Run, 3);
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint32_t X = uint32_t(It.Global[0]), Y = uint32_t(It.Global[1]);
+    if (X >= W || Y >= H)
+      return;
+    uint32_t XL = X > 0 ? X - 1 : X, XR = X + 1 < W ? X + 1 : X;
+    uint32_t YU = Y > 0 ? Y - 1 : Y, YD = Y + 1 < H ? Y + 1 : Y;
+    float Vertical = In.get(YU * W + X) + In.get(YD * W + X);
+    float Horizontal = In.get(Y * W + XL) + In.get(Y * W + XR);
+    Out.set(Y * W + X,
+            0.5f * In.get(Y * W + X) + 0.125f * (Vertical + Horizontal));
+  });
+}
+
+// The staged tiles add the products in k order, padding with zeros that
+// leave a sum which started at +0 unchanged.
+void matmul(RunFile &Run) {
+  Buffer<float> A(Run, 0), B(Run, 1), C(Run, 2);
+  uint32_t M = scalar<uint32_t>(Run, 3), N = scalar<uint32_t>(Run, 4),
+           K = scalar<uint32_t>(Run, 5);
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint32_t Col = uint32_t(It.Global[0]), Row = uint32_t(It.Global[1]);
+    if (Row >= M || Col >= N)
+      return;
+    float Acc = 0.0f;
+    for (uint32_t KK = 0; KK < K; ++KK)
+      Acc += A.get(Row * K + KK) * B.get(KK * N + Col);
+    C.set(Row * N + Col, Acc);
+  });
+}
+
+void reduce(RunFile &Run) {
+  Buffer<int32_t> In(Run, 0), Out(Run, 1);
+  uint32_t N = scalar<uint32_t>(Run, 3);
+  forEachGroup(Run.Range, [&](const Group &G) {
+    uint32_t Sum = 0;
+    for (uint64_t L = 0; L < G.count(); ++L) {
+      uint64_t I = G.item(L).Global[0];
+      Sum += uint32_t(I < N ? In.get(I) : 0);
+    }
+    Out.set(G.Id[0], int32_t(Sum));
+  });
+}
+
+void scan(RunFile &Run) {
+  Buffer<int32_t> In(Run, 0), Out(Run, 1), Totals(Run, 2);
+  forEachGroup(Run.Range, [&](const Group &G) {
+    uint32_t Sum = 0;
+    for (uint64_t L = 0; L < G.count(); ++L) {
+      uint64_t I = G.item(L).Global[0];
+      Sum += uint32_t(In.get(I));
+      Out.set(I, int32_t(Sum));
+    }
+    Totals.set(G.Id[0], int32_t(Sum));
+  });
+}
+
+void vectors(RunFile &Run) {
+  Buffer<int8_t> A(Run, 0), B(Run, 1);
+  Buffer<int16_t> S(Run, 2), T(Run, 3);
+  uint32_t N = scalar<uint32_t>(Run, 4);
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint64_t I = It.Global[0];
+    if (I >= N)
+      return;
+    int8_t V[4];
+    for (unsigned E = 0; E < 4; ++E)
+      V[E] = A.get(4 * I + E);
+    const int8_t Add[4] = {100, -100, 27, int8_t(I)};
+    for (unsigned E = 0; E < 4; ++E)
+      B.set(4 * I + E, int8_t(V[3 - E] + Add[E]));
+    int16_t PX = S.get(2 * I), PY = S.get(2 * I + 1);
+    int16_t QX = int16_t(PY - PX), QY = int16_t(PX * 5);
+    T.set(2 * I, int16_t(QX * 3));
+    T.set(2 * I + 1, int16_t(QY * -2));
+  });
+}
+
+void bytes(RunFile &Run) {
+  Buffer<int32_t> In(Run, 0);
+  Buffer<int8_t> Low(Run, 1);
+  Buffer<uint8_t> Pairs(Run, 2), Spaced(Run, 3);
+  uint32_t N = scalar<uint32_t>(Run, 4);
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint64_t I = It.Global[0];
+    if (I >= N)
+      return;
+    int32_t V = In.get(I);
+    Low.set(I, int8_t(V >> 3));
+    Pairs.set(2 * I, uint8_t(V));
+    Pairs.set(2 * I + 1, uint8_t(V >> 8));
+    Spaced.set(3 * I + 1, uint8_t(V ^ int32_t(I)));
+  });
+}
+
+void int64(RunFile &Run) {
+  Buffer<int64_t> A(Run, 0), B(Run, 1), Out(Run, 2);
+  Buffer<uint64_t> UOut(Run, 3);
+  uint32_t N = scalar<uint32_t>(Run, 4);
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint64_t I = It.Global[0];
+    if (I >= N)
+      return;
+    int64_t AI = A.get(I), BI = B.get(I);
+    uint64_t UX = (uint64_t(AI) << 32) ^ uint64_t(BI);
+    int64_t X = int64_t(UX), Y = BI;
+    uint64_t UY = uint64_t(Y);
+    unsigned S = uint32_t(AI) & 63;
+    bool Plain = Y != 0 && !(X == INT64_MIN && Y == -1);
+    uint64_t O = 8 * I;
+    Out.set(O, int64_t(UX * UY));
+    Out.set(O + 1, Plain ? X / Y : 0);
+    Out.set(O + 2, Plain ? X % Y : 0);
+    Out.set(O + 3, X >> S);
+    Out.set(O + 4, int64_t(UX + UY * 3));
+    Out.set(O + 5, int64_t(UX - uint64_t(AI)));
+    Out.set(O + 6, int64_t(X < Y) | int64_t(X <= Y) << 1 |
+                       int64_t(X > int64_t(UY)) << 2 | int64_t(X == Y) << 3 |
+                       int64_t(UX < UY) << 4 | int64_t(UX >= UY) << 5 |
+                       int64_t(UX != UY) << 6);
+    Out.set(O + 7,
+            int64_t(uint64_t(X > Y ? X : Y) - uint64_t((X < Y ? X : Y) / 2)));
+    uint64_t U = 4 * I;
+    UOut.set(U, UX >> S);
+    UOut.set(U + 1, UX << S);
+    UOut.set(U + 2, UX / (UY | 1));
+    UOut.set(U + 3, UX % (UY | 1));
+  });
+}
+
+void convert(RunFile &Run) {
+  Buffer<float> F(Run, 0), G(Run, 1), OF(Run, 5);
+  Buffer<int32_t> I(Run, 2), OI(Run, 3);
+  Buffer<uint8_t> OUC(Run, 4);
+  Buffer<int16_t> OS(Run, 6);
+  Buffer<int8_t> OC(Run, 7);
+  uint32_t N = scalar<uint32_t>(Run, 8);
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint64_t K = It.Global[0];
+    if (K >= N)
+      return;
+    float FK = F.get(K), GK = G.get(K);
+    int32_t IK = I.get(K);
+    OI.set(4 * K, convertSat<int32_t>(FK, Round::Down));
+    OI.set(4 * K + 1, convertSat<int32_t>(GK, Round::Down));
+    OI.set(4 * K + 2, convertSat<int32_t>(GK, Round::Up));
+    // Without _sat only in-range values are defined; f holds those.
+    OI.set(4 * K + 3, convertSat<int32_t>(FK, Round::Even));
+    OUC.set(2 * K, uint8_t(std::min(std::max(IK >> 22, 0), 255)));
+    OUC.set(2 * K + 1, convertSat<uint8_t>(FK, Round::Even));
+    OF.set(3 * K, toFloat(IK, Round::Zero));
+    OF.set(3 * K + 1, toFloat(uint32_t(IK), Round::Zero));
+    OF.set(3 * K + 2, toFloat(uint32_t(IK), Round::Down));
+    OS.set(2 * K, convertSat<int16_t>(FK * 1000.0f, Round::Zero));
+    OS.set(2 * K + 1, convertSat<int16_t>(GK, Round::Zero));
+    OC.set(K, convertSat<int8_t>(FK, Round::Zero));
+  });
+}
+
+void intfloat(RunFile &Run) {
+  Buffer<int32_t> I(Run, 0);
+  Buffer<float> O(Run, 1);
+  uint32_t N = scalar<uint32_t>(Run, 2);
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint64_t K = It.Global[0];
+    if (K >= N)
+      return;
+    int32_t V = I.get(K);
+    O.set(4 * K, toFloat(V, Round::Up));
+    O.set(4 * K + 1, toFloat(V, Round::Down));
+    O.set(4 * K + 2, toFloat(uint32_t(V), Round::Up));
+    O.set(4 * K + 3, toFloat(uint32_t(V), Round::Down));
+  });
+}
+
+void control(RunFile &Run) {
+  Buffer<int32_t> In(Run, 0), Out(Run, 1), Steps(Run, 2);
+  uint32_t N = scalar<uint32_t>(Run, 3);
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint64_t I = It.Global[0];
+    if (I >= N)
+      return;
+    uint32_t X = uint32_t(In.get(I));
+    int32_t Acc = 0, K;
+    for (K = 0; K < 100; ++K) {
+      if (X == 1)
+        break;
+      switch (X % 6) {
+      case 0:
+        X /= 2;
+        Acc += 1;
+        break;
+      case 1:
+        X = 3 * X + 1;
+        Acc -= 2;
+        break;
+      case 3:
+        Acc ^= int32_t(X & 0xff);
+        X = 3 * X + 1;
+        [[fallthrough]];
+      case 4:
+        Acc += 7;
+        X /= 2;
+        break;
+      default:
+        X = (X & 1) ? 3 * X + 1 : X / 2;
+        Acc += K;
+        break;
+      }
+      if (Acc > 600)
+        break;
+    }
+    Out.set(I, Acc);
+    Steps.set(I, K);
+  });
+}
+
+void lookup(RunFile &Run) {
+  Buffer<int32_t> In(Run, 0), Out(Run, 1);
+  uint32_t N = scalar<uint32_t>(Run, 2);
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint64_t I = It.Global[0];
+    if (I >= N)
+      return;
+    int32_t Tab[12] = {3, -1, 4, 1, -5, 9, 2, -6, 5, 3, -5, 8};
+    int32_t V = In.get(I);
+    uint32_t J = uint32_t(V & 0x7fffffff) % 12;
+    Tab[(J + 5) % 12] += V;
+    int32_t S = 0;
+    for (uint32_t Q = 0; Q <= J; ++Q)
+      S += Tab[(Q * 7 + I) % 12] * int32_t(Q + 1);
+    Out.set(2 * I, Tab[J]);
+    Out.set(2 * I + 1, S);
+  });
+}
+
+// An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'
+// __local memory; then the element type's name for the first two.
+struct Kernel {
+  const char *Name;
+  unsigned Dimensions;
+  const char *Args[10];
+  void (*Run)(RunFile &);
+};
+
+const Kernel Kernels[] = {
+    {"vadd", 1, {"b float", "b float", "b float", "s uint"}, vadd},
+    {"saxpy", 1, {"s float", "b float", "b float", "s uint"}, saxpy},
+    {"stencil2d", 2, {"b float", "b float", "s uint", "s uint"}, stencil2d},
+    {"matmul",
+     2,
+     {"b float", "b float", "b float", "s uint", "s uint", "s uint", "l", "l"},
+     matmul},
+    {"reduce", 1, {"b int", "b int", "l", "s uint"}, reduce},
+    {"scan", 1, {"b int", "b int", "b int"}, scan},
+    {"vectors",
+     1,
+     {"b char", "b char", "b short", "b short", "s uint"},
+     vectors},
+    {"bytes", 1, {"b int", "b char", "b uchar", "b uchar", "s uint"}, bytes},
+    {"int64", 1, {"b long", "b long", "b long", "b ulong", "s uint"}, int64},
+    {"convert",
+     1,
+     {"b float", "b float", "b int", "b int", "b uchar", "b float", "b short",
+      "b char", "s uint"},
+     convert},
+    {"intfloat", 1, {"b int", "b float", "s uint"}, intfloat},
+    {"control", 1, {"b int", "b int", "b int", "s uint"}, control},
+    {"lookup", 1, {"b int", "b int", "s uint"}, lookup},
+};
+
+std::string describe(const LaunchArgument &A, ElementType T) {
+  if (A.Kind == LaunchArgument::Local)
+    return "l";
+  return std::string(A.Kind == LaunchArgument::Buffer ? "b " : "s ") +
+         vxeval::elementTypeName(T);
+}
+
+std::string spell(const std::string &Arg) {
+  if (Arg == "l")
+    return "__local memory";
+  return (Arg[0] == 'b' ? "a buffer of " : "a scalar ") + Arg.substr(2);
+}
+} // namespace
+
+bool vxclrun::runReference(RunFile &Run, std::string &Error) {
+  const Kernel *K = nullptr;
+  for (const Kernel &Each : Kernels)
+    if (Run.Kernel == Each.Name)
+      K = &Each;
+  if (!K) {
+    Error = "no host reference for kernel '" + Run.Kernel + "'";
+    return false;
+  }
+  std::string Prefix = "kernel '" + Run.Kernel + "': ";
+  if (Run.Range.Dimensions != K->Dimensions) {
+    Error = Prefix + "the reference runs " + std::to_string(K->Dimensions) +
+            "-dimensional ranges, not " + std::to_string(Run.Range.Dimensions) +
+            "-dimensional ones";
+    return false;
+  }
+  unsigned Count = 0;
+  while (Count < 10 && K->Args[Count])
+    ++Count;
+  if (Run.Args.size() != Count) {
+    Error = Prefix + "takes " + std::to_string(Count) + " arguments, not " +
+            std::to_string(Run.Args.size());
+    return false;
+  }
+  for (unsigned I = 0; I < Count; ++I)
+    if (describe(Run.Args[I], Run.Types[I]) != K->Args[I]) {
+      Error = Prefix + "argument " + std::to_string(I) + " must be " +
+              spell(K->Args[I]);
+      return false;
+    }
+  K->Run(Run);
+  return true;
+}

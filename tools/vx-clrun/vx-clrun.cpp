@@ -1,0 +1,377 @@
+//===- vx-clrun.cpp - Run a run file's launch on another OpenCL runtime ---===//
+//
+//   vx-clrun [--cl-std=CLx.y] RUNFILE kernel.cl
+//   vx-clrun --reference RUNFILE
+//   vx-clrun --compare [--ulp N] RUNFILE EXPECTED ACTUAL
+//
+// The first form builds kernel.cl on the first OpenCL CPU device and runs
+// the launch RUNFILE describes there, printing the buffers as vxc --run
+// does. That runtime only takes ranges that are multiples of the group
+// size; --reference computes the same outputs with a host version of the
+// kernel, for any range and for kernels the runtime cannot build.
+// --compare reads two printed outputs of RUNFILE and names the first
+// element where they differ (exit 1).
+//
+//===----------------------------------------------------------------------===//
+
+#include "Compare.h"
+#include "Reference.h"
+#include "platform/vxeval/RunFile.h"
+
+#include <CL/cl.h>
+#include <CL/cl_ext.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using vxeval::LaunchArgument;
+using vxeval::RunFile;
+
+namespace {
+void usage() {
+  std::fprintf(stderr,
+               "usage: vx-clrun [--cl-std=CLx.y] RUNFILE kernel.cl\n"
+               "       vx-clrun --reference RUNFILE\n"
+               "       vx-clrun --compare [--ulp N] RUNFILE EXPECTED ACTUAL\n");
+}
+
+int fail(const std::string &Message) {
+  std::fprintf(stderr, "vx-clrun: %s\n", Message.c_str());
+  return 1;
+}
+
+bool readFile(const std::string &Path, std::string &Text) {
+  std::ifstream In(Path, std::ios::binary);
+  if (!In)
+    return false;
+  std::ostringstream S;
+  S << In.rdbuf();
+  Text = S.str();
+  return !In.bad();
+}
+
+bool loadRunFile(const std::string &Path, RunFile &Run) {
+  std::string Text, Error;
+  if (!readFile(Path, Text)) {
+    fail("cannot read " + Path + ": " + std::strerror(errno));
+    return false;
+  }
+  if (!vxeval::parseRunFile(Text, Run, Error)) {
+    fail(Path + ": " + Error);
+    return false;
+  }
+  // Without a local size every work-item is its own group, as for vxc.
+  if (!Run.HasLocal)
+    for (uint64_t &L : Run.Range.Local)
+      L = 1;
+  return true;
+}
+
+const char *errorName(cl_int E) {
+  switch (E) {
+#define NAME(X)                                                                \
+  case X:                                                                      \
+    return #X;
+    NAME(CL_DEVICE_NOT_FOUND)
+    NAME(CL_DEVICE_NOT_AVAILABLE)
+    NAME(CL_COMPILER_NOT_AVAILABLE)
+    NAME(CL_MEM_OBJECT_ALLOCATION_FAILURE)
+    NAME(CL_OUT_OF_RESOURCES)
+    NAME(CL_OUT_OF_HOST_MEMORY)
+    NAME(CL_BUILD_PROGRAM_FAILURE)
+    NAME(CL_INVALID_VALUE)
+    NAME(CL_INVALID_PLATFORM)
+    NAME(CL_INVALID_DEVICE)
+    NAME(CL_INVALID_CONTEXT)
+    NAME(CL_INVALID_COMMAND_QUEUE)
+    NAME(CL_INVALID_MEM_OBJECT)
+    NAME(CL_INVALID_BUILD_OPTIONS)
+    NAME(CL_INVALID_PROGRAM)
+    NAME(CL_INVALID_PROGRAM_EXECUTABLE)
+    NAME(CL_INVALID_KERNEL_NAME)
+    NAME(CL_INVALID_KERNEL)
+    NAME(CL_INVALID_ARG_INDEX)
+    NAME(CL_INVALID_ARG_VALUE)
+    NAME(CL_INVALID_ARG_SIZE)
+    NAME(CL_INVALID_KERNEL_ARGS)
+    NAME(CL_INVALID_WORK_DIMENSION)
+    NAME(CL_INVALID_WORK_GROUP_SIZE)
+    NAME(CL_INVALID_WORK_ITEM_SIZE)
+    NAME(CL_INVALID_GLOBAL_OFFSET)
+    NAME(CL_INVALID_BUFFER_SIZE)
+    NAME(CL_INVALID_GLOBAL_WORK_SIZE)
+    NAME(CL_PLATFORM_NOT_FOUND_KHR)
+#undef NAME
+  default:
+    return "unknown error";
+  }
+}
+
+// False, after the message, when an OpenCL call failed.
+bool ok(cl_int E, const std::string &What) {
+  if (E == CL_SUCCESS)
+    return true;
+  fail(What + " failed: error " + std::to_string(E) + " (" + errorName(E) +
+       ")");
+  return false;
+}
+
+bool findCpuDevice(cl_platform_id &Platform, cl_device_id &Device) {
+  cl_uint Count = 0;
+  cl_int E = clGetPlatformIDs(0, nullptr, &Count);
+  if (E == CL_PLATFORM_NOT_FOUND_KHR || (E == CL_SUCCESS && Count == 0)) {
+    fail("no OpenCL platform found");
+    return false;
+  }
+  if (!ok(E, "clGetPlatformIDs"))
+    return false;
+  std::vector<cl_platform_id> Platforms(Count);
+  if (!ok(clGetPlatformIDs(Count, Platforms.data(), nullptr),
+          "clGetPlatformIDs"))
+    return false;
+  for (cl_platform_id P : Platforms)
+    if (clGetDeviceIDs(P, CL_DEVICE_TYPE_CPU, 1, &Device, nullptr) ==
+        CL_SUCCESS) {
+      Platform = P;
+      return true;
+    }
+  fail("no OpenCL platform has a CPU device");
+  return false;
+}
+
+// The objects of one launch, released however it ends.
+struct Session {
+  cl_context Context = nullptr;
+  cl_command_queue Queue = nullptr;
+  cl_program Program = nullptr;
+  cl_kernel Kernel = nullptr;
+  std::vector<cl_mem> Buffers;
+  ~Session() {
+    for (cl_mem B : Buffers)
+      if (B)
+        clReleaseMemObject(B);
+    if (Kernel)
+      clReleaseKernel(Kernel);
+    if (Program)
+      clReleaseProgram(Program);
+    if (Queue)
+      clReleaseCommandQueue(Queue);
+    if (Context)
+      clReleaseContext(Context);
+  }
+};
+
+int runOnDevice(RunFile &Run, const std::string &RunPath,
+                const std::string &SourcePath, const std::string &Standard) {
+  const vxeval::NDRange &R = Run.Range;
+  for (unsigned D = 0; D < R.Dimensions; ++D)
+    if (R.Global[D] % R.Local[D])
+      return fail(RunPath + ": global size " + std::to_string(R.Global[D]) +
+                  " in dimension " + std::to_string(D) +
+                  " is not a multiple of the local size " +
+                  std::to_string(R.Local[D]) +
+                  "; the OpenCL device only runs uniform work-groups "
+                  "(--reference computes such launches)");
+  std::string Source;
+  if (!readFile(SourcePath, Source))
+    return fail("cannot read " + SourcePath + ": " + std::strerror(errno));
+
+  cl_platform_id Platform;
+  cl_device_id Device;
+  if (!findCpuDevice(Platform, Device))
+    return 1;
+  Session S;
+  cl_int E = CL_SUCCESS;
+  cl_context_properties Props[] = {CL_CONTEXT_PLATFORM,
+                                   cl_context_properties(Platform), 0};
+  S.Context = clCreateContext(Props, 1, &Device, nullptr, nullptr, &E);
+  if (!ok(E, "clCreateContext"))
+    return 1;
+  S.Queue = clCreateCommandQueue(S.Context, Device, 0, &E);
+  if (!ok(E, "clCreateCommandQueue"))
+    return 1;
+  const char *Text = Source.c_str();
+  size_t Length = Source.size();
+  S.Program = clCreateProgramWithSource(S.Context, 1, &Text, &Length, &E);
+  if (!ok(E, "clCreateProgramWithSource"))
+    return 1;
+  std::string Options = "-cl-std=" + Standard;
+  E = clBuildProgram(S.Program, 1, &Device, Options.c_str(), nullptr, nullptr);
+  if (E != CL_SUCCESS) {
+    size_t Size = 0;
+    std::string Log;
+    if (clGetProgramBuildInfo(S.Program, Device, CL_PROGRAM_BUILD_LOG, 0,
+                              nullptr, &Size) == CL_SUCCESS &&
+        Size) {
+      Log.resize(Size);
+      clGetProgramBuildInfo(S.Program, Device, CL_PROGRAM_BUILD_LOG, Size,
+                            &Log[0], nullptr);
+      Log.resize(std::strlen(Log.c_str()));
+    }
+    ok(E, "building " + SourcePath + " with " + Options);
+    std::fprintf(stderr, "%s%s", Log.c_str(),
+                 !Log.empty() && Log.back() != '\n' ? "\n" : "");
+    return 1;
+  }
+  S.Kernel = clCreateKernel(S.Program, Run.Kernel.c_str(), &E);
+  if (!ok(E, "clCreateKernel '" + Run.Kernel + "'"))
+    return 1;
+  cl_uint ArgCount = 0;
+  if (!ok(clGetKernelInfo(S.Kernel, CL_KERNEL_NUM_ARGS, sizeof(ArgCount),
+                          &ArgCount, nullptr),
+          "clGetKernelInfo"))
+    return 1;
+  if (ArgCount != Run.Args.size())
+    return fail(RunPath + ": kernel '" + Run.Kernel + "' takes " +
+                std::to_string(ArgCount) + " arguments, the run file gives " +
+                std::to_string(Run.Args.size()));
+
+  S.Buffers.assign(Run.Args.size(), nullptr);
+  for (size_t I = 0; I < Run.Args.size(); ++I) {
+    LaunchArgument &A = Run.Args[I];
+    std::string What = "clSetKernelArg " + std::to_string(I);
+    switch (A.Kind) {
+    case LaunchArgument::Buffer:
+      S.Buffers[I] =
+          clCreateBuffer(S.Context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                         A.Bytes.size(), A.Bytes.data(), &E);
+      if (!ok(E, "clCreateBuffer for argument " + std::to_string(I)) ||
+          !ok(clSetKernelArg(S.Kernel, cl_uint(I), sizeof(cl_mem),
+                             &S.Buffers[I]),
+              What))
+        return 1;
+      break;
+    case LaunchArgument::Scalar:
+      if (!ok(clSetKernelArg(S.Kernel, cl_uint(I), A.Bytes.size(),
+                             A.Bytes.data()),
+              What))
+        return 1;
+      break;
+    case LaunchArgument::Local:
+      if (!ok(clSetKernelArg(S.Kernel, cl_uint(I), A.LocalBytes, nullptr),
+              What))
+        return 1;
+      break;
+    }
+  }
+
+  size_t Global[3], Local[3], Offset[3];
+  for (unsigned D = 0; D < 3; ++D) {
+    Global[D] = R.Global[D];
+    Local[D] = R.Local[D];
+    Offset[D] = R.Offset[D];
+  }
+  if (!ok(clEnqueueNDRangeKernel(S.Queue, S.Kernel, R.Dimensions, Offset,
+                                 Global, Local, 0, nullptr, nullptr),
+          "clEnqueueNDRangeKernel") ||
+      !ok(clFinish(S.Queue), "clFinish"))
+    return 1;
+  for (size_t I = 0; I < Run.Args.size(); ++I)
+    if (S.Buffers[I] &&
+        !ok(clEnqueueReadBuffer(S.Queue, S.Buffers[I], CL_TRUE, 0,
+                                Run.Args[I].Bytes.size(),
+                                Run.Args[I].Bytes.data(), 0, nullptr, nullptr),
+            "clEnqueueReadBuffer for argument " + std::to_string(I)))
+      return 1;
+  std::fputs(vxeval::printBuffers(Run).c_str(), stdout);
+  return 0;
+}
+
+int runReference(const std::string &RunPath) {
+  RunFile Run;
+  if (!loadRunFile(RunPath, Run))
+    return 1;
+  std::string Error;
+  if (!vxclrun::runReference(Run, Error))
+    return fail(RunPath + ": " + Error);
+  std::fputs(vxeval::printBuffers(Run).c_str(), stdout);
+  return 0;
+}
+
+int compare(const std::string &RunPath, const std::string &ExpectedPath,
+            const std::string &ActualPath, uint32_t Ulps) {
+  RunFile Run;
+  if (!loadRunFile(RunPath, Run))
+    return 2;
+  std::string Expected, Actual, Message;
+  if (!readFile(ExpectedPath, Expected))
+    return fail("cannot read " + ExpectedPath + ": " + std::strerror(errno)), 2;
+  if (!readFile(ActualPath, Actual))
+    return fail("cannot read " + ActualPath + ": " + std::strerror(errno)), 2;
+  switch (vxclrun::compareOutputs(Run, Expected, Actual, Ulps, Message)) {
+  case vxclrun::CompareResult::Match:
+    return 0;
+  case vxclrun::CompareResult::Mismatch:
+    std::printf("%s\n", Message.c_str());
+    return 1;
+  case vxclrun::CompareResult::Error:
+    return fail(Message), 2;
+  }
+  return 2;
+}
+
+bool parseUlps(const std::string &Word, uint32_t &Ulps) {
+  if (Word.empty() || Word[0] == '-')
+    return false;
+  errno = 0;
+  char *End = nullptr;
+  unsigned long V = std::strtoul(Word.c_str(), &End, 10);
+  if (*End || errno || V > UINT32_MAX)
+    return false;
+  Ulps = uint32_t(V);
+  return true;
+}
+} // namespace
+
+int main(int argc, char **argv) {
+  enum { Device, Reference, Compare } Mode = Device;
+  std::string Standard = "CL1.2";
+  uint32_t Ulps = 0;
+  bool UlpsGiven = false;
+  std::vector<std::string> Files;
+  for (int I = 1; I < argc; ++I) {
+    std::string Arg = argv[I];
+    if (Arg == "--reference")
+      Mode = Reference;
+    else if (Arg == "--compare")
+      Mode = Compare;
+    else if (Arg.rfind("--cl-std=", 0) == 0 && Arg.size() > 9)
+      Standard = Arg.substr(9);
+    else if (Arg == "--ulp" || Arg.rfind("--ulp=", 0) == 0) {
+      std::string Value =
+          Arg == "--ulp" ? (I + 1 < argc ? argv[++I] : "") : Arg.substr(6);
+      if (!parseUlps(Value, Ulps)) {
+        fail("--ulp takes a non-negative integer, not '" + Value + "'");
+        return 2;
+      }
+      UlpsGiven = true;
+    } else if (Arg == "-h" || Arg == "--help") {
+      usage();
+      return 0;
+    } else if (Arg.size() > 1 && Arg[0] == '-') {
+      fail("unknown argument '" + Arg + "'");
+      usage();
+      return 2;
+    } else
+      Files.push_back(Arg);
+  }
+  size_t Want = Mode == Device ? 2 : Mode == Reference ? 1 : 3;
+  if (Files.size() != Want || (UlpsGiven && Mode != Compare)) {
+    usage();
+    return 2;
+  }
+  if (Mode == Compare)
+    return compare(Files[0], Files[1], Files[2], Ulps);
+  if (Mode == Reference)
+    return runReference(Files[0]);
+  RunFile Run;
+  if (!loadRunFile(Files[0], Run))
+    return 1;
+  return runOnDevice(Run, Files[0], Files[1], Standard);
+}
