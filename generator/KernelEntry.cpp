@@ -34,7 +34,6 @@ using namespace llvm;
 namespace {
 enum : uint32_t {
   OpAdd = 0,
-  OpAddPair = 1,
   OpSub = 3,
   OpMul = 4,
   OpMulAdd = 5,
@@ -411,9 +410,7 @@ VarnexGenerator::SetUpProgramGlobalOperand(const GlobalVariable *G) {
   auto It = mProgramGlobalOffsets.find(G);
   uint32_t Offset =
       It == mProgramGlobalOffsets.end() ? 0 : static_cast<uint32_t>(It->second);
-  VarnexOperand *Sources[2] = {Base, GetImmediateOperand(Offset, VXFMT_S32)};
-  VarnexInst *I = AddVarnexInst(
-      mCurrentFunction, Components == 1 ? OpAdd : OpAddPair, Sources, 2);
+  VarnexInst *I = EmitPointerAdd(Base, GetImmediateOperand(Offset, VXFMT_S32));
   SetVarnexInstDest(*this, I, Address);
   return Address;
 }

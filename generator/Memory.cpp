@@ -227,8 +227,15 @@ VarnexOperand *VarnexGenerator::getRegisterArrayFor(const Value *Pointer) {
   const Value *Base = psCI ? psCI->GetOriginalPointer(Pointer) : nullptr;
   if (const auto *LI = dyn_cast_or_null<LoadInst>(Base))
     Base = psCI->GetOriginalPointer(LI->getPointerOperand());
-  if (const auto *G = dyn_cast_or_null<GlobalVariable>(Base))
-    return GetGlobalOperand(G);
+  if (const auto *G = dyn_cast_or_null<GlobalVariable>(Base)) {
+    if (isGraphicsModule() || isRenderScriptModule())
+      return GetGlobalOperand(G);
+    // A constant global kept in registers lives in its static range.
+    for (VarnexOperand *Range : mGlobalRangeOperands)
+      if (Range->Val == G)
+        return Range;
+    return nullptr;
+  }
   if (Base)
     return GetValueOperand(Base);
   return nullptr;

@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "CodeGenKernel.h"
+#include "LogMessage.h"
 
 #include "platform/zrc/zrc.h"
 
@@ -148,6 +149,10 @@ extern "C" uint32_t CodeGenKernel(ComputeProgram *Program, uint32_t Index) {
     } else if (LibraryResult == ZRC_RESULT_OUT_OF_RESOURCES) {
       Result = VX_CODEGEN_OUT_OF_RESOURCES;
     }
+    // The log is not kept, but a failure keeps its reasons.
+    if (LibraryResult != ZRC_RESULT_OK && !Log.empty())
+      LogMessage(VX_LOG_ERROR, "%s: %s", K.Name ? K.Name : "kernel",
+                 Log.c_str());
     free(Options);
   }
   DXMVarnexDestroyContext(Context);

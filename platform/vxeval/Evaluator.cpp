@@ -525,50 +525,46 @@ uint64_t Machine::componentKey(const VarnexInputOperand &E,
 }
 
 static bool isComponentStore(const VarnexInputOperand &E) {
-  return E.RegisterType == RT_Memory || E.RegisterType == RT_RegisterArray ||
-         E.IndexRegisterType == IndexedType;
+  return E.RegisterType == RT_Memory || E.RegisterType == RT_RegisterArray;
+}
+
+// An operand's component C, counted from component x of register 0 of its
+// file: an index moves it through the following registers.
+uint32_t Machine::readAt(const VarnexInputOperand &E, uint64_t C) const {
+  if (isComponentStore(E))
+    return getComponent(E.RegisterType, E.Qualifier, C);
+  return get(E.RegisterType, uint32_t(C / 4), unsigned(C % 4), E.Qualifier);
+}
+
+void Machine::writeAt(const VarnexInputOperand &E, uint64_t C, uint32_t Bits) {
+  if (isComponentStore(E)) {
+    setComponent(E.RegisterType, E.Qualifier, C, Bits);
+    return;
+  }
+  set(E.RegisterType, uint32_t(C / 4), unsigned(C % 4), Bits, E.Qualifier);
 }
 
 uint32_t Machine::readSource(const VarnexInputOperand &E, unsigned Lane) const {
-  unsigned Selector = (E.Swizzle >> (3 * Lane)) & 7;
   if (E.RegisterType == RT_Immediate)
     return E.Register;
-  if (isComponentStore(E))
-    return getComponent(E.RegisterType, E.Qualifier, componentKey(E, Selector));
-  return get(E.RegisterType, E.Register + Selector / 4, Selector % 4,
-             E.Qualifier);
+  return readAt(E, componentKey(E, (E.Swizzle >> (3 * Lane)) & 7));
 }
 
 void Machine::writeDest(const VarnexInputOperand &E, unsigned Lane,
                         uint32_t Bits) {
-  if (isComponentStore(E)) {
-    setComponent(E.RegisterType, E.Qualifier, componentKey(E, Lane), Bits);
-    return;
-  }
-  set(E.RegisterType, E.Register, Lane, Bits, E.Qualifier);
+  writeAt(E, componentKey(E, Lane), Bits);
 }
 
 // Component K of the run that starts at the operand's component Start; a
 // register operand runs on through the following registers.
 uint32_t Machine::readComponent(const VarnexInputOperand &E, unsigned Start,
                                 uint32_t K) const {
-  if (isComponentStore(E))
-    return getComponent(E.RegisterType, E.Qualifier,
-                        componentKey(E, Start) + K);
-  uint64_t C = uint64_t(Start) + K;
-  return get(E.RegisterType, E.Register + uint32_t(C / 4), unsigned(C % 4),
-             E.Qualifier);
+  return readAt(E, componentKey(E, Start) + K);
 }
 
 void Machine::writeComponent(const VarnexInputOperand &E, unsigned Start,
                              uint32_t K, uint32_t Bits) {
-  if (isComponentStore(E)) {
-    setComponent(E.RegisterType, E.Qualifier, componentKey(E, Start) + K, Bits);
-    return;
-  }
-  uint64_t C = uint64_t(Start) + K;
-  set(E.RegisterType, E.Register + uint32_t(C / 4), unsigned(C % 4), Bits,
-      E.Qualifier);
+  writeAt(E, componentKey(E, Start) + K, Bits);
 }
 
 //===----------------------------------------------------------------------===//

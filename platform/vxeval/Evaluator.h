@@ -124,6 +124,8 @@ private:
   uint32_t readSource(const VarnexInputOperand &E, unsigned Lane) const;
   void writeDest(const VarnexInputOperand &E, unsigned Lane, uint32_t Bits);
   uint64_t componentKey(const VarnexInputOperand &E, unsigned Selector) const;
+  uint32_t readAt(const VarnexInputOperand &E, uint64_t Component) const;
+  void writeAt(const VarnexInputOperand &E, uint64_t Component, uint32_t Bits);
   const ComponentStore &storeOf(uint32_t RegisterType) const;
   ComponentStore &storeOf(uint32_t RegisterType);
   uint32_t readComponent(const VarnexInputOperand &E, unsigned Start,

@@ -20,7 +20,9 @@ enum : uint32_t {
   KindArgument = 1,
   KindStatic = 2,
   KindLibraryValue9 = 5,
+  KindInitialiserAddress = 7,
   KindWorkGroupConstant = 13,
+  KindGlobalDataAddress = 15,
 };
 
 // Buffers of 64-bit kernels live above 4 GiB so that a lost high address
@@ -39,8 +41,8 @@ class Launch {
 public:
   Launch(const VarnexKernelRecord &K, const NDRange &R,
          std::vector<LaunchArgument> &Args, std::string &Error,
-         std::vector<uint8_t> *Printf)
-      : K(K), R(R), Args(Args), Error(Error), Printf(Printf) {}
+         const ComputeProgram *Owner, std::vector<uint8_t> *Printf)
+      : K(K), R(R), Args(Args), Error(Error), Owner(Owner), Printf(Printf) {}
   bool run();
 
 private:
@@ -50,6 +52,7 @@ private:
   }
   bool checkRange();
   bool placeBuffers();
+  uint64_t placeBytes(uint64_t &Next, const uint8_t *Bytes, size_t Size);
   bool argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value);
   bool workGroupConstant(uint32_t Id, uint32_t &Value);
   bool entryValue(const KernelConstantEntry &E, uint32_t &Value);
@@ -61,6 +64,7 @@ private:
   const NDRange &R;
   std::vector<LaunchArgument> &Args;
   std::string &Error;
+  const ComputeProgram *Owner;
   std::vector<uint8_t> *Printf;
   Machine M;
   std::vector<uint64_t> Addresses;
@@ -69,6 +73,8 @@ private:
   uint64_t LocalSize[3] = {1, 1, 1};
   uint64_t EnqueuedItems = 1;
   uint64_t PrintfAddress = 0;
+  uint64_t GlobalDataAddress = 0;
+  std::vector<uint64_t> InitialiserAddresses;
   Program P;
 };
 
@@ -100,6 +106,15 @@ bool Launch::checkRange() {
   return true;
 }
 
+uint64_t Launch::placeBytes(uint64_t &Next, const uint8_t *Bytes, size_t Size) {
+  uint64_t At = Next;
+  M.addRegion(At, Size);
+  for (size_t B = 0; B < Size; ++B)
+    M.storeByte(At + B, Bytes ? Bytes[B] : 0);
+  Next += (Size + BufferAlignment) & ~(BufferAlignment - 1);
+  return At;
+}
+
 bool Launch::placeBuffers() {
   if (Args.size() < K.ArgumentCount)
     return fail("kernel takes " + std::to_string(K.ArgumentCount) +
@@ -109,17 +124,38 @@ bool Launch::placeBuffers() {
     Narrow |= K.Arguments[I].IsPointer && K.Arguments[I].Components == 1;
   uint64_t Next = Narrow ? LowBase : HighBase;
   Addresses.assign(Args.size(), 0);
-  for (size_t I = 0; I < Args.size(); ++I) {
-    if (Args[I].Kind != LaunchArgument::Buffer)
-      continue;
-    Addresses[I] = Next;
-    M.addRegion(Next, Args[I].Bytes.size());
-    for (size_t B = 0; B < Args[I].Bytes.size(); ++B)
-      M.storeByte(Next + B, Args[I].Bytes[B]);
-    Next += (Args[I].Bytes.size() + BufferAlignment) & ~(BufferAlignment - 1);
+  for (size_t I = 0; I < Args.size(); ++I)
+    if (Args[I].Kind == LaunchArgument::Buffer)
+      Addresses[I] =
+          placeBytes(Next, Args[I].Bytes.data(), Args[I].Bytes.size());
+
+  // The program's global data, its address slots patched as a loader would.
+  if (Owner && Owner->GlobalDataSize) {
+    GlobalDataAddress =
+        placeBytes(Next, Owner->GlobalData, Owner->GlobalDataSize);
+    unsigned PointerBytes = Narrow ? 4 : 8;
+    for (uint32_t I = 0; Owner->Relocations && I < Owner->RelocationCount;
+         ++I) {
+      uint32_t At = Owner->Relocations[I];
+      if (uint64_t(At) + PointerBytes > Owner->GlobalDataSize)
+        return fail("relocation at " + std::to_string(At) +
+                    " lies outside the global data");
+      uint64_t Value = 0;
+      for (unsigned B = 0; B < PointerBytes; ++B)
+        Value |= uint64_t(M.loadByte(GlobalDataAddress + At + B)) << (8 * B);
+      Value += GlobalDataAddress;
+      for (unsigned B = 0; B < PointerBytes; ++B)
+        M.storeByte(GlobalDataAddress + At + B, uint8_t(Value >> (8 * B)));
+    }
   }
-  PrintfAddress = Next;
-  M.addRegion(PrintfAddress, PrintfBytes);
+  // Constant globals that stay in memory get a buffer of their initialiser.
+  for (uint32_t I = 0; K.ConstantInitialisers && I < K.ConstantInitialiserCount;
+       ++I)
+    InitialiserAddresses.push_back(placeBytes(
+        Next, static_cast<const uint8_t *>(K.ConstantInitialisers[I].Bytes),
+        K.ConstantInitialisers[I].ByteSize));
+
+  PrintfAddress = placeBytes(Next, nullptr, PrintfBytes);
   M.storeWord(PrintfAddress, PrintfHeaderBytes);
   return true;
 }
@@ -242,6 +278,19 @@ bool Launch::entryValue(const KernelConstantEntry &E, uint32_t &Value) {
     return argumentWord(E.A, E.B, Value);
   case KindWorkGroupConstant:
     return workGroupConstant(E.A, Value);
+  case KindInitialiserAddress:
+    if (E.A >= InitialiserAddresses.size())
+      return fail("constant-table entry names initialiser " +
+                  std::to_string(E.A) + " that the kernel does not have");
+    // Word 1 is the low one.
+    Value = uint32_t(InitialiserAddresses[E.A] >> (E.B ? 0 : 32));
+    return true;
+  case KindGlobalDataAddress:
+    if (!GlobalDataAddress)
+      return fail("constant-table entry names the global data of a launch "
+                  "without a program");
+    Value = uint32_t(GlobalDataAddress >> (E.A ? 0 : 32));
+    return true;
   case KindLibraryValue:
   case KindStatic:
   case KindLibraryValue9:
@@ -367,6 +416,7 @@ bool Launch::run() {
 
 bool vxeval::launchKernel(const VarnexKernelRecord &K, const NDRange &Range,
                           std::vector<LaunchArgument> &Args, std::string &Error,
+                          const ComputeProgram *Program,
                           std::vector<uint8_t> *Printf) {
-  return Launch(K, Range, Args, Error, Printf).run();
+  return Launch(K, Range, Args, Error, Program, Printf).run();
 }

@@ -36,12 +36,14 @@ struct NDRange {
 };
 
 // Runs kernel K, compiled by CodeGenKernel, over Range. Buffer arguments
-// are updated in place; Printf, when given, receives the printf buffer up to
-// its fill offset. False with a message when the launch cannot be made or
+// are updated in place. Program, when given, is K's program: its global data
+// is loaded for the launch. Printf, when given, receives the printf buffer up
+// to its fill offset. False with a message when the launch cannot be made or
 // the code stops (an opcode without semantics, an access outside every
 // buffer among them).
 bool launchKernel(const VarnexKernelRecord &K, const NDRange &Range,
                   std::vector<LaunchArgument> &Args, std::string &Error,
+                  const ComputeProgram *Program = nullptr,
                   std::vector<uint8_t> *Printf = nullptr);
 
 } // namespace vxeval

@@ -417,6 +417,34 @@ void lookup(RunFile &Run) {
   });
 }
 
+void constants(RunFile &Run) {
+  static const int32_t Primes[8] = {2, 3, 5, 7, 11, 13, 17, 19};
+  static const float Weights[5] = {0.0625f, 0.25f, 0.375f, 0.25f, 0.0625f};
+  Buffer<int32_t> In(Run, 0), Out(Run, 1);
+  Buffer<float> F(Run, 2);
+  uint32_t N = scalar<uint32_t>(Run, 3);
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint64_t I = It.Global[0];
+    if (I >= N)
+      return;
+    int32_t V = In.get(I);
+    Out.set(I, Primes[V & 7] * V + Primes[(V >> 3) & 7]);
+    F.set(I, Weights[I % 5] * float(V));
+  });
+}
+
+void globals(RunFile &Run) {
+  static const int32_t Counts[4] = {7, 8, 9, 10};
+  Buffer<int32_t> In(Run, 0), Out(Run, 1);
+  uint32_t N = scalar<uint32_t>(Run, 2);
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint64_t I = It.Global[0];
+    if (I >= N)
+      return;
+    Out.set(I, Counts[I & 3] * In.get(I) + Counts[1 + (I & 1)]);
+  });
+}
+
 // An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'
 // __local memory; then the element type's name for the first two.
 struct Kernel {
@@ -450,6 +478,8 @@ const Kernel Kernels[] = {
     {"intfloat", 1, {"b int", "b float", "s uint"}, intfloat},
     {"control", 1, {"b int", "b int", "b int", "s uint"}, control},
     {"lookup", 1, {"b int", "b int", "s uint"}, lookup},
+    {"constants", 1, {"b int", "b int", "b float", "s uint"}, constants},
+    {"globals", 1, {"b int", "b int", "s uint"}, globals},
 };
 
 std::string describe(const LaunchArgument &A, ElementType T) {

@@ -158,8 +158,8 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run,
     return 1;
   }
   std::string Error;
-  if (!vxeval::launchKernel(Program.Kernels[Index], Run.Range, Run.Args,
-                            Error)) {
+  if (!vxeval::launchKernel(Program.Kernels[Index], Run.Range, Run.Args, Error,
+                            &Program)) {
     errs() << "vxc: kernel '" << Run.Kernel << "': " << Error << "\n";
     return 1;
   }

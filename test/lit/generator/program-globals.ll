@@ -4,9 +4,9 @@
 
 ; CHECK-LABEL: kernel k
 ; CHECK-NEXT:    0: func(133) <- lbl-1.xyzw
-; CHECK-NEXT:    1: add.addr(1) r0.x___:s32, r0._y__:s32 <- c0@q2.xyyy:s32, imm(0x00000000).xxxx:s32
-; CHECK-NEXT:    2: add.addr(1) r1.x___:s32, r1._y__:s32 <- c0@q2.xyyy:s32, imm(0x00000010).xxxx:s32
-; CHECK-NEXT:    3: add.addr(1) r2.x___:s32, r2._y__:s32 <- c0@q2.xyyy:s32, imm(0x00000018).xxxx:s32
+; CHECK-NEXT:    1: add.addr(1) r0.x___:s32, r0._y__:s32 <- c0@q2.xxxx:s32, c0@q2.yyyy:s32, imm(0x00000000).xxxx:s32
+; CHECK-NEXT:    2: add.addr(1) r1.x___:s32, r1._y__:s32 <- c0@q2.xxxx:s32, c0@q2.yyyy:s32, imm(0x00000010).xxxx:s32
+; CHECK-NEXT:    3: add.addr(1) r2.x___:s32, r2._y__:s32 <- c0@q2.xxxx:s32, c0@q2.yyyy:s32, imm(0x00000018).xxxx:s32
 ; CHECK-NEXT:    4: label(143) <- lbl0.xyzw
 ; CHECK:       global vec: offset 0, size 16, align 16
 ; CHECK-NEXT:  global ptr: offset 16, size 8, align 8
