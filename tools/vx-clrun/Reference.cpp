@@ -75,6 +75,15 @@ template <typename Fn> void forEachItem(const NDRange &R, Fn F) {
   });
 }
 
+// The 1-D kernels that guard with "if (i >= n) return": F(i) for every global
+// id below N.
+template <typename Fn> void forEachBelow(const NDRange &R, uint64_t N, Fn F) {
+  forEachItem(R, [&](const Item &It) {
+    if (It.Global[0] < N)
+      F(It.Global[0]);
+  });
+}
+
 // A buffer argument as an array of T. An access out of its bounds is a
 // launch the kernel would not survive either: it ends the program.
 template <typename T> class Buffer {
@@ -161,22 +170,16 @@ float toFloat(int64_t I, Round R) {
 void vadd(RunFile &Run) {
   Buffer<float> A(Run, 0), B(Run, 1), C(Run, 2);
   uint32_t N = scalar<uint32_t>(Run, 3);
-  forEachItem(Run.Range, [&](const Item &It) {
-    uint64_t I = It.Global[0];
-    if (I < N)
-      C.set(I, A.get(I) + B.get(I));
-  });
+  forEachBelow(Run.Range, N,
+               [&](uint64_t I) { C.set(I, A.get(I) + B.get(I)); });
 }
 
 void saxpy(RunFile &Run) {
   float Alpha = scalar<float>(Run, 0);
   Buffer<float> X(Run, 1), Y(Run, 2);
   uint32_t N = scalar<uint32_t>(Run, 3);
-  forEachItem(Run.Range, [&](const Item &It) {
-    uint64_t I = It.Global[0];
-    if (I < N)
-      Y.set(I, Alpha * X.get(I) + Y.get(I));
-  });
+  forEachBelow(Run.Range, N,
+               [&](uint64_t I) { Y.set(I, Alpha * X.get(I) + Y.get(I)); });
 }
 
 void stencil2d(RunFile &Run) {
@@ -242,10 +245,7 @@ void vectors(RunFile &Run) {
   Buffer<int8_t> A(Run, 0), B(Run, 1);
   Buffer<int16_t> S(Run, 2), T(Run, 3);
   uint32_t N = scalar<uint32_t>(Run, 4);
-  forEachItem(Run.Range, [&](const Item &It) {
-    uint64_t I = It.Global[0];
-    if (I >= N)
-      return;
+  forEachBelow(Run.Range, N, [&](uint64_t I) {
     int8_t V[4];
     for (unsigned E = 0; E < 4; ++E)
       V[E] = A.get(4 * I + E);
@@ -264,10 +264,7 @@ void bytes(RunFile &Run) {
   Buffer<int8_t> Low(Run, 1);
   Buffer<uint8_t> Pairs(Run, 2), Spaced(Run, 3);
   uint32_t N = scalar<uint32_t>(Run, 4);
-  forEachItem(Run.Range, [&](const Item &It) {
-    uint64_t I = It.Global[0];
-    if (I >= N)
-      return;
+  forEachBelow(Run.Range, N, [&](uint64_t I) {
     int32_t V = In.get(I);
     Low.set(I, int8_t(V >> 3));
     Pairs.set(2 * I, uint8_t(V));
@@ -280,10 +277,7 @@ void int64(RunFile &Run) {
   Buffer<int64_t> A(Run, 0), B(Run, 1), Out(Run, 2);
   Buffer<uint64_t> UOut(Run, 3);
   uint32_t N = scalar<uint32_t>(Run, 4);
-  forEachItem(Run.Range, [&](const Item &It) {
-    uint64_t I = It.Global[0];
-    if (I >= N)
-      return;
+  forEachBelow(Run.Range, N, [&](uint64_t I) {
     int64_t AI = A.get(I), BI = B.get(I);
     uint64_t UX = (uint64_t(AI) << 32) ^ uint64_t(BI);
     int64_t X = int64_t(UX), Y = BI;
@@ -318,10 +312,7 @@ void convert(RunFile &Run) {
   Buffer<int16_t> OS(Run, 6);
   Buffer<int8_t> OC(Run, 7);
   uint32_t N = scalar<uint32_t>(Run, 8);
-  forEachItem(Run.Range, [&](const Item &It) {
-    uint64_t K = It.Global[0];
-    if (K >= N)
-      return;
+  forEachBelow(Run.Range, N, [&](uint64_t K) {
     float FK = F.get(K), GK = G.get(K);
     int32_t IK = I.get(K);
     OI.set(4 * K, convertSat<int32_t>(FK, Round::Down));
@@ -344,10 +335,7 @@ void intfloat(RunFile &Run) {
   Buffer<int32_t> I(Run, 0);
   Buffer<float> O(Run, 1);
   uint32_t N = scalar<uint32_t>(Run, 2);
-  forEachItem(Run.Range, [&](const Item &It) {
-    uint64_t K = It.Global[0];
-    if (K >= N)
-      return;
+  forEachBelow(Run.Range, N, [&](uint64_t K) {
     int32_t V = I.get(K);
     O.set(4 * K, toFloat(V, Round::Up));
     O.set(4 * K + 1, toFloat(V, Round::Down));
@@ -359,10 +347,7 @@ void intfloat(RunFile &Run) {
 void control(RunFile &Run) {
   Buffer<int32_t> In(Run, 0), Out(Run, 1), Steps(Run, 2);
   uint32_t N = scalar<uint32_t>(Run, 3);
-  forEachItem(Run.Range, [&](const Item &It) {
-    uint64_t I = It.Global[0];
-    if (I >= N)
-      return;
+  forEachBelow(Run.Range, N, [&](uint64_t I) {
     uint32_t X = uint32_t(In.get(I));
     int32_t Acc = 0, K;
     for (K = 0; K < 100; ++K) {
@@ -401,10 +386,7 @@ void control(RunFile &Run) {
 void lookup(RunFile &Run) {
   Buffer<int32_t> In(Run, 0), Out(Run, 1);
   uint32_t N = scalar<uint32_t>(Run, 2);
-  forEachItem(Run.Range, [&](const Item &It) {
-    uint64_t I = It.Global[0];
-    if (I >= N)
-      return;
+  forEachBelow(Run.Range, N, [&](uint64_t I) {
     int32_t Tab[12] = {3, -1, 4, 1, -5, 9, 2, -6, 5, 3, -5, 8};
     int32_t V = In.get(I);
     uint32_t J = uint32_t(V & 0x7fffffff) % 12;
@@ -423,10 +405,7 @@ void constants(RunFile &Run) {
   Buffer<int32_t> In(Run, 0), Out(Run, 1);
   Buffer<float> F(Run, 2);
   uint32_t N = scalar<uint32_t>(Run, 3);
-  forEachItem(Run.Range, [&](const Item &It) {
-    uint64_t I = It.Global[0];
-    if (I >= N)
-      return;
+  forEachBelow(Run.Range, N, [&](uint64_t I) {
     int32_t V = In.get(I);
     Out.set(I, Primes[V & 7] * V + Primes[(V >> 3) & 7]);
     F.set(I, Weights[I % 5] * float(V));
@@ -437,10 +416,7 @@ void globals(RunFile &Run) {
   static const int32_t Counts[4] = {7, 8, 9, 10};
   Buffer<int32_t> In(Run, 0), Out(Run, 1);
   uint32_t N = scalar<uint32_t>(Run, 2);
-  forEachItem(Run.Range, [&](const Item &It) {
-    uint64_t I = It.Global[0];
-    if (I >= N)
-      return;
+  forEachBelow(Run.Range, N, [&](uint64_t I) {
     Out.set(I, Counts[I & 3] * In.get(I) + Counts[1 + (I & 1)]);
   });
 }
