@@ -2,10 +2,12 @@
 
 #include "Compare.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -29,8 +31,10 @@ bool parseCount(const std::string &Word, uint64_t &V) {
   return !*End && !errno;
 }
 
-// Name is "expected" or "actual", for the messages.
+// Name is "expected" or "actual", for the messages. The lines before the
+// first buffer are the kernel's printf output.
 bool parseOutput(const std::string &Text, const char *Name,
+                 std::vector<std::string> &Printed,
                  std::vector<PrintedBuffer> &Buffers, std::string &Error) {
   std::istringstream In(Text);
   std::string Row;
@@ -56,6 +60,10 @@ bool parseOutput(const std::string &Text, const char *Name,
       W.push_back(Word);
     uint64_t Index;
     PrintedBuffer B;
+    if (Buffers.empty() && (W.empty() || W[0] != "buffer")) {
+      Printed.push_back(Row);
+      continue;
+    }
     if (W.size() != 4 || W[0] != "buffer" || !parseCount(W[1], Index) ||
         Index > 255 || !parseCount(W[3], B.Count))
       return Fail("expected 'buffer N TYPE COUNT', not '" + Row + "'");
@@ -110,9 +118,33 @@ CompareResult vxclrun::compareOutputs(const vxeval::RunFile &Run,
                                       const std::string &Actual,
                                       uint32_t MaxUlps, std::string &Message) {
   std::vector<PrintedBuffer> Want, Got;
-  if (!parseOutput(Expected, "expected", Want, Message) ||
-      !parseOutput(Actual, "actual", Got, Message))
+  std::vector<std::string> WantText, GotText;
+  if (!parseOutput(Expected, "expected", WantText, Want, Message) ||
+      !parseOutput(Actual, "actual", GotText, Got, Message))
     return CompareResult::Error;
+  // Work-items print in whatever order they run: the printf lines are
+  // compared as a collection.
+  std::sort(WantText.begin(), WantText.end());
+  std::sort(GotText.begin(), GotText.end());
+  if (WantText != GotText) {
+    auto Missing = [](const std::vector<std::string> &A,
+                      const std::vector<std::string> &B) {
+      std::vector<std::string> Left;
+      std::set_difference(A.begin(), A.end(), B.begin(), B.end(),
+                          std::back_inserter(Left));
+      return Left;
+    };
+    std::vector<std::string> Lost = Missing(WantText, GotText),
+                             Extra = Missing(GotText, WantText);
+    Message =
+        "mismatch: kernel " + Run.Kernel + ", printf output: " +
+        (Lost.empty()
+             ? "unexpected line '" + Extra.front() + "'"
+             : "expected line '" + Lost.front() + "' " +
+                   (Extra.empty() ? "missing"
+                                  : "not found, got '" + Extra.front() + "'"));
+    return CompareResult::Mismatch;
+  }
   std::string Head = "mismatch: kernel " + Run.Kernel + ", buffer ";
   size_t N = Run.Print.size();
   for (size_t P = 0; P < N; ++P) {

@@ -1,8 +1,9 @@
 //===- Compare.h - Compares two printed launch outputs ----------*- C++ -*-===//
 //
-// Reads two outputs in the format of vxeval::printBuffers and compares them
-// buffer by buffer against the print list of their run file: integers
-// exactly, floats within a number of units in the last place.
+// Reads two outputs in the format of vxeval::printBuffers, each after the
+// kernel's printf lines, and compares the printf lines as a collection (in
+// any order) and the buffers one by one against the print list of their run
+// file: integers exactly, floats within a number of units in the last place.
 //
 //===----------------------------------------------------------------------===//
 

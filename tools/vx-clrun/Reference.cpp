@@ -421,6 +421,26 @@ void globals(RunFile &Run) {
   });
 }
 
+void printfKernel(RunFile &Run) {
+  Buffer<int32_t> In(Run, 0), Out(Run, 2);
+  Buffer<float> F(Run, 1);
+  uint32_t N = scalar<uint32_t>(Run, 3);
+  forEachBelow(Run.Range, N, [&](uint64_t I) {
+    int32_t V = In.get(I);
+    Out.set(I, V * 3);
+    if (I % 97 != 5)
+      return;
+    float X = F.get(I);
+    // The kernel's line, its vectors spelled out lane by lane.
+    std::printf("%u: %d %+d %-6d| %x %o %c %s %5.2f %e %g %lld "
+                "%d,%d,%d,%d %hx,%hx\n",
+                unsigned(I), V, -V, V % 1000, unsigned(V), unsigned(I),
+                'a' + int(I % 26), "item", double(X), double(X * 1000.0f),
+                double(X * 0.375f), (long long)V * 1000003LL, V, V >> 1, V >> 2,
+                -V, (unsigned short)I, (unsigned short)V);
+  });
+}
+
 // An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'
 // __local memory; then the element type's name for the first two.
 struct Kernel {
@@ -456,6 +476,7 @@ const Kernel Kernels[] = {
     {"lookup", 1, {"b int", "b int", "s uint"}, lookup},
     {"constants", 1, {"b int", "b int", "b float", "s uint"}, constants},
     {"globals", 1, {"b int", "b int", "s uint"}, globals},
+    {"printf_kernel", 1, {"b int", "b float", "b int", "s uint"}, printfKernel},
 };
 
 std::string describe(const LaunchArgument &A, ElementType T) {

@@ -30,6 +30,7 @@
 #include "generator/VarnexGenerator.h"
 #include "platform/android/log.h"
 #include "platform/vxeval/Launcher.h"
+#include "platform/vxeval/Printf.h"
 #include "platform/vxeval/RunFile.h"
 #include "platform/zrc/ProgramPrinter.h"
 #include "platform/zrc/zrc.h"
@@ -158,12 +159,23 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run,
     return 1;
   }
   std::string Error;
-  if (!vxeval::launchKernel(Program.Kernels[Index], Run.Range, Run.Args, Error,
-                            &Program)) {
+  std::vector<uint8_t> PrintfBuffer;
+  const VarnexKernelRecord &K = Program.Kernels[Index];
+  if (!vxeval::launchKernel(K, Run.Range, Run.Args, Error, &Program,
+                            &PrintfBuffer)) {
     errs() << "vxc: kernel '" << Run.Kernel << "': " << Error << "\n";
     return 1;
   }
-  outs() << vxeval::printBuffers(Run);
+  // printf output comes first, as a device's would before the buffers are
+  // read back.
+  std::string Printed;
+  if (!vxeval::formatPrintfBuffer(PrintfBuffer, K.FormatStrings,
+                                  K.FormatStringCount, Printed, Error)) {
+    outs() << Printed;
+    errs() << "vxc: kernel '" << Run.Kernel << "': " << Error << "\n";
+    return 1;
+  }
+  outs() << Printed << vxeval::printBuffers(Run);
   return 0;
 }
 

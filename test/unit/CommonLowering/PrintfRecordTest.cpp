@@ -9,6 +9,7 @@
 #include "test/unit/Handlers/HandlerFixture.h"
 
 #include "VarnexCompile.h"
+#include "platform/vxeval/Printf.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,79 +44,24 @@ uint32_t bitsOf(float F) {
   return B;
 }
 
-float floatOf(uint32_t B) {
-  float F;
-  std::memcpy(&F, &B, 4);
-  return F;
-}
-
-// Reads the records as the driver does: from the header on, up to the
-// smaller of the fill offset and the buffer's size, one record after the
-// other. Strings holds the kernel's string table.
+// Reads the records as the driver does: the buffer's first BufferSize bytes
+// through the host formatter. Strings holds the kernel's string table.
 std::string readRecords(const vxeval::Machine &Mach, uint32_t BufferSize,
                         const std::map<uint32_t, std::string> &Strings,
                         unsigned *Records) {
-  uint32_t Fill = Mach.loadWord(BufferBase);
-  uint32_t End = std::min(Fill, BufferSize);
-  uint32_t Pos = HeaderBytes;
-  auto Next = [&]() {
-    uint32_t W = Mach.loadWord(BufferBase + Pos);
-    Pos += 4;
-    return W;
-  };
-  std::string Out;
-  *Records = 0;
-  char Buf[128];
-  while (Pos + 4 <= End) {
-    ++*Records;
-    const std::string &Format = Strings.at(Next());
-    for (size_t C = 0; C < Format.size(); ++C) {
-      if (Format[C] != '%') {
-        Out += Format[C];
-        continue;
-      }
-      ++C;
-      unsigned Lanes = 1;
-      if (Format[C] == 'v') {
-        Lanes = Format[C + 1] - '0';
-        C += 2;
-      }
-      while (Format[C] == 'l' || Format[C] == 'h')
-        ++C;
-      char Conv = Format[C];
-      if (Conv == 's') {
-        Out += Strings.at(Next());
-        continue;
-      }
-      if (Conv == 'f') {
-        for (unsigned L = 0; L < Lanes; ++L) {
-          std::snprintf(Buf, sizeof(Buf), "%s%f", L ? "," : "",
-                        double(floatOf(Next())));
-          Out += Buf;
-        }
-        continue;
-      }
-      // Integers and pointers: the element size, then the words.
-      uint32_t Size = Next();
-      for (unsigned L = 0; L < Lanes; ++L) {
-        uint64_t V = Next();
-        if (Size == 8)
-          V |= uint64_t(Next()) << 32;
-        if (Conv == 'p')
-          std::snprintf(Buf, sizeof(Buf), "%p", reinterpret_cast<void *>(V));
-        else if (Conv == 'u')
-          std::snprintf(Buf, sizeof(Buf), "%u", unsigned(V));
-        else if (Size == 8)
-          std::snprintf(Buf, sizeof(Buf), "%lld", (long long)int64_t(V));
-        else if (Size == 2)
-          std::snprintf(Buf, sizeof(Buf), "%s%d", L ? "," : "",
-                        int(int16_t(V)));
-        else
-          std::snprintf(Buf, sizeof(Buf), "%d", int(int32_t(V)));
-        Out += Buf;
-      }
-    }
+  std::vector<uint8_t> Buffer(BufferSize);
+  for (uint32_t B = 0; B < BufferSize; ++B)
+    Buffer[B] = Mach.loadByte(BufferBase + B);
+  std::vector<const char *> Table;
+  for (const auto &Entry : Strings) {
+    if (Table.size() < Entry.first)
+      Table.resize(Entry.first, nullptr);
+    Table[Entry.first - 1] = Entry.second.c_str();
   }
+  std::string Out, Error;
+  EXPECT_TRUE(vxeval::formatPrintfBuffer(
+      Buffer, Table.data(), uint32_t(Table.size()), Out, Error, Records))
+      << Error;
   return Out;
 }
 

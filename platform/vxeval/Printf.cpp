@@ -1,0 +1,208 @@
+//===- Printf.cpp - Formats the records a kernel left in its printf buffer ===//
+
+#include "platform/vxeval/Printf.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+using namespace vxeval;
+
+namespace {
+
+constexpr uint32_t HeaderBytes = 8;
+
+class RecordReader {
+public:
+  RecordReader(const std::vector<uint8_t> &Buffer, uint32_t End)
+      : Buffer(Buffer), End(End) {}
+
+  bool atEnd() const { return Pos + 4 > End; }
+  bool word(uint32_t &W) {
+    if (atEnd())
+      return false;
+    std::memcpy(&W, &Buffer[Pos], 4);
+    Pos += 4;
+    return true;
+  }
+
+private:
+  const std::vector<uint8_t> &Buffer;
+  uint32_t End;
+  uint32_t Pos = HeaderBytes;
+};
+
+// One conversion of a format: the host spelling of its flags, width and
+// precision, its vector lane count and its conversion letter.
+struct Conversion {
+  std::string Spec;
+  unsigned Lanes = 1;
+  char Letter = 0;
+};
+
+// Reads the conversion that starts behind the '%' at Format[At]; At ends on
+// its letter. False for a conversion the host cannot spell.
+bool parseConversion(const std::string &Format, size_t &At, Conversion &C) {
+  C.Spec = "%";
+  while (At < Format.size() && std::strchr("-+ #0", Format[At]))
+    C.Spec += Format[At++];
+  // Widths and precisions of more than four digits are refused rather
+  // than formatted.
+  unsigned Digits = 0;
+  while (At < Format.size() &&
+         (std::isdigit(static_cast<unsigned char>(Format[At])) ||
+          Format[At] == '.')) {
+    Digits = Format[At] == '.' ? 0 : Digits + 1;
+    if (Digits > 4)
+      return false;
+    C.Spec += Format[At++];
+  }
+  if (At < Format.size() && Format[At] == 'v') {
+    size_t Next = At + 1;
+    unsigned N = 0;
+    while (Next < Format.size() && N < 100 &&
+           std::isdigit(static_cast<unsigned char>(Format[Next])))
+      N = N * 10 + unsigned(Format[Next++] - '0');
+    if (N != 2 && N != 3 && N != 4 && N != 8 && N != 16)
+      return false;
+    C.Lanes = N;
+    At = Next;
+  }
+  // The record carries each element's size: length modifiers say nothing
+  // more.
+  while (At < Format.size() && std::strchr("hlL", Format[At]))
+    ++At;
+  if (At >= Format.size())
+    return false;
+  C.Letter = Format[At];
+  return std::strchr("diouxXcfFeEgGaAsp", C.Letter) != nullptr;
+}
+
+template <typename T>
+void append(std::string &Out, const std::string &Spec, T Value) {
+  int Size = std::snprintf(nullptr, 0, Spec.c_str(), Value);
+  if (Size <= 0)
+    return;
+  std::string Text(size_t(Size) + 1, '\0');
+  std::snprintf(&Text[0], Text.size(), Spec.c_str(), Value);
+  Text.resize(size_t(Size));
+  Out += Text;
+}
+
+bool formatArgument(RecordReader &R, const Conversion &C,
+                    const char *const *Strings, uint32_t StringCount,
+                    std::string &Out, std::string &Error) {
+  auto Short = [&] {
+    Error = "a printf record ends before its arguments";
+    return false;
+  };
+  uint32_t W;
+  if (C.Letter == 's') {
+    if (!R.word(W))
+      return Short();
+    if (W == 0 || W > StringCount || !Strings[W - 1]) {
+      Error = "a printf record names string " + std::to_string(W) +
+              " that the kernel does not have";
+      return false;
+    }
+    append(Out, C.Spec + "s", Strings[W - 1]);
+    return true;
+  }
+  if (std::strchr("fFeEgGaA", C.Letter)) {
+    for (unsigned L = 0; L < C.Lanes; ++L) {
+      if (!R.word(W))
+        return Short();
+      float F;
+      std::memcpy(&F, &W, 4);
+      if (L)
+        Out += ',';
+      append(Out, C.Spec + C.Letter, double(F));
+    }
+    return true;
+  }
+  uint32_t Size;
+  if (!R.word(Size))
+    return Short();
+  if (Size != 1 && Size != 2 && Size != 4 && Size != 8) {
+    Error = "a printf record gives an element size of " + std::to_string(Size);
+    return false;
+  }
+  for (unsigned L = 0; L < C.Lanes; ++L) {
+    uint64_t V;
+    if (!R.word(W))
+      return Short();
+    V = W;
+    if (Size == 8) {
+      if (!R.word(W))
+        return Short();
+      V |= uint64_t(W) << 32;
+    }
+    if (L)
+      Out += ',';
+    if (C.Letter == 'p') {
+      append(Out, C.Spec + "p", reinterpret_cast<void *>(uintptr_t(V)));
+      continue;
+    }
+    unsigned Bits = 8 * Size;
+    uint64_t Mask = Bits == 64 ? ~0ull : (1ull << Bits) - 1;
+    V &= Mask;
+    bool Signed = C.Letter == 'd' || C.Letter == 'i';
+    if (Signed && Bits < 64 && (V >> (Bits - 1)) & 1)
+      V |= ~Mask;
+    if (C.Letter == 'c')
+      append(Out, C.Spec + "c", int(V & 0xFF));
+    else if (Signed)
+      append(Out, C.Spec + "ll" + C.Letter, static_cast<long long>(V));
+    else
+      append(Out, C.Spec + "ll" + C.Letter, static_cast<unsigned long long>(V));
+  }
+  return true;
+}
+} // namespace
+
+bool vxeval::formatPrintfBuffer(const std::vector<uint8_t> &Buffer,
+                                const char *const *Strings,
+                                uint32_t StringCount, std::string &Out,
+                                std::string &Error, unsigned *Records) {
+  if (Records)
+    *Records = 0;
+  if (Buffer.size() < HeaderBytes)
+    return true;
+  uint32_t Fill;
+  std::memcpy(&Fill, Buffer.data(), 4);
+  RecordReader R(Buffer,
+                 uint32_t(std::min<uint64_t>(Fill, uint64_t(Buffer.size()))));
+  while (!R.atEnd()) {
+    uint32_t Id;
+    R.word(Id);
+    if (Records)
+      ++*Records;
+    if (Id == 0 || Id > StringCount || !Strings[Id - 1]) {
+      Error = "a printf record names format " + std::to_string(Id) +
+              " that the kernel does not have";
+      return false;
+    }
+    std::string Format = Strings[Id - 1];
+    for (size_t At = 0; At < Format.size(); ++At) {
+      if (Format[At] != '%') {
+        Out += Format[At];
+        continue;
+      }
+      if (++At < Format.size() && Format[At] == '%') {
+        Out += '%';
+        continue;
+      }
+      Conversion C;
+      if (!parseConversion(Format, At, C)) {
+        Error = "printf format \"" + Format +
+                "\" has a conversion the host "
+                "cannot format";
+        return false;
+      }
+      if (!formatArgument(R, C, Strings, StringCount, Out, Error))
+        return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,34 @@
+//===- Printf.h - Formats the records a kernel left in its printf buffer --===//
+//
+// The device only records: each printf call leaves its format's number and
+// its arguments in the printf buffer, and the host formats them after the
+// run, as a driver does. A record holds the format's string number, then per
+// argument: a string's number; a float (or each lane of a float vector) as
+// its word; an integer as its element size in bytes followed by one word per
+// lane (two, low first, for 8-byte elements); a pointer as 4 or 8 and one or
+// two address words, low first.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VX_PLATFORM_VXEVAL_PRINTF_H
+#define VX_PLATFORM_VXEVAL_PRINTF_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vxeval {
+
+// Formats the records of Buffer (the printf buffer from its start: the fill
+// offset, a second header word, then records up to the smaller of the fill
+// offset and the buffer's size). String number k is Strings[k - 1]. Records,
+// when given, counts the records read. False with a message for a record
+// that names no string or runs past the fill.
+bool formatPrintfBuffer(const std::vector<uint8_t> &Buffer,
+                        const char *const *Strings, uint32_t StringCount,
+                        std::string &Out, std::string &Error,
+                        unsigned *Records = nullptr);
+
+} // namespace vxeval
+
+#endif

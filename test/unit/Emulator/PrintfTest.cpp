@@ -1,0 +1,89 @@
+//===- PrintfTest.cpp - Host formatting of printf records -----------------===//
+//
+// Records written by hand: what the formatter prints for each kind of
+// argument, and the records it refuses rather than misreads. Records that
+// compiled kernels write are checked in the lowering's tests and, through
+// vxc --run, against an OpenCL device.
+//
+//===----------------------------------------------------------------------===//
+
+#include "platform/vxeval/Printf.h"
+
+#include "gtest/gtest.h"
+
+#include <cstring>
+#include <initializer_list>
+
+using namespace vxeval;
+
+namespace {
+
+std::vector<uint8_t> buffer(std::initializer_list<uint32_t> Records) {
+  std::vector<uint8_t> B(8 + 4 * Records.size());
+  uint32_t Fill = uint32_t(B.size());
+  std::memcpy(B.data(), &Fill, 4);
+  size_t At = 8;
+  for (uint32_t W : Records) {
+    std::memcpy(&B[At], &W, 4);
+    At += 4;
+  }
+  return B;
+}
+
+uint32_t bits(float F) {
+  uint32_t W;
+  std::memcpy(&W, &F, 4);
+  return W;
+}
+
+TEST(Printf, FormatsEachKindOfArgument) {
+  const char *Strings[] = {"%d|%5.1f|%s|%v2hx|%ld|%c|%%|%-4u.\n", "str",
+                           "plain\n"};
+  std::vector<uint8_t> B =
+      buffer({1, 4, uint32_t(-42), bits(2.25f), 2, 2, 0xFFFF, 0x12, 8,
+              0xFFFFFFFFu, 0xFFFFFFFFu, 1, 'x', 4, 7, 3});
+  std::string Out, Error;
+  unsigned Records = 0;
+  ASSERT_TRUE(formatPrintfBuffer(B, Strings, 3, Out, Error, &Records))
+      << Error;
+  EXPECT_EQ(Out, "-42|  2.2|str|ffff,12|-1|x|%|7   .\nplain\n");
+  EXPECT_EQ(Records, 2u);
+}
+
+TEST(Printf, RefusesRecordsItWouldMisread) {
+  const char *Strings[] = {"%d\n", "%s\n", "%99999d\n", "%v5d\n"};
+  struct Case {
+    std::initializer_list<uint32_t> Words;
+    const char *Message;
+  } Cases[] = {
+      {{9}, "format 9"},
+      {{0}, "format 0"},
+      {{2, 7}, "string 7"},
+      {{1, 4}, "ends before its arguments"},
+      {{1, 3, 5}, "element size of 3"},
+      {{3, 4, 5}, "cannot format"},
+      {{4, 4, 5}, "cannot format"},
+  };
+  for (const Case &C : Cases) {
+    std::string Out, Error;
+    EXPECT_FALSE(formatPrintfBuffer(buffer(C.Words), Strings, 4, Out, Error));
+    EXPECT_NE(Error.find(C.Message), std::string::npos) << Error;
+  }
+}
+
+TEST(Printf, StopsAtTheSmallerOfFillAndSize) {
+  const char *Strings[] = {"a\n"};
+  std::vector<uint8_t> B = buffer({1, 1, 1});
+  // The fill offset passed the buffer: a dropped record left it there.
+  uint32_t Fill = 400;
+  std::memcpy(B.data(), &Fill, 4);
+  std::string Out, Error;
+  ASSERT_TRUE(formatPrintfBuffer(B, Strings, 1, Out, Error)) << Error;
+  EXPECT_EQ(Out, "a\na\na\n");
+  B.resize(8 + 4);
+  Out.clear();
+  ASSERT_TRUE(formatPrintfBuffer(B, Strings, 1, Out, Error)) << Error;
+  EXPECT_EQ(Out, "a\n");
+}
+
+} // namespace
