@@ -569,10 +569,12 @@ VarnexOperand *VarnexGenerator::GetMemoryOperand(VarnexOperand *Address,
   Op.Qualifier = 1;
   if (Address->Val && psCI) {
     const Value *Base = psCI->GetOriginalPointer(Address->Val);
-    if (Base && !isa<Argument>(Base) && psCI->isPointerIndependent(Base)) {
-      auto It = mIndependenceNumbers.find(Base);
-      if (It != mIndependenceNumbers.end())
-        Op.Qualifier = It->second;
+    // An independent local global has its own shared-register area.
+    const auto *G = dyn_cast_or_null<GlobalVariable>(Base);
+    if (G && psCI->isPointerIndependent(G)) {
+      auto It = mSharedRegisterLocals.find(G);
+      if (It != mSharedRegisterLocals.end())
+        Op.Qualifier = static_cast<uint8_t>(It->second);
     }
   }
 

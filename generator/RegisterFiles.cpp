@@ -164,7 +164,6 @@ void VarnexGenerator::ResetKernelState(const Function *Kernel) {
   deleteOperands();
   mInputLayout.clear();
   mPrivateArrays.clear();
-  mIndependenceNumbers.clear();
 
   for (uint32_t &Counter : mRegisterCounters)
     Counter = 0;

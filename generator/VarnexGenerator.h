@@ -256,9 +256,6 @@ public:
   std::map<const Value *, unsigned> &getPrivateArrays() {
     return mPrivateArrays;
   }
-  std::map<const Value *, uint8_t> &getIndependenceNumbers() {
-    return mIndependenceNumbers;
-  }
   VarnexOperand *&workGroupConstant(unsigned Id) {
     return mWorkGroupConstants[Id];
   }
@@ -399,7 +396,6 @@ private:
   SmallVector<InputLayoutEntry, 20> mInputLayout;
 
   std::map<const Value *, unsigned> mPrivateArrays;
-  std::map<const Value *, uint8_t> mIndependenceNumbers;
 
   VarnexOperand *mWorkGroupConstants[NumWorkGroupConstants] = {};
   VarnexOperand *mWorkItemInputs[NumWorkItemInputs] = {};

@@ -441,6 +441,25 @@ void printfKernel(RunFile &Run) {
   });
 }
 
+void locals(RunFile &Run) {
+  Buffer<uint8_t> A(Run, 0);
+  Buffer<int32_t> O(Run, 1);
+  uint32_t N = scalar<uint32_t>(Run, 2);
+  forEachGroup(Run.Range, [&](const Group &G) {
+    uint64_t Size = G.count();
+    for (uint64_t L = 0; L < Size; ++L) {
+      uint64_t I = G.Origin[0] + L;
+      if (I >= N)
+        continue;
+      auto At = [&](uint64_t K) { return A.get(G.Origin[0] + K % Size); };
+      int32_t S = int16_t(int32_t(At(L + 1)) * -3);
+      float F = float(At(L + 2)) * 0.5f;
+      O.set(I,
+            int32_t(At(Size - 1 - L)) + S * 1000 + int32_t(F * 4.0f) * 1000000);
+    }
+  });
+}
+
 // An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'
 // __local memory; then the element type's name for the first two.
 struct Kernel {
@@ -476,6 +495,7 @@ const Kernel Kernels[] = {
     {"lookup", 1, {"b int", "b int", "s uint"}, lookup},
     {"constants", 1, {"b int", "b int", "b float", "s uint"}, constants},
     {"globals", 1, {"b int", "b int", "s uint"}, globals},
+    {"locals", 1, {"b uchar", "b int", "s uint"}, locals},
     {"printf_kernel", 1, {"b int", "b float", "b int", "s uint"}, printfKernel},
 };
 

@@ -23,7 +23,7 @@ size33(__global int *p) {
 __kernel void unsized(__global int *p) { BODY }
 
 // CHECK-LABEL: kernel size32
-// CHECK:       mov(158) mem0@q1[idx{{[0-9]+}}*1].x___:s32 <- r{{[0-9]+}}.xxxx:s32
+// CHECK:       mov(158) mem0@q2[idx{{[0-9]+}}*1].x___:s32 <- r{{[0-9]+}}.xxxx:s32
 // CHECK-NEXT:  fence.global(199)
 // CHECK-NEXT:  and(62)
 // CHECK-NOT:   barrier.coeff(196)
@@ -32,7 +32,7 @@ __kernel void unsized(__global int *p) { BODY }
 // The flip toggles the coefficient temporary that the prologue zeroed.
 // CHECK-LABEL: kernel size33
 // CHECK:       mov(158) [[COEFF:r[0-9]+]].x___:s32 <- imm(0x00000000).xxxx:s32
-// CHECK:       mov(158) mem0@q1[idx{{[0-9]+}}*1].x___:s32 <- r{{[0-9]+}}.xxxx:s32
+// CHECK:       mov(158) mem0@q2[idx{{[0-9]+}}*1].x___:s32 <- r{{[0-9]+}}.xxxx:s32
 // CHECK-NEXT:  barrier.coeff(196) <- mem0.xxxx, c4@q1.wwww
 // CHECK-NEXT:  select(56) [[COEFF]].x___:s32 <- [[COEFF]].xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000001).xxxx:u32
 // CHECK-NOT:   fence.global(199)
@@ -40,7 +40,7 @@ __kernel void unsized(__global int *p) { BODY }
 
 // CHECK-LABEL: kernel unsized
 // CHECK:       mov(158) [[COEFF:r[0-9]+]].x___:s32 <- imm(0x00000000).xxxx:s32
-// CHECK:       mov(158) mem0@q1[idx{{[0-9]+}}*1].x___:s32 <- r{{[0-9]+}}.xxxx:s32
+// CHECK:       mov(158) mem0@q2[idx{{[0-9]+}}*1].x___:s32 <- r{{[0-9]+}}.xxxx:s32
 // CHECK-NEXT:  if(148) <- c5@q1.xxxx:u32
 // CHECK-NEXT:  barrier.coeff(196) <- mem0.xxxx, c4@q1.wwww
 // CHECK-NEXT:  select(56) [[COEFF]].x___:s32 <- [[COEFF]].xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000001).xxxx:u32
