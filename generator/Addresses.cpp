@@ -72,6 +72,16 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
     SetValueOperand(&I, BP);
     return;
   }
+  // A generic pointer into local or private storage counts components, but
+  // its arithmetic counts bytes as for global memory: moving it would read
+  // the wrong element, so it is refused.
+  if (BP->PointerKind == VPK_Generic && psCI &&
+      (psCI->getPossibleAS(Base).bits() &
+       (ComputeInfo::PossibleAS::Local | ComputeInfo::PossibleAS::Private))) {
+    InvalidateKernel("Indexing a generic pointer into local or private memory "
+                     "is not supported");
+    return;
+  }
   VarnexOperand *R = GetValueOperand(&I);
   bool Offset = R->PointerKind == VPK_Offset;
   unsigned BaseAS = Base->getType()->getPointerAddressSpace();
