@@ -36,7 +36,7 @@ private:
 // One conversion of a format: the host spelling of its flags, width and
 // precision, its vector lane count and its conversion letter.
 struct Conversion {
-  std::string Spec;
+  std::string Prefix;
   unsigned Lanes = 1;
   char Letter = 0;
 };
@@ -44,9 +44,9 @@ struct Conversion {
 // Reads the conversion that starts behind the '%' at Format[At]; At ends on
 // its letter. False for a conversion the host cannot spell.
 bool parseConversion(const std::string &Format, size_t &At, Conversion &C) {
-  C.Spec = "%";
+  C.Prefix = "%";
   while (At < Format.size() && std::strchr("-+ #0", Format[At]))
-    C.Spec += Format[At++];
+    C.Prefix += Format[At++];
   // Widths and precisions of more than four digits are refused rather
   // than formatted.
   unsigned Digits = 0;
@@ -56,7 +56,7 @@ bool parseConversion(const std::string &Format, size_t &At, Conversion &C) {
     Digits = Format[At] == '.' ? 0 : Digits + 1;
     if (Digits > 4)
       return false;
-    C.Spec += Format[At++];
+    C.Prefix += Format[At++];
   }
   if (At < Format.size() && Format[At] == 'v') {
     size_t Next = At + 1;
@@ -80,12 +80,12 @@ bool parseConversion(const std::string &Format, size_t &At, Conversion &C) {
 }
 
 template <typename T>
-void append(std::string &Out, const std::string &Spec, T Value) {
-  int Size = std::snprintf(nullptr, 0, Spec.c_str(), Value);
+void append(std::string &Out, const std::string &Prefix, T Value) {
+  int Size = std::snprintf(nullptr, 0, Prefix.c_str(), Value);
   if (Size <= 0)
     return;
   std::string Text(size_t(Size) + 1, '\0');
-  std::snprintf(&Text[0], Text.size(), Spec.c_str(), Value);
+  std::snprintf(&Text[0], Text.size(), Prefix.c_str(), Value);
   Text.resize(size_t(Size));
   Out += Text;
 }
@@ -106,7 +106,7 @@ bool formatArgument(RecordReader &R, const Conversion &C,
               " that the kernel does not have";
       return false;
     }
-    append(Out, C.Spec + "s", Strings[W - 1]);
+    append(Out, C.Prefix + "s", Strings[W - 1]);
     return true;
   }
   if (std::strchr("fFeEgGaA", C.Letter)) {
@@ -117,7 +117,7 @@ bool formatArgument(RecordReader &R, const Conversion &C,
       std::memcpy(&F, &W, 4);
       if (L)
         Out += ',';
-      append(Out, C.Spec + C.Letter, double(F));
+      append(Out, C.Prefix + C.Letter, double(F));
     }
     return true;
   }
@@ -141,7 +141,7 @@ bool formatArgument(RecordReader &R, const Conversion &C,
     if (L)
       Out += ',';
     if (C.Letter == 'p') {
-      append(Out, C.Spec + "p", reinterpret_cast<void *>(uintptr_t(V)));
+      append(Out, C.Prefix + "p", reinterpret_cast<void *>(uintptr_t(V)));
       continue;
     }
     unsigned Bits = 8 * Size;
@@ -151,11 +151,12 @@ bool formatArgument(RecordReader &R, const Conversion &C,
     if (Signed && Bits < 64 && (V >> (Bits - 1)) & 1)
       V |= ~Mask;
     if (C.Letter == 'c')
-      append(Out, C.Spec + "c", int(V & 0xFF));
+      append(Out, C.Prefix + "c", int(V & 0xFF));
     else if (Signed)
-      append(Out, C.Spec + "ll" + C.Letter, static_cast<long long>(V));
+      append(Out, C.Prefix + "ll" + C.Letter, static_cast<long long>(V));
     else
-      append(Out, C.Spec + "ll" + C.Letter, static_cast<unsigned long long>(V));
+      append(Out, C.Prefix + "ll" + C.Letter,
+             static_cast<unsigned long long>(V));
   }
   return true;
 }
