@@ -258,6 +258,50 @@ uint32_t reverseBits(uint32_t V) {
   return R;
 }
 
+enum class AtomicOp { Add, Sub, Xchg, Min, Max, And, Or, Xor, CmpXchg, Load };
+
+// The word an atomic leaves behind. The value's format decides: float
+// operands add and compare as floats (a NaN takes no part in min and max),
+// signed ones compare signed.
+uint32_t atomicUpdate(AtomicOp K, uint32_t Old, uint32_t V, uint32_t Desired,
+                      uint32_t Fmt) {
+  if (Fmt == F32 && (K == AtomicOp::Add || K == AtomicOp::Sub ||
+                     K == AtomicOp::Min || K == AtomicOp::Max)) {
+    float A = bitsToFloat(Old), B = bitsToFloat(V);
+    float R = K == AtomicOp::Add   ? A + B
+              : K == AtomicOp::Sub ? A - B
+              : K == AtomicOp::Min ? std::fmin(A, B)
+                                   : std::fmax(A, B);
+    return floatToBits(R);
+  }
+  bool Signed = isSignedFormat(Fmt);
+  switch (K) {
+  case AtomicOp::Add:
+    return Old + V;
+  case AtomicOp::Sub:
+    return Old - V;
+  case AtomicOp::Xchg:
+    return V;
+  case AtomicOp::Min:
+    return Signed ? uint32_t(std::min(int32_t(Old), int32_t(V)))
+                  : std::min(Old, V);
+  case AtomicOp::Max:
+    return Signed ? uint32_t(std::max(int32_t(Old), int32_t(V)))
+                  : std::max(Old, V);
+  case AtomicOp::And:
+    return Old & V;
+  case AtomicOp::Or:
+    return Old | V;
+  case AtomicOp::Xor:
+    return Old ^ V;
+  case AtomicOp::CmpXchg:
+    return Old == V ? Desired : Old;
+  case AtomicOp::Load:
+    break;
+  }
+  return Old;
+}
+
 // Bytes of one element of a load's destination format.
 unsigned elementBytes(uint32_t Fmt) { return formatBits(Fmt) / 8; }
 
@@ -933,41 +977,14 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
   case 207:
   case 208:
   case 209: {
+    static const AtomicOp Global[] = {
+        AtomicOp::Add, AtomicOp::Sub,    AtomicOp::Xchg, AtomicOp::Xchg,
+        AtomicOp::Min, AtomicOp::Max,    AtomicOp::And,  AtomicOp::Or,
+        AtomicOp::Xor, AtomicOp::CmpXchg};
     uint64_t Address = pair(Src(1, 0), Src(0, 0));
-    uint32_t Old = loadWord(Address), V = Src(2, 0), New;
-    bool SignedOp = isSignedFormat(S[2].Format);
-    switch (Op) {
-    case 200:
-      New = Old + V;
-      break;
-    case 201:
-      New = Old - V;
-      break;
-    case 203:
-      New = V;
-      break;
-    case 204:
-      New = SignedOp ? uint32_t(std::min(int32_t(Old), int32_t(V)))
-                     : std::min(Old, V);
-      break;
-    case 205:
-      New = SignedOp ? uint32_t(std::max(int32_t(Old), int32_t(V)))
-                     : std::max(Old, V);
-      break;
-    case 206:
-      New = Old & V;
-      break;
-    case 207:
-      New = Old | V;
-      break;
-    case 208:
-      New = Old ^ V;
-      break;
-    default:
-      New = Old == V ? Src(3, 0) : Old;
-      break;
-    }
-    storeWord(Address, New);
+    uint32_t Old = loadWord(Address);
+    storeWord(Address, atomicUpdate(Global[Op - 200], Old, Src(2, 0), Src(3, 0),
+                                    S[2].Format));
     if (I.Dest.WriteMask)
       Lanes([&](unsigned L) { writeDest(I.Dest, L, Old); });
     return true;
@@ -990,45 +1007,15 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       Lanes([&](unsigned L) { writeDest(I.Dest, L, Src(0, 0)); });
       return true;
     }
+    static const AtomicOp Local[] = {
+        AtomicOp::Add, AtomicOp::Sub, AtomicOp::Xchg, AtomicOp::Min,
+        AtomicOp::Max, AtomicOp::And, AtomicOp::Or,   AtomicOp::Xor,
+        AtomicOp::And, AtomicOp::Or,  AtomicOp::Xor,  AtomicOp::CmpXchg,
+        AtomicOp::Load};
     uint32_t Old = readSource(S[0], 0);
-    uint32_t V = Op == 222 ? 0 : Src(1, 0), New = Old;
-    bool SignedOp = isSignedFormat(S[1].Format);
-    switch (Op) {
-    case 210:
-      New = Old + V;
-      break;
-    case 211:
-      New = Old - V;
-      break;
-    case 212:
-      New = V;
-      break;
-    case 213:
-      New = SignedOp ? uint32_t(std::min(int32_t(Old), int32_t(V)))
-                     : std::min(Old, V);
-      break;
-    case 214:
-      New = SignedOp ? uint32_t(std::max(int32_t(Old), int32_t(V)))
-                     : std::max(Old, V);
-      break;
-    case 215:
-    case 218:
-      New = Old & V;
-      break;
-    case 216:
-    case 219:
-      New = Old | V;
-      break;
-    case 217:
-    case 220:
-      New = Old ^ V;
-      break;
-    case 221:
-      New = Old == V ? Src(2, 0) : Old;
-      break;
-    default:
-      break;
-    }
+    uint32_t New = Op == 222 ? Old
+                             : atomicUpdate(Local[Op - 210], Old, Src(1, 0),
+                                            Src(2, 0), S[1].Format);
     VarnexInputOperand Cell = S[0];
     Cell.Swizzle = Cell.Swizzle & 7;
     writeDest(Cell, Cell.Swizzle & 7, New);

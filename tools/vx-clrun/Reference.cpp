@@ -460,6 +460,47 @@ void locals(RunFile &Run) {
   });
 }
 
+void collectives(RunFile &Run) {
+  Buffer<int32_t> A(Run, 0), O(Run, 2);
+  Buffer<float> F(Run, 1), P(Run, 3);
+  Buffer<int64_t> Q(Run, 4);
+  uint32_t N = scalar<uint32_t>(Run, 5);
+  forEachGroup(Run.Range, [&](const Group &G) {
+    uint64_t Size = G.count(), First = G.Origin[0];
+    int32_t Min = INT32_MAX;
+    bool All = true, Any = false;
+    float Max = -INFINITY, Sum = 0;
+    int64_t WideMax = INT64_MIN;
+    for (uint64_t L = 0; L < Size; ++L) {
+      int32_t V = A.get(First + L);
+      Min = std::min(Min, V);
+      All &= V > -90;
+      Any |= V > 95;
+      Max = std::max(Max, F.get(First + L));
+      Sum += float(V);
+      WideMax = std::max(WideMax, int64_t(V) * int64_t(-3000000000LL));
+    }
+    int32_t Before = INT32_MIN, Upto = INT32_MAX;
+    int64_t Scan = 0;
+    for (uint64_t L = 0; L < Size; ++L) {
+      uint64_t I = First + L;
+      int32_t V = A.get(I);
+      Upto = std::min(Upto, V);
+      Scan += int64_t(V) * int64_t(100000000);
+      if (I < N) {
+        const int32_t R[6] = {A.get(First), All, Any, Min, Before, Upto};
+        for (unsigned K = 0; K < 6; ++K)
+          O.set(6 * I + K, R[K]);
+        P.set(2 * I, Max);
+        P.set(2 * I + 1, Sum);
+        Q.set(2 * I, Scan);
+        Q.set(2 * I + 1, WideMax);
+      }
+      Before = std::max(Before, V);
+    }
+  });
+}
+
 // An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'
 // __local memory; then the element type's name for the first two.
 struct Kernel {
@@ -496,6 +537,10 @@ const Kernel Kernels[] = {
     {"constants", 1, {"b int", "b int", "b float", "s uint"}, constants},
     {"globals", 1, {"b int", "b int", "s uint"}, globals},
     {"locals", 1, {"b uchar", "b int", "s uint"}, locals},
+    {"collectives",
+     1,
+     {"b int", "b float", "b int", "b float", "b long", "s uint"},
+     collectives},
     {"printf_kernel", 1, {"b int", "b float", "b int", "s uint"}, printfKernel},
 };
 
