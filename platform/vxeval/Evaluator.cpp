@@ -1403,31 +1403,39 @@ bool Machine::step(const Program &P, Instance &In, std::string &Error) {
   }
 }
 
-// Runs the slot until all its instances have ended or the lowest waits at a
+// The instances of the slot that stand at its lowest place, or none when
+// all have ended.
+void Machine::gatherLowest(unsigned Slot, unsigned Count,
+                           std::vector<unsigned> &Here) const {
+  unsigned Begin = Slot * SlotSize,
+           End = std::min(Count, Begin + unsigned(SlotSize));
+  const Instance *Lowest = nullptr;
+  for (unsigned K = Begin; K < End; ++K)
+    if (!Items[K]->Ended && (!Lowest || runsBefore(*Items[K], *Lowest)))
+      Lowest = Items[K].get();
+  Here.clear();
+  for (unsigned K = Begin; Lowest && K < End; ++K)
+    if (!Items[K]->Ended && standsWith(*Items[K], *Lowest))
+      Here.push_back(K);
+}
+
+// Runs the slot until all its instances have ended or the lowest wait at a
 // coefficient barrier.
 bool Machine::runSlot(const Program &P, unsigned Slot, unsigned Count,
                       SlotState &State, std::string &Error) {
-  unsigned Begin = Slot * SlotSize,
-           End = std::min(Count, Begin + unsigned(SlotSize));
   std::vector<unsigned> Here;
   Here.reserve(SlotSize);
   for (;;) {
-    Instance *Lowest = nullptr;
-    for (unsigned K = Begin; K < End; ++K)
-      if (!Items[K]->Ended && (!Lowest || runsBefore(*Items[K], *Lowest)))
-        Lowest = Items[K].get();
-    if (!Lowest) {
+    gatherLowest(Slot, Count, Here);
+    if (Here.empty()) {
       State = SlotState::Ended;
       return true;
     }
-    if (Lowest->PC < P.size() && P[Lowest->PC].Opcode == OpCoefficientBarrier) {
+    size_t PC = Items[Here.front()]->PC;
+    if (PC < P.size() && P[PC].Opcode == OpCoefficientBarrier) {
       State = SlotState::AtBarrier;
       return true;
     }
-    Here.clear();
-    for (unsigned K = Begin; K < End; ++K)
-      if (!Items[K]->Ended && standsWith(*Items[K], *Lowest))
-        Here.push_back(K);
     for (unsigned K : Here) {
       Current = Items[K].get();
       if (!step(P, *Current, Error)) {
@@ -1443,31 +1451,23 @@ bool Machine::runSlot(const Program &P, unsigned Slot, unsigned Count,
 bool Machine::meetAtBarrier(const Program &P, unsigned Slots, unsigned Count,
                             std::vector<SlotState> &States,
                             std::string &Error) {
+  std::vector<unsigned> Here;
   for (unsigned S = 0; S < Slots; ++S) {
     if (States[S] != SlotState::AtBarrier)
       continue;
-    unsigned Begin = S * SlotSize,
-             End = std::min(Count, Begin + unsigned(SlotSize));
-    Instance *Lowest = nullptr;
-    for (unsigned K = Begin; K < End; ++K)
-      if (!Items[K]->Ended && (!Lowest || runsBefore(*Items[K], *Lowest)))
-        Lowest = Items[K].get();
-    Current = Lowest;
-    uint32_t Expected = readSource(P[Lowest->PC].Src[1], 0);
+    gatherLowest(S, Count, Here);
+    Current = Items[Here.front()].get();
+    uint32_t Expected = readSource(P[Current->PC].Src[1], 0);
     // A smaller group at the edge of the NDRange may have fewer slots than
     // the enqueued one.
     if (Expected < Slots || Expected > std::max(Slots, EnqueuedSlots)) {
       Error = "coefficient barrier counts " + std::to_string(Expected) +
               " slots but the work-group has " + std::to_string(Slots);
-      FailedItem = Begin;
+      FailedItem = Here.front();
       return false;
     }
-    std::vector<Instance *> Waiting;
-    for (unsigned K = Begin; K < End; ++K)
-      if (!Items[K]->Ended && standsWith(*Items[K], *Lowest))
-        Waiting.push_back(Items[K].get());
-    for (Instance *In : Waiting)
-      ++In->PC;
+    for (unsigned K : Here)
+      ++Items[K]->PC;
     States[S] = SlotState::Running;
   }
   return true;

@@ -135,6 +135,8 @@ private:
   bool checkAccess(uint64_t Address, unsigned Bytes) const;
   bool execute(const VarnexInputInst &I, std::string &Error);
   bool step(const Program &P, Instance &In, std::string &Error);
+  void gatherLowest(unsigned Slot, unsigned Count,
+                    std::vector<unsigned> &Here) const;
   bool runSlot(const Program &P, unsigned Slot, unsigned Count,
                SlotState &State, std::string &Error);
   bool meetAtBarrier(const Program &P, unsigned Slots, unsigned Count,
