@@ -46,10 +46,16 @@ actual=$outdir/$name.actual
 export POCL_CACHE_DIR=${POCL_CACHE_DIR:-$outdir/pocl-cache}
 
 if [ "$mode" = device ]; then
-  "$clrun" --cl-std="$std" "$run" "$source" >"$expected" || {
+  "$clrun" --cl-std="$std" "$run" "$source" >"$expected"
+  status=$?
+  if [ $status -eq 77 ]; then
+    echo "run-diff.sh: $name: skipped, this machine has no OpenCL CPU device" >&2
+    exit 77
+  fi
+  if [ $status -ne 0 ]; then
     echo "run-diff.sh: $name: the OpenCL device's run failed" >&2
     exit 1
-  }
+  fi
 else
   "$clrun" --reference "$run" >"$expected" || {
     echo "run-diff.sh: $name: the host reference failed" >&2

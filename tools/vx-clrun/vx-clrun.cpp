@@ -34,6 +34,10 @@ using vxeval::LaunchArgument;
 using vxeval::RunFile;
 
 namespace {
+// The exit code of a device run on a machine without an OpenCL CPU device:
+// the test driver reports the comparison as skipped, not as failed.
+constexpr int NoDevice = 77;
+
 void usage() {
   std::fprintf(stderr,
                "usage: vx-clrun [--cl-std=CLx.y] RUNFILE kernel.cl\n"
@@ -185,7 +189,7 @@ int runOnDevice(RunFile &Run, const std::string &RunPath,
   cl_platform_id Platform;
   cl_device_id Device;
   if (!findCpuDevice(Platform, Device))
-    return 1;
+    return NoDevice;
   Session S;
   cl_int E = CL_SUCCESS;
   cl_context_properties Props[] = {CL_CONTEXT_PLATFORM,
