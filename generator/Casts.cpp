@@ -360,11 +360,23 @@ void VarnexGenerator::TranslateBitCast(const BitCastInst &I) {
     if (VT->getNumElements() == 3)
       Words = 3 * U;
   VarnexOperand *Scratch = NewTempOperand(VXFMT_U32, 1);
+  // Lanes narrower than a word are held extended by their sign: each keeps
+  // only its own bits, except the topmost, whose shift drops the rest.
+  bool Narrow = BS < 4;
+  VarnexOperand *Mask = Narrow ? uimm(lowMask(8 * BS)) : nullptr;
   for (unsigned C = 0; C < Words; ++C) {
     VarnexOperand *RC = comp(R, C);
-    emitOp(63, {comp(S, C * Per), simm(0)}, RC);
+    if (Narrow && Per > 1)
+      emitOp(62, {comp(S, C * Per), Mask}, RC);
+    else
+      emitOp(63, {comp(S, C * Per), simm(0)}, RC);
     for (unsigned E = 1; E < Per; ++E) {
-      emitOp(63, {comp(S, C * Per + E), simm(E * 8 * BS)}, Scratch);
+      VarnexOperand *Lane = comp(S, C * Per + E);
+      if (Narrow && E + 1 < Per) {
+        emitOp(62, {Lane, Mask}, Scratch);
+        Lane = Scratch;
+      }
+      emitOp(63, {Lane, simm(E * 8 * BS)}, Scratch);
       emitOp(66, {RC, Scratch}, RC);
     }
   }

@@ -99,6 +99,9 @@ bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
   // the API's lowering to report.
   if (C != 'c' && C != 's' && C != 't' && C != 'd' && C != 'r' && C != 'l')
     return false;
+  // The same holds for rsqrt, which would take the reciprocal row.
+  if (C == 'r' && !Key.substr(P).startswith("recip"))
+    return false;
 
   VarnexFunction *F = G.getCurrentVarnexFunction();
   VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignKeep);

@@ -1145,6 +1145,10 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
   case 12:
   case 13:
   case 16:
+  case 31:
+  case 32:
+  case 33:
+  case 34:
   case 35:
   case 36:
   case 59:
@@ -1163,9 +1167,13 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       case 16:
         R = X - std::floor(X);
         break;
+      case 31:
+      case 33:
       case 35:
         R = std::sin(X);
         break;
+      case 32:
+      case 34:
       case 36:
         R = std::cos(X);
         break;

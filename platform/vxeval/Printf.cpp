@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -109,15 +110,20 @@ bool formatArgument(RecordReader &R, const Conversion &C,
     append(Out, C.Prefix + "s", Strings[W - 1]);
     return true;
   }
+  // A three-lane vector is recorded with the fourth lane of its register.
+  unsigned Recorded = C.Lanes == 3 ? 4 : C.Lanes;
   if (std::strchr("fFeEgGaA", C.Letter)) {
-    for (unsigned L = 0; L < C.Lanes; ++L) {
+    for (unsigned L = 0; L < Recorded; ++L) {
       if (!R.word(W))
         return Short();
+      if (L >= C.Lanes)
+        continue;
       float F;
       std::memcpy(&F, &W, 4);
       if (L)
         Out += ',';
-      append(Out, C.Prefix + C.Letter, double(F));
+      // The sign of a NaN is not printed, as OpenCL runtimes print it.
+      append(Out, C.Prefix + C.Letter, std::isnan(F) ? double(NAN) : double(F));
     }
     return true;
   }
@@ -128,7 +134,7 @@ bool formatArgument(RecordReader &R, const Conversion &C,
     Error = "a printf record gives an element size of " + std::to_string(Size);
     return false;
   }
-  for (unsigned L = 0; L < C.Lanes; ++L) {
+  for (unsigned L = 0; L < Recorded; ++L) {
     uint64_t V;
     if (!R.word(W))
       return Short();
@@ -138,6 +144,8 @@ bool formatArgument(RecordReader &R, const Conversion &C,
         return Short();
       V |= uint64_t(W) << 32;
     }
+    if (L >= C.Lanes)
+      continue;
     if (L)
       Out += ',';
     if (C.Letter == 'p') {

@@ -12,4 +12,8 @@ __kernel void printf_kernel(__global const int *in, __global const float *f,
            (uint)i, v, -v, v % 1000, (uint)v, (uint)i, 'a' + (int)(i % 26),
            "item", f[i], f[i] * 1000.0f, f[i] * 0.375f, (long)v * 1000003L,
            (int4)(v, v >> 1, v >> 2, -v), (ushort2)((ushort)i, (ushort)v));
+  // Three-lane vectors take four lanes in a record.
+  if (i % 97 == 11)
+    printf("%u: %v3hlf|%v3hld\n", (uint)i, (float3)(f[i], -f[i], 0.5f),
+           (int3)(v, -v, 3));
 }

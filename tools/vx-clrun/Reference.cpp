@@ -428,9 +428,12 @@ void printfKernel(RunFile &Run) {
   forEachBelow(Run.Range, N, [&](uint64_t I) {
     int32_t V = In.get(I);
     Out.set(I, V * 3);
+    float X = F.get(I);
+    if (I % 97 == 11)
+      std::printf("%u: %f,%f,%f|%d,%d,%d\n", unsigned(I), double(X),
+                  double(-X), 0.5, V, -V, 3);
     if (I % 97 != 5)
       return;
-    float X = F.get(I);
     // The kernel's line, its vectors spelled out lane by lane.
     std::printf("%u: %d %+d %-6d| %x %o %c %s %5.2f %e %g %lld "
                 "%d,%d,%d,%d %hx,%hx\n",
@@ -501,6 +504,40 @@ void collectives(RunFile &Run) {
   });
 }
 
+void bitcasts(RunFile &Run) {
+  Buffer<uint8_t> A(Run, 0);
+  Buffer<int16_t> S(Run, 1);
+  Buffer<int8_t> C(Run, 2);
+  Buffer<uint32_t> U(Run, 3);
+  Buffer<float> F(Run, 4);
+  Buffer<uint64_t> L(Run, 5);
+  Buffer<int32_t> V(Run, 6);
+  uint32_t N = scalar<uint32_t>(Run, 7);
+  forEachBelow(Run.Range, N, [&](uint64_t I) {
+    uint8_t X[4];
+    for (unsigned K = 0; K < 4; ++K)
+      X[K] = uint8_t(A.get(4 * I + K) + K + 1);
+    U.set(2 * I, uint32_t(X[3]) | uint32_t(X[2]) << 8 | uint32_t(X[1]) << 16 |
+                     uint32_t(X[0]) << 24);
+    U.set(2 * I + 1, uint32_t(X[1]) << 8 | uint32_t(X[3]) << 24);
+    uint16_t S0 = uint16_t(S.get(2 * I) & 0x7fff),
+             S1 = uint16_t(S.get(2 * I + 1) & int16_t(0xbfff));
+    uint32_t Bits = uint32_t(S0) | uint32_t(S1) << 16;
+    float Fl;
+    std::memcpy(&Fl, &Bits, 4);
+    F.set(I, Fl);
+    uint64_t W = 0;
+    for (unsigned K = 0; K < 8; ++K)
+      W |= uint64_t(uint8_t(C.get(8 * I + K) ^ -128)) << (8 * K);
+    L.set(I, W);
+    uint16_t H[4];
+    for (unsigned K = 0; K < 4; ++K)
+      H[K] = uint16_t(int16_t(X[K]) - 100);
+    V.set(2 * I, int32_t(uint32_t(H[0]) | uint32_t(H[1]) << 16));
+    V.set(2 * I + 1, int32_t(uint32_t(H[2]) | uint32_t(H[3]) << 16));
+  });
+}
+
 // An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'
 // __local memory; then the element type's name for the first two.
 struct Kernel {
@@ -537,6 +574,11 @@ const Kernel Kernels[] = {
     {"constants", 1, {"b int", "b int", "b float", "s uint"}, constants},
     {"globals", 1, {"b int", "b int", "s uint"}, globals},
     {"locals", 1, {"b uchar", "b int", "s uint"}, locals},
+    {"bitcasts",
+     1,
+     {"b uchar", "b short", "b char", "b uint", "b float", "b ulong", "b int",
+      "s uint"},
+     bitcasts},
     {"collectives",
      1,
      {"b int", "b float", "b int", "b float", "b long", "s uint"},

@@ -132,37 +132,39 @@ define void @pointer_difference(i32 %i, i32 %j, i64 addrspace(1)* %o) {
 ; CHECK-LABEL: kernel bitcasts
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: label(143) <- lbl0.xyzw
-; CHECK-NEXT: 2: shl(63) r0.x___ <- c1.xxxx, imm(0x00000000).xxxx
-; CHECK-NEXT: 3: shl(63) r1.x___ <- c1.yyyy, imm(0x00000008).xxxx
-; CHECK-NEXT: 4: or(66) r0.x___ <- r0.xxxx, r1.xxxx
-; CHECK-NEXT: 5: shl(63) r1.x___ <- c1.zzzz, imm(0x00000010).xxxx
-; CHECK-NEXT: 6: or(66) r0.x___ <- r0.xxxx, r1.xxxx
-; CHECK-NEXT: 7: shl(63) r1.x___ <- c1.wwww, imm(0x00000018).xxxx
+; CHECK-NEXT: 2: and(62) r0.x___ <- c1.xxxx, imm(0x000000FF).xxxx
+; CHECK-NEXT: 3: and(62) r1.x___ <- c1.yyyy, imm(0x000000FF).xxxx
+; CHECK-NEXT: 4: shl(63) r1.x___ <- r1.xxxx, imm(0x00000008).xxxx
+; CHECK-NEXT: 5: or(66) r0.x___ <- r0.xxxx, r1.xxxx
+; CHECK-NEXT: 6: and(62) r1.x___ <- c1.zzzz, imm(0x000000FF).xxxx
+; CHECK-NEXT: 7: shl(63) r1.x___ <- r1.xxxx, imm(0x00000010).xxxx
 ; CHECK-NEXT: 8: or(66) r0.x___ <- r0.xxxx, r1.xxxx
-; CHECK-NEXT: 9: store(187) <- c2.yyyy:s32, c2.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r0.xxxx:s32
-; CHECK-NEXT: 10: lshr(67) r2.x___ <- c0.xxxx, imm(0x00000000).xxxx
-; CHECK-NEXT: 11: and(62) r2.x___ <- r2.xxxx, imm(0x000000FF).xxxx
-; CHECK-NEXT: 12: lshr(67) r2._y__ <- c0.xxxx, imm(0x00000008).xxxx
-; CHECK-NEXT: 13: and(62) r2._y__ <- r2.yyyy, imm(0x000000FF).xxxx
-; CHECK-NEXT: 14: lshr(67) r2.__z_ <- c0.xxxx, imm(0x00000010).xxxx
-; CHECK-NEXT: 15: and(62) r2.__z_ <- r2.zzzz, imm(0x000000FF).xxxx
-; CHECK-NEXT: 16: lshr(67) r2.___w <- c0.xxxx, imm(0x00000018).xxxx
-; CHECK-NEXT: 17: and(62) r2.___w <- r2.wwww, imm(0x000000FF).xxxx
-; CHECK-NEXT: 18: and(62) r3.x___ <- r2.xxxx, imm(0x000000FF).xxxx
-; CHECK-NEXT: 19: and(62) r4.x___ <- r2.yyyy, imm(0x000000FF).xxxx
-; CHECK-NEXT: 20: shl(63) r4.x___ <- r4.xxxx, imm(0x00000008).xxxx
-; CHECK-NEXT: 21: or(66) r3.x___ <- r3.xxxx, r4.xxxx
-; CHECK-NEXT: 22: and(62) r4.x___ <- r2.zzzz, imm(0x000000FF).xxxx
-; CHECK-NEXT: 23: shl(63) r4.x___ <- r4.xxxx, imm(0x00000010).xxxx
-; CHECK-NEXT: 24: or(66) r3.x___ <- r3.xxxx, r4.xxxx
-; CHECK-NEXT: 25: and(62) r4.x___ <- r2.wwww, imm(0x000000FF).xxxx
-; CHECK-NEXT: 26: shl(63) r4.x___ <- r4.xxxx, imm(0x00000018).xxxx
-; CHECK-NEXT: 27: or(66) r3.x___ <- r3.xxxx, r4.xxxx
-; CHECK-NEXT: 28: store(187) <- c3.yyyy:s32, c3.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r3.xxxx:u32
-; CHECK-NEXT: 29: mov(158) r5.x___:s32 <- c0.xxxx:s32
-; CHECK-NEXT: 30: mov(158) r6.x___:s32 <- r5.xxxx:f32
-; CHECK-NEXT: 31: store(187) <- c2.yyyy:s32, c2.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r6.xxxx:s32
-; CHECK-NEXT: 32: ret(124)
+; CHECK-NEXT: 9: shl(63) r1.x___ <- c1.wwww, imm(0x00000018).xxxx
+; CHECK-NEXT: 10: or(66) r0.x___ <- r0.xxxx, r1.xxxx
+; CHECK-NEXT: 11: store(187) <- c2.yyyy:s32, c2.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r0.xxxx:s32
+; CHECK-NEXT: 12: lshr(67) r2.x___ <- c0.xxxx, imm(0x00000000).xxxx
+; CHECK-NEXT: 13: and(62) r2.x___ <- r2.xxxx, imm(0x000000FF).xxxx
+; CHECK-NEXT: 14: lshr(67) r2._y__ <- c0.xxxx, imm(0x00000008).xxxx
+; CHECK-NEXT: 15: and(62) r2._y__ <- r2.yyyy, imm(0x000000FF).xxxx
+; CHECK-NEXT: 16: lshr(67) r2.__z_ <- c0.xxxx, imm(0x00000010).xxxx
+; CHECK-NEXT: 17: and(62) r2.__z_ <- r2.zzzz, imm(0x000000FF).xxxx
+; CHECK-NEXT: 18: lshr(67) r2.___w <- c0.xxxx, imm(0x00000018).xxxx
+; CHECK-NEXT: 19: and(62) r2.___w <- r2.wwww, imm(0x000000FF).xxxx
+; CHECK-NEXT: 20: and(62) r3.x___ <- r2.xxxx, imm(0x000000FF).xxxx
+; CHECK-NEXT: 21: and(62) r4.x___ <- r2.yyyy, imm(0x000000FF).xxxx
+; CHECK-NEXT: 22: shl(63) r4.x___ <- r4.xxxx, imm(0x00000008).xxxx
+; CHECK-NEXT: 23: or(66) r3.x___ <- r3.xxxx, r4.xxxx
+; CHECK-NEXT: 24: and(62) r4.x___ <- r2.zzzz, imm(0x000000FF).xxxx
+; CHECK-NEXT: 25: shl(63) r4.x___ <- r4.xxxx, imm(0x00000010).xxxx
+; CHECK-NEXT: 26: or(66) r3.x___ <- r3.xxxx, r4.xxxx
+; CHECK-NEXT: 27: and(62) r4.x___ <- r2.wwww, imm(0x000000FF).xxxx
+; CHECK-NEXT: 28: shl(63) r4.x___ <- r4.xxxx, imm(0x00000018).xxxx
+; CHECK-NEXT: 29: or(66) r3.x___ <- r3.xxxx, r4.xxxx
+; CHECK-NEXT: 30: store(187) <- c3.yyyy:s32, c3.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r3.xxxx:u32
+; CHECK-NEXT: 31: mov(158) r5.x___:s32 <- c0.xxxx:s32
+; CHECK-NEXT: 32: mov(158) r6.x___:s32 <- r5.xxxx:f32
+; CHECK-NEXT: 33: store(187) <- c2.yyyy:s32, c2.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r6.xxxx:s32
+; CHECK-NEXT: 34: ret(124)
 ; CHECK-LABEL: kernel float_casts
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: label(143) <- lbl0.xyzw

@@ -50,6 +50,21 @@ TEST(Printf, FormatsEachKindOfArgument) {
   EXPECT_EQ(Records, 2u);
 }
 
+// A three-lane vector is recorded with four lanes; the fourth is skipped
+// so that the next record starts where it should. NaN prints unsigned.
+TEST(Printf, ThreeLaneVectorsAndNaN) {
+  const char *Strings[] = {"%v3hlf|%v3hld\n", "%f\n"};
+  std::vector<uint8_t> B =
+      buffer({1, bits(1.5f), bits(-2.0f), bits(0.25f), 0x7FC00000u, 4, 7,
+              uint32_t(-8), 9, 0xDEAD, 2, 0xFFC00000u});
+  std::string Out, Error;
+  unsigned Records = 0;
+  ASSERT_TRUE(formatPrintfBuffer(B, Strings, 2, Out, Error, &Records))
+      << Error;
+  EXPECT_EQ(Out, "1.500000,-2.000000,0.250000|7,-8,9\nnan\n");
+  EXPECT_EQ(Records, 2u);
+}
+
 TEST(Printf, RefusesRecordsItWouldMisread) {
   const char *Strings[] = {"%d\n", "%s\n", "%99999d\n", "%v5d\n"};
   struct Case {

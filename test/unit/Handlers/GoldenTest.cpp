@@ -140,7 +140,8 @@ const Case CastCases[] = {
      "mov(158) mov(158) mov(158)", false},
     {"BitCastVectorToWord",
      "%r = bitcast <4 x i8> <i8 1, i8 2, i8 3, i8 4> to i32",
-     "shl(63) shl(63) or(66) shl(63) or(66) shl(63) or(66)", false},
+     "and(62) and(62) shl(63) or(66) and(62) shl(63) or(66) shl(63) or(66)",
+     false},
 };
 
 const Case VectorCases[] = {
