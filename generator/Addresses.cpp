@@ -105,11 +105,12 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
   Type *Cur = Base->getType();
   for (auto It = I.idx_begin(), End = I.idx_end(); It != End; ++It) {
     const Value *Idx = It->get();
-    if (const auto *Z = dyn_cast<ZExtInst>(Idx))
-      Idx = Z->getOperand(0);
-    else if (const auto *S = dyn_cast<SExtInst>(Idx))
-      if (S->getSrcTy()->isIntegerTy(32))
-        Idx = S->getOperand(0);
+    // A 32-bit index extended to 64 bits is used as it is; narrower ones
+    // are held extended by their sign and need the extension.
+    if (const auto *X = dyn_cast<CastInst>(Idx))
+      if ((isa<ZExtInst>(X) || isa<SExtInst>(X)) &&
+          X->getSrcTy()->isIntegerTy(32))
+        Idx = X->getOperand(0);
 
     Type *Next;
     VarnexInst *Rec;

@@ -17,6 +17,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/Support/MathExtras.h"
 #include "llvm/Target/TargetMachine.h"
 #include "llvm/Target/TargetOptions.h"
 
@@ -172,6 +173,14 @@ void VarnexGenerator::TranslateBinaryOp(const BinaryOperator &I) {
     break;
   case Instruction::LShr:
     Opcode = 67;
+    if (unsigned Bytes = Utility::GetByteSizeOfType(T->getScalarType());
+        Bytes < 4) {
+      // Narrow values are held extended by their sign: the bits shifted in
+      // must be zeros.
+      VarnexOperand *Low = NewTempOperand(VXFMT_U32, A->ComponentCount);
+      emitOp(62, {A, uimm(maskTrailingOnes<uint32_t>(8 * Bytes))}, Low);
+      A = Low;
+    }
     break;
   case Instruction::AShr:
     Opcode = 64;

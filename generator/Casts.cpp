@@ -104,12 +104,22 @@ void VarnexGenerator::TranslateIntExtend(const CastInst &I) {
 
   if (SrcBits == 1) {
     if (!Signed) {
+      // Scalar compares give 0 or 1, but a vector compare leaves all-ones
+      // lanes: those keep only their low bit.
+      bool Masks = I.getSrcTy()->isVectorTy();
+      auto Bit = [&](VarnexOperand *Dest, VarnexOperand *Src) {
+        Src = RetypeOperand(Src, Dest->Format);
+        if (Masks)
+          emitOp(62, {Src, uimm(1)}, Dest);
+        else
+          copyTo(Dest, Src);
+      };
       if (!Wide) {
-        copyTo(R, RetypeOperand(S, R->Format));
+        Bit(R, S);
         return;
       }
       for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
-        copyTo(comp(R, 2 * K), RetypeOperand(comp(S, K), R->Format));
+        Bit(comp(R, 2 * K), comp(S, K));
         copyTo(comp(R, 2 * K + 1), uimm(0));
       }
       return;

@@ -430,8 +430,8 @@ void printfKernel(RunFile &Run) {
     Out.set(I, V * 3);
     float X = F.get(I);
     if (I % 97 == 11)
-      std::printf("%u: %f,%f,%f|%d,%d,%d\n", unsigned(I), double(X),
-                  double(-X), 0.5, V, -V, 3);
+      std::printf("%u: %f,%f,%f|%d,%d,%d\n", unsigned(I), double(X), double(-X),
+                  0.5, V, -V, 3);
     if (I % 97 != 5)
       return;
     // The kernel's line, its vectors spelled out lane by lane.
@@ -538,6 +538,33 @@ void bitcasts(RunFile &Run) {
   });
 }
 
+void narrow(RunFile &Run) {
+  Buffer<uint8_t> A(Run, 0);
+  Buffer<int32_t> Tab(Run, 1), V(Run, 2), O(Run, 3), W(Run, 5);
+  Buffer<uint16_t> S(Run, 4);
+  uint32_t N = scalar<uint32_t>(Run, 6);
+  forEachBelow(Run.Range, N, [&](uint64_t I) {
+    uint8_t X = A.get(I);
+    uint8_t M = uint8_t(X * X);
+    uint16_t U = uint16_t(X * 700);
+    int16_t H = int16_t(X * 300);
+    int8_t C = int8_t(X * 3);
+    O.set(5 * I, Tab.get(U));
+    O.set(5 * I + 1, Tab.get(32768 + H));
+    O.set(5 * I + 2, Tab.get(128 + C));
+    O.set(5 * I + 3, Tab.get(M));
+    O.set(5 * I + 4, int8_t(uint8_t(X + M)) < 0);
+    S.set(2 * I, uint16_t(uint16_t(U * U) >> 4));
+    S.set(2 * I + 1, uint16_t((M >> 3) | (uint8_t(uint8_t(C * C)) >> 5) << 8));
+    for (unsigned K = 0; K < 4; ++K) {
+      int32_t Lane = V.get(4 * I + K);
+      W.set(8 * I + K, Lane == 0 ? 1 : Lane);
+      // Vector compares give -1 for true.
+      W.set(8 * I + 4 + K, -(Lane < 3 ? -1 : 0) + ((Lane & 7) > 4 ? -1 : 0));
+    }
+  });
+}
+
 // An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'
 // __local memory; then the element type's name for the first two.
 struct Kernel {
@@ -574,6 +601,10 @@ const Kernel Kernels[] = {
     {"constants", 1, {"b int", "b int", "b float", "s uint"}, constants},
     {"globals", 1, {"b int", "b int", "s uint"}, globals},
     {"locals", 1, {"b uchar", "b int", "s uint"}, locals},
+    {"narrow",
+     1,
+     {"b uchar", "b int", "b int", "b int", "b ushort", "b int", "s uint"},
+     narrow},
     {"bitcasts",
      1,
      {"b uchar", "b short", "b char", "b uint", "b float", "b ulong", "b int",
