@@ -349,9 +349,10 @@ bool escapes(const Value *X) {
         continue;
       return true;
     }
-    // Through a PHI, or written into another global's initialiser, the
-    // address is out of sight.
-    if (isa<PHINode>(U) || isa<GlobalVariable>(U))
+    // Through a PHI or a select, or written into another global's
+    // initialiser, the address is out of sight: a select may pick another
+    // allocation's address, which an array of its own cannot hold.
+    if (isa<PHINode>(U) || isa<SelectInst>(U) || isa<GlobalVariable>(U))
       return true;
     if (U->getType()->isPointerTy()) {
       if (escapes(U))

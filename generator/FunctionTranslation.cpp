@@ -1,12 +1,13 @@
 //===- FunctionTranslation.cpp - Blocks, instructions and PHI copies ------===//
 //
-// A function is translated block by block in layout order: each block opens
-// with its label record, and each instruction goes through one dispatch over
-// its LLVM opcode. PHI nodes write nothing themselves; every edge into a
-// block assigns all of its PHIs at once through temporaries.
+// A function is translated block by block in the order of LayOutBlocks: each
+// block opens with its label record, and each instruction goes through one
+// dispatch over its LLVM opcode. PHI nodes write nothing themselves; every edge
+// into a block assigns all of its PHIs at once through temporaries.
 //
 //===----------------------------------------------------------------------===//
 
+#include "generator/BlockLayout.h"
 #include "generator/VarnexGenerator.h"
 
 #include "utility/TypeLayout.h"
@@ -87,10 +88,10 @@ VarnexInst *llvm::AppendVarnexInstOp157(VarnexFunction *F) {
 
 void VarnexGenerator::TranslateFunction(const Function &F) {
   VarnexFunction *VF = mCurrentFunction;
-  for (const BasicBlock &BB : F) {
-    VarnexOperand *Label = GetValueOperand(&BB, VXFMT_UNTYPED, SignKeep);
+  for (const BasicBlock *BB : LayOutBlocks(F)) {
+    VarnexOperand *Label = GetValueOperand(BB, VXFMT_UNTYPED, SignKeep);
     AppendVarnexInst(VF, OpLabel, &Label, 1);
-    for (const Instruction &I : BB) {
+    for (const Instruction &I : *BB) {
       if (isa<PHINode>(I))
         continue;
       if (const DebugLoc &DL = I.getDebugLoc()) {

@@ -492,7 +492,8 @@ void VarnexGenerator::SetUpKernelArguments() {
     }
     // The host passes a local buffer's size in the argument register; the
     // kernel sees the running local base instead.
-    if (!LocalBase) {
+    bool FirstLocal = !LocalBase;
+    if (FirstLocal) {
       LocalBase = NewTempOperand(VXFMT_U32, 1);
       EmitCopy(LocalBase, GetImmediateOperand(mLocalMemorySize, VXFMT_U32));
     }
@@ -503,7 +504,25 @@ void VarnexGenerator::SetUpKernelArguments() {
     Op->Val = &A;
     Op->PointerKind = Kind;
     mArgumentOperands.push_back(Size);
-    EmitCopy(Op, LocalBase);
+    // The pointer counts elements of W components: its base starts at a
+    // whole element.
+    uint32_t W = GetMemoryElementWidth(
+        cast<PointerType>(A.getType())->getPointerElementType());
+    if (W > 1 && FirstLocal && mLocalMemorySize % W == 0) {
+      EmitCopy(Op, GetImmediateOperand(mLocalMemorySize / W, VXFMT_U32));
+    } else if (W > 1) {
+      VarnexOperand *Up[2] = {LocalBase, GetImmediateOperand(W - 1, VXFMT_U32)};
+      AddVarnexInst(VF, OpAdd, Up, 2)->Dest = LocalBase;
+      VarnexOperand *Align[2] = {LocalBase,
+                                 GetImmediateOperand(~(W - 1), VXFMT_U32)};
+      AddVarnexInst(VF, OpAnd, Align, 2)->Dest = LocalBase;
+      VarnexOperand *Scale[2] = {LocalBase,
+                                 GetImmediateOperand(Log2_32(W), VXFMT_U32)};
+      AddVarnexInst(VF, OpShiftRight, Scale, 2)->Dest =
+          GetComponentOperand(Op, 0);
+    } else {
+      EmitCopy(Op, LocalBase);
+    }
     VarnexOperand *Sources[2] = {LocalBase, Size};
     AddVarnexInst(VF, OpAdd, Sources, 2)->Dest = LocalBase;
     mHasSharedRegisterLocals = true;

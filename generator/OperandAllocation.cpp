@@ -507,6 +507,21 @@ static Type *getAddressedType(const Value *V) {
   return T;
 }
 
+// Components per element behind an address: a vector's lanes (three count
+// four), two per 64-bit lane or scalar.
+uint32_t VarnexGenerator::GetMemoryElementWidth(Type *T) {
+  if (!T)
+    return 1;
+  unsigned Lanes = 1;
+  if (auto *VT = dyn_cast<FixedVectorType>(T)) {
+    Lanes = VT->getNumElements() == 3 ? 4 : VT->getNumElements();
+    T = VT->getElementType();
+  } else if (!T->isIntegerTy() && !T->isFloatingPointTy()) {
+    return 1;
+  }
+  return T->getPrimitiveSizeInBits() == 64 ? 2 * Lanes : Lanes;
+}
+
 VarnexOperand *VarnexGenerator::GetArrayElementOperand(VarnexOperand *Array,
                                                        VarnexOperand *Index,
                                                        uint32_t Offset,
@@ -519,11 +534,11 @@ VarnexOperand *VarnexGenerator::GetArrayElementOperand(VarnexOperand *Array,
     Offset += Array->startChannel() & 3;
   } else {
     Op.RegisterType = VRT_Banked;
-    if (Width == 0) {
-      Type *T = getAddressedType(Index && Index->Val ? Index->Val : Array->Val);
-      auto *VT = T ? dyn_cast<FixedVectorType>(T) : nullptr;
-      Width = VT ? VT->getNumElements() : 1;
-    }
+    // The element's components as the range lays them out: a 64-bit lane
+    // takes two, a three-element vector four lanes. Indexes count elements.
+    if (Width == 0)
+      Width = GetMemoryElementWidth(
+          getAddressedType(Index && Index->Val ? Index->Val : Array->Val));
   }
   Op.Format = Format == VXFMT_UNTYPED ? Array->Format : Format;
 
@@ -543,21 +558,6 @@ VarnexOperand *VarnexGenerator::GetArrayElementOperand(VarnexOperand *Array,
   Op.Qualifier = Array->Qualifier;
   Op.ElementWidth = Width;
   return newOwnedOperand(Op);
-}
-
-// Components per element behind an address: a vector's lanes (three count
-// four), two per 64-bit lane or scalar.
-static uint32_t getMemoryElementWidth(Type *T) {
-  if (!T)
-    return 1;
-  unsigned Lanes = 1;
-  if (auto *VT = dyn_cast<FixedVectorType>(T)) {
-    Lanes = VT->getNumElements() == 3 ? 4 : VT->getNumElements();
-    T = VT->getElementType();
-  } else if (!T->isIntegerTy() && !T->isFloatingPointTy()) {
-    return 1;
-  }
-  return T->getPrimitiveSizeInBits() == 64 ? 2 * Lanes : Lanes;
 }
 
 VarnexOperand *VarnexGenerator::GetMemoryOperand(VarnexOperand *Address,
@@ -582,7 +582,7 @@ VarnexOperand *VarnexGenerator::GetMemoryOperand(VarnexOperand *Address,
   if (Format == VXFMT_UNTYPED)
     Format = Element ? Utility::GetZRCFormat(Element, true) : VXFMT_S32;
   if (Width == 0)
-    Width = getMemoryElementWidth(Element);
+    Width = GetMemoryElementWidth(Element);
 
   if (Address->isImmediate())
     Offset += Width * Address->Register;

@@ -222,6 +222,10 @@ public:
   VarnexOperand *GetComponentOperand(VarnexOperand *Op, unsigned Component);
   VarnexOperand *GetCachedComponentOperand(VarnexOperand *Op,
                                            unsigned Component);
+  // Components of one element behind an address, which offsets into
+  // on-chip storage count in: a vector's lanes (three count four), doubled
+  // for 64-bit lanes.
+  static uint32_t GetMemoryElementWidth(Type *T);
   VarnexOperand *GetArrayElementOperand(VarnexOperand *Array,
                                         VarnexOperand *Index, uint32_t Offset,
                                         uint32_t Format, uint32_t Width);

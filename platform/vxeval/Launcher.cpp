@@ -173,10 +173,14 @@ bool Launch::argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value) {
   case LaunchArgument::Buffer:
     Wide = Addresses[Index];
     break;
-  case LaunchArgument::Local:
-    // __local sizes travel in components of local memory.
-    Wide = (A.LocalBytes + 3) / 4;
+  case LaunchArgument::Local: {
+    // __local sizes travel in components of local memory: each element of
+    // ElementSize bytes takes ElementCount components (one per lane).
+    uint64_t Size = KA.ElementSize ? KA.ElementSize : 4;
+    uint64_t Count = KA.ElementCount ? KA.ElementCount : 1;
+    Wide = (A.LocalBytes + Size - 1) / Size * Count;
     break;
+  }
   case LaunchArgument::Scalar: {
     if (KA.IsPointer)
       return fail("argument " + std::to_string(Index) +

@@ -565,6 +565,34 @@ void narrow(RunFile &Run) {
   });
 }
 
+void tables(RunFile &Run) {
+  static const int64_t Wide[3] = {0x123456789abcLL, -5LL, 0x7fffffffffffffffLL};
+  static const uint64_t Pairs[3][2] = {
+      {1, 2}, {0x123456789aULL, 4}, {5, 0xffffffffffffULL}};
+  static const float Points[3][3] = {{1.5f, 2, 3}, {4, 5, 6}, {7, 8, 9.25f}};
+  Buffer<uint32_t> In(Run, 0);
+  Buffer<int64_t> Q(Run, 1);
+  Buffer<float> F(Run, 2);
+  Buffer<int32_t> O(Run, 3);
+  uint32_t N = scalar<uint32_t>(Run, 7);
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint64_t G = It.Global[0];
+    if (G >= N)
+      return;
+    uint32_t V = In.get(G);
+    Q.set(3 * G, Wide[V % 3]);
+    Q.set(3 * G + 1, int64_t(Pairs[(V + 1) % 3][0]));
+    Q.set(3 * G + 2, int64_t(Pairs[(V + 1) % 3][1]));
+    for (unsigned K = 0; K < 3; ++K)
+      F.set(3 * G + K, Points[(V + 2) % 3][K]);
+    int32_t X[2] = {1, 2}, Y[2] = {3, 4};
+    ((V & 2) ? X : Y)[V & 1] = 100;
+    O.set(2 * G, X[0] + X[1] * 10 + Y[0] * 1000 + Y[1] * 10000);
+    O.set(2 * G + 1, int32_t(uint8_t(V * 7)) + int16_t(V) * 1000 +
+                         int16_t(-int32_t(It.Local[0])) * 100000 - 1);
+  });
+}
+
 // An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'
 // __local memory; then the element type's name for the first two.
 struct Kernel {
@@ -601,6 +629,10 @@ const Kernel Kernels[] = {
     {"constants", 1, {"b int", "b int", "b float", "s uint"}, constants},
     {"globals", 1, {"b int", "b int", "s uint"}, globals},
     {"locals", 1, {"b uchar", "b int", "s uint"}, locals},
+    {"tables",
+     1,
+     {"b uint", "b long", "b float", "b int", "l", "l", "l", "s uint"},
+     tables},
     {"narrow",
      1,
      {"b uchar", "b int", "b int", "b int", "b ushort", "b int", "s uint"},

@@ -69,7 +69,7 @@ define void @local_offsets(<4 x float> addrspace(3)* %l, i32 %i,
 ; CHECK-LABEL: kernel local_offsets
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
-; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- r0.xxxx:u32
+; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xyxy:s32
 ; CHECK-NEXT: 4: label(143) <- lbl0.xyzw
 ; CHECK-NEXT: 5: mad(5) r2.x___:s32 <- imm(0x00000001).xxxx:s32, c1.xxxx:s32, r1.xxxx:s32
@@ -106,7 +106,7 @@ define void @local_offsets(<4 x float> addrspace(3)* %l, i32 %i,
 ; P32-LABEL: kernel local_offsets
 ; P32-NEXT: 0: func(133) <- lbl-1.xyzw
 ; P32-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
-; P32-NEXT: 2: mov(158) r1.x___:s32 <- r0.xxxx:u32
+; P32-NEXT: 2: mov(158) r1.x___:s32 <- imm(0x00000000).xxxx:u32
 ; P32-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xxxx:s32
 ; P32-NEXT: 4: label(143) <- lbl0.xyzw
 ; P32-NEXT: 5: mad(5) r2.x___:s32 <- imm(0x00000001).xxxx:s32, c1.xxxx:s32, r1.xxxx:s32

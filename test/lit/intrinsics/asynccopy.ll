@@ -72,7 +72,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-LABEL: kernel burst_load
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
-; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- r0.xxxx:u32
+; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xyxy:s32
 ; CHECK-NEXT: 4: mov(158) r2.x___:u32 <- rt17_0.xxxx:u32
 ; CHECK-NEXT: 5: mov(158) rt17_0.x___:u32 <- imm(0x00000000).xxxx:u32
@@ -102,7 +102,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-LABEL: kernel burst_load_chars
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
-; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- r0.xxxx:u32
+; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xyxy:s32
 ; CHECK-NEXT: 4: mov(158) r2.x___:u32 <- rt17_0.xxxx:u32
 ; CHECK-NEXT: 5: mov(158) rt17_0.x___:u32 <- imm(0x00000000).xxxx:u32
@@ -150,7 +150,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-LABEL: kernel burst_load_loop
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
-; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- r0.xxxx:u32
+; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xyxy:s32
 ; CHECK-NEXT: 4: mov(158) r2.x___:u32 <- rt17_0.xxxx:u32
 ; CHECK-NEXT: 5: mov(158) rt17_0.x___:u32 <- imm(0x00000000).xxxx:u32
@@ -189,7 +189,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-LABEL: kernel burst_store
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
-; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- r0.xxxx:u32
+; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c1.xyxy:s32
 ; CHECK-NEXT: 4: mov(158) r2.x___:u32 <- rt17_0.xxxx:u32
 ; CHECK-NEXT: 5: mov(158) rt17_0.x___:u32 <- imm(0x00000000).xxxx:u32
@@ -213,7 +213,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-LABEL: kernel burst_store_loop
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
-; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- r0.xxxx:u32
+; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c1.xyxy:s32
 ; CHECK-NEXT: 4: mov(158) r2.x___:u32 <- rt17_0.xxxx:u32
 ; CHECK-NEXT: 5: mov(158) rt17_0.x___:u32 <- imm(0x00000000).xxxx:u32
