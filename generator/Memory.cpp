@@ -18,7 +18,10 @@
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/Operator.h"
 #include "llvm/Support/ErrorHandling.h"
+
+#include <algorithm>
 
 using namespace llvm;
 
@@ -282,8 +285,50 @@ VarnexOperand *VarnexGenerator::onChipOperand(const Value *Pointer,
   return GetArrayElementOperand(Array, Address, K, Format, 0);
 }
 
+// The bytes of one lane of the storage behind a pointer type: the scalar
+// of its element after arrays and vectors; 0 for structs and others.
+static unsigned laneBytes(Type *PtrTy) {
+  Type *T = PtrTy->getPointerElementType();
+  while (T->isArrayTy() || T->isVectorTy())
+    T = T->isArrayTy() ? T->getArrayElementType()
+                       : cast<VectorType>(T)->getElementType();
+  if (!T->isIntegerTy() && !T->isFloatingPointTy())
+    return 0;
+  return unsigned(T->getPrimitiveSizeInBits() + 7) / 8;
+}
+
+// On-chip storage keeps one component a lane of up to 32 bits, so an access
+// through a cast between narrow and wider lanes (chars read as an int)
+// would read other lanes than the bytes it names.
+bool VarnexGenerator::reinterpretsOnChipLanes(const Value *Pointer) {
+  unsigned Access = laneBytes(Pointer->getType());
+  for (const Value *V = Pointer; Access;) {
+    if (const auto *GEP = dyn_cast<GEPOperator>(V))
+      V = GEP->getPointerOperand();
+    else if (const auto *Cast = dyn_cast<BitCastOperator>(V))
+      V = Cast->getOperand(0);
+    else
+      return false;
+    if (!V->getType()->isPointerTy())
+      return false;
+    unsigned Lane = laneBytes(V->getType());
+    if (!Lane)
+      return false;
+    // 64-bit lanes take two 32-bit components, so words and double words
+    // mix; bytes and halves do not.
+    if (Lane != Access && std::min(Lane, Access) < 4) {
+      InvalidateKernel("Reinterpreting private or local memory between "
+                       "elements of different sizes is not supported");
+      return true;
+    }
+  }
+  return false;
+}
+
 void VarnexGenerator::emitOnChipLoad(const LoadInst &I, VarnexOperand *R,
                                      VarnexOperand *Address, unsigned AS) {
+  if ((AS == 0 || AS == 3) && reinterpretsOnChipLanes(I.getPointerOperand()))
+    return;
   for (unsigned K = 0; K < R->ComponentCount; ++K) {
     VarnexOperand *Src =
         onChipOperand(I.getPointerOperand(), Address, AS, R->Format, K,
@@ -297,6 +342,8 @@ void VarnexGenerator::emitOnChipLoad(const LoadInst &I, VarnexOperand *R,
 void VarnexGenerator::emitOnChipStore(const StoreInst &I, VarnexOperand *D,
                                       VarnexOperand *Address, unsigned AS,
                                       unsigned N) {
+  if ((AS == 0 || AS == 3) && reinterpretsOnChipLanes(I.getPointerOperand()))
+    return;
   for (unsigned K = 0; K < N; ++K) {
     VarnexOperand *Dst =
         onChipOperand(I.getPointerOperand(), Address, AS, D->Format, K,

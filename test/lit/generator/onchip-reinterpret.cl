@@ -1,0 +1,21 @@
+// Local and private memory keep one component a lane of up to 32 bits:
+// reading chars as an int through a pointer cast is refused with a message,
+// while words read as halves of long lanes compile.
+// RUN: %not %vxc -DCHARS %s 2>&1 | FileCheck %s --check-prefix=REFUSED
+// RUN: %vxc %s | FileCheck %s --check-prefix=WORDS
+
+__kernel void k(__global const char4 *a, __global const long2 *b,
+                __global int *o, __local char4 *lc, __local long2 *ll) {
+  size_t l = get_local_id(0), g = get_global_id(0);
+  lc[l] = a[g];
+  ll[l] = b[g];
+  barrier(CLK_LOCAL_MEM_FENCE);
+#ifdef CHARS
+  o[g] = ((__local int *)lc)[l];
+#else
+  o[g] = ((__local int *)ll)[l];
+#endif
+}
+
+// REFUSED: error: Reinterpreting private or local memory between elements of different sizes is not supported
+// WORDS: result: success
