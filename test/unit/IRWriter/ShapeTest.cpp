@@ -377,9 +377,11 @@ TEST(Shapes, WhileConditionMovesAloneIntoTheHeader) {
   ASSERT_EQ(Phis.size(), 1u);
   BasicBlock *Header = Phis[0]->getParent();
   // The multiplication is computed once, before the loop.
-  for (BinaryOperator *B : W.all<BinaryOperator>())
-    if (B->getOpcode() == Instruction::Mul)
+  for (BinaryOperator *B : W.all<BinaryOperator>()) {
+    if (B->getOpcode() == Instruction::Mul) {
       EXPECT_NE(B->getParent(), Header);
+    }
+  }
   ICmpInst *Cmp = W.all<ICmpInst>()[0];
   EXPECT_EQ(Cmp->getParent(), Header);
   // The return reads the header PHI.

@@ -33,10 +33,12 @@ void expectConventionsKept(const Module &M) {
   for (const Function &F : M)
     for (const BasicBlock &BB : F)
       for (const Instruction &I : BB)
-        if (auto *CB = dyn_cast<CallBase>(&I))
-          if (const Function *Callee = CB->getCalledFunction())
+        if (auto *CB = dyn_cast<CallBase>(&I)) {
+          if (const Function *Callee = CB->getCalledFunction()) {
             EXPECT_EQ(CB->getCallingConv(), Callee->getCallingConv())
                 << F.getName().str() << " calls " << Callee->getName().str();
+          }
+        }
 }
 
 struct WorkItemRun : ::testing::TestWithParam<bool> {};
@@ -184,8 +186,9 @@ TEST(WorkItemWriters, BarriersMarkersAndLinearIds) {
   auto *Ret = cast<ReturnInst>(Marker->back().getTerminator());
   auto *Zero = dyn_cast<ConstantInt>(Ret->getReturnValue());
   // The literal is an instruction, extended to the return type.
-  if (!Zero)
+  if (!Zero) {
     EXPECT_TRUE(isa<Instruction>(Ret->getReturnValue()));
+  }
   Function *Prof =
       M->getFunction("_Z28capture_event_profiling_infoP12ocl_clkevent");
   EXPECT_EQ(cast<ReturnInst>(Prof->back().getTerminator())->getReturnValue(),
