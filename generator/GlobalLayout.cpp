@@ -24,6 +24,7 @@
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/MathExtras.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -372,4 +373,19 @@ VarnexGenerator::CreateWorkGroupFunctionScratch(const Function &Kernel) {
     Needed = alignTo(Needed + 2 * Count, 4);
   }
   return Needed;
+}
+
+bool VarnexGenerator::WriteConstantInMemory(const Constant *C, uint8_t *Bytes,
+                                            uint64_t Size) {
+  DataBuffer B;
+  std::vector<uint32_t> Relocations;
+  std::vector<PendingFixUp> Pending;
+  GlobalWriter Writer(mProgramGlobalOffsets, hasPointers32() ? 4 : 8,
+                      Relocations, Pending);
+  Writer.write(B, C);
+  // Nothing patches an address inside such a copy.
+  if (!Relocations.empty())
+    return false;
+  memcpy(Bytes, B.Bytes.data(), std::min<uint64_t>(Size, B.size()));
+  return true;
 }

@@ -399,8 +399,12 @@ void VarnexGenerator::FillStaticConstantBuffer(VarnexKernelRecord &R) {
       Entries[I].AddressComponent = Entry.second->Register * 4;
       Entries[I].ByteSize = Size;
       Entries[I].Bytes = zeroed(Size ? Size : 1, 1);
-      Utility::TrimmedCopyConstant(Entry.first,
-                                   static_cast<uint8_t *>(Entries[I].Bytes));
+      // The kernel reads the copy at the memory layout's offsets, padding
+      // included, so it is written as a global in memory is.
+      if (!WriteConstantInMemory(
+              Entry.first, static_cast<uint8_t *>(Entries[I].Bytes), Size))
+        InvalidateKernel("Addresses in constant data kept in memory are not "
+                         "supported");
       ++I;
     }
     R.ConstantInitialisers = Entries;

@@ -311,6 +311,10 @@ public:
   void FinalizeKernel(Module &M);
   void FillIndexableArrayTable(VarnexKernelRecord &R);
   void FillStaticConstantBuffer(VarnexKernelRecord &R);
+  // Writes constant C into Size bytes at its memory layout, padding and the
+  // fourth lane of three-element vectors included. False when it holds an
+  // address, which no loader would patch there.
+  bool WriteConstantInMemory(const Constant *C, uint8_t *Bytes, uint64_t Size);
   void FillImageSamplerTables(VarnexKernelRecord &R);
   void FillOpenCLKernelMetadata(Module &M, VarnexKernelRecord &R);
   // The format string's id in the kernel's table, added when new.

@@ -593,6 +593,26 @@ void tables(RunFile &Run) {
   });
 }
 
+void padded(RunFile &Run) {
+  struct P {
+    int8_t A;
+    int32_t B;
+    int16_t C;
+  };
+  static const P T[3] = {{1, 0x11111111, -1}, {2, 0x22222222, -2}, {3, 7, 9}};
+  static const P U[3] = {{4, 0x33333333, 5}, {5, 0x44444444, -6}, {6, 8, 10}};
+  Buffer<uint32_t> In(Run, 0);
+  Buffer<int32_t> O(Run, 1);
+  uint32_t N = scalar<uint32_t>(Run, 2);
+  forEachBelow(Run.Range, N, [&](uint64_t G) {
+    uint32_t X = In.get(G);
+    const P &E = ((X & 4) ? T : U)[X % 3];
+    O.set(2 * G, E.A + E.B + E.C * 1000);
+    int32_t K = int32_t(X % 4);
+    O.set(2 * G + 1, (3 * K + 2) * 100 + 3 * K + 3);
+  });
+}
+
 // An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'
 // __local memory; then the element type's name for the first two.
 struct Kernel {
@@ -629,6 +649,7 @@ const Kernel Kernels[] = {
     {"constants", 1, {"b int", "b int", "b float", "s uint"}, constants},
     {"globals", 1, {"b int", "b int", "s uint"}, globals},
     {"locals", 1, {"b uchar", "b int", "s uint"}, locals},
+    {"padded", 1, {"b uint", "b int", "s uint"}, padded},
     {"tables",
      1,
      {"b uint", "b long", "b float", "b int", "l", "l", "l", "s uint"},
