@@ -349,10 +349,12 @@ bool escapes(const Value *X) {
         continue;
       return true;
     }
-    // Through a PHI or a select, or written into another global's
-    // initialiser, the address is out of sight: a select may pick another
-    // allocation's address, which an array of its own cannot hold.
-    if (isa<PHINode>(U) || isa<SelectInst>(U) || isa<GlobalVariable>(U))
+    // Through a PHI, a select or a generic pointer, or written into another
+    // global's initialiser, the address is out of sight: a select may pick
+    // another allocation's address, and a generic pointer names stack
+    // components, which an array of its own cannot hold.
+    if (isa<PHINode>(U) || isa<SelectInst>(U) || isa<GlobalVariable>(U) ||
+        isa<AddrSpaceCastOperator>(U))
       return true;
     if (U->getType()->isPointerTy()) {
       if (escapes(U))

@@ -72,16 +72,13 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
     SetValueOperand(&I, BP);
     return;
   }
-  // A generic pointer into local or private storage counts components, but
-  // its arithmetic counts bytes as for global memory: moving it would read
-  // the wrong element, so it is refused.
-  if (BP->PointerKind == VPK_Generic && psCI &&
-      (psCI->getPossibleAS(Base).bits() &
-       (ComputeInfo::PossibleAS::Local | ComputeInfo::PossibleAS::Private))) {
-    InvalidateKernel("Indexing a generic pointer into local or private memory "
-                     "is not supported");
-    return;
-  }
+  // A generic pointer into local or private storage names the component
+  // low word x high word; its byte arithmetic holds only for global memory.
+  bool OnChipGeneric =
+      BP->PointerKind == VPK_Generic &&
+      (!psCI ||
+       (psCI->getPossibleAS(Base).bits() &
+        (ComputeInfo::PossibleAS::Local | ComputeInfo::PossibleAS::Private)));
   VarnexOperand *R = GetValueOperand(&I);
   bool Offset = R->PointerKind == VPK_Offset;
   unsigned BaseAS = Base->getType()->getPointerAddressSpace();
@@ -104,13 +101,7 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
 
   Type *Cur = Base->getType();
   for (auto It = I.idx_begin(), End = I.idx_end(); It != End; ++It) {
-    const Value *Idx = It->get();
-    // A 32-bit index extended to 64 bits is used as it is; narrower ones
-    // are held extended by their sign and need the extension.
-    if (const auto *X = dyn_cast<CastInst>(Idx))
-      if ((isa<ZExtInst>(X) || isa<SExtInst>(X)) &&
-          X->getSrcTy()->isIntegerTy(32))
-        Idx = X->getOperand(0);
+    const Value *Idx = indexValue(It->get());
 
     Type *Next;
     VarnexInst *Rec;
@@ -169,6 +160,60 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
   }
   if (Start == BP)
     copyTo(R, BP);
+  if (OnChipGeneric && R->ComponentCount >= 3)
+    emitOnChipGenericStep(I, BP, R);
   if (BP->PointerKind == VPK_Generic && R->ComponentCount >= 3)
     copyTo(comp(R, 2), comp(BP, 2));
+}
+
+// A 32-bit index extended to 64 bits is used as it is; narrower ones are
+// held extended by their sign and need the extension.
+const Value *VarnexGenerator::indexValue(const Value *Idx) {
+  if (const auto *X = dyn_cast<CastInst>(Idx))
+    if ((isa<ZExtInst>(X) || isa<SExtInst>(X)) &&
+        X->getSrcTy()->isIntegerTy(32))
+      return X->getOperand(0);
+  return Idx;
+}
+
+// On-chip, a generic pointer names component low x high: the step is
+// counted in components, the result names its component with high word 1,
+// and the tag chooses between that and the byte address computed for global
+// memory.
+void VarnexGenerator::emitOnChipGenericStep(const GetElementPtrInst &I,
+                                            VarnexOperand *BP,
+                                            VarnexOperand *R) {
+  VarnexOperand *C = NewTempOperand(VXFMT_U32, 1);
+  emitOp(4, {comp(BP, 0), comp(BP, 1)}, C);
+  Type *Cur = I.getPointerOperand()->getType();
+  for (auto It = I.idx_begin(), End = I.idx_end(); It != End; ++It) {
+    const Value *Idx = indexValue(It->get());
+    if (auto *ST = dyn_cast<StructType>(Cur)) {
+      unsigned K =
+          static_cast<unsigned>(cast<ConstantInt>(Idx)->getZExtValue());
+      unsigned Comps = 0;
+      for (unsigned F = 0; F < K; ++F)
+        Comps += Utility::GetNumElements(ST->getElementType(F), ST->isPacked());
+      if (Comps)
+        emitOp(0, {C, uimm(Comps)}, C);
+      Cur = ST->getElementType(K);
+      continue;
+    }
+    Type *Next = Cur->isPointerTy()  ? Cur->getPointerElementType()
+                 : Cur->isArrayTy()  ? Cur->getArrayElementType()
+                 : Cur->isVectorTy() ? cast<VectorType>(Cur)->getElementType()
+                                     : Cur;
+    unsigned N = Utility::GetNumElements(Next);
+    if (const auto *CI = dyn_cast<ConstantInt>(Idx)) {
+      if (int64_t Step = CI->getSExtValue() * int64_t(N))
+        emitOp(0, {C, simm(static_cast<uint32_t>(Step))}, C);
+    } else {
+      emitOp(5, {simm(N), comp(GetValueOperand(Idx, VXFMT_S32), 0), C}, C);
+    }
+    Cur = Next;
+  }
+  VarnexOperand *Global = NewTempOperand(VXFMT_U32, 1);
+  emitOp(52, {comp(BP, 2), uimm(1)}, Global);
+  emitOp(56, {Global, comp(R, 0), C}, comp(R, 0));
+  emitOp(56, {Global, comp(R, 1), uimm(1)}, comp(R, 1));
 }
