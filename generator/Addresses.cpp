@@ -49,6 +49,22 @@ static unsigned fieldByteOffset(StructType *ST, unsigned K) {
   return Offset;
 }
 
+// Components before field K: the fields before it, one component a lane.
+static unsigned fieldComponents(StructType *ST, unsigned K) {
+  unsigned Comps = 0;
+  for (unsigned F = 0; F < K; ++F)
+    Comps += Utility::GetNumElements(ST->getElementType(F), ST->isPacked());
+  return Comps;
+}
+
+// The type an index into a value of type T steps over.
+static Type *indexedType(Type *T) {
+  return T->isPointerTy()  ? T->getPointerElementType()
+         : T->isArrayTy()  ? T->getArrayElementType()
+         : T->isVectorTy() ? cast<VectorType>(T)->getElementType()
+                           : T;
+}
+
 static unsigned vectorWidth(Type *T) {
   T = Utility::GetArrayElementType(T);
   if (auto *VT = dyn_cast<FixedVectorType>(T))
@@ -110,19 +126,12 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
           static_cast<unsigned>(cast<ConstantInt>(Idx)->getZExtValue());
       Next = ST->getElementType(K);
       if (Offset) {
-        unsigned Comps = 0;
-        for (unsigned F = 0; F < K; ++F)
-          Comps +=
-              Utility::GetNumElements(ST->getElementType(F), ST->isPacked());
-        Rec = emitOp(0, {comp(Start, 0), simm(Comps)});
+        Rec = emitOp(0, {comp(Start, 0), simm(fieldComponents(ST, K))});
       } else {
         Rec = EmitPointerAdd(Start, simm(fieldByteOffset(ST, K)));
       }
     } else {
-      Next = Cur->isPointerTy()  ? Cur->getPointerElementType()
-             : Cur->isArrayTy()  ? Cur->getArrayElementType()
-             : Cur->isVectorTy() ? cast<VectorType>(Cur)->getElementType()
-                                 : Cur;
+      Next = indexedType(Cur);
       unsigned Scale;
       if (Offset) {
         unsigned N = Utility::GetNumElements(Next, Graphics);
@@ -191,18 +200,12 @@ void VarnexGenerator::emitOnChipGenericStep(const GetElementPtrInst &I,
     if (auto *ST = dyn_cast<StructType>(Cur)) {
       unsigned K =
           static_cast<unsigned>(cast<ConstantInt>(Idx)->getZExtValue());
-      unsigned Comps = 0;
-      for (unsigned F = 0; F < K; ++F)
-        Comps += Utility::GetNumElements(ST->getElementType(F), ST->isPacked());
-      if (Comps)
+      if (unsigned Comps = fieldComponents(ST, K))
         emitOp(0, {C, uimm(Comps)}, C);
       Cur = ST->getElementType(K);
       continue;
     }
-    Type *Next = Cur->isPointerTy()  ? Cur->getPointerElementType()
-                 : Cur->isArrayTy()  ? Cur->getArrayElementType()
-                 : Cur->isVectorTy() ? cast<VectorType>(Cur)->getElementType()
-                                     : Cur;
+    Type *Next = indexedType(Cur);
     unsigned N = Utility::GetNumElements(Next);
     if (const auto *CI = dyn_cast<ConstantInt>(Idx)) {
       if (int64_t Step = CI->getSExtValue() * int64_t(N))

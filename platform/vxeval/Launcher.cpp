@@ -109,8 +109,9 @@ bool Launch::checkRange() {
 uint64_t Launch::placeBytes(uint64_t &Next, const uint8_t *Bytes, size_t Size) {
   uint64_t At = Next;
   M.addRegion(At, Size);
-  for (size_t B = 0; B < Size; ++B)
-    M.storeByte(At + B, Bytes ? Bytes[B] : 0);
+  // Memory nobody wrote reads as zeros.
+  for (size_t B = 0; Bytes && B < Size; ++B)
+    M.storeByte(At + B, Bytes[B]);
   Next += (Size + BufferAlignment) & ~(BufferAlignment - 1);
   return At;
 }
