@@ -57,8 +57,10 @@ void convertStructReturn(Function &F) {
                                "ret", Entry);
     ValueToValueMapTy VMap;
     VMap[F.getArg(0)] = Ret;
-    for (unsigned K = 1, E = F.arg_size(); K != E; ++K)
+    for (unsigned K = 1, E = F.arg_size(); K != E; ++K) {
+      G->getArg(K - 1)->setName(F.getArg(K)->getName());
       VMap[F.getArg(K)] = G->getArg(K - 1);
+    }
     // F itself is not mapped: a call of F inside the body still passes the
     // hidden pointer and is rebuilt below with the other calls.
     SmallVector<ReturnInst *, 8> Returns;
@@ -120,7 +122,6 @@ bool rewriteForeachKernel(Function &K) {
       VMap[&A] = NA;
       continue;
     }
-    NA->setName(A.getName().drop_back(7));
     Casts[cast<BitCastInst>(A.user_back())] = NA;
     VMap[&A] = UndefValue::get(A.getType());
   }
@@ -132,6 +133,9 @@ bool rewriteForeachKernel(Function &K) {
     auto *Copy = cast<Instruction>(VMap[Entry.first]);
     Copy->replaceAllUsesWith(Entry.second);
     Copy->eraseFromParent();
+    // Named once the cast's copy is gone, so the name needs no suffix.
+    Entry.second->setName(
+        K.getArg(Entry.second->getArgNo())->getName().drop_back(7));
   }
   N->takeName(&K);
   K.eraseFromParent();

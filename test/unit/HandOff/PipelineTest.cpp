@@ -86,8 +86,8 @@ TEST(OpenCLPipeline, OptimisationOn) {
   EXPECT_EQ(
       R.After,
       Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
-             "Promote Memory to Register", "Break constant expressions", "Aggressive Dead Code Elimination",
-             "Simplify the CFG", "Dead Store Elimination",
+             "Promote Memory to Register", "Break constant expressions",
+             "Aggressive Dead Code Elimination", "Simplify the CFG", "Dead Store Elimination",
              "Global Value Numbering", "Aggressive Dead Code Elimination",
              "Global Variable Optimizer", "Break constant expressions",
              "Expand LLVM 14 intrinsics", "Varnex generator"}));
