@@ -20,7 +20,7 @@ namespace {
 
 TEST(CallGraphPasses, SameResultsOnTheBench) {
   LLVMContext Ctx;
-  auto M = vxtest::compileKernel(Ctx, "test/unit/IRPasses/Inputs/CallGraph.cl");
+  auto M = vxtest::compileKernel(Ctx, "test/diff/callgraph.cl");
   ASSERT_TRUE(M);
   vxbench::ExecutionBench Before(*M);
   ASSERT_TRUE(Before.ok()) << Before.error();

@@ -10,6 +10,7 @@
 
 #include "test/common/ParseIR.h"
 
+#include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Pass.h"
@@ -17,6 +18,7 @@
 #include "gtest/gtest.h"
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 namespace vxtest {
@@ -60,6 +62,24 @@ inline bool runPasses(llvm::Module &M,
   EXPECT_EQ(verify(M), "");
   return Changed;
 }
+
+// A test that parses a module and runs one pass over it.
+template <llvm::ModulePass *(*Create)()>
+class PassTest : public ::testing::Test {
+protected:
+  llvm::LLVMContext Ctx;
+  std::unique_ptr<llvm::Module> M;
+
+  // Parses the text into M and runs the pass; the result is the pass's.
+  bool run(const std::string &IR) {
+    M = parseIR(Ctx, IR);
+    if (!M) {
+      ADD_FAILURE();
+      return false;
+    }
+    return runPasses(*M, {Create()});
+  }
+};
 
 } // namespace vxtest
 

@@ -16,19 +16,8 @@ using namespace llvm;
 
 namespace {
 
-class DuplicateKernels : public ::testing::Test {
+class DuplicateKernels : public vxtest::PassTest<createDuplicateKernelsPass> {
 protected:
-  LLVMContext Ctx;
-  std::unique_ptr<Module> M;
-
-  bool run(const std::string &IR) {
-    M = vxtest::parseIR(Ctx, IR);
-    if (!M) {
-      ADD_FAILURE();
-      return false;
-    }
-    return vxtest::runPasses(*M, {createDuplicateKernelsPass()});
-  }
   Function *callee(StringRef Caller) {
     for (Instruction &I : M->getFunction(Caller)->getEntryBlock())
       if (auto *C = dyn_cast<CallInst>(&I))

@@ -12,19 +12,9 @@ using namespace llvm;
 
 namespace {
 
-class FunctionCallInlining : public ::testing::Test {
+class FunctionCallInlining
+    : public vxtest::PassTest<createFunctionCallInliningPass> {
 protected:
-  LLVMContext Ctx;
-  std::unique_ptr<Module> M;
-
-  bool run(StringRef IR) {
-    M = vxtest::parseIR(Ctx, IR);
-    if (!M) {
-      ADD_FAILURE();
-      return false;
-    }
-    return vxtest::runPasses(*M, {createFunctionCallInliningPass()});
-  }
   bool inlined(StringRef Name) {
     Function *F = M->getFunction(Name);
     EXPECT_TRUE(F) << Name.str();

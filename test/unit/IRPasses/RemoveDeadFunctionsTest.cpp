@@ -16,19 +16,9 @@ using namespace llvm;
 
 namespace {
 
-class RemoveDeadFunctions : public ::testing::Test {
+class RemoveDeadFunctions
+    : public vxtest::PassTest<createRemoveDeadFunctionsPass> {
 protected:
-  LLVMContext Ctx;
-  std::unique_ptr<Module> M;
-
-  bool run(const std::string &IR) {
-    M = vxtest::parseIR(Ctx, IR);
-    if (!M) {
-      ADD_FAILURE();
-      return false;
-    }
-    return vxtest::runPasses(*M, {createRemoveDeadFunctionsPass()});
-  }
   std::vector<std::string> functions() const {
     std::vector<std::string> Names;
     for (Function &F : *M)
