@@ -3,6 +3,7 @@
 ; coerced arguments are only bit-cast back take the bit-cast types.
 ; RUN: %vx-opt -coerced-argument-fixup -S %s | FileCheck %s
 ; RUN: %vx-opt -coerced-argument-fixup -S %s | FileCheck %s --check-prefix=KERN
+; RUN: %vx-opt -coerced-argument-fixup -S %s | FileCheck %s --check-prefix=REC
 
 %struct.P = type { float, float, i32 }
 
@@ -31,6 +32,7 @@ define void @make(%struct.P* sret(%struct.P) %r, i32 %n) {
 }
 
 ; CHECK: declare void @1(%struct.P* sret(%struct.P), float)
+; CHECK: define void @2(%struct.P* sret(%struct.P) %r, i32 %n)
 ; CHECK: declare %struct.P @declared(float)
 declare void @declared(%struct.P* sret(%struct.P), float)
 
@@ -71,6 +73,28 @@ define void @fe(i64 %v.coerce, i32 %w.coerce, i32 %x) {
 ; CHECK-NEXT: store i32 %n, i32* %f
 ; CHECK-NEXT: %load_returned_value = load %struct.P, %struct.P* %ret
 ; CHECK-NEXT: ret %struct.P %load_returned_value
+
+; A recursive call in the body is rebuilt like every other call, not left
+; calling the new function with the old arguments.
+; REC-LABEL: define %struct.P @rec(i32 %n)
+; REC: %[[R:[0-9]+]] = call %struct.P @rec(i32 %m)
+; REC-NEXT: store %struct.P %[[R]], %struct.P* %ret
+define void @rec(%struct.P* sret(%struct.P) %r, i32 %n) {
+  %c = icmp eq i32 %n, 0
+  br i1 %c, label %done, label %more
+more:
+  %m = sub i32 %n, 1
+  call void @rec(%struct.P* sret(%struct.P) %r, i32 %m)
+  br label %done
+done:
+  %f = getelementptr %struct.P, %struct.P* %r, i32 0, i32 2
+  store i32 %n, i32* %f
+  ret void
+}
+define void @rec_caller(%struct.P* %out) {
+  call void @rec(%struct.P* sret(%struct.P) %out, i32 3)
+  ret void
+}
 
 !\23rs_export_foreach_name = !{!0, !1}
 !0 = !{!"root"}
