@@ -9,7 +9,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "passes/CoercedArgumentFixup.h"
+#include "passes/CoercedArgumentFixup/CoercedArgumentFixup.h"
 
 #include "utility/Calls.h"
 #include "utility/InvalidInput.h"

@@ -10,8 +10,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef VX_PASSES_COERCEDARGUMENTFIXUP_H
-#define VX_PASSES_COERCEDARGUMENTFIXUP_H
+#ifndef VX_PASSES_COERCEDARGUMENTFIXUP_COERCEDARGUMENTFIXUP_H
+#define VX_PASSES_COERCEDARGUMENTFIXUP_COERCEDARGUMENTFIXUP_H
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Pass.h"

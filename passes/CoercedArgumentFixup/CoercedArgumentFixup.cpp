@@ -7,7 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "passes/CoercedArgumentFixup.h"
+#include "passes/CoercedArgumentFixup/CoercedArgumentFixup.h"
 #include "passes/Passes.h"
 
 #include "ComputeInfo.h"
