@@ -169,6 +169,47 @@ TEST(CoercedArgumentFixup, SignaturesAndAttributes) {
     }
 }
 
+struct DeclarationCase {
+  const char *Name, *Declared, *After;
+};
+
+TEST(CoercedArgumentFixup, DeclarationsTakeTheirMangledTypes) {
+  // Substitutions, address spaces and qualifiers are read; a structure the
+  // module does not name, or a name that cannot be read, keeps the declared
+  // type.
+  const DeclarationCase Cases[] = {
+      {"_Z3fooDv3_fS_", "<4 x float>, <4 x float>",
+       "void (<3 x float>, <3 x float>)"},
+      {"_Z3barPU3AS1Kii", "i8*, i32", "void (i32 addrspace(1)*, i32)"},
+      {"_Z3use1S", "i64", "void (%struct.S)"},
+      {"_Z3baz7Unknowni", "i64, i32", "void (i64, i32)"},
+      {"_Z3oddQi", "i64, i32", "void (i64, i32)"},
+      {"plain", "i64", "void (i64)"},
+  };
+  for (const DeclarationCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    LLVMContext Ctx;
+    std::string Decl =
+        std::string("declare void @") + C.Name + "(" + C.Declared + ")\n";
+    auto M = vxtest::parseIR(Ctx, "%struct.S = type { i32, i32 }\n" + Decl +
+                                      "define void @caller(" + C.Declared +
+                                      ") {\n  ret void\n}\n");
+    ASSERT_TRUE(M);
+    // The caller passes its own arguments on.
+    Function *Caller = M->getFunction("caller");
+    std::vector<Value *> Pass;
+    for (Argument &A : Caller->args())
+      Pass.push_back(&A);
+    CallInst::Create(M->getFunction(C.Name), Pass, "",
+                     &Caller->getEntryBlock().front());
+    fixup(*M);
+    std::string Type;
+    raw_string_ostream OS(Type);
+    M->getFunction(C.Name)->getFunctionType()->print(OS);
+    EXPECT_EQ(OS.str(), C.After);
+  }
+}
+
 TEST(CoercedArgumentFixup, CallsThroughCastsAndOtherUses) {
   // A call through a cast is rebuilt like a direct call; the stored address
   // cannot be, and the rewrite stops with a message instead of looping.
