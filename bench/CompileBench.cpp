@@ -1,111 +1,87 @@
-//===- CompileBench.cpp - What a compile costs ----------------------------===//
+//===- CompileBench.cpp - What a compile costs against opt -O3 ------------===//
 //
-//   vx-compile-bench [Google Benchmark options]
+//   vx-compile-bench [--vx-seconds=S] [--vx-max-size=N] [--vx-filter=TEXT]
+//                    [Google Benchmark options]
 //
-// Measures on the same generated kernels in one run: the whole compile
-// (driver with the OpenCL pipeline, then CodeGenKernel for every kernel),
-// LLVM's level-3 module pipeline alone (the floor: the compile runs it),
-// and the compile time per IR instruction for kernels of growing size.
-// At the end it prints, per size, the compile's time over the floor's.
+// The yardstick is what `opt-14 -O3` does to the same module: LLVM's
+// default<O3> pipeline of the new pass manager, run in this process. Both
+// sides start from a fresh parse of the same text in every repetition, and
+// the two sides alternate, so load on the machine hits both alike. Times are
+// the calling thread's processor time; each input is warmed up, then
+// repeated until it has used about S seconds (at least nine repetitions),
+// and the medians are compared.
+//
+// The inputs are the differential suite's kernels as the adapter gives them
+// to the driver, each alone and all linked into one module, and generated
+// kernels of 1k to 64k IR instructions with built-in calls, loops, branches
+// and memory traffic. Peak memory is measured for each side in a child
+// process of its own: after a warm-up compile of another module the heap is
+// trimmed and the kernel's high-water mark reset, so the figure is the peak
+// resident growth of parsing and compiling that input alone.
+//
+// The closing table gives per input the library's whole compile (pipeline,
+// built-in writing, lowering, generator, hand-off of every kernel) and the
+// -O3 pipeline in ms and their ratio, both peaks in MB, the slope of
+// log(time) over log(instructions) on the generated kernels, and the fixed
+// cost per compile: a compile of a module with no functions, and building
+// and tearing down the target machine with the OpenCL pipeline alone.
 //
 //===----------------------------------------------------------------------===//
 
+#include "Adapter.h"
 #include "CodeGenKernel.h"
+#include "ComputeProgram.h"
 #include "ProgramRelease.h"
 #include "ZRCTargetMachine.h"
 
-#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/ADT/SmallString.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Linker/Linker.h"
 #include "llvm/MC/TargetRegistry.h"
+#include "llvm/Passes/PassBuilder.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/FormattedStream.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/Path.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Target/TargetOptions.h"
-#include "llvm/Transforms/IPO.h"
-#include "llvm/Transforms/IPO/PassManagerBuilder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <ctime>
+#include <fstream>
+#include <malloc.h>
 #include <string>
+#include <vector>
 
 using namespace llvm;
 
 namespace {
 
-// A kernel of about Instructions IR instructions: loads from a global
-// buffer feed a float chain that LLVM cannot fold without fast-math flags,
-// in a few blocks so that control flow is part of the work. The element
-// index comes from an argument, so no built-in is involved.
-std::string makeKernel(unsigned Instructions) {
-  std::string IR = R"(
-define void @k(float addrspace(1)* %a, float addrspace(1)* %c, i32 %n) {
-entry:
-  %gid = shl i32 %n, 2
-  %v0 = uitofp i32 %gid to float
-)";
-  const unsigned PerStep = 6, StepsPerBlock = 64;
-  unsigned Steps = Instructions / PerStep;
-  char Line[512];
-  for (unsigned S = 1; S <= Steps; ++S) {
-    snprintf(Line, sizeof(Line),
-             "  %%i%u = add i32 %%gid, %u\n"
-             "  %%p%u = getelementptr inbounds float, float addrspace(1)* "
-             "%%a, i32 %%i%u\n"
-             "  %%x%u = load float, float addrspace(1)* %%p%u, align 4\n"
-             "  %%m%u = fmul float %%v%u, %%x%u\n"
-             "  %%v%u = fadd float %%m%u, 1.500000e+00\n",
-             S, S, S, S, S, S, S, S - 1, S, S, S);
-    IR += Line;
-    if (S % StepsPerBlock == 0 && S != Steps) {
-      snprintf(Line, sizeof(Line),
-               "  %%t%u = icmp slt i32 %%i%u, %%n\n"
-               "  br i1 %%t%u, label %%b%u, label %%b%u\n"
-               "b%u:\n",
-               S, S, S, S, S, S);
-      IR += Line;
-    }
-  }
-  snprintf(Line, sizeof(Line),
-           "  %%pc = getelementptr inbounds float, float addrspace(1)* %%c, "
-           "i32 %%gid\n"
-           "  store float %%v%u, float addrspace(1)* %%pc, align 4\n"
-           "  ret void\n}\n",
-           Steps);
-  IR += Line;
-  IR += R"(
-!opencl.kernels = !{!0}
-!opencl.ocl.version = !{!7}
-!0 = !{void (float addrspace(1)*, float addrspace(1)*, i32)* @k, !1, !2, !3, !4, !5, !6}
-!1 = !{!"kernel_arg_addr_space", i32 1, i32 1, i32 0}
-!2 = !{!"kernel_arg_access_qual", !"none", !"none", !"none"}
-!3 = !{!"kernel_arg_type", !"float*", !"float*", !"int"}
-!4 = !{!"kernel_arg_type_qual", !"", !"", !""}
-!5 = !{!"kernel_arg_name", !"a", !"c", !"n"}
-!6 = !{!"kernel_arg_base_type", !"float*", !"float*", !"int"}
-!7 = !{i32 1, i32 2}
-)";
-  return IR;
+double SecondsPerInput = 1.5;
+unsigned MaxSize = 65536;
+std::string Filter;
+
+double threadSeconds() {
+  timespec T;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+  return T.tv_sec + T.tv_nsec * 1e-9;
 }
 
-const std::string &kernelText(unsigned Instructions) {
-  static std::map<unsigned, std::string> Texts;
-  std::string &T = Texts[Instructions];
-  if (T.empty())
-    T = makeKernel(Instructions);
-  return T;
-}
-
-std::unique_ptr<Module> parse(LLVMContext &Ctx, const std::string &Text) {
+std::unique_ptr<Module> parse(LLVMContext &Ctx, StringRef Text) {
   SMDiagnostic Err;
-  std::unique_ptr<Module> M = parseAssemblyString(Text, Err, Ctx);
+  std::unique_ptr<Module> M =
+      parseAssemblyString(Text, Err, Ctx, /*Slots=*/nullptr);
   if (!M)
     Err.print("vx-compile-bench", errs());
   return M;
@@ -118,124 +94,486 @@ unsigned countInstructions(const Module &M) {
   return N;
 }
 
-// The floor: the level-3 module pipeline as the OpenCL pipeline sets it
-// up, with the target's library information and cost model.
-void runLevelThree(Module &M) {
-  InitialiseVXWriter();
-  std::unique_ptr<TargetMachine> TM(
-      FindTargetByName("zrc64")->createTargetMachine(
-          "zrc64", "", "CL", TargetOptions(), None, None));
-  auto &ZTM = static_cast<ZRCTargetMachine &>(*TM);
-  M.setDataLayout(ZTM.createDataLayout());
-  legacy::PassManager PM;
-  PM.add(new TargetLibraryInfoWrapperPass(ZTM.getLibraryInfo()));
-  PM.add(createTargetTransformInfoWrapperPass(ZTM.getTargetIRAnalysis()));
-  PassManagerBuilder Builder;
-  Builder.OptLevel = 3;
-  Builder.DisableUnrollLoops = false;
-  Builder.LoopVectorize = false;
-  Builder.SLPVectorize = false;
-  Builder.Inliner = createFunctionInliningPass(50);
-  Builder.populateModulePassManager(PM);
-  PM.run(M);
+std::string printModule(const Module &M) {
+  std::string Text;
+  raw_string_ostream OS(Text);
+  M.print(OS, nullptr);
+  return OS.str();
 }
 
-// Seconds per iteration of each benchmark and size, for the closing ratios.
-std::map<std::string, std::map<unsigned, double>> Seconds;
+// The library's whole compile, as a driver runs it.
+bool compileWithLibrary(Module &M) {
+  ComputeProgram P = {};
+  ZRCTargetMachine::ZRCTMOptions Options = {};
+  bool Ok = RunVarnexGenerator(M, P, "CL", TargetOptions(), Options);
+  for (uint32_t I = 0; Ok && I < P.KernelCount; ++I)
+    Ok = CodeGenKernel(&P, I) == 0;
+  vxtools::releaseProgram(P);
+  return Ok;
+}
 
-template <typename Body>
-void measure(benchmark::State &State, const char *Name, Body Run) {
-  unsigned Size = static_cast<unsigned>(State.range(0));
-  const std::string &Text = kernelText(Size);
-  double Total = 0;
+// What `opt-14 -O3` runs, pipeline building included as opt pays it.
+bool compileWithO3(Module &M) {
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  PassBuilder PB;
+  PB.registerModuleAnalyses(MAM);
+  PB.registerCGSCCAnalyses(CGAM);
+  PB.registerFunctionAnalyses(FAM);
+  PB.registerLoopAnalyses(LAM);
+  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+  ModulePassManager MPM =
+      PB.buildPerModuleDefaultPipeline(OptimizationLevel::O3);
+  MPM.run(M, MAM);
+  return true;
+}
+
+enum class Side { Library, O3 };
+
+bool runSide(Side S, Module &M) {
+  return S == Side::Library ? compileWithLibrary(M) : compileWithO3(M);
+}
+
+// Seconds of processor time one side takes on a fresh parse of Text; the
+// parse and the module's destruction are not counted. Negative on failure.
+double timeSide(Side S, StringRef Text) {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = parse(Ctx, Text);
+  if (!M)
+    return -1;
+  double Start = threadSeconds();
+  bool Ok = runSide(S, *M);
+  double Time = threadSeconds() - Start;
+  return Ok ? Time : -1;
+}
+
+struct Input {
+  std::string Name;
+  std::string Text;
   unsigned Instructions = 0;
-  for (auto _ : State) {
-    State.PauseTiming();
-    LLVMContext Ctx;
-    std::unique_ptr<Module> M = parse(Ctx, Text);
-    if (!M) {
-      State.SkipWithError("the generated kernel does not parse");
-      return;
+  bool Generated = false;
+  std::vector<double> Library, O3; // seconds, one per repetition
+  double LibraryMB = -1, O3MB = -1;
+};
+
+std::vector<Input> Inputs;
+
+double median(std::vector<double> V) {
+  if (V.empty())
+    return 0;
+  std::sort(V.begin(), V.end());
+  size_t N = V.size();
+  return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
+}
+
+// --- Inputs --------------------------------------------------------------
+
+std::unique_ptr<Module> compileSource(LLVMContext &Ctx, StringRef Path) {
+  std::string Error;
+  for (const char *Standard : {"CL1.2", "CL2.0"}) {
+    vxadapter::ClangOptions Options;
+    Options.Standard = Standard;
+    if (std::unique_ptr<Module> M =
+            vxadapter::compileOpenCL(Ctx, Path, Options, Error)) {
+      vxadapter::adaptClangModule(*M);
+      return M;
     }
-    Instructions = countInstructions(*M);
-    State.ResumeTiming();
-    auto Start = std::chrono::steady_clock::now();
-    if (!Run(*M)) {
-      State.SkipWithError("the compile failed");
-      return;
-    }
-    Total +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - Start)
-            .count();
-    State.PauseTiming();
-    M.reset();
-    State.ResumeTiming();
   }
-  State.counters["instructions"] = Instructions;
-  State.counters["ns/instruction"] =
-      Instructions && State.iterations()
-          ? Total * 1e9 / State.iterations() / Instructions
-          : 0;
-  Seconds[Name][Size] = State.iterations() ? Total / State.iterations() : 0;
+  errs() << "vx-compile-bench: " << Path << ": " << Error << "\n";
+  return nullptr;
 }
 
-void BM_WholeCompile(benchmark::State &State) {
-  measure(State, "compile", [](Module &M) {
-    ComputeProgram P = {};
-    ZRCTargetMachine::ZRCTMOptions Options = {};
-    bool Ok = RunVarnexGenerator(M, P, "CL", TargetOptions(), Options);
-    for (uint32_t I = 0; Ok && I < P.KernelCount; ++I)
-      Ok = CodeGenKernel(&P, I) == 0;
-    vxtools::releaseProgram(P);
-    return Ok;
-  });
+// A name used by both modules would make the linker merge or refuse them;
+// the later module's definitions take its own suffix.
+void renameClashes(Module &Into, Module &From, StringRef Suffix) {
+  for (GlobalValue &GV : From.global_values())
+    if (!GV.isDeclaration() && !GV.hasLocalLinkage() && GV.hasName())
+      if (GlobalValue *Old = Into.getNamedValue(GV.getName()))
+        if (!Old->isDeclaration())
+          GV.setName(GV.getName() + "." + Suffix);
 }
 
-void BM_LevelThreeAlone(benchmark::State &State) {
-  measure(State, "level 3", [](Module &M) {
-    runLevelThree(M);
-    return true;
-  });
+void addDiffKernels() {
+  std::error_code EC;
+  std::vector<std::string> Paths;
+  for (sys::fs::directory_iterator It(VX_DIFF_DIR, EC), End; It != End && !EC;
+       It.increment(EC))
+    if (sys::path::extension(It->path()) == ".cl")
+      Paths.push_back(It->path());
+  std::sort(Paths.begin(), Paths.end());
+
+  LLVMContext LinkCtx;
+  std::unique_ptr<Module> Linked;
+  for (const std::string &Path : Paths) {
+    LLVMContext Ctx;
+    std::unique_ptr<Module> M = compileSource(Ctx, Path);
+    if (!M)
+      continue;
+    Input In;
+    In.Name = sys::path::stem(Path).str();
+    In.Text = printModule(*M);
+    In.Instructions = countInstructions(*M);
+    std::unique_ptr<Module> Copy = parse(LinkCtx, In.Text);
+    if (!Linked) {
+      Linked = std::move(Copy);
+    } else {
+      renameClashes(*Linked, *Copy, In.Name);
+      if (Linker::linkModules(*Linked, std::move(Copy)))
+        errs() << "vx-compile-bench: " << In.Name << " does not link\n";
+    }
+    Inputs.push_back(std::move(In));
+  }
+  if (Linked) {
+    Input In;
+    In.Name = "all linked";
+    In.Text = printModule(*Linked);
+    In.Instructions = countInstructions(*Linked);
+    Inputs.push_back(std::move(In));
+  }
 }
 
-void sizes(benchmark::internal::Benchmark *B) {
-  for (int N : {1024, 4096, 16384, 65536})
-    B->Arg(N);
-  B->Unit(benchmark::kMillisecond)->UseRealTime();
+// Blocks blocks, eight to a kernel: a program grows by kernels, as real
+// ones do (a single function with thousands of loops is quadratic in LLVM's
+// loop passes, on both sides). Each block is a loop whose trip count the
+// kernel reads at run time, with a data-dependent branch, loads and stores at
+// computed indexes and calls of built-ins; the blocks differ in their
+// constants and built-ins, so nothing folds them together. The built-ins are
+// those the library writes or lowers today (work-item queries, conversions,
+// reinterpretations).
+std::string generatedSource(unsigned Blocks) {
+  static const char *const FloatCalls[] = {
+      "acc * 0.5f + convert_float_rtz(convert_int_sat(x * 8.0f))",
+      "acc + x * (float)get_local_id(0)",
+      "convert_float_rtp(convert_int_rte(acc + x)) * 0.75f",
+      "x - acc / ((float)get_local_size(0) + 1.0f)",
+      "as_float(as_uint(acc) ^ 1u) + x",
+      "acc * x + (float)get_group_id(0)"};
+  static const char *const IntCalls[] = {
+      "convert_short_sat(ic + j) ^ (ic << 3)",
+      "convert_int_sat_rtn(acc) + (ic >> 2)",
+      "(int)convert_uchar_sat(ic - j) + ic * 5",
+      "(ic < j ? ic : j) + (int)get_local_id(0)"};
+  const unsigned PerKernel = 8;
+  std::string S;
+  char Line[1024];
+  for (unsigned B = 0; B < Blocks; ++B) {
+    if (B % PerKernel == 0) {
+      if (B)
+        S += "  b[gid] = acc;\n}\n";
+      snprintf(Line, sizeof(Line),
+               "__kernel void generated%u(__global float *a, __global float "
+               "*b, __global int *c, int n) {\n"
+               "  int gid = (int)get_global_id(0);\n"
+               "  float acc = a[gid];\n"
+               "  int ic = c[gid];\n",
+               B / PerKernel);
+      S += Line;
+    }
+    const char *F1 = FloatCalls[B % std::size(FloatCalls)];
+    const char *F2 = FloatCalls[(B / 2 + 3) % std::size(FloatCalls)];
+    const char *I1 = IntCalls[B % std::size(IntCalls)];
+    snprintf(Line, sizeof(Line),
+             "  for (int j = 0; j < (c[(gid + %u) %% n] & 7) + %u; ++j) {\n"
+             "    float x = a[(gid + j * %u) %% n] * %u.25f;\n"
+             "    if (x > acc)\n"
+             "      acc = %s;\n"
+             "    else\n"
+             "      acc = %s;\n"
+             "    ic = %s;\n"
+             "    if ((ic & %u) == 0)\n"
+             "      b[(gid + ic) %% n] = acc;\n"
+             "  }\n"
+             "  c[(gid + %u) %% n] = ic;\n",
+             B, B % 5 + 1, B * 7 + 3, B % 9 + 1, F1, F2, I1, (B % 6) + 1,
+             B + 1);
+    S += Line;
+  }
+  S += "  b[gid] = acc;\n}\n";
+  return S;
 }
 
-BENCHMARK(BM_WholeCompile)->Apply(sizes);
-BENCHMARK(BM_LevelThreeAlone)->Apply(sizes);
+std::unique_ptr<Module> compileGenerated(LLVMContext &Ctx, unsigned Blocks) {
+  SmallString<128> Path;
+  if (sys::fs::createTemporaryFile("vx-bench", "cl", Path))
+    return nullptr;
+  {
+    std::ofstream Out(Path.c_str());
+    Out << generatedSource(Blocks);
+  }
+  std::unique_ptr<Module> M = compileSource(Ctx, Path);
+  sys::fs::remove(Path);
+  return M;
+}
+
+void addGeneratedKernels() {
+  // Instructions per block and outside the blocks, from two small kernels.
+  unsigned Eight, SixtyFour;
+  {
+    LLVMContext Ctx;
+    std::unique_ptr<Module> A = compileGenerated(Ctx, 8);
+    std::unique_ptr<Module> B = compileGenerated(Ctx, 64);
+    if (!A || !B)
+      return;
+    Eight = countInstructions(*A);
+    SixtyFour = countInstructions(*B);
+  }
+  double PerBlock = (SixtyFour - Eight) / 56.0, Fixed = Eight - 8 * PerBlock;
+  for (unsigned Size = 1024; Size <= MaxSize; Size *= 2) {
+    unsigned Blocks = std::max(
+        1u, static_cast<unsigned>(std::lround((Size - Fixed) / PerBlock)));
+    LLVMContext Ctx;
+    std::unique_ptr<Module> M = compileGenerated(Ctx, Blocks);
+    if (!M)
+      continue;
+    Input In;
+    In.Name = "generated " + std::to_string(Size / 1024) + "k";
+    In.Text = printModule(*M);
+    In.Instructions = countInstructions(*M);
+    In.Generated = true;
+    Inputs.push_back(std::move(In));
+  }
+}
+
+// --- Peak memory in a child process ---------------------------------------
+
+long statusKB(const char *Field) {
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  size_t Len = strlen(Field);
+  while (std::getline(Status, Line))
+    if (Line.compare(0, Len, Field) == 0)
+      return atol(Line.c_str() + Len + 1);
+  return -1;
+}
+
+std::string readFile(const char *Path) {
+  std::ifstream In(Path);
+  return std::string(std::istreambuf_iterator<char>(In),
+                     std::istreambuf_iterator<char>());
+}
+
+// vx-compile-bench --vx-peak lib|o3 WARMUP INPUT: prints the growth of the
+// resident high-water mark, in kB, over parsing and compiling INPUT.
+int peakChild(int argc, char **argv) {
+  if (argc != 5)
+    return 2;
+  Side S = strcmp(argv[2], "lib") == 0 ? Side::Library : Side::O3;
+  std::string Warm = readFile(argv[3]), Text = readFile(argv[4]);
+  if (timeSide(S, Warm) < 0)
+    return 1;
+  malloc_trim(0);
+  {
+    std::ofstream Clear("/proc/self/clear_refs");
+    Clear << "5";
+  }
+  long Base = statusKB("VmRSS:");
+  if (timeSide(S, Text) < 0)
+    return 1;
+  long Peak = statusKB("VmHWM:");
+  printf("%ld\n", Peak - Base);
+  return 0;
+}
+
+double peakMB(Side S, const std::string &Warm, const std::string &Text) {
+  SmallString<128> WarmPath, TextPath;
+  if (sys::fs::createTemporaryFile("vx-bench-warm", "ll", WarmPath) ||
+      sys::fs::createTemporaryFile("vx-bench-input", "ll", TextPath))
+    return -1;
+  std::ofstream(WarmPath.c_str()) << Warm;
+  std::ofstream(TextPath.c_str()) << Text;
+  std::string Command = "'" + sys::fs::getMainExecutable(nullptr, nullptr) +
+                        "' --vx-peak " + (S == Side::Library ? "lib" : "o3") +
+                        " '" + WarmPath.str().str() + "' '" +
+                        TextPath.str().str() + "'";
+  double MB = -1;
+  if (FILE *P = popen(Command.c_str(), "r")) {
+    long KB;
+    if (fscanf(P, "%ld", &KB) == 1)
+      MB = KB / 1024.0;
+    if (pclose(P) != 0)
+      MB = -1;
+  }
+  sys::fs::remove(WarmPath);
+  sys::fs::remove(TextPath);
+  return MB;
+}
+
+// --- Timing -------------------------------------------------------------
+
+void BM_Input(benchmark::State &State, Input *In) {
+  // Warm-up: both sides twice, untimed.
+  for (int I = 0; I < 2; ++I)
+    if (timeSide(Side::Library, In->Text) < 0 ||
+        timeSide(Side::O3, In->Text) < 0) {
+      State.SkipWithError("a compile failed");
+      return;
+    }
+  In->Library.clear();
+  In->O3.clear();
+  unsigned Rep = 0;
+  for (auto _ : State) {
+    // Alternate which side goes first.
+    double L, O;
+    if (Rep++ % 2 == 0) {
+      L = timeSide(Side::Library, In->Text);
+      O = timeSide(Side::O3, In->Text);
+    } else {
+      O = timeSide(Side::O3, In->Text);
+      L = timeSide(Side::Library, In->Text);
+    }
+    In->Library.push_back(L);
+    In->O3.push_back(O);
+    State.SetIterationTime(L + O);
+  }
+  double L = median(In->Library), O = median(In->O3);
+  State.counters["instructions"] = In->Instructions;
+  State.counters["library_ms"] = L * 1e3;
+  State.counters["O3_ms"] = O * 1e3;
+  State.counters["ratio"] = O > 0 ? L / O : 0;
+}
+
+// Repetitions for about SecondsPerInput seconds, from one untimed compile of
+// each side.
+int repetitions(const Input &In) {
+  double Once = timeSide(Side::Library, In.Text) + timeSide(Side::O3, In.Text);
+  int N = Once > 0 ? static_cast<int>(SecondsPerInput / Once) : 9;
+  return std::clamp(N, 9, 201);
+}
+
+// The fixed cost of a compile: a module with no functions, and building and
+// tearing down the machine and the OpenCL pipeline without running it.
+struct FixedCost {
+  double EmptyCompile = 0, BuildAlone = 0;
+};
+
+FixedCost measureFixedCost() {
+  const char *Empty = "target triple = \"spir64-unknown-unknown\"\n"
+                      "!opencl.ocl.version = !{!0}\n"
+                      "!opencl.spir.version = !{!0}\n"
+                      "!0 = !{i32 1, i32 2}\n";
+  std::vector<double> E, B;
+  InitialiseVXWriter();
+  for (int I = 0; I < 105; ++I) {
+    double T = timeSide(Side::Library, Empty);
+    double Start = threadSeconds();
+    {
+      std::unique_ptr<TargetMachine> TM(
+          FindTargetByName("zrc64")->createTargetMachine(
+              "zrc64", "", "CL", TargetOptions(), None, None,
+              CodeGenOpt::None));
+      auto &ZTM = static_cast<ZRCTargetMachine &>(*TM);
+      legacy::PassManager PM;
+      PM.add(new TargetLibraryInfoWrapperPass(ZTM.getLibraryInfo()));
+      PM.add(createTargetTransformInfoWrapperPass(ZTM.getTargetIRAnalysis()));
+      formatted_raw_ostream Discard(nulls());
+      ZTM.addPassesToEmitOpenCL(PM, Discard);
+    }
+    double Build = threadSeconds() - Start;
+    if (I >= 5) {
+      E.push_back(T);
+      B.push_back(Build);
+    }
+  }
+  return {median(E), median(B)};
+}
+
+// Least-squares slope of log(time) over log(instructions).
+double slope(const std::vector<std::pair<double, double>> &Points) {
+  double N = Points.size(), SX = 0, SY = 0, SXX = 0, SXY = 0;
+  for (auto [X, Y] : Points) {
+    double LX = std::log(X), LY = std::log(Y);
+    SX += LX;
+    SY += LY;
+    SXX += LX * LX;
+    SXY += LX * LY;
+  }
+  double D = N * SXX - SX * SX;
+  return D != 0 ? (N * SXY - SX * SY) / D : 0;
+}
+
+void printTable(const FixedCost &Fixed) {
+  printf("\n%-14s %8s %10s %10s %7s %9s %9s %7s\n", "input", "instr",
+         "library ms", "-O3 ms", "ratio", "lib MB", "-O3 MB", "mem");
+  double SumL = 0, SumO = 0, VaddL = 0;
+  std::vector<std::pair<double, double>> LibPoints, O3Points;
+  for (const Input &In : Inputs) {
+    if (In.Library.empty())
+      continue;
+    double L = median(In.Library), O = median(In.O3);
+    printf("%-14s %8u %10.3f %10.3f %7.2f %9.1f %9.1f %7.2f\n", In.Name.c_str(),
+           In.Instructions, L * 1e3, O * 1e3, L / O, In.LibraryMB, In.O3MB,
+           In.O3MB > 0 ? In.LibraryMB / In.O3MB : 0.0);
+    if (In.Generated) {
+      LibPoints.push_back({double(In.Instructions), L});
+      O3Points.push_back({double(In.Instructions), O});
+    } else if (In.Name != "all linked") {
+      SumL += L;
+      SumO += O;
+      if (In.Name == "vadd")
+        VaddL = L;
+    }
+  }
+  if (SumO > 0)
+    printf("%-14s %8s %10.3f %10.3f %7.2f\n", "kernels summed", "", SumL * 1e3,
+           SumO * 1e3, SumL / SumO);
+  if (LibPoints.size() > 1)
+    printf("slope of log(ms) over log(instructions), generated kernels: "
+           "library %.3f, -O3 %.3f\n",
+           slope(LibPoints), slope(O3Points));
+  printf("fixed cost per compile: module without functions %.3f ms; "
+         "building and tearing down the machine and pipeline %.3f ms",
+         Fixed.EmptyCompile * 1e3, Fixed.BuildAlone * 1e3);
+  if (VaddL > 0)
+    printf(" (vadd's compile %.3f ms: %.1f%% and %.1f%%)", VaddL * 1e3,
+           100 * Fixed.EmptyCompile / VaddL, 100 * Fixed.BuildAlone / VaddL);
+  printf("\n");
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+  if (argc > 1 && strcmp(argv[1], "--vx-peak") == 0)
+    return peakChild(argc, argv);
+
+  std::vector<char *> Args;
+  for (int I = 0; I < argc; ++I) {
+    StringRef A(argv[I]);
+    if (A.consume_front("--vx-seconds="))
+      SecondsPerInput = atof(A.str().c_str());
+    else if (A.consume_front("--vx-max-size="))
+      MaxSize = atoi(A.str().c_str());
+    else if (A.consume_front("--vx-filter="))
+      Filter = A.str();
+    else
+      Args.push_back(argv[I]);
+  }
+  int Argc = Args.size();
+  benchmark::Initialize(&Argc, Args.data());
+  if (benchmark::ReportUnrecognizedArguments(Argc, Args.data()))
     return 1;
+
+  addDiffKernels();
+  addGeneratedKernels();
+  if (Inputs.empty()) {
+    errs() << "vx-compile-bench: no inputs\n";
+    return 1;
+  }
+  const std::string &Warm = Inputs.front().Text;
+  for (Input &In : Inputs) {
+    if (!Filter.empty() && In.Name.find(Filter) == std::string::npos)
+      continue;
+    In.LibraryMB = peakMB(Side::Library, Warm, In.Text);
+    In.O3MB = peakMB(Side::O3, Warm, In.Text);
+    benchmark::RegisterBenchmark(("compile/" + In.Name).c_str(), BM_Input, &In)
+        ->Iterations(repetitions(In))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  FixedCost Fixed = measureFixedCost();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-
-  auto &Compile = Seconds["compile"];
-  auto &Floor = Seconds["level 3"];
-  if (!Compile.empty() && !Floor.empty())
-    printf("\n%10s %14s %14s %8s\n", "size", "compile ms", "level 3 ms",
-           "ratio");
-  for (const auto &[Size, Time] : Compile) {
-    auto It = Floor.find(Size);
-    if (It == Floor.end() || It->second <= 0)
-      continue;
-    printf("%10u %14.2f %14.2f %8.2f\n", Size, Time * 1e3, It->second * 1e3,
-           Time / It->second);
-  }
-  // Growth of the compile per instruction from the smallest to the
-  // largest kernel: 1 means linear.
-  if (Compile.size() > 1) {
-    auto First = *Compile.begin(), Last = *Compile.rbegin();
-    if (First.second > 0)
-      printf("compile time per instruction, %u over %u: %.2f\n", Last.first,
-             First.first,
-             (Last.second / Last.first) / (First.second / First.first));
-  }
+  printTable(Fixed);
   return 0;
 }
