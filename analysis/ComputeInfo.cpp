@@ -160,7 +160,41 @@ unsigned ComputeInfo::GetExecutionModelByName(StringRef Name) {
 // The scan
 //===----------------------------------------------------------------------===//
 
+void ComputeInfo::clearState() {
+  mPossibleASCache.clear();
+  mKernels.clear();
+  mEnqueuedKernels.clear();
+  mForeachKernels.clear();
+  mInvokableFunctions.clear();
+  mGlobalUseCache.clear();
+  mCallReachCache.clear();
+  mSpillCache.clear();
+  mImageIntCoordsCache.clear();
+  mSamplerIntCoordsCache.clear();
+  mOriginalPointerCache.clear();
+  mBufferSpillCache.clear();
+  mDynamicUseCache.clear();
+  mStackSizeCache.clear();
+  mRequiredWGSizes.clear();
+  mAlignmentCache.clear();
+  mGlobalIndices.clear();
+  mRSAddressSpaceCache.clear();
+  mUnresolvedExportCount = 0;
+  mAPI = API_None;
+  mExecutionModel = EM_None;
+  mAllocaRestrictCache.clear();
+  mHasRSGlobalRuntimeInfo = false;
+  mBuiltinVariableCache.clear();
+  mInterfaceBlocks11.clear();
+  mInterfaceBlocks12.clear();
+  mModule = nullptr;
+  mStackInProgress.clear();
+  mAlignmentTentative.clear();
+  mPossibleASTentative.clear();
+}
+
 bool ComputeInfo::runOnModule(Module &M) {
+  clearState();
   mModule = &M;
   mAPI = GetModuleAPI(M);
   switch (mAPI) {

@@ -51,7 +51,23 @@ ComputeProgram *VarnexGenerator::getProgram() const {
   return mTargetMachine ? mTargetMachine->getProgram() : nullptr;
 }
 
+// The pipeline runs on module after module: nothing keyed by a value of an
+// earlier module may survive into the next (a new value at a freed address
+// would find it).
+void VarnexGenerator::startModule() {
+  setModule(nullptr, nullptr);
+  cleanUpKernel();
+  ResetKernelState(nullptr);
+  resetKernelFlags();
+  mProgramGlobalOffsets.clear();
+  mStringTable.clear();
+  mStrings.clear();
+  mCurrentKernel = nullptr;
+  mCurrentIsEnqueued = false;
+}
+
 bool VarnexGenerator::runOnModule(Module &M) {
+  startModule();
   setModule(&M, &getAnalysis<ComputeInfo>());
   uint32_t Count = static_cast<uint32_t>(psCI->mKernels.size() +
                                          psCI->mEnqueuedKernels.size());

@@ -442,6 +442,7 @@ private:
   bool mHasDynamicLocalMemory = false;
   bool mCurrentIsEnqueued = false;
 
+  void startModule();
   void resetKernelFlags();
   void cleanUpKernel();
   bool hasRequiredWGSize() const {

@@ -127,8 +127,9 @@ public:
   static ThreadLocalPtr<ComputeInfo> psCI;
 
   // The per-compile state of the calling thread: the pipeline calls this
-  // just before it adds the pass; the pass's destructor deletes it. Earlier
-  // state of the thread is replaced and deleted.
+  // just before it adds the pass, which keeps the flags and installs them
+  // afresh on every module it runs on; the pass's destructor deletes the
+  // state. Earlier state of the thread is replaced and deleted.
   static void InstallWriterState(bool FastMath, bool FiniteMathOnly,
                                  bool ActualLocalSize);
   static void ReleaseWriterState();
@@ -171,6 +172,10 @@ public:
   // while set (null restores the list).
   static void SetTableOverride(ArrayRef<const BuiltinWriterTable *> Tables);
   static void ClearTableOverride();
+
+private:
+  // The flags installed when the pass was made.
+  WriterFlags Flags;
 };
 
 template <typename T>

@@ -107,6 +107,7 @@ public:
 
   StringRef getPassName() const override { return "Compute program analysis"; }
   bool runOnModule(Module &M) override;
+  void releaseMemory() override { clearState(); }
 
   static API GetModuleAPI(const Module &M);
   static unsigned GetExecutionModelByName(StringRef Name);
@@ -181,6 +182,9 @@ public:
   unsigned RSDecideAddressSpace(const Value *V) const;
 
   // --- State, read directly by the generator and its neighbours ----------
+  // A pipeline is run on many modules: clearState() empties every member
+  // below when a run starts (a new value at a freed address would otherwise
+  // hit a stale entry). A member added here is added there.
   mutable std::map<const Value *, PossibleAS> mPossibleASCache;
   std::vector<Function *> mKernels;
   std::vector<Function *> mEnqueuedKernels;
@@ -215,6 +219,7 @@ public:
 private:
   Module *mModule = nullptr;
 
+  void clearState();
   void scanOpenCL(Module &M);
   void scanHSA(Module &M);
   void scanRenderScript(Module &M);

@@ -83,8 +83,10 @@ public:
     return &SubTarget;
   }
 
-  // The machine most recently made on the calling thread, while it lives.
+  // The machine most recently made or made current on the calling thread,
+  // while it lives.
   static ZRCTargetMachine *getCurrent();
+  void makeCurrent();
 
   // The data layout for an API (the feature string) and pointer width.
   static StringRef getDataLayoutFor(StringRef FeatureString, bool Is64Bit);
@@ -132,7 +134,9 @@ using PassCallback =
 
 // Runs one OpenCL ("CL") or RenderScript ("RS") compile of the module into
 // the program. False when no target machine could be made, for any other api,
-// or when the last kernel record got no Varnex program.
+// or when the last kernel record got no Varnex program. Without a callback
+// the target machine and the pipeline are made once per thread and option set
+// and run again on later modules.
 bool RunVarnexGenerator(Module &M, ComputeProgram &Program, StringRef Api,
                         const TargetOptions &TargetOpts,
                         const ZRCTargetMachine::ZRCTMOptions &Options,

@@ -57,7 +57,7 @@ void BuiltinsWriterPass::ReleaseWriterState() {
   m_writtenFunctions.set(nullptr);
 }
 
-BuiltinsWriterPass::BuiltinsWriterPass() : ModulePass(ID) {}
+BuiltinsWriterPass::BuiltinsWriterPass() : ModulePass(ID), Flags(GetFlags()) {}
 
 BuiltinsWriterPass::~BuiltinsWriterPass() { ReleaseWriterState(); }
 
@@ -72,13 +72,11 @@ const BuiltinsWriterPass::WriterFlags &BuiltinsWriterPass::GetFlags() {
 }
 
 bool BuiltinsWriterPass::runOnModule(Module &M) {
-  // A pass made without the pipeline's set-up (a tool, a test) writes with
-  // cleared flags rather than dereferencing nothing.
-  if (!mFlags.get() || !sFunctionStack.get() || !m_writtenFunctions.get()) {
-    const WriterFlags Keep = GetFlags();
-    InstallWriterState(Keep.FastMath, Keep.FiniteMathOnly,
-                       Keep.ActualLocalSize);
-  }
+  // Functions written for an earlier module, and the flags of another
+  // pipeline on this thread, must not reach this one. A pass made without the
+  // pipeline's set-up (a tool, a test) writes with cleared flags.
+  InstallWriterState(Flags.FastMath, Flags.FiniteMathOnly,
+                     Flags.ActualLocalSize);
   currentModule.set(&M);
   psCI.set(&getAnalysis<ComputeInfo>());
 

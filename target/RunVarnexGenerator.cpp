@@ -2,7 +2,10 @@
 //
 // Makes the target machine for the api and pointer width, assembles a legacy
 // pass manager with the target's library information and cost model, lets
-// the caller add passes, adds the api's pipeline and runs it.
+// the caller add passes, adds the api's pipeline and runs it. Assembling
+// costs more than running the pipeline on a small kernel, so a pipeline
+// without the caller's passes is kept per thread and option set and run
+// again; its passes start clean on every module.
 //
 //===----------------------------------------------------------------------===//
 
@@ -15,8 +18,10 @@
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/FormattedStream.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using namespace llvm;
 
@@ -40,6 +45,109 @@ bool lastKernelHasProgram(const ComputeProgram &Program) {
     return false;
   return Program.Kernels[Program.KernelCount - 1].InputInstructions != nullptr;
 }
+
+// One target machine with its pipeline.
+struct Pipeline {
+  std::unique_ptr<TargetMachine> Machine;
+  // Whatever a pipeline prints is discarded.
+  formatted_raw_ostream Discard{nulls()};
+  legacy::PassManager PM;
+  ApiKind Kind = ApiKind::Unknown;
+  TargetOptions TargetOpts;
+  ZRCTargetMachine::ZRCTMOptions Options = {};
+  bool Running = false;
+
+  ZRCTargetMachine &machine() {
+    return static_cast<ZRCTargetMachine &>(*Machine);
+  }
+};
+
+// What the pipeline's make-up may depend on: the api, every option of the
+// library and the floating-point options of the target.
+bool sameOptionSet(const Pipeline &P, ApiKind Kind, const TargetOptions &TO,
+                   const ZRCTargetMachine::ZRCTMOptions &O) {
+  const TargetOptions &A = P.TargetOpts;
+  return P.Kind == Kind && std::memcmp(&P.Options, &O, sizeof(O)) == 0 &&
+         A.UnsafeFPMath == TO.UnsafeFPMath &&
+         A.NoInfsFPMath == TO.NoInfsFPMath &&
+         A.NoNaNsFPMath == TO.NoNaNsFPMath &&
+         A.NoTrappingFPMath == TO.NoTrappingFPMath &&
+         A.NoSignedZerosFPMath == TO.NoSignedZerosFPMath &&
+         A.ApproxFuncFPMath == TO.ApproxFuncFPMath &&
+         A.HonorSignDependentRoundingFPMathOption ==
+             TO.HonorSignDependentRoundingFPMathOption &&
+         A.AllowFPOpFusion == TO.AllowFPOpFusion &&
+         A.FloatABIType == TO.FloatABIType;
+}
+
+std::unique_ptr<Pipeline>
+makePipeline(ApiKind Kind, StringRef Api, const TargetOptions &TargetOpts,
+             const ZRCTargetMachine::ZRCTMOptions &Options,
+             ComputeProgram &Program, const PassCallback &Callback) {
+  StringRef TripleName = Options.Pointers32 ? "zrc" : "zrc64";
+  const Target *T = FindTargetByName(TripleName);
+  // A "zrc" registered by other code makes machines of another class, which
+  // this driver cannot drive.
+  if (!T || !T->hasTargetMachine() ||
+      (T != &TheZRCTarget && T != &TheZRC64Target))
+    return nullptr;
+
+  auto P = std::make_unique<Pipeline>();
+  P->Machine.reset(T->createTargetMachine(
+      TripleName, /*CPU=*/"", Api, TargetOpts, None, None, CodeGenOpt::None));
+  if (!P->Machine)
+    return nullptr;
+  P->Kind = Kind;
+  P->TargetOpts = TargetOpts;
+  P->Options = Options;
+  ZRCTargetMachine &TM = P->machine();
+  TM.setOptions(Options);
+  // The caller's passes see the machine as the compile will run it.
+  TM.setProgram(&Program);
+
+  legacy::PassManager &PM = P->PM;
+  PM.add(new TargetLibraryInfoWrapperPass(TM.getLibraryInfo()));
+  PM.add(createTargetTransformInfoWrapperPass(TM.getTargetIRAnalysis()));
+  if (Callback)
+    Callback(PM, TM);
+  if (Kind == ApiKind::OpenCL)
+    TM.addPassesToEmitOpenCL(PM, P->Discard);
+  else
+    TM.addPassesToEmitRS(PM, P->Discard);
+  return P;
+}
+
+// The calling thread's pipelines, the most recently used last. A driver uses
+// a few option sets; past this many the least recently used one goes.
+constexpr size_t MaxKeptPipelines = 4;
+thread_local std::vector<std::unique_ptr<Pipeline>> KeptPipelines;
+
+Pipeline *findKeptPipeline(ApiKind Kind, const TargetOptions &TO,
+                           const ZRCTargetMachine::ZRCTMOptions &O) {
+  for (size_t I = KeptPipelines.size(); I-- > 0;) {
+    if (KeptPipelines[I]->Running ||
+        !sameOptionSet(*KeptPipelines[I], Kind, TO, O))
+      continue;
+    std::unique_ptr<Pipeline> P = std::move(KeptPipelines[I]);
+    KeptPipelines.erase(KeptPipelines.begin() + I);
+    KeptPipelines.push_back(std::move(P));
+    return KeptPipelines.back().get();
+  }
+  return nullptr;
+}
+
+Pipeline *keepPipeline(std::unique_ptr<Pipeline> P) {
+  // Only an idle pipeline may go: a running one is in a caller's frame
+  // further up this thread.
+  if (KeptPipelines.size() >= MaxKeptPipelines)
+    for (size_t I = 0; I < KeptPipelines.size(); ++I)
+      if (!KeptPipelines[I]->Running) {
+        KeptPipelines.erase(KeptPipelines.begin() + I);
+        break;
+      }
+  KeptPipelines.push_back(std::move(P));
+  return KeptPipelines.back().get();
+}
 } // namespace
 
 bool llvm::RunVarnexGenerator(Module &M, ComputeProgram &Program, StringRef Api,
@@ -53,40 +161,28 @@ bool llvm::RunVarnexGenerator(Module &M, ComputeProgram &Program, StringRef Api,
   static std::once_flag Registered;
   std::call_once(Registered, InitialiseVXWriter);
 
-  StringRef TripleName = Options.Pointers32 ? "zrc" : "zrc64";
-  const Target *T = FindTargetByName(TripleName);
-  // A "zrc" registered by other code makes machines of another class, which
-  // this driver cannot drive.
-  if (!T || !T->hasTargetMachine() ||
-      (T != &TheZRCTarget && T != &TheZRC64Target))
-    return false;
+  // A pipeline with the caller's passes is the caller's alone.
+  std::unique_ptr<Pipeline> Own;
+  Pipeline *P =
+      Callback ? nullptr : findKeptPipeline(Kind, TargetOpts, Options);
+  if (!P) {
+    Own = makePipeline(Kind, Api, TargetOpts, Options, Program, Callback);
+    if (!Own)
+      return false;
+    P = Callback ? Own.get() : keepPipeline(std::move(Own));
+  }
 
-  std::unique_ptr<TargetMachine> Machine(T->createTargetMachine(
-      TripleName, /*CPU=*/"", Api, TargetOpts, None, None, CodeGenOpt::None));
-  if (!Machine)
-    return false;
-  auto &TM = static_cast<ZRCTargetMachine &>(*Machine);
+  ZRCTargetMachine &TM = P->machine();
+  TM.makeCurrent();
   TM.setProgram(&Program);
   TM.setOptions(Options);
-
-  legacy::PassManager PM;
-  PM.add(new TargetLibraryInfoWrapperPass(TM.getLibraryInfo()));
-  PM.add(createTargetTransformInfoWrapperPass(TM.getTargetIRAnalysis()));
-
+  TM.TargetMachine::Options = TargetOpts;
   M.setDataLayout(TM.createDataLayout());
 
-  // Whatever a pipeline prints is discarded.
-  formatted_raw_ostream Discard(nulls());
-
-  if (Callback)
-    Callback(PM, TM);
-
-  if (Kind == ApiKind::OpenCL)
-    TM.addPassesToEmitOpenCL(PM, Discard);
-  else
-    TM.addPassesToEmitRS(PM, Discard);
-
-  PM.run(M);
+  P->Running = true;
+  P->PM.run(M);
+  P->Running = false;
+  TM.setProgram(nullptr);
 
   // A RenderScript kernel that cannot be compiled stops the compile, and its
   // records go to the kernel stream, not to the caller's array.

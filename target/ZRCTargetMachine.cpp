@@ -142,3 +142,5 @@ ZRCTargetMachine::~ZRCTargetMachine() {
 ZRCTargetMachine *ZRCTargetMachine::getCurrent() {
   return CurrentTargetMachine;
 }
+
+void ZRCTargetMachine::makeCurrent() { CurrentTargetMachine = this; }

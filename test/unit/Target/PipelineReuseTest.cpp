@@ -1,0 +1,136 @@
+//===- PipelineReuseTest.cpp - A kept pipeline compiles like a fresh one --===//
+//
+// The driver keeps one pipeline per thread and option set and runs it on
+// module after module. Every differential kernel is compiled once by a
+// pipeline made for it alone; then all of them go through the kept
+// pipelines, forwards, backwards and each twice in a row, alternating two
+// option sets, each from a fresh parse in a fresh context, so that new
+// values land at addresses an earlier module freed. Every compile must give
+// the program the fresh pipeline gave.
+//
+//===----------------------------------------------------------------------===//
+
+#include "Adapter.h"
+#include "ComputeProgram.h"
+#include "ProgramRelease.h"
+#include "ZRCTargetMachine.h"
+
+#include "platform/zrc/ProgramPrinter.h"
+#include "test/common/ClangKernel.h"
+#include "test/common/ParseIR.h"
+
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/LegacyPassManager.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/Path.h"
+#include "llvm/Support/raw_ostream.h"
+#include "llvm/Target/TargetOptions.h"
+
+#include "gtest/gtest.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+
+namespace {
+
+struct Kernel {
+  std::string Name;
+  std::string Text; // the adapted clang output
+};
+
+// The differential suite's kernels as the driver receives them.
+std::vector<Kernel> diffKernels() {
+  std::vector<std::string> Paths;
+  std::error_code EC;
+  for (sys::fs::directory_iterator It(vxtest::sourcePath("test/diff"), EC), End;
+       It != End && !EC; It.increment(EC))
+    if (sys::path::extension(It->path()) == ".cl")
+      Paths.push_back(It->path());
+  std::sort(Paths.begin(), Paths.end());
+
+  std::vector<Kernel> Kernels;
+  for (const std::string &Path : Paths) {
+    LLVMContext Ctx;
+    std::unique_ptr<Module> M;
+    std::string Error;
+    // Kernels with work-group functions need OpenCL C 2.0.
+    for (const char *Standard : {"CL1.2", "CL2.0"}) {
+      vxadapter::ClangOptions Options;
+      Options.Standard = Standard;
+      if ((M = vxadapter::compileOpenCL(Ctx, Path, Options, Error)))
+        break;
+    }
+    if (!M) {
+      ADD_FAILURE() << Path << ": " << Error;
+      continue;
+    }
+    vxadapter::adaptClangModule(*M);
+    Kernel K{sys::path::stem(Path).str(), ""};
+    raw_string_ostream OS(K.Text);
+    M->print(OS, nullptr);
+    OS.flush();
+    Kernels.push_back(std::move(K));
+  }
+  return Kernels;
+}
+
+ZRCTargetMachine::ZRCTMOptions optionSet(unsigned Set) {
+  ZRCTargetMachine::ZRCTMOptions O = {};
+  O.DisableOptimisation = Set == 1;
+  return O;
+}
+
+// The result and every kernel's program as text; a fresh pipeline when
+// Fresh (a caller's pass, even one that does nothing, keeps the pipeline
+// from being kept).
+std::string compile(const Kernel &K, unsigned Set, bool Fresh) {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = vxtest::parseIR(Ctx, K.Text);
+  if (!M)
+    return "no module";
+  ComputeProgram P = {};
+  PassCallback Callback;
+  if (Fresh)
+    Callback = [](legacy::PassManager &, ZRCTargetMachine &) {};
+  bool Ok = RunVarnexGenerator(*M, P, "CL", TargetOptions(), optionSet(Set),
+                               Callback);
+  std::string Out;
+  raw_string_ostream OS(Out);
+  OS << (Ok ? "ok\n" : "failed\n");
+  for (uint32_t I = 0; P.Kernels && I < P.KernelCount; ++I)
+    printVarnexKernel(OS, P.Kernels[I]);
+  OS.flush();
+  vxtools::releaseProgram(P);
+  return Out;
+}
+
+TEST(PipelineReuse, KeptPipelinesCompileLikeFreshOnesInAnyOrder) {
+  std::vector<Kernel> Kernels = diffKernels();
+  ASSERT_GE(Kernels.size(), 2u);
+
+  std::vector<std::string> Expected[2];
+  for (unsigned Set : {0u, 1u})
+    for (const Kernel &K : Kernels)
+      Expected[Set].push_back(compile(K, Set, /*Fresh=*/true));
+
+  // (kernel, option set) in the orders the kept pipelines see them.
+  std::vector<std::pair<size_t, unsigned>> Order;
+  for (size_t I = 0; I < Kernels.size(); ++I)
+    Order.push_back({I, unsigned(I % 2)});
+  for (size_t I = Kernels.size(); I-- > 0;)
+    Order.push_back({I, unsigned(I % 2 ^ 1)});
+  for (size_t I = 0; I < Kernels.size(); ++I) {
+    Order.push_back({(I * 7) % Kernels.size(), 0});
+    Order.push_back({(I * 7) % Kernels.size(), 0});
+  }
+
+  for (auto [I, Set] : Order)
+    EXPECT_EQ(compile(Kernels[I], Set, /*Fresh=*/false), Expected[Set][I])
+        << Kernels[I].Name << " with option set " << Set;
+}
+
+} // namespace
