@@ -37,8 +37,9 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   // Remove dead functions; remove pointer casts.
   PM.add(createPromoteMemoryToRegisterPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
-  // Lower indirect calls; duplicate kernels; pipe support; mark up used ids;
-  // the built-in class writers.
+  // Lower indirect calls; duplicate kernels; pipe support.
+  PM.add(createMarkupUsedIDsPass());
+  // The built-in class writers.
   BuiltinsWriterPass::InstallWriterState(
       /*FastMath=*/TargetMachine::Options.UnsafeFPMath,
       /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,
@@ -47,11 +48,12 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   // Atomic function support; duplicate kernels; generic address space;
   // function call inlining.
   PM.add(createAlwaysInlinerLegacyPass());
-  // Remove dead functions; expand work-group size queries.
+  // Remove dead functions.
+  PM.add(createExpandWorkGroupSizeQueriesPass());
   if (OptOn) {
-    // Replace spurious ops.
+    PM.add(createReplaceSpuriousOpsPass());
     PM.add(createLoopSimplifyPass());
-    // Extract loop-invariant ops.
+    PM.add(createExtractLoopInvariantOpsPass());
   } else {
     initializeAnalysis(*PassRegistry::getPassRegistry());
   }
@@ -72,9 +74,12 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(createZRCIntrinsicsLoweringPass());
   if (OptOn)
     PM.add(createPromoteMemoryToRegisterPass());
-  // Replace spurious ops; optimise switches; optimise phis.
+  PM.add(createReplaceSpuriousOpsPass());
+  PM.add(createOptimiseSwitchesPass());
+  PM.add(createOptimisePhisPass());
   PM.add(createBreakConstantExpressionsPass());
-  // Async copy lowering; lower pointer casts; integer vector pack.
+  PM.add(createAsyncCopyLowerPass());
+  // Lower pointer casts; integer vector pack.
   PM.add(createAggressiveDCEPass());
   PM.add(createCFGSimplificationPass(SimplifyCFGOptions(), nullptr));
   // Opt on: memory optimisations.
@@ -88,7 +93,9 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
     // Lower image stack slots.
     PM.add(createAggressiveDCEPass());
   }
-  // Specialise kernel enqueue; lower shuffles; duplicate sampler objects.
+  // Specialise kernel enqueue.
+  PM.add(createLowerShufflePass());
+  // Duplicate sampler objects.
   PM.add(createBreakConstantExpressionsPass());
   PM.add(createExpandNewerIntrinsicsPass());
   // Half support.
