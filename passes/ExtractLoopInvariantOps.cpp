@@ -64,7 +64,8 @@ bool visit(Loop &L, Instruction &I) {
   if (!U)
     return false;
   auto *NI = InsertElementInst::Create(IE->getOperand(0), U->getOperand(1),
-                                       U->getOperand(2), U->getName(), IE);
+                                       U->getOperand(2), "", IE);
+  NI->takeName(U);
   Utility::CopyMetaData(U, NI);
   IE->setOperand(0, NI);
   U->replaceAllUsesWith(IE);
