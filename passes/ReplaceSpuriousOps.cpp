@@ -60,7 +60,12 @@ bool replaceShiftPair(Instruction &S) {
   uint64_t Amount = C->getLimitedValue();
   if ((Amount != 8 && Amount != 16) || Amount >= Width)
     return false;
-  Type *Narrow = IntegerType::get(S.getContext(), Width - Amount);
+  // Only to the widths the target's registers hold: the generator has no
+  // sign extension from 24, 48 or 56 bits.
+  unsigned NarrowWidth = Width - unsigned(Amount);
+  if (NarrowWidth != 8 && NarrowWidth != 16)
+    return false;
+  Type *Narrow = IntegerType::get(S.getContext(), NarrowWidth);
   auto *T = CastInst::CreateTruncOrBitCast(S.getOperand(0), Narrow, "", A);
   auto *X = CastInst::CreateSExtOrBitCast(T, S.getType(), "", A);
   Utility::CopyMetaData(&S, T);

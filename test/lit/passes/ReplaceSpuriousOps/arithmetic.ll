@@ -2,17 +2,22 @@
 ; index pairs and read-back insertions.
 ; RUN: %vx-opt -replace-spurious-ops -S %s | FileCheck %s
 
+; By 16 on 32 bits and by 8 on 16 bits; by 8 on 32 bits would need a
+; 24-bit value the target has no sign extension for, by 24 is not a
+; promotion; a shift used twice stays.
 ; CHECK-LABEL: define i32 @shift_pairs(
 ; CHECK-NEXT: %[[T16:[0-9]+]] = trunc i32 %x to i16
 ; CHECK-NEXT: %[[S16:[0-9]+]] = sext i16 %[[T16]] to i32
-; CHECK-NEXT: %[[T24:[0-9]+]] = trunc i32 %x to i24
-; CHECK-NEXT: %[[S24:[0-9]+]] = sext i24 %[[T24]] to i32
+; CHECK-NEXT: %l8 = shl i32 %x, 8
+; CHECK-NEXT: %r8 = ashr i32 %l8, 8
 ; CHECK-NEXT: %l24 = shl i32 %x, 24
 ; CHECK-NEXT: %r24 = ashr i32 %l24, 24
 ; CHECK-NEXT: %lu = shl i32 %x, 16
 ; CHECK-NEXT: %ru = ashr i32 %lu, 16
-; CHECK-NEXT: %a = add i32 %[[S16]], %[[S24]]
-define i32 @shift_pairs(i32 %x) {
+; CHECK-NEXT: %[[T8:[0-9]+]] = trunc i16 %h to i8
+; CHECK-NEXT: %[[S8:[0-9]+]] = sext i8 %[[T8]] to i16
+; CHECK-NEXT: %a = add i32 %[[S16]], %r8
+define i32 @shift_pairs(i32 %x, i16 %h) {
   %l16 = shl i32 %x, 16
   %r16 = ashr i32 %l16, 16
   %l8 = shl i32 %x, 8
@@ -21,11 +26,15 @@ define i32 @shift_pairs(i32 %x) {
   %r24 = ashr i32 %l24, 24
   %lu = shl i32 %x, 16
   %ru = ashr i32 %lu, 16
+  %hl = shl i16 %h, 8
+  %hr = ashr i16 %hl, 8
   %a = add i32 %r16, %r8
   %b = add i32 %r24, %ru
   %c = add i32 %a, %b
   %d = add i32 %c, %lu
-  ret i32 %d
+  %w = sext i16 %hr to i32
+  %e = add i32 %d, %w
+  ret i32 %e
 }
 
 ; The truncation goes, and with it the wide division and the extensions.
