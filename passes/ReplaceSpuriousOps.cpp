@@ -17,6 +17,7 @@
 #include "utility/Names.h"
 #include "utility/TypeLayout.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
@@ -95,9 +96,32 @@ bool replaceShiftPairs(Function &F) {
 
 using NarrowMap = std::map<Instruction *, Instruction *>;
 
-// V computed in the type U, or null. trunc distributes over add, sub and mul,
-// and over shl when the amount stays below the narrow width.
-Value *narrow(Value *V, IntegerType *U) {
+// V computed in the type U. trunc distributes over add, sub and mul, and
+// over shl when the amount stays below the narrow width. An expression that
+// uses one value many times is narrowed once per value, and a chain deeper
+// than any promotion leaves is not followed.
+class Narrower {
+public:
+  explicit Narrower(IntegerType *U) : U(U) {}
+  Value *narrow(Value *V, unsigned Depth = 0);
+
+private:
+  static constexpr unsigned MaxDepth = 32;
+  IntegerType *U;
+  DenseMap<Value *, Value *> Done;
+  Value *compute(Value *V, unsigned Depth);
+};
+
+Value *Narrower::narrow(Value *V, unsigned Depth) {
+  auto It = Done.find(V);
+  if (It != Done.end())
+    return It->second;
+  Value *N = Depth < MaxDepth ? compute(V, Depth) : nullptr;
+  Done[V] = N;
+  return N;
+}
+
+Value *Narrower::compute(Value *V, unsigned Depth) {
   if (auto *Cast = dyn_cast<CastInst>(V))
     return Cast->getOperand(0)->getType() == U ? Cast->getOperand(0) : nullptr;
   if (auto *C = dyn_cast<ConstantInt>(V))
@@ -105,8 +129,8 @@ Value *narrow(Value *V, IntegerType *U) {
   auto *BO = dyn_cast<BinaryOperator>(V);
   if (!BO)
     return nullptr;
-  Value *L = narrow(BO->getOperand(0), U);
-  Value *R = narrow(BO->getOperand(1), U);
+  Value *L = narrow(BO->getOperand(0), Depth + 1);
+  Value *R = narrow(BO->getOperand(1), Depth + 1);
   if (!L || !R)
     return nullptr;
   switch (BO->getOpcode()) {
@@ -167,7 +191,8 @@ bool narrowBlock(BasicBlock &BB, NarrowMap &Map) {
     auto *T = dyn_cast<TruncInst>(I);
     if (!T || T->use_empty() || !T->getType()->isIntegerTy())
       continue;
-    Value *N = narrow(T->getOperand(0), cast<IntegerType>(T->getType()));
+    Value *N =
+        Narrower(cast<IntegerType>(T->getType())).narrow(T->getOperand(0));
     if (!N)
       continue;
     if (auto *NI = dyn_cast<Instruction>(N)) {
