@@ -1,27 +1,16 @@
 //===- WorkGroupPassesTest.cpp - Work-group folds and splits run the same -===//
 
+#include "BeforeAfter.h"
 #include "passes/Passes.h"
-#include "test/bench/ExecutionBench.h"
-#include "test/common/ParseIR.h"
 
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
-#include "llvm/IR/LegacyPassManager.h"
-#include "llvm/Pass.h"
-
-#include "gtest/gtest.h"
 
 #include <vector>
 
 using namespace llvm;
 
 namespace {
-
-bool runPass(Module &M, Pass *P) {
-  legacy::PassManager PM;
-  PM.add(P);
-  return PM.run(M);
-}
 
 unsigned countCallsTo(Module &M, StringRef Prefix) {
   unsigned N = 0;
@@ -71,27 +60,20 @@ const char *const AsyncCopyKernel = R"(
 )";
 
 TEST(AsyncCopyLower, SplitCopyFillsTheGroupBufferBeforeTheBarrier) {
-  LLVMContext Ctx;
-  auto M = vxtest::parseIR(Ctx, AsyncCopyKernel);
-  ASSERT_TRUE(M);
-  vxbench::ExecutionBench Before(*M);
-  ASSERT_TRUE(Before.ok()) << Before.error();
-  EXPECT_TRUE(runPass(*M, createAsyncCopyLowerPass()));
-  EXPECT_EQ(vxtest::verify(*M), "");
-  EXPECT_EQ(countCallsTo(*M, "llvm.zrc.asynccopy"), 0u);
-  vxbench::ExecutionBench After(*M);
-  ASSERT_TRUE(After.ok()) << After.error();
+  vxtest::BeforeAfter B(AsyncCopyKernel, createAsyncCopyLowerPass());
+  ASSERT_PREPARED(B);
+  EXPECT_EQ(countCallsTo(*B.M, "llvm.zrc.asynccopy"), 0u);
 
   std::vector<float> In(65);
   for (unsigned I = 0; I < In.size(); ++I)
     In[I] = float(I) * 1.5f - 7.0f;
-  for (vxbench::ExecutionBench *B : {&Before, &After}) {
+  for (vxbench::ExecutionBench *Bench : {B.Before.get(), B.After.get()}) {
     std::vector<float> Out(64, -1.0f), Local(68, 0.0f);
-    B->launch("copy", vxbench::NDRange({16}, {16}), In.data(), Out.data(),
-              Local.data());
+    Bench->launch("copy", vxbench::NDRange({16}, {16}), In.data(), Out.data(),
+                  Local.data());
     for (unsigned I = 0; I < 64; ++I)
-      EXPECT_EQ(Out[I], In[1 + 63 - I]) << (B == &Before ? "before " : "after ")
-                                        << I;
+      EXPECT_EQ(Out[I], In[1 + 63 - I])
+          << (Bench == B.Before.get() ? "before " : "after ") << I;
   }
 }
 
@@ -131,25 +113,18 @@ const char *const SizeKernel = R"(
 )";
 
 TEST(ExpandWorkGroupSizeQueries, FoldedSizesAnswerAsTheQueries) {
-  LLVMContext Ctx;
-  auto M = vxtest::parseIR(Ctx, SizeKernel);
-  ASSERT_TRUE(M);
-  vxbench::ExecutionBench Before(*M);
-  ASSERT_TRUE(Before.ok()) << Before.error();
-  EXPECT_TRUE(runPass(*M, createExpandWorkGroupSizeQueriesPass()));
-  EXPECT_EQ(vxtest::verify(*M), "");
-  EXPECT_EQ(countCallsTo(*M, "llvm.zrc.ugetlocalsize"), 0u);
-  EXPECT_EQ(countCallsTo(*M, "_Z12get_local_idj"), 0u);
-  vxbench::ExecutionBench After(*M);
-  ASSERT_TRUE(After.ok()) << After.error();
+  vxtest::BeforeAfter B(SizeKernel, createExpandWorkGroupSizeQueriesPass());
+  ASSERT_PREPARED(B);
+  EXPECT_EQ(countCallsTo(*B.M, "llvm.zrc.ugetlocalsize"), 0u);
+  EXPECT_EQ(countCallsTo(*B.M, "_Z12get_local_idj"), 0u);
 
   const unsigned Expected[8] = {8, 4, 1, 1, 1, 1, 1, 1};
-  for (vxbench::ExecutionBench *B : {&Before, &After}) {
+  for (vxbench::ExecutionBench *Bench : {B.Before.get(), B.After.get()}) {
     std::vector<int32_t> Out(32 * 8, -1);
-    B->launch("sizes", vxbench::NDRange({8, 4}, {8, 4}), Out.data());
+    Bench->launch("sizes", vxbench::NDRange({8, 4}, {8, 4}), Out.data());
     for (unsigned I = 0; I < Out.size(); ++I)
       EXPECT_EQ(Out[I], int32_t(Expected[I % 8]))
-          << (B == &Before ? "before " : "after ") << I;
+          << (Bench == B.Before.get() ? "before " : "after ") << I;
   }
 }
 
