@@ -10,6 +10,7 @@
 #include "passes/Passes.h"
 
 #include "ComputeInfo.h"
+#include "utility/UsedIds.h"
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Metadata.h"
@@ -32,22 +33,6 @@ public:
   bool runOnModule(Module &M) override;
 };
 
-struct QueryRow {
-  // The library's own mangling and clang's (with the empty parameter list).
-  const char *Names[2];
-  const char *Node;
-};
-
-const QueryRow Queries[] = {
-    {{"_Z12get_local_idj", nullptr}, "uses_local_id"},
-    {{"_Z13get_global_idj", nullptr}, "uses_global_id"},
-    {{"_Z12get_group_idj", nullptr}, "uses_work_id"},
-    {{"_Z14get_local_sizej", nullptr}, "uses_local_size"},
-    {{"_Z15get_global_sizej", nullptr}, "uses_global_size"},
-    {{"_Z17get_global_offsetj", nullptr}, "uses_global_offset"},
-    {{"_Z12get_work_dim", "_Z12get_work_dimv"}, "uses_work_dim"},
-};
-
 } // namespace
 
 char MarkupUsedIDs::ID = 0;
@@ -55,9 +40,9 @@ char MarkupUsedIDs::ID = 0;
 bool MarkupUsedIDs::runOnModule(Module &M) {
   const ComputeInfo &CI = getAnalysis<ComputeInfo>();
   bool Changed = false;
-  for (const QueryRow &Row : Queries) {
+  for (const Utility::UsedIdQuery &Row : Utility::UsedIdQueries) {
     SmallVector<Function *, 2> Fns;
-    for (const char *Name : Row.Names)
+    for (const char *Name : Row.Functions)
       if (Name)
         if (Function *F = M.getFunction(Name))
           Fns.push_back(F);
