@@ -101,8 +101,8 @@ bool AsyncCopyLower::lower(CallInst &Call) {
     Index = B.CreateNUWAdd(Lid1, Index);
   if (Lid2)
     Index = B.CreateNUWAdd(Lid2, Index);
-  Value *First = B.CreateMul(Index, ConstantInt::get(IdxTy, PerItem),
-                             "InstancePtrOffset");
+  Value *First =
+      B.CreateMul(Index, ConstantInt::get(IdxTy, PerItem), "InstancePtrOffset");
   Type *Elt = SrcTy->getPointerElementType();
   for (uint32_t I = 0; I < PerItem; ++I) {
     Value *Offset = B.CreateAdd(First, ConstantInt::get(IdxTy, I));

@@ -1,4 +1,5 @@
-//===- LowerShuffle.cpp - Element accesses and shuffles the generator takes ===//
+//===- LowerShuffle.cpp - Element accesses and shuffles the generator takes
+//===//
 //
 // The generator addresses vector lanes by constant index only. An element
 // access at a variable index goes through a stack copy of the vector viewed
@@ -53,7 +54,8 @@ Slot makeSlot(Function &F, FixedVectorType *VT, IRBuilder<> &B) {
   IRBuilder<> Entry(&*F.getEntryBlock().getFirstInsertionPt());
   AllocaInst *A = Entry.CreateAlloca(VT);
   Type *ArrTy = ArrayType::get(VT->getElementType(), VT->getNumElements());
-  Value *Array = B.Insert(CastInst::CreatePointerCast(A, ArrTy->getPointerTo()));
+  Value *Array =
+      B.Insert(CastInst::CreatePointerCast(A, ArrTy->getPointerTo()));
   return {A, Array};
 }
 

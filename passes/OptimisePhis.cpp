@@ -71,12 +71,11 @@ bool rewritePhi(const DominatorTree &DT, PHINode &PN, Instruction *InsertPt) {
     return false;
   Value *TrueV = (S0 == 0 ? First : Second)->getOperand(1);
   Value *FalseV = (S0 == 0 ? Second : First)->getOperand(1);
-  auto *Sel =
-      SelectInst::Create(Br->getCondition(), TrueV, FalseV, "PhiOptSelect",
-                         InsertPt);
-  auto *Ins = InsertElementInst::Create(First->getOperand(0), Sel,
-                                        First->getOperand(2), "PhiOptInsert",
-                                        InsertPt);
+  auto *Sel = SelectInst::Create(Br->getCondition(), TrueV, FalseV,
+                                 "PhiOptSelect", InsertPt);
+  auto *Ins =
+      InsertElementInst::Create(First->getOperand(0), Sel, First->getOperand(2),
+                                "PhiOptInsert", InsertPt);
   Utility::CopyMetaData(&PN, Sel, {Ins});
   PN.replaceAllUsesWith(Ins);
   return true;
@@ -123,7 +122,8 @@ bool rewriteSelect(SelectInst &SI) {
 char OptimisePhis::ID = 0;
 
 bool OptimisePhis::runOnFunction(Function &F) {
-  const DominatorTree &DT = getAnalysis<DominatorTreeWrapperPass>().getDomTree();
+  const DominatorTree &DT =
+      getAnalysis<DominatorTreeWrapperPass>().getDomTree();
   bool Changed = false;
   for (BasicBlock &BB : F) {
     Instruction *InsertPt = BB.getFirstNonPHI();
@@ -133,8 +133,8 @@ bool OptimisePhis::runOnFunction(Function &F) {
     for (PHINode *PN : Phis)
       Changed |= rewritePhi(DT, *PN, InsertPt);
     // The selects just made are candidates too.
-    for (Instruction &I : make_range(BB.getFirstNonPHI()->getIterator(),
-                                     BB.end()))
+    for (Instruction &I :
+         make_range(BB.getFirstNonPHI()->getIterator(), BB.end()))
       if (auto *SI = dyn_cast<SelectInst>(&I))
         Changed |= rewriteSelect(*SI);
   }

@@ -164,6 +164,35 @@ Value *narrowDivisionOperand(Value *V, const NarrowMap &Map) {
   return nullptr;
 }
 
+// The operands of a narrow division in place of the wide D, or false. A
+// narrow division of the smallest value by -1 overflows, which is undefined
+// where the wide one was not: one operand must be a constant that rules it
+// out (a divisor other than -1, a dividend other than the smallest value).
+bool narrowDivisionOperands(Instruction &D, const NarrowMap &Map, Value *&P,
+                            Value *&Q) {
+  P = narrowDivisionOperand(D.getOperand(0), Map);
+  Q = narrowDivisionOperand(D.getOperand(1), Map);
+  auto *CP = dyn_cast<ConstantInt>(D.getOperand(0));
+  auto *CQ = dyn_cast<ConstantInt>(D.getOperand(1));
+  Type *Narrow = P ? P->getType() : Q ? Q->getType() : nullptr;
+  if (!Narrow || !Narrow->isIntegerTy())
+    return false;
+  unsigned Width = Narrow->getIntegerBitWidth();
+  auto Fit = [&](ConstantInt *C) -> Value * {
+    return C->getValue().isSignedIntN(Width)
+               ? ConstantInt::get(Narrow, C->getValue().trunc(Width))
+               : nullptr;
+  };
+  if (!P && CP)
+    P = Fit(CP);
+  if (!Q && CQ)
+    Q = Fit(CQ);
+  if (!P || !Q || P->getType() != Q->getType())
+    return false;
+  auto *NP = dyn_cast<ConstantInt>(P), *NQ = dyn_cast<ConstantInt>(Q);
+  return (NQ && !NQ->isMinusOne()) || (NP && !NP->isMinValue(/*Signed=*/true));
+}
+
 bool narrowBlock(BasicBlock &BB, NarrowMap &Map) {
   bool Changed = false, TruncsGone = false;
   SmallVector<Instruction *, 32> Work;
@@ -171,12 +200,11 @@ bool narrowBlock(BasicBlock &BB, NarrowMap &Map) {
     Work.push_back(&I);
   for (Instruction *I : Work) {
     if (I->getOpcode() == Instruction::SDiv) {
-      Value *P = narrowDivisionOperand(I->getOperand(0), Map);
-      Value *Q = narrowDivisionOperand(I->getOperand(1), Map);
-      if (!P || !Q || P->getType() != Q->getType())
+      Value *P, *Q;
+      if (!narrowDivisionOperands(*I, Map, P, Q))
         continue;
-      auto *D = BinaryOperator::Create(Instruction::SDiv, P, Q, I->getName(),
-                                       I);
+      auto *D =
+          BinaryOperator::Create(Instruction::SDiv, P, Q, I->getName(), I);
       Utility::CopyMetaData(I, D);
       Map[I] = D;
       Changed = true;
@@ -392,9 +420,9 @@ bool removeConversions(Function &F) {
       // A saturating conversion clamps values the round trip must keep:
       // convert_uchar_sat(convert_int(c)) is 0 for c = -1, and
       // convert_uint(convert_int_sat(u)) loses the values above INT_MAX.
-      bool Clamps = Outer.Saturating ||
-                    (Inner.Saturating && !widensInteger(C->getType(),
-                                                        XC->getType()));
+      bool Clamps =
+          Outer.Saturating ||
+          (Inner.Saturating && !widensInteger(C->getType(), XC->getType()));
       if (!Clamps && roundTripExact(C->getType(), XC->getType())) {
         C->replaceAllUsesWith(XC->getArgOperand(0));
         Dead.push_back(C);

@@ -29,11 +29,14 @@ inline constexpr UsedIdQuery UsedIdQueries[] = {
     {{"_Z13get_global_idj", nullptr}, "uses_global_id", VX_USES_GLOBAL_ID},
     {{"_Z12get_group_idj", nullptr}, "uses_work_id", VX_USES_GROUP_ID},
     {{"_Z14get_local_sizej", nullptr}, "uses_local_size", VX_USES_LOCAL_SIZE},
-    {{"_Z15get_global_sizej", nullptr}, "uses_global_size",
+    {{"_Z15get_global_sizej", nullptr},
+     "uses_global_size",
      VX_USES_GLOBAL_SIZE},
-    {{"_Z17get_global_offsetj", nullptr}, "uses_global_offset",
+    {{"_Z17get_global_offsetj", nullptr},
+     "uses_global_offset",
      VX_USES_GLOBAL_OFFSET},
-    {{"_Z12get_work_dim", "_Z12get_work_dimv"}, "uses_work_dim",
+    {{"_Z12get_work_dim", "_Z12get_work_dimv"},
+     "uses_work_dim",
      VX_USES_WORK_DIM},
 };
 

@@ -64,8 +64,18 @@ private:
 
 template <typename T> std::vector<T> edges() {
   using L = std::numeric_limits<T>;
-  return {T(0), T(1), T(-1), T(2), T(5), T(-7), L::min(), L::max(),
-          T(L::min() + 1), T(L::max() - 1), T(0x55), T(T(-1) / 3)};
+  return {T(0),
+          T(1),
+          T(-1),
+          T(2),
+          T(5),
+          T(-7),
+          L::min(),
+          L::max(),
+          T(L::min() + 1),
+          T(L::max() - 1),
+          T(0x55),
+          T(T(-1) / 3)};
 }
 
 } // namespace vxtest

@@ -33,7 +33,10 @@ const char *const SpuriousIR = R"(
     %wb = sext i16 %b to i32
     %q = sdiv i32 %wa, %wb
     %t = trunc i32 %q to i16
-    ret i16 %t
+    %d = sdiv i32 %wa, 7
+    %t7 = trunc i32 %d to i16
+    %r = add i16 %t, %t7
+    ret i16 %r
   }
   define i16 @narrowed(i16 %a) {
     %w = sext i16 %a to i32
@@ -130,9 +133,9 @@ TEST(ReplaceSpuriousOps, SameResultsOnEdgeValues) {
   for (int16_t A : edges<int16_t>()) {
     B.expectSame<int16_t(int16_t)>("narrowed", A);
     B.expectSame<int16_t(int16_t)>("wide_shift", A);
+    // -32768 / -1 among them: 32768 in 32 bits, -32768 once truncated.
     for (int16_t D : edges<int16_t>())
-      // -32768 / -1 overflows the narrow division; the wide one gives 32768.
-      if (D != 0 && !(A == INT16_MIN && D == -1))
+      if (D != 0)
         B.expectSame<int16_t(int16_t, int16_t)>("division", A, D);
   }
   static char Buffer[16];
@@ -148,13 +151,10 @@ TEST(ReplaceSpuriousOps, SameResultsOnEdgeValues) {
   }
   for (int32_t U : edges<int32_t>())
     B.expectSame<int32_t(int32_t)>("uint_of_int_sat", U);
-  EXPECT_EQ(B.After->call<uint8_t(int8_t)>("uchar_sat_of_int", int8_t(-1)),
-            0u);
-  EXPECT_EQ(B.After->call<int16_t(int16_t)>("wide_shift", int16_t(0x1234)),
-            1);
-  EXPECT_EQ(B.After->call<int64_t(char *, int32_t)>("index", Buffer,
-                                                     0x40000001),
-            1);
+  EXPECT_EQ(B.After->call<uint8_t(int8_t)>("uchar_sat_of_int", int8_t(-1)), 0u);
+  EXPECT_EQ(B.After->call<int16_t(int16_t)>("wide_shift", int16_t(0x1234)), 1);
+  EXPECT_EQ(
+      B.After->call<int64_t(char *, int32_t)>("index", Buffer, 0x40000001), 1);
 }
 
 const char *const PhiIR = R"(
@@ -201,8 +201,10 @@ template <typename T> std::string minMaxIR() {
   const char *Preds[] = {"sgt", "ugt", "slt", "ult"};
   for (const char *P : Preds)
     IR += "define " + Ty + " @" + P + "(" + Ty + " %a, " + Ty +
-          " %b) {\n  %c = icmp " + P + " " + Ty + " %a, %b\n  %s = select i1 "
-          "%c, " + Ty + " %b, " + Ty + " %a\n  ret " + Ty + " %s\n}\n";
+          " %b) {\n  %c = icmp " + P + " " + Ty +
+          " %a, %b\n  %s = select i1 "
+          "%c, " +
+          Ty + " %b, " + Ty + " %a\n  ret " + Ty + " %s\n}\n";
   return IR;
 }
 
@@ -312,11 +314,9 @@ TEST(LowerShuffle, ConstantMasksReadTheLowBits) {
   for (int32_t Lane = 0; Lane < 2; ++Lane)
     B.expectSame<int32_t(int32_t, int32_t)>("two", -5, Lane);
   // Lanes 1, 3, 2, 0 of (10, 11, 12, 13) with lane 0 = -5.
-  EXPECT_EQ(B.After->call<int32_t(int32_t, int32_t)>("one", -5, 0),
-            11 + 11);
+  EXPECT_EQ(B.After->call<int32_t(int32_t, int32_t)>("one", -5, 0), 11 + 11);
   // Lanes 3 and 0 of (-5, 11, 20, 21).
-  EXPECT_EQ(B.After->call<int32_t(int32_t, int32_t)>("two", -5, 0),
-            2100 - 5);
+  EXPECT_EQ(B.After->call<int32_t(int32_t, int32_t)>("two", -5, 0), 2100 - 5);
 }
 
 const char *const LoopIR = R"(

@@ -1,4 +1,5 @@
-//===- UsedIdsRoadTest.cpp - Used work-item values reach the kernel records ===//
+//===- UsedIdsRoadTest.cpp - Used work-item values reach the kernel records
+//===//
 //
 // The pipeline marks the queries each kernel reaches before the built-in
 // writers give them bodies; the generator turns the marks into the kernel

@@ -37,16 +37,35 @@ define i32 @shift_pairs(i32 %x, i16 %h) {
   ret i32 %e
 }
 
-; The truncation goes, and with it the wide division and the extensions.
+; A 16-bit division of the smallest value by -1 overflows where the 32-bit
+; one does not: a division narrows only when a constant operand rules that
+; out. The truncation goes, and with it the wide division and the extension.
 ; CHECK-LABEL: define i16 @division(
-; CHECK-NEXT: %[[Q:q[0-9]*]] = sdiv i16 %a, %b
-; CHECK-NEXT: ret i16 %[[Q]]
+; CHECK-NEXT: %wa = sext i16 %a to i32
+; CHECK-NEXT: %wb = sext i16 %b to i32
+; CHECK-NEXT: %q = sdiv i32 %wa, %wb
+; CHECK-NEXT: %t = trunc i32 %q to i16
+; CHECK-NEXT: %[[D3:d3[0-9]*]] = sdiv i16 %a, 3
+; CHECK-NEXT: %[[C:c[0-9]*]] = sdiv i16 100, %b
+; CHECK-NEXT: %m = sdiv i32 %wa, -1
+; CHECK-NEXT: %tm = trunc i32 %m to i16
+; CHECK-NEXT: %r1 = add i16 %t, %[[D3]]
+; CHECK-NEXT: %r2 = add i16 %[[C]], %tm
 define i16 @division(i16 %a, i16 %b) {
   %wa = sext i16 %a to i32
   %wb = sext i16 %b to i32
   %q = sdiv i32 %wa, %wb
   %t = trunc i32 %q to i16
-  ret i16 %t
+  %d3 = sdiv i32 %wa, 3
+  %t3 = trunc i32 %d3 to i16
+  %c = sdiv i32 100, %wb
+  %tc = trunc i32 %c to i16
+  %m = sdiv i32 %wa, -1
+  %tm = trunc i32 %m to i16
+  %r1 = add i16 %t, %t3
+  %r2 = add i16 %tc, %tm
+  %r = add i16 %r1, %r2
+  ret i16 %r
 }
 
 ; CHECK-LABEL: define i16 @narrowed(
