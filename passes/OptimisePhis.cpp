@@ -82,9 +82,12 @@ bool rewritePhi(const DominatorTree &DT, PHINode &PN, Instruction *InsertPt) {
 }
 
 // select (A > B), B, A -> min(B, A); select (A < B), B, A -> max(B, A).
+// Scalars of 8 bits or more: the target's minimum and maximum have no
+// one-bit or lane-wise form.
 bool rewriteSelect(SelectInst &SI) {
   auto *Cmp = dyn_cast<ICmpInst>(SI.getCondition());
-  if (!Cmp || !SI.getType()->isIntegerTy())
+  if (!Cmp || !SI.getType()->isIntegerTy() ||
+      SI.getType()->getIntegerBitWidth() < 8)
     return false;
   Value *A = Cmp->getOperand(0), *B = Cmp->getOperand(1);
   if (SI.getTrueValue() != B || SI.getFalseValue() != A)

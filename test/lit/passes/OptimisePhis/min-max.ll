@@ -35,11 +35,17 @@ define i8 @umax(i8 %a, i8 %b) {
 }
 
 ; Left: operands in the other order, non-strict and equality predicates,
-; floating-point compares.
+; floating-point compares, one-bit values and vectors.
 ; CHECK-LABEL: define i32 @kept(
 ; CHECK-NOT: call
 ; CHECK: ret
-define i32 @kept(i32 %a, i32 %b, float %x, float %y) {
+define i32 @kept(i32 %a, i32 %b, float %x, float %y, i1 %p, i1 %q, <2 x i32> %u, <2 x i32> %v, <2 x i32>* %out) {
+  %cb = icmp sgt i1 %p, %q
+  %sb = select i1 %cb, i1 %q, i1 %p
+  %cv = icmp slt <2 x i32> %u, %v
+  %sv = select <2 x i1> %cv, <2 x i32> %v, <2 x i32> %u
+  store <2 x i32> %sv, <2 x i32>* %out
+  %wb = zext i1 %sb to i32
   %c1 = icmp sgt i32 %a, %b
   %s1 = select i1 %c1, i32 %a, i32 %b
   %c2 = icmp sge i32 %a, %b
@@ -53,6 +59,7 @@ define i32 @kept(i32 %a, i32 %b, float %x, float %y) {
   %r1 = add i32 %s1, %s2
   %r2 = add i32 %s3, %s4
   %r3 = add i32 %r1, %r2
-  %r = add i32 %r3, %s5
+  %r4 = add i32 %r3, %s5
+  %r = add i32 %r4, %wb
   ret i32 %r
 }
