@@ -34,10 +34,13 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
 
   // SPIR import.
   PM.add(createZRCIntrinsicsLoweringPass());
-  // Remove dead functions; remove pointer casts.
+  PM.add(createRemoveDeadFunctionsPass());
+  // Remove pointer casts.
   PM.add(createPromoteMemoryToRegisterPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
-  // Lower indirect calls; duplicate kernels; pipe support.
+  // Lower indirect calls.
+  PM.add(createDuplicateKernelsPass());
+  // Pipe support.
   PM.add(createMarkupUsedIDsPass());
   // The built-in class writers.
   BuiltinsWriterPass::InstallWriterState(
@@ -45,10 +48,12 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
       /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,
       /*ActualLocalSize=*/Options.EnableCoefficientUpdate != 0);
   PM.add(new BuiltinsWriterPass());
-  // Atomic function support; duplicate kernels; generic address space;
-  // function call inlining.
+  // Atomic function support.
+  PM.add(createDuplicateKernelsPass());
+  // Generic address space.
+  PM.add(createFunctionCallInliningPass());
   PM.add(createAlwaysInlinerLegacyPass());
-  // Remove dead functions.
+  PM.add(createRemoveDeadFunctionsPass());
   PM.add(createExpandWorkGroupSizeQueriesPass());
   if (OptOn) {
     PM.add(createReplaceSpuriousOpsPass());
@@ -70,7 +75,7 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
     Builder.populateModulePassManager(PM);
   }
 
-  // Remove dead functions.
+  PM.add(createRemoveDeadFunctionsPass());
   PM.add(createZRCIntrinsicsLoweringPass());
   if (OptOn)
     PM.add(createPromoteMemoryToRegisterPass());

@@ -62,9 +62,16 @@ Recorded record(const ZRCTargetMachine::ZRCTMOptions &Options) {
 using Names = std::vector<std::string>;
 
 const Names Head = {"ZRC LLVM intrinsics lowering pass",
-                    "Promote Memory to Register", "Global Value Numbering",
-                    "Markup used IDs", "Built-in function writing",
+                    "Dead function removal",
+                    "Promote Memory to Register",
+                    "Global Value Numbering",
+                    "Duplicate Kernels Pass",
+                    "Markup used IDs",
+                    "Built-in function writing",
+                    "Duplicate Kernels Pass",
+                    "Function call inlining",
                     "Inliner for always_inline functions",
+                    "Dead function removal",
                     "ExpandWorkGroupSizeQueries"};
 
 // The shuffle lowering keeps LLVM's default pass name.
@@ -87,13 +94,14 @@ TEST(OpenCLPipeline, OptimisationOn) {
                      "Extract Loop-invariant operations"}}));
   EXPECT_EQ(
       R.After,
-      Names({"ZRC LLVM intrinsics lowering pass", "Promote Memory to Register",
-             "Replace spurious operations", "OptimiseSwitches", "OptimisePhis",
-             "Break constant expressions", "AsyncCopyLower",
-             "Aggressive Dead Code Elimination", "Simplify the CFG",
-             "Dead Store Elimination", "Global Value Numbering",
-             "Aggressive Dead Code Elimination", "Global Variable Optimizer",
-             LowerShuffleName, "Break constant expressions",
+      Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
+             "Promote Memory to Register", "Replace spurious operations",
+             "OptimiseSwitches", "OptimisePhis", "Break constant expressions",
+             "AsyncCopyLower", "Aggressive Dead Code Elimination",
+             "Simplify the CFG", "Dead Store Elimination",
+             "Global Value Numbering", "Aggressive Dead Code Elimination",
+             "Global Variable Optimizer", LowerShuffleName,
+             "Break constant expressions",
              "Expand LLVM 14 intrinsics", "Varnex generator"}));
   // Level 3 with the inliner of threshold 50 and loop unrolling.
   auto Has = [&](const char *Name) {
@@ -115,13 +123,14 @@ TEST(OpenCLPipeline, OptimisationOff) {
                    "Annotation Remarks"}));
   EXPECT_EQ(
       R.After,
-      Names({"ZRC LLVM intrinsics lowering pass", "Replace spurious operations",
-             "OptimiseSwitches", "OptimisePhis", "Break constant expressions",
-             "AsyncCopyLower", "Aggressive Dead Code Elimination",
-             "Simplify the CFG", "Dead Store Elimination",
-             "Global Value Numbering", "Aggressive Dead Code Elimination",
-             "Global Variable Optimizer", "Aggressive Dead Code Elimination",
-             LowerShuffleName, "Break constant expressions",
+      Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
+             "Replace spurious operations", "OptimiseSwitches", "OptimisePhis",
+             "Break constant expressions", "AsyncCopyLower",
+             "Aggressive Dead Code Elimination", "Simplify the CFG",
+             "Dead Store Elimination", "Global Value Numbering",
+             "Aggressive Dead Code Elimination", "Global Variable Optimizer",
+             "Aggressive Dead Code Elimination", LowerShuffleName,
+             "Break constant expressions",
              "Expand LLVM 14 intrinsics", "Varnex generator"}));
 }
 
