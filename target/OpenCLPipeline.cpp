@@ -10,6 +10,7 @@
 
 #include "ZRCTargetMachine.h"
 
+#include "BuiltinClassWriter.h"
 #include "BuiltinsWriterPass.h"
 
 #include "generator/VarnexGenerator.h"
@@ -37,8 +38,11 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   // Remove dead functions; remove pointer casts.
   PM.add(createPromoteMemoryToRegisterPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
-  // Lower indirect calls; duplicate kernels; pipe support; mark up used ids;
-  // the built-in class writers.
+  // Lower indirect calls; duplicate kernels; pipe support; mark up used ids.
+  PM.add(createBuiltinClassWritersPass(
+      /*FastMath=*/TargetMachine::Options.UnsafeFPMath,
+      /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,
+      /*ActualLocalSize=*/Options.EnableCoefficientUpdate != 0));
   BuiltinsWriterPass::InstallWriterState(
       /*FastMath=*/TargetMachine::Options.UnsafeFPMath,
       /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,

@@ -63,6 +63,8 @@ using Names = std::vector<std::string>;
 
 const Names Head = {"ZRC LLVM intrinsics lowering pass",
                     "Promote Memory to Register", "Global Value Numbering",
+                    // The class writers keep LLVM's default name.
+                    "Unnamed pass: implement Pass::getPassName()",
                     "Built-in function writing",
                     "Inliner for always_inline functions"};
 
