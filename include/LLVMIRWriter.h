@@ -367,6 +367,12 @@ VX_CONVERSION(UChar)
 // The plain FPToSI (i16 for half, i32 otherwise) and SIToFP.
 Internal::Register CastFPToSI(const Internal::Register &R);
 Internal::Register CastSIToFP(const Internal::Register &R, llvm::Type *To);
+// Scalars only. With Cast the plain conversion (toward zero to integers);
+// without, a call of "convert_{float,half,int}_rte_{i,f,h}", which the
+// built-in lowering rounds to nearest even. Results are signed.
+Internal::Register CastSIToFP(const Internal::Register &R, bool Cast,
+                              bool ToHalf);
+Internal::Register CastFPToSI(const Internal::Register &R, bool Cast);
 
 } // namespace LLVMIRWriter
 
@@ -433,6 +439,24 @@ Register MadSat(const Register &A, const Register &B, const Register &C);
 Register Mad(const Register &A, const Register &B, const Register &C);
 Register Clamp(const Register &X, const Register &Lo, const Register &Hi);
 Register Select(const Register &Cond, const Register &X, const Register &Y);
+
+// Exact: the back end keeps them as written; LLVM gets no fast-math flags
+// for them. Integers get the plain operation.
+Register MulPrecise(const Register &A, const Register &B);
+Register SubPrecise(const Register &A, const Register &B);
+
+// Tests on the encoding of half (a half element type) or float (anything
+// else), per lane: Exponent is the biased exponent as i8; Mantissa the 23
+// bits as uint; the tests are i1 (IsNaN of a vector: i8 lanes of -1 or 0);
+// SignBit also takes integers; Lsb is the lowest bit of any encoding.
+Register Exponent(const Register &X);
+Register ExpZero(const Register &X); // zero or subnormal
+Register IsFinite(const Register &X);
+Register IsInfinite(const Register &X);
+Register Mantissa(const Register &X);
+Register SignBit(const Register &X);
+Register IsNaN(const Register &X);
+Register Lsb(const Register &X);
 
 // Memory.
 Register Load(const Register &Ptr, bool Volatile = false);
