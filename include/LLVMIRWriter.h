@@ -340,6 +340,12 @@ public:
   vector &operator=(const Internal::Register &Value);
   operator Internal::Register() const;
   Internal::Register convertToRegister() const;
+  // The lanes, column-major, as a value of the module's struct type
+  // "matrix<C>x<R>" (+ "std140", + "packed"): field 0 an array of column
+  // structs whose field 0 is the column vector.
+  Internal::Register convertToMatrixRegister(unsigned char Rows,
+                                             unsigned char Columns,
+                                             bool Std140, bool Packed) const;
 
 private:
   unsigned char Lanes;
@@ -499,6 +505,48 @@ Register GetGlobalID(const Register &Dim);
 void Return();
 void Return(const Register &R);
 void Return(const vector &V);
+
+// Images and sampling: calls of body-less "__KVT_" functions named after the
+// image type's suffix (from its first '_'), which the graphics lowering
+// expands. Image indexes select entries of built-in variable 165.
+// The sampler's position among the module's sampler globals, computed from
+// the value in the body: a select chain over the globals for an argument.
+llvm::Value *SamplerIndex(llvm::Value *Sampler);
+// Entry SamplerIndex of built-in variable Id (the base level for 166).
+Register CallKVTSampleBaseLevelIndex(const Register &Sampler, unsigned Id);
+// 2-D images get three i32 lanes, the third the image's layer; buffers keep
+// the coordinate; narrow coordinate vectors are widened to 32 bits.
+llvm::Value *AdjustImageCoord(const Register &Image, const Register &Coord,
+                              const Register &Index);
+void Imagestore(const Register &Image, const Register &Coord,
+                const Register &Data, const Register &Index);
+Register Imageatomicadd(const Register &Image, const Register &Coord,
+                        const Register &Data, const Register &Index);
+Register Imageatomicmin(const Register &Image, const Register &Coord,
+                        const Register &Data, const Register &Index);
+Register Imageatomicmax(const Register &Image, const Register &Coord,
+                        const Register &Data, const Register &Index);
+Register Imageatomicand(const Register &Image, const Register &Coord,
+                        const Register &Data, const Register &Index);
+Register Imageatomicor(const Register &Image, const Register &Coord,
+                       const Register &Data, const Register &Index);
+Register Imageatomicxor(const Register &Image, const Register &Coord,
+                        const Register &Data, const Register &Index);
+Register Imageatomicexchange(const Register &Image, const Register &Coord,
+                             const Register &Data, const Register &Index);
+Register Imageatomiccompswap(const Register &Image, const Register &Coord,
+                             const Register &Compare, const Register &Data,
+                             const Register &Index);
+Register Imageload(const Register &Image, const Register &Coord,
+                   const Register &Index);
+Register Imagesize(const Register &Image, bool Elements32);
+Register CallKVTSampleFunc(llvm::StringRef Options,
+                           llvm::ArrayRef<Register> Operands,
+                           bool FourComponents);
+Register CallKVTSampleDimFunc(llvm::ArrayRef<Register> Operands);
+Register CallKVTInterPolateFunc(llvm::StringRef Suffix,
+                                llvm::ArrayRef<Register> Operands);
+Register CallKVTQuantizeToF16Func(const Register &X);
 
 // A call of another writer's body, generated once per signature. N = 0 takes
 // the arguments as a vector of vars; DT = 0 gives the first argument's type.

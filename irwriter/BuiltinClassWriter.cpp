@@ -8,7 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "BuiltinClassWriter.h"
-#include "LogMessage.h"
+#include "BuiltinsWriterPass.h"
 #include "utility/Names.h"
 
 #include "llvm/IR/Constants.h"
@@ -62,10 +62,7 @@ WriterRegister BuiltinClassWriter::GetArg(unsigned Index, const Twine &Name) {
 }
 
 void BuiltinClassWriter::Fail(const Twine &Message) {
-  std::string Text = Message.str();
-  LogMessage(VX_LOG_ERROR, "%s: %s", F->getName().str().c_str(), Text.c_str());
-  if (!HasFailed)
-    F->addFnAttr("vx-invalid", Text);
+  FailBuiltinBody(*F, Message);
   HasFailed = true;
 }
 

@@ -10,7 +10,6 @@
 #include "BuiltinClassWriter.h"
 #include "BuiltinsWriterPass.h"
 #include "ComputeInfo.h"
-#include "LogMessage.h"
 #include "utility/Names.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
@@ -48,7 +47,6 @@ public:
 
 private:
   const BuiltinClassWriterEntry *findRow(StringRef Bare) const;
-  void fail(Function &F, const Twine &Message);
 
   // Recorded only: the writers take their options from the argument block.
   uint8_t FastMath, FiniteMathOnly, ActualLocalSize;
@@ -78,12 +76,6 @@ BuiltinClassWritersPass::findRow(StringRef Bare) const {
   return nullptr;
 }
 
-void BuiltinClassWritersPass::fail(Function &F, const Twine &Message) {
-  std::string Text = Message.str();
-  LogMessage(VX_LOG_ERROR, "%s: %s", F.getName().str().c_str(), Text.c_str());
-  F.addFnAttr("vx-invalid", Text);
-}
-
 bool BuiltinClassWritersPass::runOnModule(Module &M) {
   CI = &getAnalysis<ComputeInfo>();
   bool Changed = false;
@@ -108,7 +100,7 @@ bool BuiltinClassWritersPass::runOnModule(Module &M) {
         continue;
       if (Written.count(F) || Sweep >= MaxSweeps) {
         // Writing it again would sweep for ever.
-        fail(*F, Written.count(F)
+        FailBuiltinBody(*F, Written.count(F)
                      ? "its class writer left the built-in without a body"
                      : "the class writers declare built-ins without end");
         continue;
