@@ -403,6 +403,8 @@ protected:
   void FoldUniformTerminator(llvm::BasicBlock *BB,
                              llvm::SmallVectorImpl<llvm::BasicBlock *> &Dead);
   WriterRegister undefined(llvm::Type *T, const llvm::Twine &Message);
+  // Ends an open current block in a branch to Target (an empty one goes).
+  void closeInto(llvm::BasicBlock *Target);
 
   llvm::IRBuilder<> Builder;
   enum class Construct : uint8_t { If, Loop, Switch };

@@ -25,6 +25,19 @@ void branchIfOpen(IRBuilder<> &B, BasicBlock *To) {
 
 } // namespace
 
+void BuiltinClassWriter::closeInto(BasicBlock *Target) {
+  BasicBlock *Current = Builder.GetInsertBlock();
+  if (Current->getTerminator())
+    return;
+  // An empty block is dropped; the entry block never is.
+  if (Current->empty() && Current != &F->getEntryBlock()) {
+    Current->replaceAllUsesWith(Target);
+    Current->eraseFromParent();
+  } else {
+    Builder.CreateBr(Target);
+  }
+}
+
 void BuiltinClassWriter::If(const WriterValue &C) {
   BasicBlock *Current = Builder.GetInsertBlock();
   BasicBlock *Then = CreateBlock("IfBranch");
@@ -49,16 +62,8 @@ void BuiltinClassWriter::Else() {
 void BuiltinClassWriter::EndIf() {
   auto [Exit, ElseBB, Kind] = OpenBlocks.pop_back_val();
   (void)Kind;
-  BasicBlock *Current = Builder.GetInsertBlock();
-  Exit->moveAfter(Current);
-  if (!Current->getTerminator()) {
-    if (Current->empty() && Current != &F->getEntryBlock()) {
-      Current->replaceAllUsesWith(Exit);
-      Current->eraseFromParent();
-    } else {
-      Builder.CreateBr(Exit);
-    }
-  }
+  Exit->moveAfter(Builder.GetInsertBlock());
+  closeInto(Exit);
   Builder.SetInsertPoint(Exit);
   if (ElseBB) {
     ElseBB->replaceAllUsesWith(Exit);
@@ -113,15 +118,7 @@ BuiltinClassWriter::While(const std::function<WriterRegister()> &Condition,
 void BuiltinClassWriter::EndLoop() {
   auto [Continue, Exit, Kind] = OpenBlocks.pop_back_val();
   (void)Kind;
-  BasicBlock *Current = Builder.GetInsertBlock();
-  if (!Current->getTerminator()) {
-    if (Current->empty() && Current != &F->getEntryBlock()) {
-      Current->replaceAllUsesWith(Continue);
-      Current->eraseFromParent();
-    } else {
-      Builder.CreateBr(Continue);
-    }
-  }
+  closeInto(Continue);
   Builder.SetInsertPoint(Exit);
 }
 

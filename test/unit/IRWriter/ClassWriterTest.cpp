@@ -569,3 +569,115 @@ TEST(ClassWriterValues, LiteralsTakeTheTypeTheyMeet) {
 }
 
 } // namespace
+
+namespace {
+
+unsigned countOf(const Function &F, unsigned Opcode) {
+  unsigned N = 0;
+  for (const BasicBlock &BB : F)
+    for (const Instruction &I : BB)
+      N += I.getOpcode() == Opcode;
+  return N;
+}
+
+TEST(ClassWriterBlocks, ShapesOfBlocksAndVariables) {
+  LLVMContext Ctx;
+  auto M = vxtest::parseIR(Ctx, R"(
+declare i32 @_Z5shapei(i32)
+define i32 @run(i32 %x) {
+  %r = call i32 @_Z5shapei(i32 %x)
+  ret i32 %r
+}
+)");
+  Body Shape = [](BuiltinClassWriter &W) {
+    LLVMContext &C = W.GetFunction()->getContext();
+    WriterRegister X = W.GetArg(0, "x");
+    WriterStackVar V(&W, "v", i32(W), true);
+    V.Store(X);
+    // A stored value is read back without a load, twice.
+    EXPECT_EQ(V.GetValue(), X.GetValue());
+    EXPECT_EQ(V.GetValue(), V.GetValue());
+    // An empty then-part: both edges reach the exit.
+    W.If(X.CmpGT(0));
+    W.EndIf();
+    // In a new block the variable is loaded once for two reads.
+    Value *A = V.GetValue(), *B = V.GetValue();
+    EXPECT_EQ(A, B);
+    EXPECT_TRUE(isa<LoadInst>(A));
+    // Declared here, allocated among the entry block's leading allocas.
+    StructType *ST = StructType::get(C, {i32(W), i32(W)});
+    WriterStackVar S(&W, "s", ST, true);
+    EXPECT_EQ(S.GetAlloca()->getParent(), &W.GetFunction()->getEntryBlock());
+    WriterElementRef(S, 1u).Store(X);
+    V.Store(V.Add(WriterElementRef(S, 1u)));
+    // A then-part ending in a return: writing goes on at the exit.
+    W.If(X.CmpEQ(7));
+    W.Return(WriterConstant(&W, 70));
+    W.EndIf();
+    // Cases in creation order between the default and the exit.
+    W.Switch(X);
+    W.SwitchCase(3);
+    V.Store(V.Add(3));
+    W.Break();
+    W.SwitchCase(2);
+    V.Store(V.Add(2)); // falls through into case 1
+    W.SwitchCase(1);
+    V.Store(V.Add(1));
+    W.Break();
+    W.Default();
+    W.EndSwitch();
+    WriterStackVar K = WriterStackVar::CreateInt32(&W, "k");
+    K.Store(5u);
+    WriterRegister Old = K.PostIncrement();
+    EXPECT_TRUE(isa<Constant>(Old.GetValue()));
+    EXPECT_TRUE(isa<Constant>(K.GetValue())); // 6, folded, still stored
+    V.Store(V.Add(K));
+    W.Return(V);
+  };
+  runClassWriters(*M, {{"shape", Shape}});
+  ASSERT_EQ(vxtest::verify(*M), "");
+  Function *F = M->getFunction("_Z5shapei");
+  // The empty if's conditional branch became an unconditional one; the
+  // other if and the switch keep theirs.
+  unsigned Conditional = 0;
+  for (BasicBlock &BB : *F)
+    if (auto *Br = dyn_cast<BranchInst>(BB.getTerminator()))
+      Conditional += Br->isConditional();
+  EXPECT_EQ(Conditional, 1u);
+  std::vector<std::string> Order;
+  for (BasicBlock &BB : *F)
+    if (BB.getName().startswith("Switch"))
+      Order.push_back(BB.getName().str());
+  // The default only branched on, so Finish removed it.
+  ASSERT_EQ(Order.size(), 4u);
+  for (unsigned I = 0; I < 3; ++I)
+    EXPECT_TRUE(StringRef(Order[I]).startswith("SwitchCase")) << Order[I];
+  EXPECT_EQ(Order[3], "SwitchExit");
+  EXPECT_EQ(countOf(*F, Instruction::Switch), 1u);
+  // Every alloca leads the entry block.
+  bool SeenOther = false;
+  for (Instruction &I : F->getEntryBlock()) {
+    if (isa<AllocaInst>(I))
+      EXPECT_FALSE(SeenOther);
+    else
+      SeenOther = true;
+  }
+  vxbench::ExecutionBench Bench(*M);
+  ASSERT_TRUE(Bench.ok()) << Bench.error();
+  for (int X : {-4, 1, 2, 3, 7, 9}) {
+    int V = X + X;
+    if (X == 7) {
+      EXPECT_EQ(Bench.call<int(int)>("run", X), 70);
+      continue;
+    }
+    if (X == 3)
+      V += 3;
+    if (X == 2)
+      V += 3;
+    if (X == 1)
+      V += 1;
+    EXPECT_EQ(Bench.call<int(int)>("run", X), V + 6) << X;
+  }
+}
+
+} // namespace

@@ -101,11 +101,14 @@ std::string source(const std::vector<std::vector<unsigned>> &Sigs) {
   return S + "  f();\n}\n";
 }
 
-TEST(Mangler, AgreesWithClangOnOverloadableDeclarations) {
+// Unqualified pointers are generic in OpenCL C 2.0 and private in 1.2.
+struct ClangAgreement : ::testing::TestWithParam<const char *> {};
+
+TEST_P(ClangAgreement, OnOverloadableDeclarations) {
   const auto Sigs = signatures();
   LLVMContext Ctx;
   vxtest::KernelOptions Opts;
-  Opts.Standard = "CL2.0";
+  Opts.Standard = GetParam();
   Opts.Adapt = false;
   Opts.ClangArgs = {"-cl-ext=+cl_khr_fp16"};
   auto M = vxtest::compileKernelSource(Ctx, source(Sigs), Opts);
@@ -158,6 +161,9 @@ TEST(Mangler, AgreesWithClangOnOverloadableDeclarations) {
   EXPECT_TRUE(Void.params.empty());
   EXPECT_EQ(Mangler::MangleFnName("f", {}), Callees.back()->getName());
 }
+
+INSTANTIATE_TEST_SUITE_P(Mangler, ClangAgreement,
+                         ::testing::Values("CL1.2", "CL2.0"));
 
 // The writer's names read back by LLVM's Itanium demangler (the one that
 // llvm-cxxfilt-14 runs).
