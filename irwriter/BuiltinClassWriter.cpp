@@ -160,14 +160,21 @@ void BuiltinClassWriter::FoldUniformTerminator(
 }
 
 void BuiltinClassWriter::Finish() {
+  // Variables that live as long as the writer end their lifetime where the
+  // body ended, not in whichever block the folding touched last.
+  BasicBlock *Last = Builder.GetInsertBlock();
   SmallVector<BasicBlock *, 16> Dead;
   for (BasicBlock &BB : *F)
     FoldUniformTerminator(&BB, Dead);
   for (BasicBlock *BB : Dead) {
-    if (Builder.GetInsertBlock() == BB)
-      Builder.ClearInsertionPoint();
+    if (Last == BB)
+      Last = nullptr;
     BB->eraseFromParent();
   }
+  if (Last)
+    Builder.SetInsertPoint(Last);
+  else
+    Builder.ClearInsertionPoint();
 }
 
 void ScalarisingClassWriter::Build() {

@@ -681,3 +681,61 @@ define i32 @run(i32 %x) {
 }
 
 } // namespace
+
+namespace {
+
+// A writer whose variable lives as long as the writer.
+class AccumulatingWriter : public BuiltinClassWriter {
+public:
+  explicit AccumulatingWriter(const BuiltinClassWriterArgs &Args)
+      : BuiltinClassWriter(Args),
+        Acc(this, "acc", Type::getInt32Ty(Args.function->getContext()), true),
+        I(this, "i", Type::getInt32Ty(Args.function->getContext()), true) {}
+  void Build() override {
+    WriterRegister N = GetArg(0, "n");
+    Acc.Store(0u);
+    I.Store(0u);
+    ForUnitStep(I, N, "For");
+    If(I.CmpGT(100)); // empty: Finish folds its branch inside the loop
+    EndIf();
+    Acc.Store(Acc.Add(I));
+    EndLoop();
+    Return(Acc);
+  }
+
+private:
+  WriterStackVar Acc, I;
+};
+
+TEST(ClassWriterBlocks, WriterLongVariablesEndWhereTheBodyEnds) {
+  LLVMContext Ctx;
+  auto M = vxtest::parseIR(Ctx, R"(
+declare i32 @_Z3acci(i32)
+define i32 @run(i32 %n) {
+  %r = call i32 @_Z3acci(i32 %n)
+  ret i32 %r
+}
+)");
+  BuiltinClassWriterArgs Args;
+  Args.function = M->getFunction("_Z3acci");
+  {
+    AccumulatingWriter W(Args);
+    W.Build();
+    W.Finish();
+  }
+  ASSERT_EQ(vxtest::verify(*M), "");
+  unsigned Ends = 0;
+  for (BasicBlock &BB : *Args.function)
+    for (Instruction &Inst : BB)
+      if (auto *CB = dyn_cast<CallBase>(&Inst))
+        if (kvt::getVxIntrinsic(*CB) == kvt::lifetime_end) {
+          ++Ends;
+          EXPECT_TRUE(isa<ReturnInst>(BB.getTerminator())) << BB.getName().str();
+        }
+  EXPECT_EQ(Ends, 2u);
+  vxbench::ExecutionBench Bench(*M);
+  ASSERT_TRUE(Bench.ok()) << Bench.error();
+  EXPECT_EQ(Bench.call<int(int)>("run", 10), 45);
+}
+
+} // namespace
