@@ -315,16 +315,15 @@ WriterRegister BuiltinClassWriter::CallBuiltin(StringRef Name,
 WriterRegister BuiltinClassWriter::CallIntrinsic(kvt::VxIntrinsic ID,
                                                  const WriterOperand *Ops,
                                                  unsigned Count) {
-  // One type per operand; the layer keeps the ones its slots take.
+  // One type per operand (a literal is a 32-bit pattern); the layer keeps
+  // the ones its slots take.
   SmallVector<Type *, 8> Types;
   for (unsigned I = 0; I < Count; ++I)
-    Types.push_back(Ops[I].GetType());
-  Function *Callee = nullptr;
-  if (llvm::all_of(Types, [](Type *T) { return T != nullptr; }))
-    Callee = kvt::getOrDeclareVxIntrinsic(*GetModule(), ID, Types);
+    Types.push_back(Ops[I].GetType() ? Ops[I].GetType()
+                                     : Type::getInt32Ty(F->getContext()));
+  Function *Callee = kvt::getOrDeclareVxIntrinsic(*GetModule(), ID, Types);
   if (!Callee)
-    return undefined(Count && Types[0] ? Types[0]
-                                       : Type::getInt32Ty(F->getContext()),
+    return undefined(Count ? Types[0] : Type::getInt32Ty(F->getContext()),
                      "intrinsic " + Twine(unsigned(ID)) +
                          " cannot be declared for these operands");
   return Call(Callee, Ops, Count);

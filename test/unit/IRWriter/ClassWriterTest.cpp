@@ -739,3 +739,86 @@ define i32 @run(i32 %n) {
 }
 
 } // namespace
+
+namespace {
+
+// What each operation emits on values that do not fold.
+TEST(ClassWriterValues, OperationsFollowSignednessAndType) {
+  LLVMContext Ctx;
+  Module M("m", Ctx);
+  Type *I32 = Type::getInt32Ty(Ctx), *F32 = Type::getFloatTy(Ctx);
+  Type *F4 = FixedVectorType::get(F32, 4);
+  Function *F = Function::Create(
+      FunctionType::get(Type::getVoidTy(Ctx), {I32, F32, F4}, false),
+      GlobalValue::ExternalLinkage, "_Z3opsjfDv4_f", M);
+  BuiltinClassWriterArgs Args;
+  Args.function = F;
+  LambdaWriter W(Args, [](BuiltinClassWriter &) {});
+  WriterRegister U = W.GetArg(0, "u"), X = W.GetArg(1, "x");
+  WriterRegister V = W.GetArg(2, "v");
+  EXPECT_FALSE(U.IsSigned());
+  EXPECT_TRUE(X.IsSigned());
+  WriterRegister S(&W, 1, U.GetValue());
+  auto Op = [](const WriterValue &R) {
+    return cast<Instruction>(R.GetValue())->getOpcode();
+  };
+  auto Pred = [](const WriterValue &R) {
+    return cast<CmpInst>(R.GetValue())->getPredicate();
+  };
+  EXPECT_EQ(Op(U.Div(S)), Instruction::UDiv);
+  EXPECT_EQ(Op(S.Div(U)), Instruction::SDiv);
+  EXPECT_EQ(Op(U.Rem(S)), Instruction::URem);
+  EXPECT_EQ(Op(S.LShr(1u)), Instruction::LShr);
+  EXPECT_EQ(Op(X.Rem(X)), Instruction::FRem);
+  EXPECT_EQ(Op(X.Neg()), Instruction::FNeg);
+  EXPECT_EQ(Op(S.Neg()), Instruction::Sub);
+  EXPECT_EQ(Pred(U.CmpLT(S)), CmpInst::ICMP_ULT);
+  EXPECT_EQ(Pred(S.CmpGE(U)), CmpInst::ICMP_SGE);
+  EXPECT_EQ(Pred(X.CmpNE(X)), CmpInst::FCMP_UNE);
+  EXPECT_EQ(Pred(X.CmpEQ(X)), CmpInst::FCMP_OEQ);
+  EXPECT_EQ(Pred(X.IsNonZero()), CmpInst::FCMP_UNE);
+  // A literal meets a float4: the splat 1.0.
+  auto *Add = cast<BinaryOperator>(V.Add(0x3F800000u).GetValue());
+  EXPECT_EQ(Add->getOpcode(), Instruction::FAdd);
+  EXPECT_EQ(Add->getOperand(1),
+            ConstantVector::getSplat(ElementCount::getFixed(4),
+                                     ConstantFP::get(F32, 1.0)));
+  WriterCondition C = V.CmpGT(X);
+  EXPECT_EQ(C.GetType(), FixedVectorType::get(Type::getInt1Ty(Ctx), 4));
+  // Conversions: integer to float by the value's signedness, float to
+  // integer by the target's; the results are marked signed.
+  WriterRegister UF = U.ConvertToType(F32, true);
+  EXPECT_EQ(Op(UF), Instruction::UIToFP);
+  WriterRegister FU = X.ConvertToType(I32, false);
+  EXPECT_EQ(Op(FU), Instruction::FPToUI);
+  EXPECT_TRUE(FU.IsSigned());
+  // Abs of an unsigned value is the value, marked signed.
+  WriterRegister A = W.Abs(U);
+  EXPECT_EQ(A.GetValue(), U.GetValue());
+  EXPECT_TRUE(A.IsSigned());
+  // The infinity tests in full, or folded under the fast-math word.
+  EXPECT_TRUE(isa<Instruction>(W.IsInf(X).GetValue()));
+  EXPECT_TRUE(isa<Instruction>(W.IsFinite(X).GetValue()));
+  // A literal operand of a fixed intrinsic is an i32.
+  WriterRegister R = W.CallIntrinsic(kvt::zrc_bitrev, {5u});
+  EXPECT_FALSE(W.Failed());
+  EXPECT_EQ(cast<ConstantInt>(cast<CallBase>(R.GetValue())->getArgOperand(0))
+                ->getZExtValue(),
+            5u);
+  W.Return();
+  EXPECT_EQ(vxtest::verify(M), "");
+
+  BuiltinClassWriterArgs Finite = Args;
+  Finite.finiteMathOnly = 1;
+  Function *G = Function::Create(F->getFunctionType(),
+                                 GlobalValue::ExternalLinkage, "g", M);
+  Finite.function = G;
+  LambdaWriter FW(Finite, [](BuiltinClassWriter &) {});
+  WriterRegister GX(&FW, 1, G->getArg(1));
+  EXPECT_TRUE(cast<ConstantInt>(FW.IsInf(GX).GetValue())->isZero());
+  EXPECT_TRUE(cast<ConstantInt>(FW.IsFinite(GX).GetValue())->isOne());
+  EXPECT_TRUE(isa<Instruction>(FW.IsInf(GX, /*Force=*/true).GetValue()));
+  FW.Return();
+}
+
+} // namespace
