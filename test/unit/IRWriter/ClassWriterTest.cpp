@@ -822,3 +822,24 @@ TEST(ClassWriterValues, OperationsFollowSignednessAndType) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ClassWriterValues, ArgumentsPastTheMangledOnesAreSigned) {
+  LLVMContext Ctx;
+  Module M("m", Ctx);
+  Type *I32 = Type::getInt32Ty(Ctx);
+  Function *F = Function::Create(
+      FunctionType::get(Type::getVoidTy(Ctx), {I32, I32, I32}, false),
+      GlobalValue::ExternalLinkage, "_Z1fjh", M);
+  BuiltinClassWriterArgs Args;
+  Args.function = F;
+  LambdaWriter W(Args, [](BuiltinClassWriter &) {});
+  EXPECT_FALSE(W.GetArg(0, "a").IsSigned());
+  EXPECT_FALSE(W.GetArg(1, "b").IsSigned());
+  EXPECT_TRUE(W.GetArg(2, "c").IsSigned());
+  EXPECT_EQ(F->getArg(2)->getName(), "c");
+  W.Return();
+}
+
+} // namespace
