@@ -24,7 +24,17 @@
 //     W.Finish();
 //   }
 //
-// Values (all small records, copied freely):
+// A family publishes its rows by defining its table (MathClassWriterTable,
+// CommonClassWriterTable or KVTKernelClassWriterTable, BuiltinsWriterPass.h)
+// as {rows, count}: {"max", WriteMax}. A row's name is a whole bare name.
+//
+// Inline mode (a call given to the constructor) writes at a call site
+// instead: the code runs before the call and falls through into the
+// continuation that starts at the call; Return() is for out-of-line bodies,
+// where every path ends in one (void bodies get it added by Finish()).
+//
+// Values (registers, conditions and constants are small records copied
+// freely; stack variables own their alloca and are not copied):
 //   WriterRegister   an SSA value with a signedness (1 = signed)
 //   WriterCondition  an i1 (or vector of i1) register
 //   WriterConstant   an i32 constant

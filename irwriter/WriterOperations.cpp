@@ -21,6 +21,14 @@ namespace {
 
 bool isFP(Type *T) { return T->getScalarType()->isFloatingPointTy(); }
 
+// An operand in T, or as it is past the fixed parameters: a literal there
+// is its 32-bit pattern.
+Value *varArg(LLVMContext &Ctx, const WriterOperand &Op, Type *T) {
+  if (!T && !Op.IsValue())
+    return ConstantInt::get(Type::getInt32Ty(Ctx), Op.GetIntLiteral());
+  return Op.GetValue(T);
+}
+
 bool isAllOnesScalar(Value *V) {
   auto *C = dyn_cast<ConstantInt>(V);
   return C && C->isMinusOne();
@@ -291,8 +299,9 @@ WriterRegister BuiltinClassWriter::Call(Function *Callee,
                      "too many operands for " + Callee->getName());
   SmallVector<Value *, 16> Args;
   for (unsigned I = 0; I < Count; ++I)
-    Args.push_back(Ops[I].GetValue(I < FT->getNumParams() ? FT->getParamType(I)
-                                                          : nullptr));
+    Args.push_back(varArg(F->getContext(), Ops[I],
+                          I < FT->getNumParams() ? FT->getParamType(I)
+                                                 : nullptr));
   return WriterRegister(this, 1, Utility::CreateCall(Builder, Callee, Args));
 }
 
@@ -356,6 +365,6 @@ WriterRegister BuiltinClassWriter::Printf(StringRef Format,
     Ptr = ConstantExpr::getPointerBitCastOrAddrSpaceCast(Ptr, Param0);
   SmallVector<Value *, 8> Args = {Ptr};
   for (unsigned I = 0; I < Count; ++I)
-    Args.push_back(Ops[I].GetValue(nullptr));
+    Args.push_back(varArg(Ctx, Ops[I], nullptr));
   return WriterRegister(this, 1, Utility::CreateCall(Builder, Callee, Args));
 }

@@ -366,8 +366,8 @@ define void @run(i32 %x) {
 }
 )");
   Body Show = [](BuiltinClassWriter &W) {
-    WriterOperand X(W.GetArg(0, "x"));
-    W.Printf("x=%d\n", &X, 1);
+    WriterOperand Ops[] = {W.GetArg(0, "x"), 3u};
+    W.Printf("x=%d\n", Ops, 2);
     W.Return();
   };
   runClassWriters(*M, {{"show", Show}});
@@ -384,6 +384,8 @@ define void @run(i32 %x) {
   ASSERT_TRUE(G);
   EXPECT_EQ(G->getAddressSpace(), 2u);
   EXPECT_TRUE(G->isConstant());
+  // A literal past the format is its 32-bit pattern.
+  EXPECT_EQ(cast<ConstantInt>(Printf->getArgOperand(2))->getZExtValue(), 3u);
   EXPECT_EQ(cast<ConstantDataArray>(G->getInitializer())->getAsString(),
             StringRef("x=%d\n\0", 6));
 }
