@@ -210,10 +210,17 @@ void ScalarisingClassWriter::Build() {
   for (unsigned Lane = 0; Lane < RetTy->getNumElements(); ++Lane) {
     WriterOperandList Ops;
     for (const WriterRegister &R : ArgRegisters) {
-      if (R.GetType()->isVectorTy())
+      Type *T = R.GetType();
+      if (T->isVectorTy()) {
         Ops.push_back(WriterElementRef(R, WriterOperand(Lane)));
-      else
+      } else if (T->isPointerTy() &&
+                 T->getPointerElementType()->isVectorTy()) {
+        // Each lane's own element, not the vector's first one.
+        WriterOperand Idx[] = {WriterOperand(0u), WriterOperand(Lane)};
+        Ops.push_back(WriterElementRef(R, Idx, 2).GetAddress());
+      } else {
         Ops.push_back(R);
+      }
     }
     WriterRegister V = Call(ScalarF, Ops.data(), Ops.size());
     WriterElementRef(Result, WriterOperand(Lane)).Store(V);

@@ -59,6 +59,23 @@ public:
   }
 };
 
+// fract-like: a result and a value written through a pointer.
+class SplitWriter : public ScalarisingClassWriter {
+public:
+  using ScalarisingClassWriter::ScalarisingClassWriter;
+  void WriteBody() override {
+    WriterRegister X = GetArg(0, "x"), P = GetArg(1, "p");
+    WriterElementRef(P, 0u).Store(X.Mul(2.0f));
+    Return(X.Add(1.0f));
+  }
+};
+
+void splitEntry(BuiltinClassWriterArgs *Args) {
+  SplitWriter W(*Args);
+  W.Build();
+  W.Finish();
+}
+
 void maxEntry(BuiltinClassWriterArgs *Args) {
   MaxWriter W(*Args);
   W.Build();
@@ -72,6 +89,7 @@ bool runClassWriters(Module &M, std::map<std::string, Body> Rows) {
   for (auto &R : bodies())
     Entries.push_back({R.first.c_str(), lambdaEntry});
   Entries.push_back({"mymax", maxEntry});
+  Entries.push_back({"split", splitEntry});
   BuiltinClassWriterTable Table{Entries.data(), Entries.size()};
   const BuiltinClassWriterTable *Tables[] = {&Table};
   SetClassWriterTableOverride(Tables);
@@ -236,6 +254,33 @@ define void @run(<4 x float>* %a, float %b, <4 x float>* %out) {
     Bench.call<void(float *, float, float *)>("run", A, B, Out);
     for (int I = 0; I < 4; ++I)
       EXPECT_EQ(Out[I], A[I] > B ? A[I] : B) << I << " " << B;
+  }
+}
+
+// A literal reading hands every lane the vector's address: all lanes
+// write element 0.
+TEST(ClassWriters, ElementWisePointerArgumentsReachEachLanesElement) {
+  LLVMContext Ctx;
+  auto M = vxtest::parseIR(Ctx, R"(
+declare <4 x float> @_Z5splitDv4_fPU3AS1S_(<4 x float>, <4 x float> addrspace(1)*)
+define void @run(<4 x float>* %a, <4 x float> addrspace(1)* %p, <4 x float>* %out) {
+  %v = load <4 x float>, <4 x float>* %a
+  %r = call <4 x float> @_Z5splitDv4_fPU3AS1S_(<4 x float> %v, <4 x float> addrspace(1)* %p)
+  store <4 x float> %r, <4 x float>* %out
+  ret void
+}
+)");
+  EXPECT_TRUE(runClassWriters(*M, {}));
+  ASSERT_EQ(vxtest::verify(*M), "");
+  ASSERT_TRUE(M->getFunction("_Z5splitfPU3AS1f"));
+  vxbench::ExecutionBench Bench(*M);
+  ASSERT_TRUE(Bench.ok()) << Bench.error();
+  alignas(16) float A[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+  alignas(16) float P[4] = {0, 0, 0, 0}, Out[4];
+  Bench.call<void(float *, float *, float *)>("run", A, P, Out);
+  for (int I = 0; I < 4; ++I) {
+    EXPECT_EQ(Out[I], A[I] + 1.0f) << I;
+    EXPECT_EQ(P[I], A[I] * 2.0f) << I;
   }
 }
 
