@@ -10,6 +10,7 @@
 
 #include "ZRCTargetMachine.h"
 
+#include "BuiltinClassWriter.h"
 #include "BuiltinsWriterPass.h"
 
 #include "generator/VarnexGenerator.h"
@@ -42,7 +43,10 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(createDuplicateKernelsPass());
   // Pipe support.
   PM.add(createMarkupUsedIDsPass());
-  // The built-in class writers.
+  PM.add(createBuiltinClassWritersPass(
+      /*FastMath=*/TargetMachine::Options.UnsafeFPMath,
+      /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,
+      /*ActualLocalSize=*/Options.EnableCoefficientUpdate != 0));
   BuiltinsWriterPass::InstallWriterState(
       /*FastMath=*/TargetMachine::Options.UnsafeFPMath,
       /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,

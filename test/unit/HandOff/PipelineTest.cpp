@@ -67,6 +67,8 @@ const Names Head = {"ZRC LLVM intrinsics lowering pass",
                     "Global Value Numbering",
                     "Duplicate Kernels Pass",
                     "Markup used IDs",
+                    // The class writers keep LLVM's default name.
+                    "Unnamed pass: implement Pass::getPassName()",
                     "Built-in function writing",
                     "Duplicate Kernels Pass",
                     "Function call inlining",
