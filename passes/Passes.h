@@ -19,6 +19,13 @@ ModulePass *createZRCIntrinsicsLoweringPass();
 // the generator translates.
 ModulePass *createExpandNewerIntrinsicsPass();
 
+// Pointer casts and narrow elements: stack objects accessed with their own
+// type; on-chip accesses of the elements the memory holds; global vectors
+// of narrow elements as whole words.
+FunctionPass *createRemovePointerCastsPass();
+FunctionPass *createLowerPointerCastsPass();
+FunctionPass *createIntVectorPackPass();
+
 } // namespace llvm
 
 #endif

@@ -34,7 +34,8 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
 
   // SPIR import.
   PM.add(createZRCIntrinsicsLoweringPass());
-  // Remove dead functions; remove pointer casts.
+  // Remove dead functions.
+  PM.add(createRemovePointerCastsPass());
   PM.add(createPromoteMemoryToRegisterPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
   // Lower indirect calls; duplicate kernels; pipe support; mark up used ids;
@@ -74,7 +75,9 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
     PM.add(createPromoteMemoryToRegisterPass());
   // Replace spurious ops; optimise switches; optimise phis.
   PM.add(createBreakConstantExpressionsPass());
-  // Async copy lowering; lower pointer casts; integer vector pack.
+  // Async copy lowering.
+  PM.add(createLowerPointerCastsPass());
+  PM.add(createIntVectorPackPass());
   PM.add(createAggressiveDCEPass());
   PM.add(createCFGSimplificationPass(SimplifyCFGOptions(), nullptr));
   // Opt on: memory optimisations.

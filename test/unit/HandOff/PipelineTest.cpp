@@ -61,7 +61,7 @@ Recorded record(const ZRCTargetMachine::ZRCTMOptions &Options) {
 
 using Names = std::vector<std::string>;
 
-const Names Head = {"ZRC LLVM intrinsics lowering pass",
+const Names Head = {"ZRC LLVM intrinsics lowering pass", "RemovePointerCasts",
                     "Promote Memory to Register", "Global Value Numbering",
                     "Built-in function writing",
                     "Inliner for always_inline functions"};
@@ -80,8 +80,10 @@ TEST(OpenCLPipeline, OptimisationOn) {
   EXPECT_EQ(
       R.After,
       Names({"ZRC LLVM intrinsics lowering pass", "Promote Memory to Register",
-             "Break constant expressions", "Aggressive Dead Code Elimination",
-             "Simplify the CFG", "Dead Store Elimination",
+             "Break constant expressions", "LowerPointerCasts",
+             "Insert integer vector pack and unpack instructions",
+             "Aggressive Dead Code Elimination", "Simplify the CFG",
+             "Dead Store Elimination",
              "Global Value Numbering", "Aggressive Dead Code Elimination",
              "Global Variable Optimizer", "Break constant expressions",
              "Expand LLVM 14 intrinsics", "Varnex generator"}));
@@ -106,6 +108,8 @@ TEST(OpenCLPipeline, OptimisationOff) {
   EXPECT_EQ(
       R.After,
       Names({"ZRC LLVM intrinsics lowering pass", "Break constant expressions",
+             "LowerPointerCasts",
+             "Insert integer vector pack and unpack instructions",
              "Aggressive Dead Code Elimination", "Simplify the CFG",
              "Dead Store Elimination", "Global Value Numbering",
              "Aggressive Dead Code Elimination", "Global Variable Optimizer",
