@@ -254,6 +254,7 @@ bool pointerHasSingleAddressSpace(const Value *V, const ComputeInfo &CI,
 
 bool LowerPointerCasts::lowerGenericCast(AddrSpaceCastInst *A) {
   Value *Src = A->getPointerOperand();
+  bool Changed = false;
   for (User *U : A->users()) {
     auto *S = dyn_cast<SelectInst>(U);
     if (!S)
@@ -268,14 +269,17 @@ bool LowerPointerCasts::lowerGenericCast(AddrSpaceCastInst *A) {
     // that pointer.
     for (User *SU : S->users())
       if (auto *Back = dyn_cast<AddrSpaceCastInst>(SU))
-        if (Back->getParent() == Succ && Back->getType() == Src->getType())
+        if (Back->getParent() == Succ && Back->getType() == Src->getType() &&
+            !Back->use_empty()) {
           Back->replaceAllUsesWith(Src);
+          Changed = true;
+        }
   }
   SmallPtrSet<const Value *, 16> Visited;
   if (Src->getType()->getPointerElementType() !=
           A->getType()->getPointerElementType() ||
       !pointerHasSingleAddressSpace(A, *CI, Visited))
-    return false;
+    return Changed;
   Utility::AddressSpaceReplace(A, Src, &Deleted);
   Deleted.push_back(A);
   return true;
@@ -369,8 +373,7 @@ bool LowerPointerCasts::lowerBitCast(BitCastInst *B) {
     // The wide elements as the memory holds them.
     Value *Wide = Source;
     Type *Inner = Utility::GetPrimitiveType(Source->getType());
-    if (!isa<Instruction>(Source) ||
-        Source->getType()->getPointerElementType() != Inner) {
+    if (Source->getType()->getPointerElementType() != Inner) {
       IRBuilder<> Bld(Cast);
       Wide = Bld.CreatePointerCast(Source,
                                    Bld.getIntNTy(SrcBits)->getPointerTo(AS),
