@@ -43,8 +43,8 @@ define void @f(i32 addrspace(1)* %in, i32 addrspace(1)* %out, i32 addrspace(3)* 
   %v = load <4 x i32>, <4 x i32> addrspace(1)* %src, align 4
   %av = bitcast [4 x i32]* %a to <4 x i32>*
   store <4 x i32> %v, <4 x i32>* %av, align 4
-  %b = bitcast i32* %a0 to i8*
-  %mid = getelementptr i8, i8* %b, i32 8
+  %a2 = getelementptr [4 x i32], [4 x i32]* %a, i32 0, i32 2
+  %mid = bitcast i32* %a2 to i8*
   %k = sub i32 %i, 5
   %p = getelementptr i8, i8* %mid, i32 %k
   %x = load i8, i8* %p, align 1

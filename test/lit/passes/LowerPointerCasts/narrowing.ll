@@ -75,8 +75,13 @@ define void @store_half(half* %h, i16 %x) {
   ret void
 }
 
-; Four byte lanes of one word: one word load, four shifted pieces.
+; Four byte lanes of one word: one word load, four shifted pieces. The
+; index counts uchar4s, so it is the word index itself.
 ; CHECK-LABEL: define <4 x i8> @load_uchar4(
+; CHECK: %[[I:.*]] = trunc i64 %i to i32
+; CHECK: %[[X:.*]] = mul i32 %[[I]], 4
+; CHECK: %[[Q:.*]] = ashr i32 %[[X]], 2
+; CHECK: getelementptr i32, i32 addrspace(3)* %w, i32 %[[Q]]
 ; CHECK: %[[V:.*]] = load i32, i32 addrspace(3)*
 ; CHECK: trunc i32 %[[V]] to i8
 ; CHECK: lshr i32 %[[V]], 8
@@ -170,4 +175,31 @@ define i32 @same_width(float* %f) {
   %c = bitcast float* %f to i32*
   %v = load i32, i32* %c
   ret i32 %v
+}
+
+; A GEP on a GEP counts from the wide pointer: byte 1 then 2 more is byte 3
+; of word 0, not byte 2 of the word that holds byte 1.
+; CHECK-LABEL: define i8 @chain(
+; CHECK: load i32, i32* %w
+; CHECK: lshr i32 %{{.*}}, 24
+define i8 @chain(i32* %w) {
+  %c = bitcast i32* %w to i8*
+  %p = getelementptr i8, i8* %c, i32 1
+  %q = getelementptr i8, i8* %p, i32 2
+  %v = load i8, i8* %q
+  ret i8 %v
+}
+
+; A byte pointer cast to a short pointer is narrower than the word still:
+; it is lowered in turn, and reads half 1 of word 0.
+; CHECK-LABEL: define i16 @bytes_then_shorts(
+; CHECK: load i32, i32* %w
+; CHECK: lshr i32 %{{.*}}, 16
+; CHECK-NOT: bitcast
+define i16 @bytes_then_shorts(i32* %w) {
+  %c = bitcast i32* %w to i8*
+  %p = getelementptr i8, i8* %c, i32 2
+  %h = bitcast i8* %p to i16*
+  %v = load i16, i16* %h
+  ret i16 %v
 }

@@ -75,3 +75,15 @@ define void @float_into_bytes(i8* %b, float %f) {
   store float %f, float* %c, align 4
   ret void
 }
+
+; A long written into a short2 object spans two of them: all four halves
+; are stored, not only the two of the first object.
+; CHECK-LABEL: define void @long_into_short2(
+; CHECK: %UpcastCastStore = bitcast <2 x i16>* %o to <4 x i16>*
+; CHECK: lshr i64 %x, 48
+; CHECK: store <4 x i16> %{{.*}}, <4 x i16>* %UpcastCastStore
+define void @long_into_short2(<2 x i16>* %o, i64 %x) {
+  %c = bitcast <2 x i16>* %o to i64*
+  store i64 %x, i64* %c, align 8
+  ret void
+}
