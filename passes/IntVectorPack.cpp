@@ -11,6 +11,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "passes/Passes.h"
+#include "passes/PointerCastRewrites.h"
 #include "passes/RawWordAccess.h"
 
 #include "ComputeInfo.h"
@@ -149,20 +150,6 @@ bool split(BasicBlock &BB, bool Loads, function_ref<bool(Type *)> Takes,
 // Bit casts between vectors of different element widths
 //===----------------------------------------------------------------------===//
 
-Value *asInt(IRBuilder<> &B, Value *X) {
-  if (X->getType()->isIntegerTy())
-    return X;
-  return B.CreateBitCast(
-      X, B.getIntNTy(unsigned(X->getType()->getPrimitiveSizeInBits())));
-}
-
-Value *toScalar(IRBuilder<> &B, Value *X, Type *T) {
-  if (T->isIntegerTy())
-    return B.CreateZExtOrTrunc(X, T);
-  X = B.CreateTrunc(X, B.getIntNTy(unsigned(T->getPrimitiveSizeInBits())));
-  return B.CreateBitCast(X, T);
-}
-
 bool lowerBitCasts(BasicBlock &BB) {
   SmallVector<BitCastInst *, 8> Casts;
   for (Instruction &I : BB) {
@@ -193,10 +180,12 @@ bool lowerBitCasts(BasicBlock &BB) {
       unsigned Per = S / D, N = SV ? SV->getNumElements() : 1;
       R = UndefValue::get(DT);
       for (unsigned E = 0; E < N; ++E) {
-        Value *Src = asInt(B, SV ? B.CreateExtractElement(X, E) : X);
+        Value *Src =
+            vxpasses::BitsAsInteger(B, SV ? B.CreateExtractElement(X, E) : X);
         for (unsigned J = 0; J < Per; ++J) {
           Value *Piece = J ? B.CreateLShr(Src, J * D) : Src;
-          R = B.CreateInsertElement(R, toScalar(B, Piece, DE), E * Per + J);
+          R = B.CreateInsertElement(R, vxpasses::LowBitsAs(B, Piece, DE),
+                                    E * Per + J);
         }
       }
     } else {
@@ -206,8 +195,10 @@ bool lowerBitCasts(BasicBlock &BB) {
       for (unsigned I = 0; I < N; ++I) {
         Value *Acc = ConstantInt::get(IT, 0);
         for (unsigned J = 0; J < Per; ++J) {
-          Value *Piece = B.CreateZExt(
-              asInt(B, B.CreateExtractElement(X, I * Per + J)), IT);
+          Value *Piece =
+              B.CreateZExt(vxpasses::BitsAsInteger(
+                               B, B.CreateExtractElement(X, I * Per + J)),
+                           IT);
           Acc = B.CreateOr(Acc, J ? B.CreateShl(Piece, J * S) : Piece);
         }
         Value *Elt = DE->isIntegerTy() ? Acc : B.CreateBitCast(Acc, DE);

@@ -89,12 +89,6 @@ private:
   SmallVector<WideAccess, 8> Accesses;
   SmallVector<GetElementPtrInst *, 4> GEPs;
 
-  Value *asInteger(IRBuilder<> &Bld, Value *V) const {
-    if (V->getType()->isIntegerTy())
-      return V;
-    return Bld.CreateBitCast(
-        V, Bld.getIntNTy(unsigned(V->getType()->getPrimitiveSizeInBits())));
-  }
   bool addAccess(Instruction *I, Value *Pointer, Value *Index);
   Value *load(LoadInst *L, Value *Index);
   void store(StoreInst *S, Value *Index);
@@ -184,7 +178,7 @@ Value *WideningCast::load(LoadInst *L, Value *Index) {
   Value *R = ConstantInt::get(IT, 0);
   for (unsigned I = 0; I < K; ++I) {
     Value *X = Bld.CreateExtractElement(Whole, I, "UpcastExtract");
-    X = Bld.CreateZExt(asInteger(Bld, X), IT);
+    X = Bld.CreateZExt(vxpasses::BitsAsInteger(Bld, X), IT);
     R = Bld.CreateOr(R, Bld.CreateShl(X, I * 8 * LBytes));
   }
   return Bld.CreateBitCast(R, W);
@@ -204,7 +198,7 @@ void WideningCast::store(StoreInst *S, Value *Index) {
   Type *VT = FixedVectorType::get(Lane, K);
   Ptr = Bld.CreatePointerCast(Ptr, VT->getPointerTo(AS),
                               Vector ? "UpcastCastStore" : "");
-  Value *X = asInteger(Bld, S->getValueOperand());
+  Value *X = vxpasses::BitsAsInteger(Bld, S->getValueOperand());
   Value *V = UndefValue::get(VT);
   for (unsigned I = 0; I < K; ++I) {
     Value *Piece =

@@ -19,11 +19,19 @@
 namespace llvm {
 class AllocaInst;
 class BitCastInst;
+class IRBuilderBase;
 class Instruction;
+class Type;
 class Value;
 } // namespace llvm
 
 namespace vxpasses {
+
+// The bits of a scalar as the integer of its width (a bit cast of a
+// floating-point value; an integer itself).
+llvm::Value *BitsAsInteger(llvm::IRBuilderBase &B, llvm::Value *V);
+// The low bits of an integer as a scalar of type T.
+llvm::Value *LowBitsAs(llvm::IRBuilderBase &B, llvm::Value *V, llvm::Type *T);
 
 // Replaces a [1 x E] stack object by one of type E. False when the object is
 // not such an array or has a user the rewrite does not handle; then nothing

@@ -75,8 +75,6 @@ private:
 
   Value *narrowIndex(IRBuilder<> &B, ArrayRef<Step> Path) const;
   Value *wideElement(IRBuilder<> &B, Value *Q) const;
-  Value *toInteger(IRBuilder<> &B, Value *V) const;
-  Value *fromInteger(IRBuilder<> &B, Value *V, Type *T) const;
   void extractLoad(LoadInst *L, Value *Q, Value *M);
   void insertStore(StoreInst *S, Value *Q, Value *M);
   void unpackLoad(LoadInst *L, Value *Q);
@@ -206,19 +204,6 @@ Value *NarrowingCast::wideElement(IRBuilder<> &Bld, Value *Q) const {
                        "LowerPtrCastAdjustedPtr");
 }
 
-Value *NarrowingCast::toInteger(IRBuilder<> &Bld, Value *V) const {
-  Type *T = V->getType();
-  if (T->isIntegerTy())
-    return V;
-  return Bld.CreateBitCast(
-      V, Bld.getIntNTy(unsigned(T->getPrimitiveSizeInBits())));
-}
-
-Value *NarrowingCast::fromInteger(IRBuilder<> &Bld, Value *V, Type *T) const {
-  V = Bld.CreateTrunc(V, Bld.getIntNTy(unsigned(T->getPrimitiveSizeInBits())));
-  return T->isIntegerTy() ? V : Bld.CreateBitCast(V, T);
-}
-
 void NarrowingCast::extractLoad(LoadInst *L, Value *Q, Value *M) {
   IRBuilder<> Bld(L);
   Value *P = wideElement(Bld, Q);
@@ -226,10 +211,10 @@ void NarrowingCast::extractLoad(LoadInst *L, Value *Q, Value *M) {
   LoadInst *W = Bld.CreateAlignedLoad(S, P, L->getAlign());
   W->setVolatile(L->isVolatile());
   Utility::CopyMetaData(L, W);
-  Value *X = toInteger(Bld, W);
+  Value *X = vxpasses::BitsAsInteger(Bld, W);
   Value *Shift = Bld.CreateZExtOrTrunc(
       Bld.CreateMul(M, ConstantInt::get(M->getType(), DstBits)), X->getType());
-  Value *R = fromInteger(Bld, Bld.CreateLShr(X, Shift), L->getType());
+  Value *R = vxpasses::LowBitsAs(Bld, Bld.CreateLShr(X, Shift), L->getType());
   L->replaceAllUsesWith(R);
 }
 
@@ -249,7 +234,8 @@ void NarrowingCast::insertStore(StoreInst *St, Value *Q, Value *M) {
   Type *IT = Bld.getIntNTy(SrcBits);
   Value *Shift = Bld.CreateZExtOrTrunc(
       Bld.CreateMul(M, ConstantInt::get(M->getType(), DstBits)), IT);
-  Value *Bits = Bld.CreateShl(Bld.CreateZExt(toInteger(Bld, V), IT), Shift);
+  Value *Bits =
+      Bld.CreateShl(Bld.CreateZExt(vxpasses::BitsAsInteger(Bld, V), IT), Shift);
   Value *Mask = Bld.CreateNot(Bld.CreateShl(
       ConstantInt::get(IT, APInt::getLowBitsSet(SrcBits, DstBits)), Shift));
   if (AS == 3) {
@@ -266,7 +252,8 @@ void NarrowingCast::insertStore(StoreInst *St, Value *Q, Value *M) {
   }
   LoadInst *Old = Bld.CreateAlignedLoad(S, P, St->getAlign());
   Old->setVolatile(St->isVolatile());
-  Value *Merged = Bld.CreateOr(Bld.CreateAnd(toInteger(Bld, Old), Mask), Bits);
+  Value *Merged = Bld.CreateOr(
+      Bld.CreateAnd(vxpasses::BitsAsInteger(Bld, Old), Mask), Bits);
   if (!S->isIntegerTy())
     Merged = Bld.CreateBitCast(Merged, S);
   StoreInst *N = Bld.CreateAlignedStore(Merged, P, St->getAlign());
@@ -290,10 +277,10 @@ void NarrowingCast::unpackLoad(LoadInst *L, Value *Q) {
   for (unsigned K = 0; K < WideLanes; ++K) {
     Value *Lane =
         WideLanes == 1 ? W : Bld.CreateExtractElement(W, K, "VecLoadExtr");
-    Lane = toInteger(Bld, Lane);
+    Lane = vxpasses::BitsAsInteger(Bld, Lane);
     for (unsigned J = 0; J < Ratio; ++J) {
       Value *Piece = J ? Bld.CreateLShr(Lane, J * DstBits) : Lane;
-      R = Bld.CreateInsertElement(R, fromInteger(Bld, Piece, D),
+      R = Bld.CreateInsertElement(R, vxpasses::LowBitsAs(Bld, Piece, D),
                                   Bld.getInt32(K * Ratio + J));
     }
   }
@@ -314,7 +301,7 @@ void NarrowingCast::packStore(StoreInst *St, Value *Q) {
     Value *Word = ConstantInt::get(IT, 0);
     for (unsigned J = 0; J < Ratio; ++J) {
       Value *Lane = Bld.CreateExtractElement(V, K * Ratio + J, "VecLoadExtr");
-      Value *Bits = Bld.CreateZExt(toInteger(Bld, Lane), IT);
+      Value *Bits = Bld.CreateZExt(vxpasses::BitsAsInteger(Bld, Lane), IT);
       Word = Bld.CreateOr(Word, Bld.CreateShl(Bits, J * DstBits));
     }
     if (!S->isIntegerTy())
@@ -369,6 +356,19 @@ void NarrowingCast::rewrite(SmallVectorImpl<WeakVH> &Worklist) {
 }
 
 } // namespace
+
+Value *vxpasses::BitsAsInteger(IRBuilderBase &B, Value *V) {
+  Type *T = V->getType();
+  if (T->isIntegerTy())
+    return V;
+  return B.CreateBitCast(V, B.getIntNTy(unsigned(T->getPrimitiveSizeInBits())));
+}
+
+Value *vxpasses::LowBitsAs(IRBuilderBase &B, Value *V, Type *T) {
+  V = B.CreateZExtOrTrunc(V,
+                          B.getIntNTy(unsigned(T->getPrimitiveSizeInBits())));
+  return T->isIntegerTy() ? V : B.CreateBitCast(V, T);
+}
 
 bool vxpasses::LowerNarrowingCast(BitCastInst *B, Value *Wide, unsigned SrcBits,
                                   unsigned DstBits,
