@@ -61,10 +61,17 @@ Recorded record(const ZRCTargetMachine::ZRCTMOptions &Options) {
 
 using Names = std::vector<std::string>;
 
-const Names Head = {"ZRC LLVM intrinsics lowering pass", "RemovePointerCasts",
-                    "Promote Memory to Register", "Global Value Numbering",
+const Names Head = {"ZRC LLVM intrinsics lowering pass",
+                    "Dead function removal",
+                    "RemovePointerCasts",
+                    "Promote Memory to Register",
+                    "Global Value Numbering",
+                    "Duplicate Kernels Pass",
                     "Built-in function writing",
-                    "Inliner for always_inline functions"};
+                    "Duplicate Kernels Pass",
+                    "Function call inlining",
+                    "Inliner for always_inline functions",
+                    "Dead function removal"};
 
 Names concat(std::initializer_list<Names> Parts) {
   Names All;
@@ -79,11 +86,11 @@ TEST(OpenCLPipeline, OptimisationOn) {
   EXPECT_EQ(R.Before, concat({Head, {"Canonicalize natural loops"}}));
   EXPECT_EQ(
       R.After,
-      Names({"ZRC LLVM intrinsics lowering pass", "Promote Memory to Register",
-             "Break constant expressions", "LowerPointerCasts",
+      Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
+             "Promote Memory to Register", "Break constant expressions",
+             "LowerPointerCasts",
              "Insert integer vector pack and unpack instructions",
-             "Aggressive Dead Code Elimination", "Simplify the CFG",
-             "Dead Store Elimination",
+             "Aggressive Dead Code Elimination", "Simplify the CFG", "Dead Store Elimination",
              "Global Value Numbering", "Aggressive Dead Code Elimination",
              "Global Variable Optimizer", "Break constant expressions",
              "Expand LLVM 14 intrinsics", "Varnex generator"}));
@@ -107,8 +114,8 @@ TEST(OpenCLPipeline, OptimisationOff) {
                    "Annotation Remarks"}));
   EXPECT_EQ(
       R.After,
-      Names({"ZRC LLVM intrinsics lowering pass", "Break constant expressions",
-             "LowerPointerCasts",
+      Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
+             "Break constant expressions", "LowerPointerCasts",
              "Insert integer vector pack and unpack instructions",
              "Aggressive Dead Code Elimination", "Simplify the CFG",
              "Dead Store Elimination", "Global Value Numbering",
