@@ -294,7 +294,7 @@ bool LowerPointerCasts::lowerBitCast(BitCastInst *B) {
   if (AS != 0 && AS != 3) {
     // Only a load that is cast straight back to the pointer's own type.
     auto *L = B->hasOneUse() ? dyn_cast<LoadInst>(B->user_back()) : nullptr;
-    if (!L || L->getPointerOperand() != B || !L->hasOneUse())
+    if (!L || L->isAtomic() || L->getPointerOperand() != B || !L->hasOneUse())
       return false;
     auto *C = dyn_cast<BitCastInst>(L->user_back());
     Type *Own = P->getType()->getPointerElementType();
@@ -369,9 +369,11 @@ bool LowerPointerCasts::lowerBitCast(BitCastInst *B) {
     Type *Inner = Utility::GetPrimitiveType(Source->getType());
     if (Source->getType()->getPointerElementType() != Inner) {
       IRBuilder<> Bld(Cast);
-      Wide = Bld.CreatePointerCast(Source,
-                                   Bld.getIntNTy(SrcBits)->getPointerTo(AS),
-                                   "LowerPtrCastCompatPtr");
+      Wide = Bld.CreatePointerCast(
+          Source,
+          Bld.getIntNTy(SrcBits)->getPointerTo(
+              Source->getType()->getPointerAddressSpace()),
+          "LowerPtrCastCompatPtr");
     }
     if (!vxpasses::LowerNarrowingCast(Cast, Wide, SrcBits, DstBits, Worklist)) {
       if (Wide != Source && isa<Instruction>(Wide) && Wide->use_empty())
