@@ -71,3 +71,24 @@ __kernel void structcopy(__global const mixed *in, __global char *oc,
   of[g] = m.f;
   od[g] = m.d;
 }
+
+// Narrow vectors in global memory converted to and from float: the loads
+// only feed conversions and the stores take rounded, saturated ones, so
+// they become the target's unpack and pack of whole words.
+__kernel void packconvert(__global const uchar4 *u, __global const char4 *c,
+                          __global const short2 *s, __global const float4 *f,
+                          float scale, __global float4 *of,
+                          __global uchar4 *ou, __global char4 *oc,
+                          __global ushort2 *os, __global short2 *oss) {
+  size_t g = get_global_id(0);
+  uchar4 a = u[g];
+  float4 x = f[g] * scale;
+  of[3 * g] = convert_float4(a);
+  of[3 * g + 1] = convert_float4(c[g]);
+  of[3 * g + 2] = (float4)(convert_float2(s[g]), 0.0f, 1.0f);
+  ou[2 * g] = convert_uchar4_sat_rte(x);
+  ou[2 * g + 1] = a + (uchar4)(1);
+  oc[g] = convert_char4_sat_rte(x);
+  os[g] = convert_ushort2_sat_rte(x.xy * 233.0f);
+  oss[g] = convert_short2_sat_rte(x.zw * 233.0f);
+}
