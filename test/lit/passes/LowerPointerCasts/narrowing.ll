@@ -35,9 +35,11 @@ define i8 @load_negative(i32* %w, i32 %i) {
   ret i8 %v
 }
 
-; A private byte store keeps the word's other bytes: read, mask, merge.
+; A private byte store keeps the word's other bytes: read, mask, merge; the
+; byte is zero-extended, so its top bit sets no other bit.
 ; CHECK-LABEL: define void @store_byte1(
-; CHECK: %[[SH:.*]] = shl i32 %{{.*}}, 8
+; CHECK: %[[Z:.*]] = zext i8 %b to i32
+; CHECK: %[[SH:.*]] = shl i32 %[[Z]], 8
 ; CHECK: %[[OLD:.*]] = load i32, i32*
 ; CHECK: %[[KEPT:.*]] = and i32 %[[OLD]], -65281
 ; CHECK: %[[NEW:.*]] = or i32 %[[KEPT]], %[[SH]]
@@ -201,5 +203,16 @@ define i16 @bytes_then_shorts(i32* %w) {
   %p = getelementptr i8, i8* %c, i32 2
   %h = bitcast i8* %p to i16*
   %v = load i16, i16* %h
+  ret i16 %v
+}
+
+; A half element read through a short pointer: the half's bits.
+; CHECK-LABEL: define i16 @half_as_short(
+; CHECK: %[[H:.*]] = load half, half* %h
+; CHECK: bitcast half %[[H]] to i16
+; CHECK-NOT: bitcast half* %h to i16*
+define i16 @half_as_short(half* %h) {
+  %c = bitcast half* %h to i16*
+  %v = load i16, i16* %c, align 2
   ret i16 %v
 }
