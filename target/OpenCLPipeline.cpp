@@ -36,7 +36,7 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   // SPIR import.
   PM.add(createZRCIntrinsicsLoweringPass());
   PM.add(createRemoveDeadFunctionsPass());
-  // Remove pointer casts.
+  PM.add(createRemovePointerCastsPass());
   PM.add(createPromoteMemoryToRegisterPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
   // Lower indirect calls.
@@ -88,7 +88,8 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(createOptimisePhisPass());
   PM.add(createBreakConstantExpressionsPass());
   PM.add(createAsyncCopyLowerPass());
-  // Lower pointer casts; integer vector pack.
+  PM.add(createLowerPointerCastsPass());
+  PM.add(createIntVectorPackPass());
   PM.add(createAggressiveDCEPass());
   PM.add(createCFGSimplificationPass(SimplifyCFGOptions(), nullptr));
   // Opt on: memory optimisations.
