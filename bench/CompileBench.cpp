@@ -1,7 +1,7 @@
 //===- CompileBench.cpp - What a compile costs against opt -O3 ------------===//
 //
 //   vx-compile-bench [--vx-seconds=S] [--vx-max-size=N] [--vx-filter=TEXT]
-//                    [Google Benchmark options]
+//                    [--vx-dump=DIR] [Google Benchmark options]
 //
 // The yardstick is what `opt-14 -O3` does to the same module: LLVM's
 // default<O3> pipeline of the new pass manager, run in this process. Both
@@ -71,6 +71,7 @@ namespace {
 double SecondsPerInput = 1.5;
 unsigned MaxSize = 65536;
 std::string Filter;
+std::string DumpDir;
 
 double threadSeconds() {
   timespec T;
@@ -546,6 +547,8 @@ int main(int argc, char **argv) {
       MaxSize = atoi(A.str().c_str());
     else if (A.consume_front("--vx-filter="))
       Filter = A.str();
+    else if (A.consume_front("--vx-dump="))
+      DumpDir = A.str();
     else
       Args.push_back(argv[I]);
   }
@@ -561,6 +564,15 @@ int main(int argc, char **argv) {
     return 1;
   }
   const std::string &Warm = Inputs.front().Text;
+  if (!DumpDir.empty()) {
+    // For profiling one side by hand: --vx-peak lib|o3 WARMUP INPUT.
+    for (const Input &In : Inputs) {
+      std::string Name = In.Name;
+      std::replace(Name.begin(), Name.end(), ' ', '-');
+      std::ofstream(DumpDir + "/" + Name + ".ll") << In.Text;
+    }
+    return 0;
+  }
   for (Input &In : Inputs) {
     if (!Filter.empty() && In.Name.find(Filter) == std::string::npos)
       continue;

@@ -72,7 +72,7 @@ struct PendingFixUp {
 
 class GlobalWriter {
 public:
-  GlobalWriter(const std::map<const GlobalVariable *, uint64_t> &Offsets,
+  GlobalWriter(const DenseMap<const GlobalVariable *, uint64_t> &Offsets,
                unsigned PointerBytes, std::vector<uint32_t> &Relocations,
                std::vector<PendingFixUp> &Pending)
       : Offsets(Offsets), PointerBytes(PointerBytes), Relocations(Relocations),
@@ -84,7 +84,7 @@ private:
   void writeAddress(DataBuffer &B, const Constant *C);
   uint64_t evaluate(const Constant *C, const GlobalVariable *&Unplaced);
 
-  const std::map<const GlobalVariable *, uint64_t> &Offsets;
+  const DenseMap<const GlobalVariable *, uint64_t> &Offsets;
   unsigned PointerBytes;
   std::vector<uint32_t> &Relocations;
   std::vector<PendingFixUp> &Pending;

@@ -13,6 +13,7 @@
 #include "generator/VarnexInst.h"
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Pass.h"
@@ -261,7 +262,7 @@ public:
     return mStaticConstants;
   }
   void clearStaticConstants() { mStaticConstants.clear(); }
-  std::map<const Value *, unsigned> &getPrivateArrays() {
+  DenseMap<const Value *, unsigned> &getPrivateArrays() {
     return mPrivateArrays;
   }
   VarnexOperand *&workGroupConstant(unsigned Id) {
@@ -388,9 +389,9 @@ private:
   const Function *mCurrentKernel = nullptr;
 
   // LLVM value -> its operand; owns its operands.
-  std::map<const Value *, VarnexOperand *> mValueOperands;
+  DenseMap<const Value *, VarnexOperand *> mValueOperands;
   // Images outside graphics modules; owns its operands.
-  std::map<const Value *, VarnexOperand *> mImageOperands;
+  DenseMap<const Value *, VarnexOperand *> mImageOperands;
   // (operand, component) -> one-component operand; owns its operands.
   std::map<std::pair<const VarnexOperand *, unsigned>, VarnexOperand *>
       mComponentCache;
@@ -399,15 +400,15 @@ private:
   // Every other operand made for the kernel.
   std::vector<VarnexOperand *> mOwnedOperands;
   // The following refer to operands owned above.
-  std::map<const Value *, VarnexOperand *> mSamplerOperands;
-  std::map<const Value *, VarnexOperand *> mImageWriteOperands;
+  DenseMap<const Value *, VarnexOperand *> mSamplerOperands;
+  DenseMap<const Value *, VarnexOperand *> mImageWriteOperands;
   std::map<unsigned, VarnexOperand *> mEnqueueTables;
   std::vector<VarnexOperand *> mStaticConstants;
   std::vector<ImageSamplerPair> mImageSamplerPairs;
   std::vector<VarnexOperand *> mAS11Operands;
   SmallVector<InputLayoutEntry, 20> mInputLayout;
 
-  std::map<const Value *, unsigned> mPrivateArrays;
+  DenseMap<const Value *, unsigned> mPrivateArrays;
 
   VarnexOperand *mWorkGroupConstants[NumWorkGroupConstants] = {};
   VarnexOperand *mWorkItemInputs[NumWorkItemInputs] = {};
@@ -416,7 +417,7 @@ private:
   bool mKernelValid = true;
 
   // --- Module layout and per-kernel state ---------------------------------
-  std::map<const GlobalVariable *, uint64_t> mProgramGlobalOffsets;
+  DenseMap<const GlobalVariable *, uint64_t> mProgramGlobalOffsets;
   MapVector<const GlobalVariable *, unsigned> mSharedRegisterLocals;
   SmallVector<const GlobalVariable *, 16> mLocalGlobals;
   MapVector<const Constant *, VarnexOperand *> mConstantInitialisers;
