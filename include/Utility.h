@@ -8,6 +8,7 @@
 #include "utility/KernelList.h"
 #include "utility/Lists.h"
 #include "utility/Names.h"
+#include "utility/Refusal.h"
 #include "utility/TypeLayout.h"
 
 #endif

@@ -19,6 +19,10 @@ ModulePass *createZRCIntrinsicsLoweringPass();
 // the generator translates.
 ModulePass *createExpandNewerIntrinsicsPass();
 
+// Makes the form of every half value explicit: conversion calls between
+// the 16-bit form and the form arithmetic works in.
+ModulePass *createHalfSupportPass();
+
 } // namespace llvm
 
 #endif

@@ -91,6 +91,6 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   // Specialise kernel enqueue; lower shuffles; duplicate sampler objects.
   PM.add(createBreakConstantExpressionsPass());
   PM.add(createExpandNewerIntrinsicsPass());
-  // Half support.
+  PM.add(createHalfSupportPass());
   PM.add(new VarnexGenerator(this, &Out));
 }

@@ -84,7 +84,8 @@ TEST(OpenCLPipeline, OptimisationOn) {
              "Simplify the CFG", "Dead Store Elimination",
              "Global Value Numbering", "Aggressive Dead Code Elimination",
              "Global Variable Optimizer", "Break constant expressions",
-             "Expand LLVM 14 intrinsics", "Varnex generator"}));
+             "Expand LLVM 14 intrinsics", "HalfSupportPass",
+             "Varnex generator"}));
   // Level 3 with the inliner of threshold 50 and loop unrolling.
   auto Has = [&](const char *Name) {
     return std::count(R.Builder.begin(), R.Builder.end(), Name) > 0;
@@ -110,7 +111,8 @@ TEST(OpenCLPipeline, OptimisationOff) {
              "Dead Store Elimination", "Global Value Numbering",
              "Aggressive Dead Code Elimination", "Global Variable Optimizer",
              "Aggressive Dead Code Elimination", "Break constant expressions",
-             "Expand LLVM 14 intrinsics", "Varnex generator"}));
+             "Expand LLVM 14 intrinsics", "HalfSupportPass",
+             "Varnex generator"}));
 }
 
 // The coefficient-update pass is not part of the pipeline yet: the options
