@@ -23,6 +23,9 @@ ModulePass *createExpandNewerIntrinsicsPass();
 // the 16-bit form and the form arithmetic works in.
 ModulePass *createHalfSupportPass();
 
+// Gives every image argument of a kernel sampler values of its own.
+FunctionPass *createDuplicateSamplerObjectsPass();
+
 } // namespace llvm
 
 #endif

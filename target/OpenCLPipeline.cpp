@@ -88,7 +88,8 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
     // Lower image stack slots.
     PM.add(createAggressiveDCEPass());
   }
-  // Specialise kernel enqueue; lower shuffles; duplicate sampler objects.
+  // Specialise kernel enqueue; lower shuffles.
+  PM.add(createDuplicateSamplerObjectsPass());
   PM.add(createBreakConstantExpressionsPass());
   PM.add(createExpandNewerIntrinsicsPass());
   PM.add(createHalfSupportPass());

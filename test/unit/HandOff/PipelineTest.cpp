@@ -83,9 +83,9 @@ TEST(OpenCLPipeline, OptimisationOn) {
              "Break constant expressions", "Aggressive Dead Code Elimination",
              "Simplify the CFG", "Dead Store Elimination",
              "Global Value Numbering", "Aggressive Dead Code Elimination",
-             "Global Variable Optimizer", "Break constant expressions",
-             "Expand LLVM 14 intrinsics", "HalfSupportPass",
-             "Varnex generator"}));
+             "Global Variable Optimizer", "Duplicate sampler objects",
+             "Break constant expressions", "Expand LLVM 14 intrinsics",
+             "HalfSupportPass", "Varnex generator"}));
   // Level 3 with the inliner of threshold 50 and loop unrolling.
   auto Has = [&](const char *Name) {
     return std::count(R.Builder.begin(), R.Builder.end(), Name) > 0;
@@ -110,9 +110,9 @@ TEST(OpenCLPipeline, OptimisationOff) {
              "Aggressive Dead Code Elimination", "Simplify the CFG",
              "Dead Store Elimination", "Global Value Numbering",
              "Aggressive Dead Code Elimination", "Global Variable Optimizer",
-             "Aggressive Dead Code Elimination", "Break constant expressions",
-             "Expand LLVM 14 intrinsics", "HalfSupportPass",
-             "Varnex generator"}));
+             "Aggressive Dead Code Elimination", "Duplicate sampler objects",
+             "Break constant expressions", "Expand LLVM 14 intrinsics",
+             "HalfSupportPass", "Varnex generator"}));
 }
 
 // The coefficient-update pass is not part of the pipeline yet: the options
