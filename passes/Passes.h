@@ -26,6 +26,10 @@ ModulePass *createHalfSupportPass();
 // Gives every image argument of a kernel sampler values of its own.
 FunctionPass *createDuplicateSamplerObjectsPass();
 
+// Follows image and sampler operands of the image built-ins back through
+// their stack slots to the value first stored there.
+ModulePass *CreateLowerImageStackSlots();
+
 } // namespace llvm
 
 #endif

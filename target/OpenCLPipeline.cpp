@@ -85,7 +85,7 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   // Coefficient update (EnableCoefficientUpdate, or opt on with
   // CoefficientOptimisation).
   if (!OptOn) {
-    // Lower image stack slots.
+    PM.add(CreateLowerImageStackSlots());
     PM.add(createAggressiveDCEPass());
   }
   // Specialise kernel enqueue; lower shuffles.

@@ -110,9 +110,10 @@ TEST(OpenCLPipeline, OptimisationOff) {
              "Aggressive Dead Code Elimination", "Simplify the CFG",
              "Dead Store Elimination", "Global Value Numbering",
              "Aggressive Dead Code Elimination", "Global Variable Optimizer",
-             "Aggressive Dead Code Elimination", "Duplicate sampler objects",
-             "Break constant expressions", "Expand LLVM 14 intrinsics",
-             "HalfSupportPass", "Varnex generator"}));
+             "Lower image stack slots", "Aggressive Dead Code Elimination",
+             "Duplicate sampler objects", "Break constant expressions",
+             "Expand LLVM 14 intrinsics", "HalfSupportPass",
+             "Varnex generator"}));
 }
 
 // The coefficient-update pass is not part of the pipeline yet: the options
