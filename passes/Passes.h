@@ -30,6 +30,10 @@ FunctionPass *createDuplicateSamplerObjectsPass();
 // their stack slots to the value first stored there.
 ModulePass *CreateLowerImageStackSlots();
 
+// Turns loads and stores of globals at constant offsets into calls that take
+// the global and the offset (graphics modules).
+ModulePass *createFoldStaticOffsetsPass();
+
 } // namespace llvm
 
 #endif
