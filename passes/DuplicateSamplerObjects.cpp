@@ -69,11 +69,8 @@ Value *DuplicateSamplerObjects::copyOf(Value *Sampler) {
   auto *F = dyn_cast<Function>(Callee.getCallee());
   if (!F)
     return nullptr;
-  Instruction *Where = Fn->getEntryBlock().getFirstNonPHIOrDbgOrLifetime();
-  if (auto *I = dyn_cast<Instruction>(Sampler))
-    Where = isa<PHINode>(I) ? I->getParent()->getFirstNonPHIOrDbgOrLifetime()
-                            : I->getNextNode();
-  return Utility::CreateCall(F, {Sampler}, "DuplicateSampler", Where);
+  return Utility::CreateCall(F, {Sampler}, "DuplicateSampler",
+                             Utility::InsertionPointAfter(Sampler, *Fn));
 }
 
 bool DuplicateSamplerObjects::rewriteSamplerlessReads(Argument &A, bool &Stop) {

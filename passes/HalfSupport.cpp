@@ -409,13 +409,8 @@ Value *HalfSupport::makeForm(Value *V, Form Wanted, bool ConvertConstants) {
   Function *Callee = conversion(ToFake, V->getType());
   if (!Callee)
     return V; // checked before the rewrite began
-  Instruction *Where;
-  if (auto *I = dyn_cast<Instruction>(V))
-    Where = isa<PHINode>(I) ? I->getParent()->getFirstNonPHIOrDbgOrLifetime()
-                            : I->getNextNode();
-  else
-    Where = Fn->getEntryBlock().getFirstNonPHIOrDbgOrLifetime();
-  CallInst *C = Utility::CreateCall(Callee, {V}, "", Where);
+  CallInst *C = Utility::CreateCall(Callee, {V}, "",
+                                    Utility::InsertionPointAfter(V, *Fn));
   Forms[C] = Wanted;
   Versions[V] = C;
   (ToFake ? TrueVersions : FakeVersions)[C] = V;
