@@ -226,6 +226,25 @@ define void @image_and_bits(i8 addrspace(1)* %img, <4 x half> addrspace(1)* %o, 
   ret void
 }
 
+; The separate load through a pointer gives the 16-bit form, other LLVM
+; intrinsics the fake one.
+; CHECK-LABEL: define void @intrinsics(
+; CHECK-NEXT: %l = call half @llvm.zrc.loadalias.f16.p1f16(half addrspace(1)* %p)
+; CHECK-NEXT: [[LF:%[0-9]+]] = call half @__GetFakeHalf1(half %l)
+; CHECK-NEXT: store half %l
+; CHECK-NEXT: %f = call half @llvm.fabs.f16(half [[LF]])
+; CHECK-NEXT: [[FT:%[0-9]+]] = call half @__GetTrueHalf1(half %f)
+; CHECK-NEXT: store half [[FT]]
+declare half @llvm.zrc.loadalias.f16.p1f16(half addrspace(1)*)
+declare half @llvm.fabs.f16(half)
+define void @intrinsics(half addrspace(1)* %p) {
+  %l = call half @llvm.zrc.loadalias.f16.p1f16(half addrspace(1)* %p)
+  store half %l, half addrspace(1)* %p
+  %f = call half @llvm.fabs.f16(half %l)
+  store half %f, half addrspace(1)* %p
+  ret void
+}
+
 ; The conversion functions have the value's type and no side effects.
 ; CHECK-DAG: declare half @__GetFakeHalf1(half) [[RN:#[0-9]+]]
 ; CHECK-DAG: declare <3 x half> @__GetFakeHalf3(<3 x half>) [[RN]]
