@@ -174,7 +174,7 @@ bool HalfSupport::classify(Instruction &I) {
       return true;
     if (isa<StoreInst>(I) || isa<BitCastInst>(I) || isa<CmpInst>(I) ||
         isa<CallInst>(I) || isa<FPExtInst>(I) || isa<ReturnInst>(I) ||
-        isa<FPToSIInst>(I) || isa<FPToUIInst>(I)) {
+        isa<FPToSIInst>(I) || isa<FPToUIInst>(I) || isa<InsertValueInst>(I)) {
       Worklist.push_back(&I);
       return true;
     }
@@ -184,7 +184,9 @@ bool HalfSupport::classify(Instruction &I) {
 
   Form F = Undecided;
   bool Merges = false;
-  if (isa<LoadInst>(I) || isa<BitCastInst>(I) || isa<FPTruncInst>(I)) {
+  // Aggregates hold their halves as memory does.
+  if (isa<LoadInst>(I) || isa<BitCastInst>(I) || isa<FPTruncInst>(I) ||
+      isa<ExtractValueInst>(I)) {
     F = True;
   } else if (isa<SIToFPInst>(I) || isa<UIToFPInst>(I)) {
     F = Fake;
@@ -301,8 +303,9 @@ void HalfSupport::needs(Instruction &I, SmallVectorImpl<Need> &Out) const {
         Out.push_back({K, F, Constants});
   };
   Form Own = formOf(&I);
-  if (isa<BitCastInst>(I) || isa<StoreInst>(I) || isa<FPExtInst>(I)) {
-    // Bits, memory and widening start from the 16-bit form.
+  if (isa<BitCastInst>(I) || isa<StoreInst>(I) || isa<FPExtInst>(I) ||
+      isa<InsertValueInst>(I)) {
+    // Bits, memory, aggregates and widening start from the 16-bit form.
     All(True, false);
   } else if (isa<BinaryOperator>(I) || isa<UnaryOperator>(I) ||
              isa<CmpInst>(I) || isa<ReturnInst>(I) || isa<FPToSIInst>(I) ||

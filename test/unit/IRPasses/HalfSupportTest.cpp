@@ -52,8 +52,10 @@ struct Outputs {
   std::vector<uint16_t> O, O2;
   std::vector<float> F;
   std::vector<int> N;
+  std::vector<uint32_t> Structs; // { half, int } pairs
   bool operator==(const Outputs &B) const {
-    return O == B.O && O2 == B.O2 && F == B.F && N == B.N;
+    return O == B.O && O2 == B.O2 && F == B.F && N == B.N &&
+           Structs == B.Structs;
   }
 };
 
@@ -79,6 +81,12 @@ Outputs runAll(Module &M) {
   Bench.launch("loop", Range, R.O.data() + Items * 5, A.data(), int(Items));
   Bench.launch("convert", Range, R.O.data() + Items * 6, R.F.data(), R.N.data(),
                A.data(), B.data());
+  R.Structs.resize(Items * 2);
+  for (unsigned K = 0; K < Items; ++K) {
+    R.Structs[2 * K] = A[K];
+    R.Structs[2 * K + 1] = K % 5;
+  }
+  Bench.launch("structs", Range, R.Structs.data());
   return R;
 }
 

@@ -75,21 +75,35 @@ exit:
   ret void
 }
 
-; No rule for a half taken out of an aggregate: the function stays as it was
-; and is refused.
-; CHECK-LABEL: define void @no_rule(
+; Aggregates hold halves in the 16-bit form, as memory does.
+; CHECK-LABEL: define void @aggregate(
 ; CHECK-NEXT: %x = load half
-; CHECK-NEXT: %s = fadd half %x, %x
-; CHECK-NEXT: %a = insertvalue { half, i32 } undef, half %s, 0
+; CHECK-NEXT: [[XF:%[0-9]+]] = call half @__GetFakeHalf1(half %x)
+; CHECK-NEXT: %s = fadd half [[XF]], [[XF]]
+; CHECK-NEXT: [[ST:%[0-9]+]] = call half @__GetTrueHalf1(half %s)
+; CHECK-NEXT: %a = insertvalue { half, i32 } undef, half [[ST]], 0
 ; CHECK-NEXT: %e = extractvalue { half, i32 } %a, 0
 ; CHECK-NEXT: store half %e
-; CHECK-NEXT: ret void
-define void @no_rule(half addrspace(1)* %p) #0 {
+define void @aggregate(half addrspace(1)* %p) {
   %x = load half, half addrspace(1)* %p
   %s = fadd half %x, %x
   %a = insertvalue { half, i32 } undef, half %s, 0
   %e = extractvalue { half, i32 } %a, 0
   store half %e, half addrspace(1)* %p
+  ret void
+}
+
+; No rule for an atomic update of a half: the function stays as it was and
+; is refused.
+; CHECK-LABEL: define void @no_rule(
+; CHECK-NEXT: %x = load half
+; CHECK-NEXT: %s = fadd half %x, %x
+; CHECK-NEXT: %old = atomicrmw fadd half addrspace(1)* %p, half %s seq_cst
+; CHECK-NEXT: ret void
+define void @no_rule(half addrspace(1)* %p) #0 {
+  %x = load half, half addrspace(1)* %p
+  %s = fadd half %x, %x
+  %old = atomicrmw fadd half addrspace(1)* %p, half %s seq_cst
   ret void
 }
 
@@ -106,13 +120,13 @@ define void @five_lanes(<5 x half> addrspace(1)* %p) #1 {
 
 ; CHECK-DAG: declare <1 x half> @__GetTrueHalfV1(<1 x half>)
 ; CHECK-DAG: declare half @__GetTrueHalf1(half)
-; CHECK-DAG: attributes #0 = { nounwind "vx-invalid"="Half values: no rule for an instruction with a half operand: %a = insertvalue { half, i32 } undef, half %s, 0" }
+; CHECK-DAG: attributes #0 = { nounwind "vx-invalid"="Half values: no rule for a half-typed instruction: %old = atomicrmw fadd half addrspace(1)* %p, half %s seq_cst, align 2" }
 ; CHECK-DAG: attributes #1 = { nounwind "vx-invalid"="Half values: no conversion for 5 lanes: %s = fadd <5 x half> %x, %x" }
 
 attributes #0 = { nounwind }
 attributes #1 = { nounwind }
 
-!opencl.kernels = !{!0, !1, !2, !3, !4, !5}
+!opencl.kernels = !{!0, !1, !2, !3, !4, !5, !6}
 !opencl.ocl.version = !{!10}
 !0 = !{void (half addrspace(1)*)* @negate}
 !1 = !{void (half addrspace(1)*, half)* @freeze}
@@ -120,4 +134,5 @@ attributes #1 = { nounwind }
 !3 = !{void (half addrspace(1)*)* @no_rule}
 !4 = !{void (<5 x half> addrspace(1)*)* @five_lanes}
 !5 = !{void (half, <1 x half>, half addrspace(1)*, <1 x half> addrspace(1)*)* @one_lane}
+!6 = !{void (half addrspace(1)*)* @aggregate}
 !10 = !{i32 1, i32 2}

@@ -39,3 +39,16 @@ kernel void convert(global half *o, global float *f, global int *n,
   n[i] = (int)(x * (half)8.0f);
   o[i] = (half)b[i] + x;
 }
+
+typedef struct {
+  half h;
+  int n;
+} S;
+
+kernel void structs(global S *s) {
+  size_t i = get_global_id(0);
+  S v = s[i];
+  v.h = -v.h * (half)v.n;
+  v.n += 1;
+  s[i] = v;
+}
