@@ -8,7 +8,6 @@
 #include "utility/KernelList.h"
 #include "utility/Lists.h"
 #include "utility/Names.h"
-#include "utility/Refusal.h"
 #include "utility/TypeLayout.h"
 
 #endif

@@ -25,7 +25,7 @@
 #include "platform/kvt/VxIntrinsics.h"
 #include "utility/Calls.h"
 #include "utility/Names.h"
-#include "utility/Refusal.h"
+#include "utility/InvalidInput.h"
 #include "utility/TypeLayout.h"
 
 #include "llvm/ADT/DenseMap.h"
@@ -144,7 +144,9 @@ void HalfSupport::refuse(const Instruction &I, const Twine &Why) {
   std::string Text;
   raw_string_ostream OS(Text);
   I.print(OS);
-  Refusal = ("Half values: " + Why + ": " + StringRef(OS.str()).ltrim()).str();
+  Refusal = ("Half values in " + Fn->getName() + ": " + Why + ": " +
+             StringRef(OS.str()).ltrim())
+                .str();
 }
 
 Form HalfSupport::formOf(const Value *V) const {
@@ -468,7 +470,7 @@ bool HalfSupport::runOnFunction(Function &F) {
     checkConversions();
   }
   if (!Refusal.empty()) {
-    Utility::RefuseFunction(F, Refusal);
+    Utility::MarkInvalidInput(F, Refusal);
     return false;
   }
   if (Worklist.empty())

@@ -120,8 +120,8 @@ define void @five_lanes(<5 x half> addrspace(1)* %p) #1 {
 
 ; CHECK-DAG: declare <1 x half> @__GetTrueHalfV1(<1 x half>)
 ; CHECK-DAG: declare half @__GetTrueHalf1(half)
-; CHECK-DAG: attributes #0 = { nounwind "vx-invalid"="Half values: no rule for a half-typed instruction: %old = atomicrmw fadd half addrspace(1)* %p, half %s seq_cst, align 2" }
-; CHECK-DAG: attributes #1 = { nounwind "vx-invalid"="Half values: no conversion for 5 lanes: %s = fadd <5 x half> %x, %x" }
+; CHECK-DAG: attributes #0 = { nounwind "vx-invalid"="Half values in no_rule: no rule for a half-typed instruction: %old = atomicrmw fadd half addrspace(1)* %p, half %s seq_cst, align 2" }
+; CHECK-DAG: attributes #1 = { nounwind "vx-invalid"="Half values in five_lanes: no conversion for 5 lanes: %s = fadd <5 x half> %x, %x" }
 
 attributes #0 = { nounwind }
 attributes #1 = { nounwind }
