@@ -1,7 +1,7 @@
 // Half kernels compile whole and run on the emulator: a select between a
 // negated product and a sum, and a loop over half4 vectors.
 // RUN: %vxc -O0 --run %S/Inputs/bits.run %s | FileCheck %s --check-prefixes=CHECK,VEC
-// RUN: %vxc --run %S/Inputs/bits.run %s | FileCheck %s --check-prefix=VEC
+// RUN: %vxc --run %S/Inputs/bits.run %s | FileCheck %s --check-prefixes=CHECK,VEC
 
 #pragma OPENCL EXTENSION cl_khr_fp16 : enable
 
