@@ -24,8 +24,8 @@
 #include "CustomCFG.h"
 #include "platform/kvt/VxIntrinsics.h"
 #include "utility/Calls.h"
-#include "utility/Names.h"
 #include "utility/InvalidInput.h"
+#include "utility/Names.h"
 #include "utility/TypeLayout.h"
 
 #include "llvm/ADT/DenseMap.h"
@@ -108,7 +108,7 @@ private:
   void clear();
   bool classify(Instruction &I);
   Form computeMergeForm(const Instruction &I) const;
-  bool iterateForms();
+  void iterateForms();
   void needs(Instruction &I, SmallVectorImpl<Need> &Out) const;
   bool checkConversions();
   void rewrite();
@@ -118,7 +118,6 @@ private:
   Form formOf(const Value *V) const;
   Function *conversion(bool ToFake, Type *T);
   Value *makeForm(Value *V, Form Wanted, bool ConvertConstants);
-  Value *makeTrueHalf(Value *V) { return makeForm(V, True, false); }
   Value *makeFakeHalf(Value *V, bool ConvertConstants = false) {
     return makeForm(V, Fake, ConvertConstants);
   }
@@ -275,7 +274,7 @@ Form HalfSupport::computeMergeForm(const Instruction &I) const {
   return isTrue(Src) ? True : Fake;
 }
 
-bool HalfSupport::iterateForms() {
+void HalfSupport::iterateForms() {
   // Each form only moves up, so this ends after a few rounds.
   for (bool Changed = true; Changed;) {
     Changed = false;
@@ -294,7 +293,6 @@ bool HalfSupport::iterateForms() {
   for (Instruction *I : Merging)
     if (formOf(I) == Undecided)
       Forms[I] = Fake;
-  return true;
 }
 
 // The forms the half operands of a worklist instruction must arrive in.
