@@ -57,6 +57,13 @@ FunctionPass *createOptimisePhisPass();
 // Variable-index lane accesses through the stack; constant shuffles.
 FunctionPass *createLowerShufflePass();
 
+// Pointer casts and narrow elements: stack objects accessed with their own
+// type; on-chip accesses of the elements the memory holds; global vectors
+// of narrow elements as whole words.
+FunctionPass *createRemovePointerCastsPass();
+FunctionPass *createLowerPointerCastsPass();
+FunctionPass *createIntVectorPackPass();
+
 // Makes the form of every half value explicit: conversion calls between
 // the 16-bit form and the form arithmetic works in.
 ModulePass *createHalfSupportPass();
