@@ -19,6 +19,10 @@ ModulePass *createZRCIntrinsicsLoweringPass();
 // the generator translates.
 ModulePass *createExpandNewerIntrinsicsPass();
 
+// Merges and bursts kernel memory accesses and moves data that is only read
+// to constant memory.
+ModulePass *createMemoryOptimisationsPass();
+
 } // namespace llvm
 
 #endif

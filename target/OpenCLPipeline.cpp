@@ -77,7 +77,8 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   // Async copy lowering; lower pointer casts; integer vector pack.
   PM.add(createAggressiveDCEPass());
   PM.add(createCFGSimplificationPass(SimplifyCFGOptions(), nullptr));
-  // Opt on: memory optimisations.
+  if (OptOn)
+    PM.add(createMemoryOptimisationsPass());
   PM.add(createDeadStoreEliminationPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
   PM.add(createAggressiveDCEPass());

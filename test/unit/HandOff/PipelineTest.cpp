@@ -81,8 +81,9 @@ TEST(OpenCLPipeline, OptimisationOn) {
       R.After,
       Names({"ZRC LLVM intrinsics lowering pass", "Promote Memory to Register",
              "Break constant expressions", "Aggressive Dead Code Elimination",
-             "Simplify the CFG", "Dead Store Elimination",
-             "Global Value Numbering", "Aggressive Dead Code Elimination",
+             "Simplify the CFG", "Memory optimisations",
+             "Dead Store Elimination", "Global Value Numbering",
+             "Aggressive Dead Code Elimination",
              "Global Variable Optimizer", "Break constant expressions",
              "Expand LLVM 14 intrinsics", "Varnex generator"}));
   // Level 3 with the inliner of threshold 50 and loop unrolling.

@@ -1,0 +1,329 @@
+//===- FunctionWalk.cpp - Sorting accesses into pending lists -------------===//
+//
+// Blocks are walked in execution order. Loads wait in one list per memory
+// and 32-bit global stores in a list of the current block or, in blocks
+// every path runs through, in a list that spans such blocks. A list is
+// emptied (merged, bursts formed) at the first thing that may observe or
+// change what it holds: a barrier or fence, an atomic or volatile access, a
+// call that may touch memory, an access that may alias, a block that leaves
+// the function, and the function's end.
+//
+//===----------------------------------------------------------------------===//
+
+#include "MemoryOptimisations.h"
+
+#include "ComputeInfo.h"
+#include "CustomCFG.h"
+#include "utility/Lists.h"
+#include "utility/Names.h"
+#include "utility/TypeLayout.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/IR/CFG.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/ValueHandle.h"
+
+using namespace llvm;
+
+namespace {
+// Intrinsics that touch no memory the lists hold, whatever LLVM's
+// attributes say.
+bool isNoFlushIntrinsic(const CallBase &CB) {
+  if (isa<DbgInfoIntrinsic>(CB))
+    return true;
+  switch (CB.getIntrinsicID()) {
+  case Intrinsic::lifetime_start:
+  case Intrinsic::lifetime_end:
+  case Intrinsic::assume:
+  case Intrinsic::experimental_noalias_scope_decl:
+  case Intrinsic::expect:
+  case Intrinsic::sideeffect:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Fence flags in the library's numbering.
+constexpr uint64_t LocalFence = 1, GlobalFence = 2;
+} // namespace
+
+void MemoryOptimisationsPass::formAllBurstStores() {
+  FormBurstStores(mBlockStores);
+  FormBurstStores(mStraightStores);
+}
+
+void MemoryOptimisationsPass::flushGlobalAndLocal(BasicBlock *GlobalBarrier,
+                                                  BasicBlock *LocalBarrier,
+                                                  Instruction *At) {
+  FlushLoadList(GlobalList, GlobalBarrier, At);
+  FlushLoadList(LocalList, LocalBarrier, At);
+}
+
+bool MemoryOptimisationsPass::anyMayAlias(ArrayRef<LoadInst *> List,
+                                          Instruction *I) {
+  for (LoadInst *L : List)
+    if (MayAlias(L, I, /*Precise=*/false))
+      return true;
+  return false;
+}
+
+// Atomics and fences order memory: nothing pending moves across them.
+void MemoryOptimisationsPass::visitOrderedAccess(Instruction *I) {
+  formAllBurstStores();
+  flushGlobalAndLocal(mGlobalBarrierBlock, mLocalBarrierBlock, I);
+}
+
+bool MemoryOptimisationsPass::visitLoad(LoadInst *L) {
+  unsigned AS = AddressSpaceOf(L->getPointerOperand());
+  if (AS == 0)
+    return false;
+  for (auto *List : {&mBlockStores, &mStraightStores}) {
+    bool Hit = false;
+    for (StoreInst *S : *List)
+      if (MayAlias(L, S, /*Precise=*/false)) {
+        Hit = true;
+        break;
+      }
+    if (Hit) {
+      formAllBurstStores();
+      break;
+    }
+  }
+  if (L->isAtomic()) {
+    visitOrderedAccess(L);
+    return false;
+  }
+  if (L->isVolatile()) {
+    // Nothing pending moves across it, and it joins no list.
+    formAllBurstStores();
+    if (anyMayAlias(mGlobalLoads, L))
+      FlushLoadList(GlobalList, mGlobalBarrierBlock, nullptr);
+    if (anyMayAlias(mLocalLoads, L))
+      FlushLoadList(LocalList, mLocalBarrierBlock, L);
+    if (anyMayAlias(mConstantLoads, L))
+      FlushLoadList(ConstantList, mGlobalBarrierBlock, nullptr);
+    return false;
+  }
+  switch (AS) {
+  case 1:
+  case 5:
+    mGlobalLoads.push_back(L);
+    return true;
+  case 2:
+    mConstantLoads.push_back(L);
+    return true;
+  case 3:
+    mLocalLoads.push_back(L);
+    return true;
+  default:
+    return false;
+  }
+}
+
+void MemoryOptimisationsPass::visitStore(StoreInst *S, bool StraightLine) {
+  unsigned AS = AddressSpaceOf(S->getPointerOperand());
+  if (AS == 0)
+    return;
+  // A store that may write what a pending load read ends that load's list:
+  // the loads may not be merged or moved across it.
+  if (anyMayAlias(mGlobalLoads, S))
+    FlushLoadList(GlobalList, mGlobalBarrierBlock, nullptr);
+  if (anyMayAlias(mLocalLoads, S))
+    FlushLoadList(LocalList, mLocalBarrierBlock, S);
+  if (anyMayAlias(mConstantLoads, S))
+    FlushLoadList(ConstantList, mGlobalBarrierBlock, nullptr);
+
+  if (S->isAtomic()) {
+    visitOrderedAccess(S);
+    return;
+  }
+  if (S->isVolatile())
+    formAllBurstStores();
+
+  Type *VT = S->getValueOperand()->getType();
+  auto *VecTy = dyn_cast<FixedVectorType>(VT);
+  if (AS == 1 && VecTy) {
+    unsigned Bytes = Utility::GetByteSizeOfType(VT, /*NoPad3=*/true);
+    if (Bytes < 4 || Bytes % 4) {
+      if (!S->isVolatile())
+        for (auto *List : {&mBlockStores, &mStraightStores})
+          for (StoreInst *T : *List)
+            if (MayAlias(S, T, /*Precise=*/false)) {
+              formAllBurstStores();
+              break;
+            }
+      splitVectorStore(S);
+      return;
+    }
+  }
+
+  bool Listable =
+      AS == 1 && !S->isVolatile() && (VT->isIntegerTy(32) || VT->isFloatTy());
+  if (!Listable) {
+    // A pending store that this one may overwrite in part must not move
+    // below it.
+    if (!S->isVolatile())
+      for (auto *List : {&mBlockStores, &mStraightStores})
+        for (StoreInst *T : *List)
+          if (MayAlias(S, T, /*Precise=*/false)) {
+            formAllBurstStores();
+            return;
+          }
+    return;
+  }
+
+  AddressKey Key = DecomposeAddress(S->getPointerOperand());
+  auto KeyOf = [&](StoreInst *T) {
+    return DecomposeAddress(T->getPointerOperand());
+  };
+  if (!StraightLine) {
+    for (StoreInst *T : mStraightStores)
+      if (KeyOf(T) == Key) {
+        FormBurstStores(mStraightStores);
+        break;
+      }
+  }
+  // A pending store to another word that may still be this one (another
+  // base) would be written after it once its burst is formed.
+  auto Conflicts = [&](SmallVectorImpl<StoreInst *> &List, bool Joins) {
+    for (StoreInst *T : List) {
+      if (!MayAlias(S, T, /*Precise=*/true))
+        continue;
+      if (Joins && KeyOf(T) == Key)
+        continue;
+      return true;
+    }
+    return false;
+  };
+  if (Conflicts(mStraightStores, StraightLine))
+    FormBurstStores(mStraightStores);
+  if (Conflicts(mBlockStores, !StraightLine))
+    FormBurstStores(mBlockStores);
+  (StraightLine ? mStraightStores : mBlockStores).push_back(S);
+}
+
+void MemoryOptimisationsPass::visitCall(CallBase *CB, BasicBlock *BB) {
+  if (isNoFlushIntrinsic(*CB))
+    return;
+  Function *Callee = CB->getCalledFunction();
+  bool M0 = CB->doesNotAccessMemory();
+  bool M1 = M0 || CB->onlyReadsMemory();
+  StringRef Name =
+      Callee ? Utility::DemangleFunctionName(Callee->getName()) : StringRef();
+  if (Callee && Callee->isDeclaration() && Name.contains("_image"))
+    return;
+  if (!M0)
+    formAllBurstStores();
+
+  if (Name == "barrier" || Name == "mem_fence") {
+    bool Global = true, Local = true;
+    if (auto *C = dyn_cast<ConstantInt>(CB->getArgOperand(0))) {
+      // Bits the library gives no meaning flush both lists.
+      uint64_t Flags = C->getValue().getLimitedValue();
+      bool Unknown = C->getValue().getActiveBits() > 64 ||
+                     (Flags & ~(LocalFence | GlobalFence));
+      Global = Unknown || (Flags & GlobalFence);
+      Local = Unknown || (Flags & LocalFence);
+    }
+    if (Global) {
+      FlushLoadList(GlobalList, mGlobalBarrierBlock, CB);
+      mGlobalBarrierBlock = BB;
+    }
+    if (Local) {
+      FlushLoadList(LocalList, mLocalBarrierBlock, CB);
+      mLocalBarrierBlock = BB;
+    }
+    return;
+  }
+  if (!M1)
+    flushGlobalAndLocal(mGlobalBarrierBlock, mLocalBarrierBlock, CB);
+}
+
+void MemoryOptimisationsPass::splitVectorStore(StoreInst *S) {
+  IRBuilder<> B(S);
+  Value *V = S->getValueOperand();
+  Value *P = S->getPointerOperand();
+  auto *VT = cast<FixedVectorType>(V->getType());
+  Type *E = VT->getElementType();
+  unsigned AS = P->getType()->getPointerAddressSpace();
+  Value *EP = B.CreateBitCast(P, E->getPointerTo(AS));
+  if (auto *I = dyn_cast<Instruction>(EP))
+    if (I != P)
+      Utility::CopyMetaData(S, I);
+  for (unsigned K = 0; K < VT->getNumElements(); ++K) {
+    Value *Addr = B.CreateGEP(E, EP, B.getInt32(K));
+    Value *Elt = B.CreateExtractElement(V, B.getInt32(K));
+    StoreInst *NS = B.CreateStore(Elt, Addr, S->isVolatile());
+    Utility::CopyMetaData(S, NS);
+  }
+  mStoreDeletions.push_back(S);
+  mChanged = true;
+}
+
+bool MemoryOptimisationsPass::OptimiseFunction(Function &F) {
+  mChanged = false;
+  mGlobalBarrierBlock = mLocalBarrierBlock = nullptr;
+  if (mCI->IsKernelFunc(&F) || mCI->isEnqueued(&F))
+    mChanged |= RewriteReadOnlyArguments(F);
+
+  const bool OpenCL = mCI->mAPI == ComputeInfo::API_OpenCL;
+  Utility::TransversalBlockIterator Order(F, mDT);
+  SmallPtrSet<BasicBlock *, 32> Seen, Pending;
+  for (BasicBlock *BB : Order) {
+    Pending.erase(BB);
+    bool StraightLine = !mLI->getLoopFor(BB) && Pending.empty();
+    for (BasicBlock *Succ : successors(BB))
+      if (Seen.insert(Succ).second)
+        Pending.insert(Succ);
+
+    // Bursts and hoisting create, move and erase instructions while the
+    // block is walked; the walk sees the block as it was.
+    SmallVector<WeakVH, 64> Insts;
+    for (Instruction &I : *BB)
+      Insts.push_back(&I);
+    for (WeakVH &H : Insts) {
+      auto *I = cast_or_null<Instruction>(H);
+      if (!I)
+        continue;
+      if (auto *L = dyn_cast<LoadInst>(I))
+        visitLoad(L);
+      else if (auto *S = dyn_cast<StoreInst>(I))
+        visitStore(S, StraightLine);
+      else if (auto *CB = dyn_cast<CallBase>(I))
+        visitCall(CB, BB);
+      else if (isa<AtomicRMWInst>(I) || isa<AtomicCmpXchgInst>(I) ||
+               isa<FenceInst>(I))
+        visitOrderedAccess(I);
+    }
+
+    if (OpenCL) {
+      FlushLoadList(GlobalList, mGlobalBarrierBlock, nullptr);
+      FlushLoadList(ConstantList, mGlobalBarrierBlock, nullptr);
+    }
+    FormBurstStores(mBlockStores);
+    // A store pending from an earlier block must be written on the paths
+    // that leave here, not only where a later store would take it.
+    Instruction *T = BB->getTerminator();
+    if (T && (isa<ReturnInst>(T) || isa<UnreachableInst>(T)))
+      FormBurstStores(mStraightStores);
+    mLoadDeletions.doIt();
+    mStoreDeletions.doIt();
+  }
+
+  FormBurstStores(mStraightStores);
+  mLoadDeletions.doIt();
+  mStoreDeletions.doIt();
+  FlushLoadList(GlobalList, mGlobalBarrierBlock, nullptr);
+  FlushLoadList(LocalList, mLocalBarrierBlock, nullptr);
+  FlushLoadList(ConstantList, nullptr, nullptr);
+  mLoadDeletions.doIt();
+
+  if (mCI->IsKernelFunc(&F))
+    mChanged |= CopyByValueArguments(F);
+  return mChanged;
+}
