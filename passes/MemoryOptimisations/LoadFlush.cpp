@@ -12,6 +12,7 @@
 
 #include "ComputeInfo.h"
 #include "utility/Calls.h"
+#include "utility/KernelList.h"
 #include "utility/Lists.h"
 #include "utility/TypeLayout.h"
 
@@ -53,8 +54,8 @@ bool isReadOnlyArgument(const Value *V) {
 // Whether the load reads whole lanes of the memory it is based on: an alias
 // is bound to the lanes themselves, so a load that reads them as other
 // lanes (a pointer cast between element sizes) keeps its own copy.
-bool hasLaneLayoutOf(LoadInst *L, ComputeInfo &CI) {
-  const Value *Origin = CI.GetOriginalPointer(L->getPointerOperand());
+bool hasLaneLayoutOf(LoadInst *L) {
+  const Value *Origin = Utility::GetOriginalPointer(L->getPointerOperand());
   if (!Origin || !Origin->getType()->isPointerTy())
     return false;
   Type *Stored =
@@ -134,7 +135,7 @@ void MemoryOptimisationsPass::flushMergedList(SmallVectorImpl<LoadInst *> &List,
       continue;
     Value *Ptr = L->getPointerOperand();
     if (AddressSpaceOf(Ptr) == 2) {
-      const Value *Origin = mCI->GetOriginalPointer(Ptr);
+      const Value *Origin = Utility::GetOriginalPointer(Ptr);
       if (!Origin || !isReadOnlyArgument(Origin))
         continue;
     }
@@ -170,7 +171,7 @@ void MemoryOptimisationsPass::flushLocalList(Instruction *BarrierInst) {
     Type *S = L->getType()->getScalarType();
     if (!S->isIntegerTy() && !S->isFloatingPointTy())
       continue;
-    if (!hasLaneLayoutOf(L, *mCI))
+    if (!hasLaneLayoutOf(L))
       continue;
     // The alias is read at each use, so a use may take it only where
     // nothing can have written the memory since the load: before the flush
