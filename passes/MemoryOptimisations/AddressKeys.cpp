@@ -213,6 +213,8 @@ AddressKey MemoryOptimisationsPass::DecomposeAddress(Value *Ptr) {
     Split S = splitIndex(Indices[I - 1], DL);
     if (!S.Variable && S.Constant == 0)
       return KeepWhole(I);
+    if (!fitsWords(S.Constant))
+      return KeepWhole(I);
     int64_t Bytes = Fixed[I - 1] ? Steps[I - 1] : Steps[I - 1] * S.Constant;
     if (Bytes % 4 || !fitsWords(W + Bytes / 4))
       return KeepWhole(I);

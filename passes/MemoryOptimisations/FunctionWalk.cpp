@@ -57,11 +57,9 @@ void MemoryOptimisationsPass::formAllBurstStores() {
   FormBurstStores(mStraightStores);
 }
 
-void MemoryOptimisationsPass::flushGlobalAndLocal(BasicBlock *GlobalBarrier,
-                                                  BasicBlock *LocalBarrier,
-                                                  Instruction *At) {
-  FlushLoadList(GlobalList, GlobalBarrier, At);
-  FlushLoadList(LocalList, LocalBarrier, At);
+void MemoryOptimisationsPass::flushGlobalAndLocal(Instruction *At) {
+  FlushLoadList(GlobalList, At);
+  FlushLoadList(LocalList, At);
 }
 
 bool MemoryOptimisationsPass::anyMayAlias(ArrayRef<LoadInst *> List,
@@ -75,7 +73,7 @@ bool MemoryOptimisationsPass::anyMayAlias(ArrayRef<LoadInst *> List,
 // Atomics and fences order memory: nothing pending moves across them.
 void MemoryOptimisationsPass::visitOrderedAccess(Instruction *I) {
   formAllBurstStores();
-  flushGlobalAndLocal(mGlobalBarrierBlock, mLocalBarrierBlock, I);
+  flushGlobalAndLocal(I);
 }
 
 bool MemoryOptimisationsPass::visitLoad(LoadInst *L) {
@@ -102,11 +100,11 @@ bool MemoryOptimisationsPass::visitLoad(LoadInst *L) {
     // Nothing pending moves across it, and it joins no list.
     formAllBurstStores();
     if (anyMayAlias(mGlobalLoads, L))
-      FlushLoadList(GlobalList, mGlobalBarrierBlock, nullptr);
+      FlushLoadList(GlobalList, nullptr);
     if (anyMayAlias(mLocalLoads, L))
-      FlushLoadList(LocalList, mLocalBarrierBlock, L);
+      FlushLoadList(LocalList, L);
     if (anyMayAlias(mConstantLoads, L))
-      FlushLoadList(ConstantList, mGlobalBarrierBlock, nullptr);
+      FlushLoadList(ConstantList, nullptr);
     return false;
   }
   switch (AS) {
@@ -132,11 +130,11 @@ void MemoryOptimisationsPass::visitStore(StoreInst *S, bool StraightLine) {
   // A store that may write what a pending load read ends that load's list:
   // the loads may not be merged or moved across it.
   if (anyMayAlias(mGlobalLoads, S))
-    FlushLoadList(GlobalList, mGlobalBarrierBlock, nullptr);
+    FlushLoadList(GlobalList, nullptr);
   if (anyMayAlias(mLocalLoads, S))
-    FlushLoadList(LocalList, mLocalBarrierBlock, S);
+    FlushLoadList(LocalList, S);
   if (anyMayAlias(mConstantLoads, S))
-    FlushLoadList(ConstantList, mGlobalBarrierBlock, nullptr);
+    FlushLoadList(ConstantList, nullptr);
 
   if (S->isAtomic()) {
     visitOrderedAccess(S);
@@ -207,7 +205,7 @@ void MemoryOptimisationsPass::visitStore(StoreInst *S, bool StraightLine) {
   (StraightLine ? mStraightStores : mBlockStores).push_back(S);
 }
 
-void MemoryOptimisationsPass::visitCall(CallBase *CB, BasicBlock *BB) {
+void MemoryOptimisationsPass::visitCall(CallBase *CB) {
   if (isNoFlushIntrinsic(*CB))
     return;
   Function *Callee = CB->getCalledFunction();
@@ -231,17 +229,15 @@ void MemoryOptimisationsPass::visitCall(CallBase *CB, BasicBlock *BB) {
       Local = Unknown || (Flags & LocalFence);
     }
     if (Global) {
-      FlushLoadList(GlobalList, mGlobalBarrierBlock, CB);
-      mGlobalBarrierBlock = BB;
+      FlushLoadList(GlobalList, CB);
     }
     if (Local) {
-      FlushLoadList(LocalList, mLocalBarrierBlock, CB);
-      mLocalBarrierBlock = BB;
+      FlushLoadList(LocalList, CB);
     }
     return;
   }
   if (!M1)
-    flushGlobalAndLocal(mGlobalBarrierBlock, mLocalBarrierBlock, CB);
+    flushGlobalAndLocal(CB);
 }
 
 void MemoryOptimisationsPass::splitVectorStore(StoreInst *S) {
@@ -267,7 +263,6 @@ void MemoryOptimisationsPass::splitVectorStore(StoreInst *S) {
 
 bool MemoryOptimisationsPass::OptimiseFunction(Function &F) {
   mChanged = false;
-  mGlobalBarrierBlock = mLocalBarrierBlock = nullptr;
   if (mCI->IsKernelFunc(&F) || mCI->isEnqueued(&F))
     mChanged |= RewriteReadOnlyArguments(F);
 
@@ -295,15 +290,21 @@ bool MemoryOptimisationsPass::OptimiseFunction(Function &F) {
       else if (auto *S = dyn_cast<StoreInst>(I))
         visitStore(S, StraightLine);
       else if (auto *CB = dyn_cast<CallBase>(I))
-        visitCall(CB, BB);
+        visitCall(CB);
       else if (isa<AtomicRMWInst>(I) || isa<AtomicCmpXchgInst>(I) ||
                isa<FenceInst>(I))
         visitOrderedAccess(I);
     }
 
-    if (OpenCL) {
-      FlushLoadList(GlobalList, mGlobalBarrierBlock, nullptr);
-      FlushLoadList(ConstantList, mGlobalBarrierBlock, nullptr);
+    // Elsewhere the lists span blocks, but never into a loop: a load before
+    // it is not the value a later iteration reads.
+    bool EntersLoop = any_of(successors(BB), [&](BasicBlock *Succ) {
+      Loop *L = mLI->getLoopFor(Succ);
+      return L && L->getHeader() == Succ && !L->contains(BB);
+    });
+    if (OpenCL || EntersLoop) {
+      FlushLoadList(GlobalList, nullptr);
+      FlushLoadList(ConstantList, nullptr);
     }
     FormBurstStores(mBlockStores);
     // A store pending from an earlier block must be written on the paths
@@ -318,9 +319,9 @@ bool MemoryOptimisationsPass::OptimiseFunction(Function &F) {
   FormBurstStores(mStraightStores);
   mLoadDeletions.doIt();
   mStoreDeletions.doIt();
-  FlushLoadList(GlobalList, mGlobalBarrierBlock, nullptr);
-  FlushLoadList(LocalList, mLocalBarrierBlock, nullptr);
-  FlushLoadList(ConstantList, nullptr, nullptr);
+  FlushLoadList(GlobalList, nullptr);
+  FlushLoadList(LocalList, nullptr);
+  FlushLoadList(ConstantList, nullptr);
   mLoadDeletions.doIt();
 
   if (mCI->IsKernelFunc(&F))

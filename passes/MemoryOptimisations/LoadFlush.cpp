@@ -85,8 +85,8 @@ bool replaceLoad(LoadInst *Old, Instruction *New, const char *CastName,
 }
 } // namespace
 
-void MemoryOptimisationsPass::flushMergedList(SmallVectorImpl<LoadInst *> &List,
-                                              BasicBlock *BarrierBlock) {
+void MemoryOptimisationsPass::flushMergedList(
+    SmallVectorImpl<LoadInst *> &List) {
   SmallPtrSet<LoadInst *, 16> Queued;
   auto Queue = [&](LoadInst *L) {
     if (Queued.insert(L).second)
@@ -107,15 +107,12 @@ void MemoryOptimisationsPass::flushMergedList(SmallVectorImpl<LoadInst *> &List,
       MemoryLocation B(Lj->getPointerOperand(), LocationSize::precise(1));
       if (mAA->alias(A, B) != AliasResult::MustAlias)
         continue;
-      BasicBlock *BI = Li->getParent(), *BJ = Lj->getParent();
-      if (!mDT->dominates(BI, BJ)) {
-        BasicBlock *C = mDT->findNearestCommonDominator(BI, BJ);
-        if (!C || (BarrierBlock && mDT->dominates(C, BarrierBlock)))
-          continue;
-        Instruction *Pos = C == BJ ? Lj : C->getTerminator();
-        if (!HoistWithOperands(Li, Pos))
-          continue;
-      }
+      // A load is never moved: between two loads of one address that
+      // dominate one another the walk has flushed the list at every write,
+      // while one hoisted from a sibling block could pass a write before
+      // it in its own block.
+      if (!mDT->dominates(Li->getParent(), Lj->getParent()))
+        continue;
       if (replaceLoad(Lj, Li, "DupLoadCoerce", /*CopyMetadata=*/false))
         Queue(Lj);
     }
@@ -150,12 +147,8 @@ void MemoryOptimisationsPass::flushMergedList(SmallVectorImpl<LoadInst *> &List,
       continue;
     }
     LoadInst *E = It->second;
-    if (!mDT->dominates(E, L)) {
-      BasicBlock *C =
-          mDT->findNearestCommonDominator(E->getParent(), L->getParent());
-      if (!C || !HoistWithOperands(E, C->getTerminator()))
-        continue;
-    }
+    if (!mDT->dominates(E, L))
+      continue;
     if (replaceLoad(L, E, "MemOptPassCast", /*CopyMetadata=*/true))
       Queue(L);
   }
@@ -216,17 +209,16 @@ void MemoryOptimisationsPass::flushLocalList(Instruction *BarrierInst) {
 }
 
 void MemoryOptimisationsPass::FlushLoadList(ListKind Kind,
-                                            BasicBlock *BarrierBlock,
                                             Instruction *BarrierInst) {
   switch (Kind) {
   case LocalList:
     flushLocalList(BarrierInst);
     return;
   case GlobalList:
-    flushMergedList(mGlobalLoads, BarrierBlock);
+    flushMergedList(mGlobalLoads);
     return;
   case ConstantList:
-    flushMergedList(mConstantLoads, BarrierBlock);
+    flushMergedList(mConstantLoads);
     return;
   }
 }

@@ -88,8 +88,9 @@ public:
   bool CompareAddressKeys(const AddressKey &A, const AddressKey &B);
 
   // Flushing and bursts.
-  void FlushLoadList(ListKind Kind, BasicBlock *BarrierBlock,
-                     Instruction *BarrierInst);
+  // Empties a load list at a flush point; uses of local loads that come
+  // before BarrierInst (all, without one) take aliases.
+  void FlushLoadList(ListKind Kind, Instruction *BarrierInst);
   void FormBurstLoads(std::vector<AddressKey> &Keys,
                       std::map<std::pair<unsigned, int32_t>, LoadInst *> &Map);
   void FormBurstStores(SmallVectorImpl<StoreInst *> &List);
@@ -119,21 +120,16 @@ private:
   bool mChanged = false;
 
   unsigned baseNumber(Value *Base);
-  void flushGlobalAndLocal(BasicBlock *GlobalBarrier, BasicBlock *LocalBarrier,
-                           Instruction *At);
+  void flushGlobalAndLocal(Instruction *At);
   void formAllBurstStores();
   bool anyMayAlias(ArrayRef<LoadInst *> List, Instruction *I);
   bool visitLoad(LoadInst *LI);
   void visitStore(StoreInst *SI, bool StraightLine);
-  void visitCall(CallBase *CB, BasicBlock *BB);
+  void visitCall(CallBase *CB);
   void visitOrderedAccess(Instruction *I);
   void splitVectorStore(StoreInst *SI);
   void flushLocalList(Instruction *BarrierInst);
-  void flushMergedList(SmallVectorImpl<LoadInst *> &List,
-                       BasicBlock *BarrierBlock);
-
-  BasicBlock *mGlobalBarrierBlock = nullptr;
-  BasicBlock *mLocalBarrierBlock = nullptr;
+  void flushMergedList(SmallVectorImpl<LoadInst *> &List);
 };
 
 } // namespace llvm

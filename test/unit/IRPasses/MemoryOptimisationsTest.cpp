@@ -29,8 +29,6 @@ namespace {
 const StringRef Header = R"(
   declare spir_func i64 @_Z12get_local_idj(i32)
   declare spir_func void @_Z7barrierj(i32)
-  !opencl.ocl.version = !{!100}
-  !100 = !{i32 1, i32 2}
 )";
 
 class MemoryOptimisations : public ::testing::Test {
@@ -40,10 +38,11 @@ protected:
 
   // Parses the kernels, lists them as the module's OpenCL kernels and runs
   // the pass over a copy.
-  void build(StringRef IR, std::initializer_list<const char *> Kernels) {
+  void build(StringRef IR, std::initializer_list<const char *> Kernels,
+             StringRef ListName = "opencl.kernels") {
     Before = vxtest::parseIR(Ctx, (Header + IR).str());
     ASSERT_TRUE(Before);
-    NamedMDNode *List = Before->getOrInsertNamedMetadata("opencl.kernels");
+    NamedMDNode *List = Before->getOrInsertNamedMetadata(ListName);
     for (const char *K : Kernels) {
       Function *F = Before->getFunction(K);
       ASSERT_NE(F, nullptr) << K;
@@ -362,6 +361,69 @@ TEST_F(MemoryOptimisations, StoresThroughOtherBasesKeepTheirOrder) {
         return P;
       },
       {-1, -1, 4, 5, 0, 0});
+}
+
+// Where the lists span blocks (outside OpenCL), a load before a loop is not
+// the value the loop reads after its own store.
+TEST_F(MemoryOptimisations, LoadsBeforeALoopAreNotTheLoopsLoads) {
+  build(R"(
+    define spir_kernel void @k(i32 addrspace(1)* %p, i32 %n) {
+    entry:
+      %x = load i32, i32 addrspace(1)* %p, align 4
+      br label %loop
+    loop:
+      %i = phi i32 [ 0, %entry ], [ %i1, %loop ]
+      %y = load i32, i32 addrspace(1)* %p, align 4
+      %s = add i32 %y, %x
+      store i32 %s, i32 addrspace(1)* %p, align 4
+      %i1 = add i32 %i, 1
+      %c = icmp ult i32 %i1, %n
+      br i1 %c, label %loop, label %exit
+    exit:
+      ret void
+    }
+  )",
+        {"k"}, "hsa.kernels");
+  expectBoth(
+      [](vxbench::ExecutionBench &B) {
+        std::vector<int32_t> P = {1};
+        B.launch("k", vxbench::NDRange({1}), P.data(), 4);
+        return P;
+      },
+      {5});
+}
+
+// Nor does a load move out of its block to meet one of a sibling block:
+// it would pass the store before it.
+TEST_F(MemoryOptimisations, LoadsStayInTheirBlocks) {
+  build(R"(
+    define spir_kernel void @k(i32 addrspace(1)* noalias %p,
+                               i32 addrspace(1)* noalias %out, i32 %c) {
+    entry:
+      %z = icmp eq i32 %c, 0
+      br i1 %z, label %write, label %other
+    write:
+      store i32 5, i32 addrspace(1)* %p, align 4
+      %x = load i32, i32 addrspace(1)* %p, align 4
+      br label %join
+    other:
+      %y = load i32, i32 addrspace(1)* %p, align 4
+      br label %join
+    join:
+      %r = phi i32 [ %x, %write ], [ %y, %other ]
+      store i32 %r, i32 addrspace(1)* %out, align 4
+      ret void
+    }
+  )",
+        {"k"}, "hsa.kernels");
+  for (int32_t C : {0, 1})
+    expectBoth(
+        [C](vxbench::ExecutionBench &B) {
+          std::vector<int32_t> P = {1}, Out = {0};
+          B.launch("k", vxbench::NDRange({1}), P.data(), Out.data(), C);
+          return Out;
+        },
+        {C ? 1 : 5});
 }
 
 } // namespace
