@@ -70,6 +70,23 @@ bool MemoryOptimisationsPass::anyMayAlias(ArrayRef<LoadInst *> List,
   return false;
 }
 
+bool MemoryOptimisationsPass::anyPendingStoreMayAlias(Instruction *I) {
+  for (auto *List : {&mBlockStores, &mStraightStores})
+    for (StoreInst *S : *List)
+      if (MayAlias(I, S, /*Precise=*/false))
+        return true;
+  return false;
+}
+
+void MemoryOptimisationsPass::flushListsAliasing(Instruction *I) {
+  if (anyMayAlias(mGlobalLoads, I))
+    FlushLoadList(GlobalList, nullptr);
+  if (anyMayAlias(mLocalLoads, I))
+    FlushLoadList(LocalList, I);
+  if (anyMayAlias(mConstantLoads, I))
+    FlushLoadList(ConstantList, nullptr);
+}
+
 // Atomics and fences order memory: nothing pending moves across them.
 void MemoryOptimisationsPass::visitOrderedAccess(Instruction *I) {
   formAllBurstStores();
@@ -80,18 +97,8 @@ bool MemoryOptimisationsPass::visitLoad(LoadInst *L) {
   unsigned AS = AddressSpaceOf(L->getPointerOperand());
   if (AS == 0)
     return false;
-  for (auto *List : {&mBlockStores, &mStraightStores}) {
-    bool Hit = false;
-    for (StoreInst *S : *List)
-      if (MayAlias(L, S, /*Precise=*/false)) {
-        Hit = true;
-        break;
-      }
-    if (Hit) {
-      formAllBurstStores();
-      break;
-    }
-  }
+  if (anyPendingStoreMayAlias(L))
+    formAllBurstStores();
   if (L->isAtomic()) {
     visitOrderedAccess(L);
     return false;
@@ -99,12 +106,7 @@ bool MemoryOptimisationsPass::visitLoad(LoadInst *L) {
   if (L->isVolatile()) {
     // Nothing pending moves across it, and it joins no list.
     formAllBurstStores();
-    if (anyMayAlias(mGlobalLoads, L))
-      FlushLoadList(GlobalList, nullptr);
-    if (anyMayAlias(mLocalLoads, L))
-      FlushLoadList(LocalList, L);
-    if (anyMayAlias(mConstantLoads, L))
-      FlushLoadList(ConstantList, nullptr);
+    flushListsAliasing(L);
     return false;
   }
   switch (AS) {
@@ -129,12 +131,7 @@ void MemoryOptimisationsPass::visitStore(StoreInst *S, bool StraightLine) {
     return;
   // A store that may write what a pending load read ends that load's list:
   // the loads may not be merged or moved across it.
-  if (anyMayAlias(mGlobalLoads, S))
-    FlushLoadList(GlobalList, nullptr);
-  if (anyMayAlias(mLocalLoads, S))
-    FlushLoadList(LocalList, S);
-  if (anyMayAlias(mConstantLoads, S))
-    FlushLoadList(ConstantList, nullptr);
+  flushListsAliasing(S);
 
   if (S->isAtomic()) {
     visitOrderedAccess(S);
@@ -148,13 +145,8 @@ void MemoryOptimisationsPass::visitStore(StoreInst *S, bool StraightLine) {
   if (AS == 1 && VecTy) {
     unsigned Bytes = Utility::GetByteSizeOfType(VT, /*NoPad3=*/true);
     if (Bytes < 4 || Bytes % 4) {
-      if (!S->isVolatile())
-        for (auto *List : {&mBlockStores, &mStraightStores})
-          for (StoreInst *T : *List)
-            if (MayAlias(S, T, /*Precise=*/false)) {
-              formAllBurstStores();
-              break;
-            }
+      if (!S->isVolatile() && anyPendingStoreMayAlias(S))
+        formAllBurstStores();
       splitVectorStore(S);
       return;
     }
@@ -165,13 +157,8 @@ void MemoryOptimisationsPass::visitStore(StoreInst *S, bool StraightLine) {
   if (!Listable) {
     // A pending store that this one may overwrite in part must not move
     // below it.
-    if (!S->isVolatile())
-      for (auto *List : {&mBlockStores, &mStraightStores})
-        for (StoreInst *T : *List)
-          if (MayAlias(S, T, /*Precise=*/false)) {
-            formAllBurstStores();
-            return;
-          }
+    if (!S->isVolatile() && anyPendingStoreMayAlias(S))
+      formAllBurstStores();
     return;
   }
 

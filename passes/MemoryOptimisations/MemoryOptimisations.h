@@ -123,6 +123,9 @@ private:
   void flushGlobalAndLocal(Instruction *At);
   void formAllBurstStores();
   bool anyMayAlias(ArrayRef<LoadInst *> List, Instruction *I);
+  bool anyPendingStoreMayAlias(Instruction *I);
+  // Flushes each load list that holds a load I may alias.
+  void flushListsAliasing(Instruction *I);
   bool visitLoad(LoadInst *LI);
   void visitStore(StoreInst *SI, bool StraightLine);
   void visitCall(CallBase *CB);
