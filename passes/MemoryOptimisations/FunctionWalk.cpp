@@ -248,6 +248,13 @@ void MemoryOptimisationsPass::splitVectorStore(StoreInst *S) {
   mChanged = true;
 }
 
+void MemoryOptimisationsPass::eraseReplacedLoads() {
+  for (LoadInst *L : mLoadDeletions)
+    if (L->use_empty())
+      L->eraseFromParent();
+  mLoadDeletions.clear();
+}
+
 bool MemoryOptimisationsPass::OptimiseFunction(Function &F) {
   mChanged = false;
   if (mCI->IsKernelFunc(&F) || mCI->isEnqueued(&F))
@@ -299,17 +306,17 @@ bool MemoryOptimisationsPass::OptimiseFunction(Function &F) {
     Instruction *T = BB->getTerminator();
     if (T && (isa<ReturnInst>(T) || isa<UnreachableInst>(T)))
       FormBurstStores(mStraightStores);
-    mLoadDeletions.doIt();
+    eraseReplacedLoads();
     mStoreDeletions.doIt();
   }
 
   FormBurstStores(mStraightStores);
-  mLoadDeletions.doIt();
+  eraseReplacedLoads();
   mStoreDeletions.doIt();
   FlushLoadList(GlobalList, nullptr);
   FlushLoadList(LocalList, nullptr);
   FlushLoadList(ConstantList, nullptr);
-  mLoadDeletions.doIt();
+  eraseReplacedLoads();
 
   if (mCI->IsKernelFunc(&F))
     mChanged |= CopyByValueArguments(F);

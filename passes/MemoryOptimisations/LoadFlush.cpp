@@ -90,7 +90,7 @@ void MemoryOptimisationsPass::flushMergedList(
   SmallPtrSet<LoadInst *, 16> Queued;
   auto Queue = [&](LoadInst *L) {
     if (Queued.insert(L).second)
-      mLoadDeletions.push_back(L);
+      mLoadDeletions.insert(L);
     mChanged = true;
   };
 
@@ -202,7 +202,7 @@ void MemoryOptimisationsPass::flushLocalList(Instruction *BarrierInst) {
     for (Use *U : Slots)
       U->set(Call);
     if (L->use_empty())
-      mLoadDeletions.push_back(L);
+      mLoadDeletions.insert(L);
     mChanged = true;
   }
   mLocalLoads.clear();

@@ -20,6 +20,7 @@
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Pass.h"
@@ -107,7 +108,9 @@ private:
   SmallVector<LoadInst *, 16> mGlobalLoads;
   SmallVector<LoadInst *, 16> mConstantLoads;
   Utility::DeleteList mStoreDeletions;
-  Utility::DeleteList mLoadDeletions;
+  // Loads left without uses. Only they are erased: the addresses they leave
+  // unused may still be loaded by a pending list's loads.
+  SmallSetVector<LoadInst *, 16> mLoadDeletions;
   SmallVector<StoreInst *, 16> mBlockStores;
   SmallVector<StoreInst *, 16> mStraightStores;
   DominatorTree *mDT = nullptr;
@@ -131,6 +134,7 @@ private:
   void visitCall(CallBase *CB);
   void visitOrderedAccess(Instruction *I);
   void splitVectorStore(StoreInst *SI);
+  void eraseReplacedLoads();
   void flushLocalList(Instruction *BarrierInst);
   void flushMergedList(SmallVectorImpl<LoadInst *> &List);
 };

@@ -174,6 +174,21 @@ define void @volatiles(i32 addrspace(1)* %p) {
   ret void
 }
 
+; An unused load goes; the pending local load that gave its address stays
+; pending, though nothing uses it any more.
+; CHECK-LABEL: define void @unused_address(
+; CHECK: %p = load i32 addrspace(1)*, i32 addrspace(1)* addrspace(3)* %lp
+; CHECK-NOT: %x = load
+; CHECK: ret void
+define void @unused_address(i32 addrspace(1)* addrspace(3)* %lp) {
+entry:
+  %p = load i32 addrspace(1)*, i32 addrspace(1)* addrspace(3)* %lp, align 8
+  %x = load i32, i32 addrspace(1)* %p, align 4
+  br label %next
+next:
+  ret void
+}
+
 !opencl.kernels = !{}
 !opencl.ocl.version = !{!0}
 !0 = !{i32 1, i32 2}
