@@ -16,7 +16,6 @@
 
 #include "platform/kvt/VxIntrinsics.h"
 
-#include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SetVector.h"
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/MemoryLocation.h"
@@ -24,6 +23,8 @@
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+
+#include <map>
 
 using namespace llvm;
 
@@ -44,15 +45,16 @@ bool MemoryOptimisationsPass::RewriteReadOnlyArguments(Function &F) {
     SmallPtrSet<Value *, 16> Set;
     SmallVector<Value *, 16> Order; // the argument first
   };
-  MapVector<Argument *, Derived> Args;
+  // By argument number; the map keeps references to its entries valid.
+  std::map<unsigned, Derived> Args;
   SmallSetVector<Argument *, 8> ReadOnly;
   // Every argument that may write: the candidates and any other global
   // pointer of the same type, whether or not the analysis can follow it.
   auto DerivedOf = [&](Argument *A) -> Derived & {
-    auto It = Args.find(A);
+    auto It = Args.find(A->getArgNo());
     if (It != Args.end())
       return It->second;
-    Derived &D = Args[A];
+    Derived &D = Args[A->getArgNo()];
     D.Set.insert(A);
     D.Order.push_back(A);
     CollectDerivedPointers(A, D.Set, D.Order);
