@@ -93,39 +93,43 @@ void MemoryOptimisationsPass::visitOrderedAccess(Instruction *I) {
   flushGlobalAndLocal(I);
 }
 
-bool MemoryOptimisationsPass::visitLoad(LoadInst *L) {
-  unsigned AS = AddressSpaceOf(L->getPointerOperand());
-  if (AS == 0)
-    return false;
-  if (anyPendingStoreMayAlias(L))
-    formAllBurstStores();
+void MemoryOptimisationsPass::visitLoad(LoadInst *L) {
   if (L->isAtomic()) {
     visitOrderedAccess(L);
-    return false;
+    return;
   }
+  unsigned AS = AddressSpaceOf(L->getPointerOperand());
+  if (AS == 0)
+    return;
+  if (anyPendingStoreMayAlias(L))
+    formAllBurstStores();
   if (L->isVolatile()) {
     // Nothing pending moves across it, and it joins no list.
     formAllBurstStores();
     flushListsAliasing(L);
-    return false;
+    return;
   }
   switch (AS) {
   case 1:
   case 5:
     mGlobalLoads.push_back(L);
-    return true;
+    break;
   case 2:
     mConstantLoads.push_back(L);
-    return true;
+    break;
   case 3:
     mLocalLoads.push_back(L);
-    return true;
+    break;
   default:
-    return false;
+    break;
   }
 }
 
 void MemoryOptimisationsPass::visitStore(StoreInst *S, bool StraightLine) {
+  if (S->isAtomic()) {
+    visitOrderedAccess(S);
+    return;
+  }
   unsigned AS = AddressSpaceOf(S->getPointerOperand());
   if (AS == 0)
     return;
@@ -133,10 +137,6 @@ void MemoryOptimisationsPass::visitStore(StoreInst *S, bool StraightLine) {
   // the loads may not be merged or moved across it.
   flushListsAliasing(S);
 
-  if (S->isAtomic()) {
-    visitOrderedAccess(S);
-    return;
-  }
   if (S->isVolatile())
     formAllBurstStores();
 
@@ -207,7 +207,9 @@ void MemoryOptimisationsPass::visitCall(CallBase *CB) {
 
   if (Name == "barrier" || Name == "mem_fence") {
     bool Global = true, Local = true;
-    if (auto *C = dyn_cast<ConstantInt>(CB->getArgOperand(0))) {
+    auto *C =
+        CB->arg_size() ? dyn_cast<ConstantInt>(CB->getArgOperand(0)) : nullptr;
+    if (C) {
       // Bits the library gives no meaning flush both lists.
       uint64_t Flags = C->getValue().getLimitedValue();
       bool Unknown = C->getValue().getActiveBits() > 64 ||
@@ -215,12 +217,10 @@ void MemoryOptimisationsPass::visitCall(CallBase *CB) {
       Global = Unknown || (Flags & GlobalFence);
       Local = Unknown || (Flags & LocalFence);
     }
-    if (Global) {
+    if (Global)
       FlushLoadList(GlobalList, CB);
-    }
-    if (Local) {
+    if (Local)
       FlushLoadList(LocalList, CB);
-    }
     return;
   }
   if (!M1)

@@ -129,7 +129,7 @@ private:
   bool anyPendingStoreMayAlias(Instruction *I);
   // Flushes each load list that holds a load I may alias.
   void flushListsAliasing(Instruction *I);
-  bool visitLoad(LoadInst *LI);
+  void visitLoad(LoadInst *LI);
   void visitStore(StoreInst *SI, bool StraightLine);
   void visitCall(CallBase *CB);
   void visitOrderedAccess(Instruction *I);
