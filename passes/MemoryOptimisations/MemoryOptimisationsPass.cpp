@@ -64,21 +64,7 @@ bool disjointSpaces(unsigned A, unsigned B) {
   return A != B && A <= 3 && B <= 3;
 }
 
-// The location an instruction accesses; unknown in size unless Precise and
-// the instruction is a plain load or store.
-MemoryLocation accessLocation(Instruction *I, bool Precise) {
-  Value *Ptr = getLoadStorePointerOperand(I);
-  if (!Ptr) {
-    if (auto *RMW = dyn_cast<AtomicRMWInst>(I))
-      Ptr = RMW->getPointerOperand();
-    else if (auto *CX = dyn_cast<AtomicCmpXchgInst>(I))
-      Ptr = CX->getPointerOperand();
-  }
-  if (Precise && (isa<LoadInst>(I) || isa<StoreInst>(I)))
-    return MemoryLocation::get(I);
-  return MemoryLocation::getBeforeOrAfter(Ptr);
-}
-
+// The pointer a load, store or atomic accesses memory through.
 Value *accessPointer(Instruction *I) {
   if (Value *P = getLoadStorePointerOperand(I))
     return P;
@@ -87,6 +73,13 @@ Value *accessPointer(Instruction *I) {
   if (auto *CX = dyn_cast<AtomicCmpXchgInst>(I))
     return CX->getPointerOperand();
   return nullptr;
+}
+
+// Unknown in size unless Precise and the access is a plain load or store.
+MemoryLocation accessLocation(Instruction *I, Value *Ptr, bool Precise) {
+  if (Precise && (isa<LoadInst>(I) || isa<StoreInst>(I)))
+    return MemoryLocation::get(I);
+  return MemoryLocation::getBeforeOrAfter(Ptr);
 }
 } // namespace
 
@@ -97,8 +90,8 @@ bool MemoryOptimisationsPass::MayAlias(Instruction *A, Instruction *B,
     return true;
   if (disjointSpaces(AddressSpaceOf(PA), AddressSpaceOf(PB)))
     return false;
-  return !mAA->isNoAlias(accessLocation(A, Precise),
-                         accessLocation(B, Precise));
+  return !mAA->isNoAlias(accessLocation(A, PA, Precise),
+                         accessLocation(B, PB, Precise));
 }
 
 //===----------------------------------------------------------------------===//
@@ -144,10 +137,8 @@ bool MemoryOptimisationsPass::IsReadOnlyPointer(
     auto *I = dyn_cast<Instruction>(U);
     if (!I)
       return false;
-    if (auto *LI = dyn_cast<LoadInst>(I)) {
-      (void)LI;
+    if (isa<LoadInst>(I))
       continue;
-    }
     if (auto *CI = dyn_cast<ICmpInst>(I)) {
       if (CI->getOperand(0) == Ptr &&
           isa<ConstantPointerNull>(CI->getOperand(1)))
