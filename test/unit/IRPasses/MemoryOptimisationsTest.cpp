@@ -426,4 +426,30 @@ TEST_F(MemoryOptimisations, LoadsStayInTheirBlocks) {
         {C ? 1 : 5});
 }
 
+// i | 1 is i + 1 only for an even i: an odd one reads the same word twice.
+TEST_F(MemoryOptimisations, OrIsAnOffsetOnlyWhereBitsAreClear) {
+  build(R"(
+    define spir_kernel void @k(i32 addrspace(1)* noalias %p,
+                               i32 addrspace(1)* noalias %out, i64 %i) {
+      %a = getelementptr inbounds i32, i32 addrspace(1)* %p, i64 %i
+      %x = load i32, i32 addrspace(1)* %a, align 4
+      %j = or i64 %i, 1
+      %b = getelementptr inbounds i32, i32 addrspace(1)* %p, i64 %j
+      %y = load i32, i32 addrspace(1)* %b, align 4
+      %d = sub i32 %x, %y
+      store i32 %d, i32 addrspace(1)* %out, align 4
+      ret void
+    }
+  )",
+        {"k"});
+  for (int64_t I : {0, 1})
+    expectBoth(
+        [I](vxbench::ExecutionBench &B) {
+          std::vector<int32_t> P = {10, 20, 30}, Out = {0};
+          B.launch("k", vxbench::NDRange({1}), P.data(), Out.data(), I);
+          return Out;
+        },
+        {I ? 0 : -10});
+}
+
 } // namespace

@@ -222,6 +222,21 @@ define float @indexed(float addrspace(1)* %p, i64 %i) {
   ret float %t
 }
 
+; An or that only sets clear bits is an addition: 2i | 1 is the word after
+; 2i.
+; CHECK-LABEL: define float @disjoint_or(
+; CHECK: call <16 x float> @llvm.zrc.burstload.v16f32.p1f32(float addrspace(1)* %a0, i32 2, i32 0)
+define float @disjoint_or(float addrspace(1)* %p, i64 %i) {
+  %e = shl i64 %i, 1
+  %a0 = getelementptr inbounds float, float addrspace(1)* %p, i64 %e
+  %l0 = load float, float addrspace(1)* %a0, align 4
+  %o = or i64 %e, 1
+  %a1 = getelementptr inbounds float, float addrspace(1)* %p, i64 %o
+  %l1 = load float, float addrspace(1)* %a1, align 4
+  %s = fadd float %l0, %l1
+  ret float %s
+}
+
 ; Neither block dominates the other: no burst between them.
 ; CHECK-LABEL: define float @siblings(
 ; CHECK-NOT: call {{.*}}burstload
