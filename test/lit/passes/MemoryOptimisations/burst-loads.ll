@@ -237,6 +237,21 @@ define float @disjoint_or(float addrspace(1)* %p, i64 %i) {
   ret float %s
 }
 
+; Two reads of one word as float and as int: the int is a cast of the
+; float read.
+; CHECK-LABEL: define i32 @reread(
+; CHECK: %f = load float, float addrspace(1)* %p
+; CHECK: %DupLoadCoerce = bitcast float %f to i32
+; CHECK-NOT: load i32
+define i32 @reread(float addrspace(1)* %p) {
+  %f = load float, float addrspace(1)* %p, align 4
+  %c = bitcast float addrspace(1)* %p to i32 addrspace(1)*
+  %i = load i32, i32 addrspace(1)* %c, align 4
+  %fi = fptosi float %f to i32
+  %r = add i32 %fi, %i
+  ret i32 %r
+}
+
 ; Neither block dominates the other: no burst between them.
 ; CHECK-LABEL: define float @siblings(
 ; CHECK-NOT: call {{.*}}burstload
