@@ -20,17 +20,7 @@
 
 using namespace llvm;
 
-namespace {
-enum : uint32_t {
-  OpBranch = 142,
-  OpElse = 120,
-  OpEndIf = 121,
-  OpSwitch = 149,
-  OpBreak = 130,
-  OpDefault = 151,
-  OpEndSwitch = 152,
-};
-} // namespace
+namespace {} // namespace
 
 void VarnexGenerator::TranslateRet(const ReturnInst &I) {
   VarnexFunction *VF = mCurrentFunction;
@@ -40,7 +30,7 @@ void VarnexGenerator::TranslateRet(const ReturnInst &I) {
       VF->ReturnOperand) {
     VarnexOperand *Src = RetypeOperand(
         GetValueOperand(V, VXFMT_UNTYPED, SignKeep), VF->ReturnOperand->Format);
-    (AppendVarnexInstOp158(VF, Src))->Dest = VF->ReturnOperand;
+    (EmitPlainInst(VF, VXOP_MOV, Src))->Dest = VF->ReturnOperand;
   }
   // The fragment output copy of graphics entry points belongs to the
   // graphics path, which is not built yet.
@@ -48,7 +38,7 @@ void VarnexGenerator::TranslateRet(const ReturnInst &I) {
       psCI->mExecutionModel == ComputeInfo::EM_Fragment &&
       F->getParent()->getNamedMetadata("blend.reserve_temp"))
     InvalidateKernel("Fragment output copies are not built yet");
-  AppendVarnexInst(VF, VXOP_RETURN, nullptr, 0);
+  EmitPlainInst(VF, VXOP_RET, {});
 }
 
 void VarnexGenerator::TranslateBr(const BranchInst &I) {
@@ -58,9 +48,9 @@ void VarnexGenerator::TranslateBr(const BranchInst &I) {
     EmitPhiMoves(Target, P);
     VarnexOperand *Label = GetValueOperand(Target, VXFMT_UNTYPED, SignKeep);
     if (Typed)
-      AddVarnexInst(VF, OpBranch, &Label, 1);
+      EmitPlainInst(VF, VXOP_BR, Label);
     else
-      AppendVarnexInst(VF, OpBranch, &Label, 1);
+      EmitPlainInst(VF, VXOP_BR, Label);
   };
   if (I.isUnconditional()) {
     Branch(I.getSuccessor(0), true);
@@ -93,40 +83,40 @@ void VarnexGenerator::TranslateBr(const BranchInst &I) {
       Type *Scalar = AT->getScalarType();
       if (Scalar->isIntegerTy() && Scalar->getIntegerBitWidth() < 32) {
         VarnexOperand *Wide = NewTempOperand(VXFMT_U32, Cond->ComponentCount);
-        (AppendVarnexInstOp158(VF, SetOperandSignedness(Cond, false)))->Dest =
+        (EmitPlainInst(VF, VXOP_MOV, SetOperandSignedness(Cond, false)))->Dest =
             Wide;
         Cond = Wide;
       }
     }
   }
-  AppendVarnexInstOp148(VF, Cond);
+  EmitPlainInst(VF, VXOP_IF, Cond);
   Branch(T, false);
-  AppendVarnexInst(VF, OpElse, nullptr, 0);
+  EmitPlainInst(VF, VXOP_ELSE, {});
   Branch(F, false);
-  AppendVarnexInst(VF, OpEndIf, nullptr, 0);
+  EmitPlainInst(VF, VXOP_ENDIF, {});
 }
 
 void VarnexGenerator::TranslateSwitch(const SwitchInst &I) {
   VarnexFunction *VF = mCurrentFunction;
   const BasicBlock *P = I.getParent();
   VarnexOperand *V = GetValueOperand(I.getCondition(), VXFMT_UNTYPED, SignKeep);
-  AddVarnexInst(VF, OpSwitch, &V, 1);
+  EmitPlainInst(VF, VXOP_SWITCH, V);
   for (const auto &Case : I.cases()) {
     uint32_t Value =
         static_cast<uint32_t>(Case.getCaseValue()->getValue().getSExtValue());
-    AppendVarnexInstOp150(VF, GetImmediateOperand(Value, VXFMT_U32));
+    EmitPlainInst(VF, VXOP_CASE, GetImmediateOperand(Value, VXFMT_U32));
     const BasicBlock *Target = Case.getCaseSuccessor();
     EmitPhiMoves(Target, P);
     VarnexOperand *Label = GetValueOperand(Target, VXFMT_UNTYPED, SignKeep);
-    AppendVarnexInst(VF, OpBranch, &Label, 1);
-    AppendVarnexInst(VF, OpBreak, nullptr, 0);
+    EmitPlainInst(VF, VXOP_BR, Label);
+    EmitPlainInst(VF, VXOP_BREAK, {});
   }
   if (const BasicBlock *Default = I.getDefaultDest()) {
-    AddVarnexInstNoOperands(VF, OpDefault);
+    EmitNoOperandInst(VF, VXOP_DEFAULT);
     EmitPhiMoves(Default, P);
     VarnexOperand *Label = GetValueOperand(Default, VXFMT_UNTYPED, SignKeep);
-    AddVarnexInst(VF, OpBranch, &Label, 1);
-    AddVarnexInstNoOperands(VF, OpBreak);
+    EmitPlainInst(VF, VXOP_BR, Label);
+    EmitNoOperandInst(VF, VXOP_BREAK);
   }
-  AddVarnexInstNoOperands(VF, OpEndSwitch);
+  EmitNoOperandInst(VF, VXOP_ENDSWITCH);
 }

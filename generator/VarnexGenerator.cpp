@@ -250,7 +250,7 @@ VarnexFunction *VarnexGenerator::CreateVarnexFunction(const Function *F) {
   }
 
   VarnexOperand *Self = GetValueOperand(F, VXFMT_UNTYPED, SignKeep);
-  AddVarnexInst(VF, VXOP_FUNCTION, &Self, 1);
+  EmitPlainInst(VF, VXOP_FUNC, Self);
   mVarnexFunctions.push_back(VF);
   return VF;
 }

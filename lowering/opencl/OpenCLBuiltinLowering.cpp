@@ -23,17 +23,6 @@ using namespace llvm;
 
 namespace {
 
-enum : uint32_t {
-  OpImageFence = 108,
-  OpBreak = 130,
-  OpSwitch = 149,
-  OpCase = 150,
-  OpDefault = 151,
-  OpEndSwitch = 152,
-  OpLocalFence = 197,
-  OpGlobalFence = 199,
-};
-
 const ConstantInt *constantArg(const CallInst &I, unsigned N) {
   return N < I.arg_size() ? dyn_cast<ConstantInt>(I.getArgOperand(N)) : nullptr;
 }
@@ -67,25 +56,23 @@ void emitActualLocalSize(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *Result = G.GetValueOperand(&I, VXFMT_U32);
   VarnexOperand *Dimension =
       G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(0)), 0);
-  auto Emit = [&](uint32_t Opcode, VarnexOperand *Source = nullptr) {
-    VarnexOperand *Sources[1] = {Source};
-    AddVarnexInst(F, Opcode, Sources, Source ? 1 : 0);
+  auto Emit = [&](VarnexOpcode Opcode, VarnexOperand *Source = nullptr) {
+    EmitPlainInst(F, Opcode, makeArrayRef(&Source, Source ? 1 : 0));
   };
   auto Copy = [&](unsigned D) {
-    VarnexOperand *Sources[1] = {G.GetLocalSizeOperand(D)};
-    AddVarnexInst(F, VXOP_COPY, Sources, 1)->Dest = Result;
+    EmitCopyInst(F, Result, G.GetLocalSizeOperand(D));
   };
-  Emit(OpSwitch, Dimension);
-  Emit(OpCase, G.GetImmediateOperand(0, VXFMT_U32));
+  Emit(VXOP_SWITCH, Dimension);
+  Emit(VXOP_CASE, G.GetImmediateOperand(0, VXFMT_U32));
   Copy(0);
-  Emit(OpBreak);
-  Emit(OpCase, G.GetImmediateOperand(1, VXFMT_U32));
+  Emit(VXOP_BREAK);
+  Emit(VXOP_CASE, G.GetImmediateOperand(1, VXFMT_U32));
   Copy(1);
-  Emit(OpBreak);
-  Emit(OpDefault);
+  Emit(VXOP_BREAK);
+  Emit(VXOP_DEFAULT);
   Copy(2);
-  Emit(OpBreak);
-  Emit(OpEndSwitch);
+  Emit(VXOP_BREAK);
+  Emit(VXOP_ENDSWITCH);
 }
 
 void emitWorkItemFence(VarnexGenerator &G, const CallInst &I) {
@@ -95,13 +82,14 @@ void emitWorkItemFence(VarnexGenerator &G, const CallInst &I) {
     return;
   static const struct {
     uint64_t Bit;
-    uint32_t Opcode;
-  } Fences[] = {{2, OpGlobalFence}, {1, OpLocalFence}, {4, OpImageFence}};
+    VarnexOpcode Opcode;
+  } Fences[] = {
+      {2, VXOP_FENCE_GLOBAL}, {1, VXOP_FENCE_LOCAL}, {4, VXOP_FENCE_IMAGE}};
   for (const auto &Fence : Fences)
     if (Flags & Fence.Bit)
-      AddVarnexInstNoOperands(G.getCurrentVarnexFunction(), Fence.Opcode,
-                              static_cast<uint32_t>(Order),
-                              static_cast<uint32_t>(Scope));
+      EmitNoOperandInst(G.getCurrentVarnexFunction(), Fence.Opcode,
+                        static_cast<uint32_t>(Order),
+                        static_cast<uint32_t>(Scope));
 }
 
 // Whether the mangled name's last parameter code is an unsigned integer.
