@@ -478,6 +478,9 @@ bool HalfSupport::runOnFunction(Function &F) {
 }
 
 bool HalfSupport::runOnModule(Module &M) {
+  // The conversions are the previous module's functions, keyed by types
+  // that may come back at the same address.
+  Conversions.clear();
   Mod = &M;
   CI = &getAnalysis<ComputeInfo>();
   bool Changed = false;

@@ -5,8 +5,9 @@
 // pipeline made for it alone; then all of them go through the kept
 // pipelines, forwards, backwards and each twice in a row, alternating two
 // option sets, each from a fresh parse in a fresh context, so that new
-// values land at addresses an earlier module freed. Every compile must give
-// the program the fresh pipeline gave.
+// values land at addresses an earlier module freed; and one after another
+// in one context. Every compile must give the program the fresh pipeline
+// gave.
 //
 //===----------------------------------------------------------------------===//
 
@@ -87,8 +88,8 @@ ZRCTargetMachine::ZRCTMOptions optionSet(unsigned Set) {
 // The result and every kernel's program as text; a fresh pipeline when
 // Fresh (a caller's pass, even one that does nothing, keeps the pipeline
 // from being kept).
-std::string compile(const Kernel &K, unsigned Set, bool Fresh) {
-  LLVMContext Ctx;
+std::string compile(LLVMContext &Ctx, const Kernel &K, unsigned Set,
+                    bool Fresh) {
   std::unique_ptr<Module> M = vxtest::parseIR(Ctx, K.Text);
   if (!M)
     return "no module";
@@ -106,6 +107,11 @@ std::string compile(const Kernel &K, unsigned Set, bool Fresh) {
   OS.flush();
   vxtools::releaseProgram(P);
   return Out;
+}
+
+std::string compile(const Kernel &K, unsigned Set, bool Fresh) {
+  LLVMContext Ctx;
+  return compile(Ctx, K, Set, Fresh);
 }
 
 TEST(PipelineReuse, KeptPipelinesCompileLikeFreshOnesInAnyOrder) {
@@ -134,3 +140,18 @@ TEST(PipelineReuse, KeptPipelinesCompileLikeFreshOnesInAnyOrder) {
 }
 
 } // namespace
+
+// A driver may keep one context for many modules: types then keep their
+// addresses from one module to the next, so a table keyed by type that
+// outlives its module hands the next one a function of the freed module.
+TEST(PipelineReuse, ModulesOfOneContextCompileLikeFreshOnes) {
+  std::vector<Kernel> Kernels = diffKernels();
+  ASSERT_GE(Kernels.size(), 2u);
+  LLVMContext Ctx;
+  for (const Kernel &K : Kernels) {
+    std::string Expected = compile(K, 0, /*Fresh=*/true);
+    for (int Round = 0; Round < 2; ++Round)
+      EXPECT_EQ(compile(Ctx, K, 0, /*Fresh=*/false), Expected)
+          << K.Name << ", round " << Round;
+  }
+}
