@@ -59,7 +59,10 @@ bool VarnexGenerator::runOnModule(Module &M) {
 
   if (isRenderScriptModule()) {
     // The kernel stream writer of RenderScript is a later piece of work.
-    report_fatal_error("RenderScript kernel streams are not built yet");
+    LogMessage(VX_LOG_ERROR, "RenderScript kernel streams are not built yet");
+    if (mTargetMachine)
+      mTargetMachine->setCompileFailed();
+    return false;
   }
   if (Count == 0)
     return false;
