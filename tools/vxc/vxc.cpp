@@ -172,6 +172,10 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run,
   std::string Error;
   std::vector<uint8_t> PrintfBuffer;
   const VarnexKernelRecord &K = Program.Kernels[Index];
+  if (!vxeval::checkLaunch(Run, vxeval::emulatorSignature(K), Error)) {
+    errs() << "vxc: " << RunPath << ": " << Error << "\n";
+    return 1;
+  }
   if (!vxeval::launchKernel(K, Run.Range, Run.Args, Error, &Program,
                             &PrintfBuffer)) {
     errs() << "vxc: kernel '" << Run.Kernel << "': " << Error << "\n";
