@@ -96,7 +96,7 @@ void VarnexGenerator::TranslateIntrinsicCall(const CallInst &I) {
   case dbg_value:
     return;
   case bswap:
-  case copysign:
+  case kvt::copysign:
   case ctlz:
   case ctpop:
   case cttz:
