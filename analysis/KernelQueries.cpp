@@ -10,7 +10,7 @@
 #include "ComputeInfo.h"
 #include "ComputeInfoHelpers.h"
 #include "Utility.h"
-#include "opencl2/CoefficientUpdate.h"
+#include "analysis/CoefficientUpdate.h"
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"

@@ -12,7 +12,7 @@
 #include "ComputeInfoHelpers.h"
 #include "GLCommonTypes.h"
 #include "Utility.h"
-#include "renderscript/RSTypes.h"
+#include "analysis/RSTypes.h"
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"

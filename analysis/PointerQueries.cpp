@@ -17,8 +17,8 @@
 #include "ComputeInfoHelpers.h"
 #include "LogMessage.h"
 #include "Utility.h"
+#include "analysis/RSTypes.h"
 #include "platform/kvt/VxIntrinsics.h"
-#include "renderscript/RSTypes.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"

@@ -11,7 +11,7 @@
 #include "generator/VarnexGenerator.h"
 
 #include "ComputeInfo.h"
-#include "opencl2/CoefficientUpdate.h"
+#include "analysis/CoefficientUpdate.h"
 #include "utility/TypeLayout.h"
 
 #include "llvm/IR/Constants.h"

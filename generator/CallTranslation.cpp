@@ -12,8 +12,8 @@
 #include "utility/TypeLayout.h"
 
 #include "ComputeInfo.h"
-#include "lowering/Lowering.h"
-#include "opencl2/CoefficientUpdate.h"
+#include "analysis/CoefficientUpdate.h"
+#include "generator/CallLowering.h"
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/IR/Function.h"

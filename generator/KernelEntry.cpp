@@ -12,7 +12,7 @@
 #include "ComputeInfo.h"
 #include "ComputeProgram.h"
 #include "ZRCTargetMachine.h"
-#include "lowering/Lowering.h"
+#include "generator/CallLowering.h"
 #include "platform/kvt/VxIntrinsics.h"
 #include "utility/KernelList.h"
 #include "utility/Names.h"

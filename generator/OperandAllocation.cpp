@@ -12,9 +12,9 @@
 
 #include "ComputeInfo.h"
 #include "GLCommonTypes.h"
-#include "opencl2/CoefficientUpdate.h"
+#include "analysis/CoefficientUpdate.h"
+#include "analysis/RSTypes.h"
 #include "platform/kvt/VxFastMath.h"
-#include "renderscript/RSTypes.h"
 #include "utility/TypeLayout.h"
 
 #include "llvm/ADT/APFloat.h"

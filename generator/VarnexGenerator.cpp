@@ -12,7 +12,7 @@
 #include "ComputeProgram.h"
 #include "LogMessage.h"
 #include "ZRCTargetMachine.h"
-#include "opencl2/CoefficientUpdate.h"
+#include "analysis/CoefficientUpdate.h"
 #include "utility/TypeLayout.h"
 
 #include "llvm/IR/DerivedTypes.h"

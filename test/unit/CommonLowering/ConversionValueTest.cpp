@@ -8,7 +8,7 @@
 
 #include "test/unit/Handlers/HandlerFixture.h"
 
-#include "lowering/CommonLowering.h"
+#include "lowering/common/CommonLowering.h"
 
 #include <cfenv>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "test/unit/Handlers/HandlerFixture.h"
 
-#include "lowering/Lowering.h"
+#include "generator/CallLowering.h"
 
 #include <string>
 

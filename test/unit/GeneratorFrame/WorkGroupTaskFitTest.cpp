@@ -1,6 +1,6 @@
 //===- WorkGroupTaskFitTest.cpp - Does a work-group fit one task ----------===//
 
-#include "lowering/Lowering.h"
+#include "generator/CallLowering.h"
 
 #include "gtest/gtest.h"
 

@@ -6,7 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "lowering/Lowering.h"
+#include "generator/CallLowering.h"
 
 using namespace llvm;
 

@@ -10,7 +10,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "lowering/CommonLowering.h"
+#include "lowering/common/CommonLowering.h"
 
 #include "Utility.h"
 #include "VarnexCompile.h"

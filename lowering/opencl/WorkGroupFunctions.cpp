@@ -8,7 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "lowering/WorkGroupFunctions.h"
+#include "lowering/opencl/WorkGroupFunctions.h"
 
 #include "ComputeInfo.h"
 #include "ZRCTargetMachine.h"

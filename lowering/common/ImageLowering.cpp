@@ -6,7 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "lowering/CommonLowering.h"
+#include "lowering/common/CommonLowering.h"
 
 #include "ComputeInfo.h"
 #include "ZRCTargetMachine.h"

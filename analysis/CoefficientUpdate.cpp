@@ -1,6 +1,6 @@
 //===- CoefficientUpdate.cpp - Finding coefficient update tasks -----------===//
 
-#include "opencl2/CoefficientUpdate.h"
+#include "analysis/CoefficientUpdate.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"

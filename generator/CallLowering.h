@@ -1,12 +1,14 @@
-//===- Lowering.h - Built-in call lowering and back-end hand-off ----------===//
+//===- CallLowering.h - What the generator asks of the call lowering ------===//
 //
 // The generator hands every call of a declared function to these lowerings,
 // and asks the work-group fit test when it chooses a kernel's dispatch mode.
+// They are defined under lowering/, which builds on the generator; the
+// generator itself never includes the lowering.
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef VX_LOWERING_LOWERING_H
-#define VX_LOWERING_LOWERING_H
+#ifndef VX_GENERATOR_CALLLOWERING_H
+#define VX_GENERATOR_CALLLOWERING_H
 
 #include <cstdint>
 

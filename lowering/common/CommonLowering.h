@@ -5,8 +5,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef VX_LOWERING_COMMONLOWERING_H
-#define VX_LOWERING_COMMONLOWERING_H
+#ifndef VX_LOWERING_COMMON_COMMONLOWERING_H
+#define VX_LOWERING_COMMON_COMMONLOWERING_H
 
 #include "llvm/ADT/StringRef.h"
 

@@ -8,7 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "lowering/CommonLowering.h"
+#include "lowering/common/CommonLowering.h"
 
 #include "generator/VarnexGenerator.h"
 

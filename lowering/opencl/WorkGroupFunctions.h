@@ -6,8 +6,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef VX_LOWERING_WORKGROUPFUNCTIONS_H
-#define VX_LOWERING_WORKGROUPFUNCTIONS_H
+#ifndef VX_LOWERING_OPENCL_WORKGROUPFUNCTIONS_H
+#define VX_LOWERING_OPENCL_WORKGROUPFUNCTIONS_H
 
 #include <cstdint>
 

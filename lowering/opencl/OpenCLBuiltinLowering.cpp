@@ -6,8 +6,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "lowering/Lowering.h"
-#include "lowering/WorkGroupFunctions.h"
+#include "generator/CallLowering.h"
+#include "lowering/opencl/WorkGroupFunctions.h"
 
 #include "ComputeInfo.h"
 #include "LogMessage.h"

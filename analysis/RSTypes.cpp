@@ -1,6 +1,6 @@
 //===- RSTypes.cpp - Recognising the RenderScript object types ------------===//
 
-#include "renderscript/RSTypes.h"
+#include "analysis/RSTypes.h"
 
 #include "llvm/IR/DerivedTypes.h"
 

@@ -7,7 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "lowering/WorkGroupFunctions.h"
+#include "lowering/opencl/WorkGroupFunctions.h"
 
 #include "generator/VarnexGenerator.h"
 #include "utility/Names.h"

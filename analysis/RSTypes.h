@@ -7,8 +7,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef VX_RENDERSCRIPT_RSTYPES_H
-#define VX_RENDERSCRIPT_RSTYPES_H
+#ifndef VX_ANALYSIS_RSTYPES_H
+#define VX_ANALYSIS_RSTYPES_H
 
 namespace llvm {
 class Type;

@@ -8,8 +8,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef VX_OPENCL2_COEFFICIENTUPDATE_H
-#define VX_OPENCL2_COEFFICIENTUPDATE_H
+#ifndef VX_ANALYSIS_COEFFICIENTUPDATE_H
+#define VX_ANALYSIS_COEFFICIENTUPDATE_H
 
 namespace llvm {
 class Function;

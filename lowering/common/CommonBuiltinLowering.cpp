@@ -6,8 +6,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "lowering/CommonLowering.h"
-#include "lowering/Lowering.h"
+#include "generator/CallLowering.h"
+#include "lowering/common/CommonLowering.h"
 
 #include "ComputeInfo.h"
 #include "Utility.h"
