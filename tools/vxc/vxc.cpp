@@ -405,8 +405,9 @@ int main(int argc, char **argv) {
     Ok = false;
     outs() << "error: no kernel compiled: "
            << (Listed ? "every kernel failed"
-                      : "the module has no \"opencl.kernels\" node and no "
-                        "spir_kernel function")
+                      : "\"opencl.kernels\" lists no kernel (clang's "
+                        "spir_kernel functions are listed when they carry "
+                        "their argument metadata)")
            << "\n";
   }
   outs() << "result: " << (Ok ? "success" : "failure") << "\n";
