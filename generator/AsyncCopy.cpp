@@ -24,22 +24,6 @@
 using namespace llvm;
 
 namespace {
-enum : uint32_t {
-  OpAdd = 0,
-  OpSub = 3,
-  OpMul = 4,
-  OpMin = 24,
-  OpAnd = 62,
-  OpOr = 66,
-  OpShr = 67,
-  OpElse = 120,
-  OpEndIf = 121,
-  OpBranch = 142,
-  OpLabel = 143,
-  OpIf = 148,
-  OpBurstLoad = 232,
-  OpBurstStore = 233,
-};
 
 const uint32_t MaxBurstWords = 1024;
 
@@ -54,16 +38,16 @@ VarnexOperand *VarnexGenerator::copyHighWord(VarnexOperand *Address) {
 void VarnexGenerator::emitCopyLoopHead(VarnexOperand *L1, VarnexOperand *L2,
                                        VarnexOperand *Counter) {
   VarnexFunction *VF = mCurrentFunction;
-  AddVarnexInst(VF, OpLabel, &L1, 1);
-  AddVarnexInst(VF, OpIf, &Counter, 1);
-  AddVarnexInstNoOperands(VF, OpElse);
-  AddVarnexInst(VF, OpBranch, &L2, 1);
-  AddVarnexInstNoOperands(VF, OpEndIf);
+  AddVarnexInst(VF, VXOP_LABEL, &L1, 1);
+  AddVarnexInst(VF, VXOP_IF, &Counter, 1);
+  AddVarnexInstNoOperands(VF, VXOP_ELSE);
+  AddVarnexInst(VF, VXOP_BR, &L2, 1);
+  AddVarnexInstNoOperands(VF, VXOP_ENDIF);
 }
 
 void VarnexGenerator::emitCopyLoopTail(VarnexOperand *L1, VarnexOperand *L2) {
-  AddVarnexInst(mCurrentFunction, OpBranch, &L1, 1);
-  AddVarnexInst(mCurrentFunction, OpLabel, &L2, 1);
+  AddVarnexInst(mCurrentFunction, VXOP_BR, &L1, 1);
+  AddVarnexInst(mCurrentFunction, VXOP_LABEL, &L2, 1);
 }
 
 void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
@@ -101,9 +85,9 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
     VarnexOperand *X = mWorkItemInputs[0] ? mWorkItemInputs[0] : uimm(0);
     VarnexOperand *Y = mWorkItemInputs[1] ? mWorkItemInputs[1] : uimm(0);
     VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-    emitOp(OpOr, {X, Y}, T);
-    AddVarnexInst(VF, OpIf, &T, 1);
-    AddVarnexInstNoOperands(VF, OpElse);
+    emitOp(VXOP_OR, {X, Y}, T);
+    AddVarnexInst(VF, VXOP_IF, &T, 1);
+    AddVarnexInstNoOperands(VF, VXOP_ELSE);
   }
 
   auto Advance = [&](VarnexOperand *&Ptr, VarnexOperand *Bytes) {
@@ -121,19 +105,19 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
       copyTo(D, Dst);
       for (uint32_t Rem = Total; Rem > 0;) {
         uint32_t K = std::min(Rem, MaxBurstWords);
-        emitOp(OpBurstStore,
+        emitOp(VXOP_BURST_STORE,
                {copyHighWord(D), comp(D, 0), uimm(K),
                 GetMemoryOperand(Src, Total - Rem, VXFMT_UNTYPED, 0)});
         Rem -= K;
         if (Rem) {
           VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-          emitOp(OpMul, {uimm(K), uimm(4)}, T);
+          emitOp(VXOP_MUL, {uimm(K), uimm(4)}, T);
           Advance(D, T);
         }
       }
     } else {
       VarnexOperand *N = NewTempOperand(VXFMT_U32, 1);
-      emitOp(OpMul, {Cnt, uimm(L)}, N);
+      emitOp(VXOP_MUL, {Cnt, uimm(L)}, N);
       VarnexOperand *D = NewTempOperand(Dst->Format, Dst->ComponentCount, DstV);
       copyTo(D, Dst);
       VarnexOperand *S = NewTempOperand(Src->Format, 1, SrcV);
@@ -144,14 +128,14 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
       copyTo(R, N);
       emitCopyLoopHead(L1, L2, R);
       VarnexOperand *MinSrc[2] = {R, uimm(MaxBurstWords)};
-      AppendVarnexInst(VF, OpMin, MinSrc, 2)->Dest = K;
-      emitOp(OpBurstStore, {copyHighWord(D), comp(D, 0), K,
-                            GetMemoryOperand(S, 0, VXFMT_UNTYPED, 0)});
+      AppendVarnexInst(VF, VXOP_MIN, MinSrc, 2)->Dest = K;
+      emitOp(VXOP_BURST_STORE, {copyHighWord(D), comp(D, 0), K,
+                                GetMemoryOperand(S, 0, VXFMT_UNTYPED, 0)});
       VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-      emitOp(OpMul, {K, uimm(4)}, T);
+      emitOp(VXOP_MUL, {K, uimm(4)}, T);
       Advance(D, T);
-      emitOp(OpAdd, {S, K}, S);
-      emitOp(OpSub, {R, K}, R);
+      emitOp(VXOP_ADD, {S, K}, S);
+      emitOp(VXOP_SUB, {R, K}, R);
       emitCopyLoopTail(L1, L2);
     }
   } else if (Wide && ToLocal && (C || WordElements)) {
@@ -163,12 +147,12 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
       copyTo(S, Src);
       for (uint32_t Rem = Words; Rem > 0;) {
         uint32_t K = std::min(Rem, MaxBurstWords);
-        emitOp(OpBurstLoad, {copyHighWord(S), comp(S, 0), uimm(K)},
+        emitOp(VXOP_BURST_LOAD, {copyHighWord(S), comp(S, 0), uimm(K)},
                GetMemoryOperand(Dst, Words - Rem, VXFMT_UNTYPED, 0));
         Rem -= K;
         if (Rem) {
           VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-          emitOp(OpMul, {uimm(K), uimm(4)}, T);
+          emitOp(VXOP_MUL, {uimm(K), uimm(4)}, T);
           Advance(S, T);
         }
       }
@@ -182,18 +166,18 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
           VarnexOperand *Wd = GetMemoryOperand(Dst, E / Per, VXFMT_UNTYPED, 0);
           unsigned Shift = (E % Per) * W * 8;
           if (Shift == 0) {
-            emitOp(OpAnd, {Wd, Mask}, X);
+            emitOp(VXOP_AND, {Wd, Mask}, X);
           } else if (Shift + W * 8 == 32) {
-            emitOp(OpShr, {Wd, uimm(Shift)}, X);
+            emitOp(VXOP_LSHR, {Wd, uimm(Shift)}, X);
           } else {
-            emitOp(OpShr, {Wd, uimm(Shift)}, X);
-            emitOp(OpAnd, {X, Mask}, X);
+            emitOp(VXOP_LSHR, {Wd, uimm(Shift)}, X);
+            emitOp(VXOP_AND, {X, Mask}, X);
           }
         }
       }
     } else {
       VarnexOperand *N = NewTempOperand(VXFMT_U32, 1);
-      emitOp(OpMul, {Cnt, uimm(L)}, N);
+      emitOp(VXOP_MUL, {Cnt, uimm(L)}, N);
       VarnexOperand *D = NewTempOperand(Dst->Format, 1, DstV);
       copyTo(D, Dst);
       VarnexOperand *S = NewTempOperand(Src->Format, Src->ComponentCount, SrcV);
@@ -203,14 +187,14 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
       VarnexOperand *R = NewTempOperand(VXFMT_U32, 1);
       copyTo(R, N);
       emitCopyLoopHead(L1, L2, R);
-      emitOp(OpMin, {R, uimm(MaxBurstWords)}, K);
-      emitOp(OpBurstLoad, {copyHighWord(S), comp(S, 0), K},
+      emitOp(VXOP_MIN, {R, uimm(MaxBurstWords)}, K);
+      emitOp(VXOP_BURST_LOAD, {copyHighWord(S), comp(S, 0), K},
              GetMemoryOperand(D, 0, VXFMT_UNTYPED, 0));
       VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-      emitOp(OpMul, {K, uimm(4)}, T);
+      emitOp(VXOP_MUL, {K, uimm(4)}, T);
       Advance(S, T);
-      emitOp(OpAdd, {D, K}, D);
-      emitOp(OpSub, {R, K}, R);
+      emitOp(VXOP_ADD, {D, K}, D);
+      emitOp(VXOP_SUB, {R, K}, R);
       emitCopyLoopTail(L1, L2);
     }
   } else if (WordElements && C) {
@@ -242,7 +226,7 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
     for (uint32_t K = 0; K < Total; ++K) {
       if (ToLocal) {
         EmitMemoryLoad(Src, K, 1, 1)->Dest = E;
-        emitOp(OpAnd, {E, Mask}, GetMemoryOperand(Dst, K, VXFMT_UNTYPED, 0));
+        emitOp(VXOP_AND, {E, Mask}, GetMemoryOperand(Dst, K, VXFMT_UNTYPED, 0));
       } else {
         SetVarnexInstDest(*this, EmitPointerAdd(Dst, uimm(K * W)), A);
         VarnexOperand *V =
@@ -267,12 +251,12 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
       if (ToLocal) {
         EmitMemoryLoad(S, 0, L, 1)->Dest = GetMemoryOperand(D, 0, Fmt, L);
         Advance(S, uimm(L * 4));
-        emitOp(OpAdd, {D, GetImmediateOperand(1, D->Format)}, D);
+        emitOp(VXOP_ADD, {D, GetImmediateOperand(1, D->Format)}, D);
       } else {
         EmitMemoryStore(D, ResizeOperand(GetMemoryOperand(S, 0, Fmt, L), L, 0),
                         L);
         Advance(D, uimm(L * 4));
-        emitOp(OpAdd, {S, GetImmediateOperand(1, S->Format)}, S);
+        emitOp(VXOP_ADD, {S, GetImmediateOperand(1, S->Format)}, S);
       }
     } else {
       VarnexOperand *Mask = uimm(W == 1 ? 0xFF : 0xFFFF);
@@ -280,7 +264,7 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
       for (unsigned J = 0; J < L; ++J) {
         if (ToLocal) {
           EmitMemoryLoad(S, 0, 1, 1)->Dest = E;
-          emitOp(OpAnd, {E, Mask}, GetMemoryOperand(D, J, Fmt, L));
+          emitOp(VXOP_AND, {E, Mask}, GetMemoryOperand(D, J, Fmt, L));
           Advance(S, uimm(W));
         } else {
           EmitMemoryStore(D, GetMemoryOperand(S, J, Fmt, L), 1);
@@ -288,13 +272,13 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
         }
       }
       VarnexOperand *LocalSide = ToLocal ? D : S;
-      emitOp(OpAdd, {LocalSide, GetImmediateOperand(1, LocalSide->Format)},
+      emitOp(VXOP_ADD, {LocalSide, GetImmediateOperand(1, LocalSide->Format)},
              LocalSide);
     }
-    emitOp(OpSub, {Cnt1, GetImmediateOperand(1, Cnt1->Format)}, Cnt1);
+    emitOp(VXOP_SUB, {Cnt1, GetImmediateOperand(1, Cnt1->Format)}, Cnt1);
     emitCopyLoopTail(L1, L2);
   }
 
   if (!Task)
-    AddVarnexInstNoOperands(VF, OpEndIf);
+    AddVarnexInstNoOperands(VF, VXOP_ENDIF);
 }

@@ -21,9 +21,7 @@
 
 using namespace llvm;
 
-namespace {
-enum : uint32_t { OpCall = 122 };
-} // namespace
+namespace {} // namespace
 
 void VarnexGenerator::TranslateCall(const CallInst &I) {
   const Function *Callee =
@@ -78,7 +76,7 @@ void VarnexGenerator::TranslateCall(const CallInst &I) {
         CalleeVF->StackOperand;
 
   VarnexOperand *Self = GetValueOperand(Callee, VXFMT_UNTYPED, SignKeep);
-  AppendVarnexInst(Caller, OpCall, &Self, 1);
+  AppendVarnexInst(Caller, VXOP_CALL, &Self, 1);
 
   if (!I.getType()->isVoidTy() && !I.use_empty() && CalleeVF->ReturnOperand) {
     VarnexOperand *Result = GetValueOperand(&I, VXFMT_UNTYPED, SignKeep);

@@ -20,17 +20,7 @@
 
 using namespace llvm;
 
-namespace {
-enum : uint32_t {
-  OpBranch = 142,
-  OpElse = 120,
-  OpEndIf = 121,
-  OpSwitch = 149,
-  OpBreak = 130,
-  OpDefault = 151,
-  OpEndSwitch = 152,
-};
-} // namespace
+namespace {} // namespace
 
 void VarnexGenerator::TranslateRet(const ReturnInst &I) {
   VarnexFunction *VF = mCurrentFunction;
@@ -48,7 +38,7 @@ void VarnexGenerator::TranslateRet(const ReturnInst &I) {
       psCI->mExecutionModel == ComputeInfo::EM_Fragment &&
       F->getParent()->getNamedMetadata("blend.reserve_temp"))
     InvalidateKernel("Fragment output copies are not built yet");
-  AppendVarnexInst(VF, VXOP_RETURN, nullptr, 0);
+  AppendVarnexInst(VF, VXOP_RET, nullptr, 0);
 }
 
 void VarnexGenerator::TranslateBr(const BranchInst &I) {
@@ -58,9 +48,9 @@ void VarnexGenerator::TranslateBr(const BranchInst &I) {
     EmitPhiMoves(Target, P);
     VarnexOperand *Label = GetValueOperand(Target, VXFMT_UNTYPED, SignKeep);
     if (Typed)
-      AddVarnexInst(VF, OpBranch, &Label, 1);
+      AddVarnexInst(VF, VXOP_BR, &Label, 1);
     else
-      AppendVarnexInst(VF, OpBranch, &Label, 1);
+      AppendVarnexInst(VF, VXOP_BR, &Label, 1);
   };
   if (I.isUnconditional()) {
     Branch(I.getSuccessor(0), true);
@@ -101,16 +91,16 @@ void VarnexGenerator::TranslateBr(const BranchInst &I) {
   }
   AppendVarnexInstOp148(VF, Cond);
   Branch(T, false);
-  AppendVarnexInst(VF, OpElse, nullptr, 0);
+  AppendVarnexInst(VF, VXOP_ELSE, nullptr, 0);
   Branch(F, false);
-  AppendVarnexInst(VF, OpEndIf, nullptr, 0);
+  AppendVarnexInst(VF, VXOP_ENDIF, nullptr, 0);
 }
 
 void VarnexGenerator::TranslateSwitch(const SwitchInst &I) {
   VarnexFunction *VF = mCurrentFunction;
   const BasicBlock *P = I.getParent();
   VarnexOperand *V = GetValueOperand(I.getCondition(), VXFMT_UNTYPED, SignKeep);
-  AddVarnexInst(VF, OpSwitch, &V, 1);
+  AddVarnexInst(VF, VXOP_SWITCH, &V, 1);
   for (const auto &Case : I.cases()) {
     uint32_t Value =
         static_cast<uint32_t>(Case.getCaseValue()->getValue().getSExtValue());
@@ -118,15 +108,15 @@ void VarnexGenerator::TranslateSwitch(const SwitchInst &I) {
     const BasicBlock *Target = Case.getCaseSuccessor();
     EmitPhiMoves(Target, P);
     VarnexOperand *Label = GetValueOperand(Target, VXFMT_UNTYPED, SignKeep);
-    AppendVarnexInst(VF, OpBranch, &Label, 1);
-    AppendVarnexInst(VF, OpBreak, nullptr, 0);
+    AppendVarnexInst(VF, VXOP_BR, &Label, 1);
+    AppendVarnexInst(VF, VXOP_BREAK, nullptr, 0);
   }
   if (const BasicBlock *Default = I.getDefaultDest()) {
-    AddVarnexInstNoOperands(VF, OpDefault);
+    AddVarnexInstNoOperands(VF, VXOP_DEFAULT);
     EmitPhiMoves(Default, P);
     VarnexOperand *Label = GetValueOperand(Default, VXFMT_UNTYPED, SignKeep);
-    AddVarnexInst(VF, OpBranch, &Label, 1);
-    AddVarnexInstNoOperands(VF, OpBreak);
+    AddVarnexInst(VF, VXOP_BR, &Label, 1);
+    AddVarnexInstNoOperands(VF, VXOP_BREAK);
   }
-  AddVarnexInstNoOperands(VF, OpEndSwitch);
+  AddVarnexInstNoOperands(VF, VXOP_ENDSWITCH);
 }

@@ -25,7 +25,6 @@
 using namespace llvm;
 
 namespace {
-enum : uint32_t { OpLabel = 143 };
 
 bool sameLocation(const VarnexOperand &A, const VarnexOperand &B) {
   return A.RegisterType == B.RegisterType && A.Format == B.Format &&
@@ -90,7 +89,7 @@ void VarnexGenerator::TranslateFunction(const Function &F) {
   VarnexFunction *VF = mCurrentFunction;
   for (const BasicBlock *BB : LayOutBlocks(F)) {
     VarnexOperand *Label = GetValueOperand(BB, VXFMT_UNTYPED, SignKeep);
-    AppendVarnexInst(VF, OpLabel, &Label, 1);
+    AppendVarnexInst(VF, VXOP_LABEL, &Label, 1);
     for (const Instruction &I : *BB) {
       if (isa<PHINode>(I))
         continue;

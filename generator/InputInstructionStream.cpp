@@ -144,13 +144,13 @@ void VarnexGenerator::EmitProgram(VarnexInputInst **Array,
     F->ReturnPosition = VX_RETURN_POSITION_UNSET;
     for (const VarnexInst *I : F->Instructions) {
       N += EmitInputInstructions(I, Records + Start + N);
-      if (I->Opcode == VXOP_RETURN)
+      if (I->Opcode == VXOP_RET)
         F->ReturnPosition = F->ReturnPosition == VX_RETURN_POSITION_UNSET
                                 ? N
                                 : VX_RETURN_POSITION_SEVERAL;
     }
-    if (N == 0 || Records[Start + N - 1].Opcode != VXOP_RETURN)
-      Records[Start + N++].Opcode = VXOP_RETURN;
+    if (N == 0 || Records[Start + N - 1].Opcode != VXOP_RET)
+      Records[Start + N++].Opcode = VXOP_RET;
     Written = Start + N;
 
     const VarnexOperand *Label = F->getLabelOperand();

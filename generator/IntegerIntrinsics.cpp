@@ -20,37 +20,6 @@ using namespace llvm;
 
 namespace {
 
-enum : uint32_t {
-  OpAdd = 0,
-  OpSub = 3,
-  OpMul = 4,
-  OpMulAdd = 5,
-  OpMin = 24,
-  OpMax = 25,
-  OpAbs = 28,
-  OpLess = 54,
-  OpNotEqual = 55,
-  OpSelect = 56,
-  OpAnd = 62,
-  OpOr = 66,
-  OpAShr = 64,
-  OpShr = 67,
-  OpXor = 68,
-  OpRotate = 69,
-  OpMul32Wide = 176,
-  OpAddCarry = 190,
-  OpMulAddWide = 191,
-  // Word pairs.
-  OpAdd64 = 2,
-  OpMul64 = 245,
-  OpSub64 = 246,
-  OpAbs64 = 252,
-  OpRotate64 = 254,
-  OpMulHigh64 = 255,
-  OpLess64 = 260,
-  OpAddHigh64 = 262,
-};
-
 enum WidthClass { W8, W16, W32, W64, WOther };
 
 WidthClass classOf(uint32_t Format) {
@@ -104,7 +73,7 @@ void VarnexGenerator::translateOverflowIntrinsic(const CallInst &I,
   case kvt::uadd_with_overflow:
   case kvt::umul_with_overflow: {
     VarnexInst *Rec = emitOp(
-        Id == kvt::uadd_with_overflow ? OpAddCarry : OpMul32Wide, {A, B});
+        Id == kvt::uadd_with_overflow ? VXOP_ADD_CARRY : VXOP_MUL_WIDE, {A, B});
     Rec->Dest = Low;
     Rec->Dest2 = Bit;
     break;
@@ -112,8 +81,8 @@ void VarnexGenerator::translateOverflowIntrinsic(const CallInst &I,
   case kvt::usub_with_overflow:
     // The carry of a + (-b) is the opposite of a borrow (and is 0 for
     // b = 0), so the borrow is the comparison itself.
-    emitOp(OpSub, {A, B}, Low);
-    emitOp(OpLess, {A, B}, Bit);
+    emitOp(VXOP_SUB, {A, B}, Low);
+    emitOp(VXOP_LT, {A, B}, Bit);
     break;
   case kvt::sadd_with_overflow:
   case kvt::ssub_with_overflow: {
@@ -121,28 +90,28 @@ void VarnexGenerator::translateOverflowIntrinsic(const CallInst &I,
     // impossible: bit 31 of (a ^ s) & (b ^ s) for a sum, of
     // (a ^ b) & (a ^ s) for a difference.
     bool Sub = Id == kvt::ssub_with_overflow;
-    emitOp(Sub ? OpSub : OpAdd, {A, B}, Low);
+    emitOp(Sub ? VXOP_SUB : VXOP_ADD, {A, B}, Low);
     VarnexOperand *T1 = NewTempOperand(VXFMT_U32, 1);
     VarnexOperand *T2 = NewTempOperand(VXFMT_U32, 1);
-    emitOp(OpXor, {A, Low}, T1);
-    emitOp(OpXor, {Sub ? A : B, Sub ? B : Low}, T2);
-    emitOp(OpAnd, {T1, T2}, T1);
-    emitOp(OpShr, {T1, uimm(31)}, Bit);
+    emitOp(VXOP_XOR, {A, Low}, T1);
+    emitOp(VXOP_XOR, {Sub ? A : B, Sub ? B : Low}, T2);
+    emitOp(VXOP_AND, {T1, T2}, T1);
+    emitOp(VXOP_LSHR, {T1, uimm(31)}, Bit);
     break;
   }
   default: {
     // The product fits when its high word is the sign of its low word.
     VarnexOperand *High = NewTempOperand(VXFMT_S32, 1);
-    VarnexInst *Rec = emitOp(OpMul32Wide, {A, B});
+    VarnexInst *Rec = emitOp(VXOP_MUL_WIDE, {A, B});
     Rec->Dest = Low;
     Rec->Dest2 = High;
     VarnexOperand *SignWord = NewTempOperand(VXFMT_S32, 1);
-    emitOp(OpAShr, {Low, uimm(31)}, SignWord);
-    emitOp(OpNotEqual, {High, SignWord}, Bit);
+    emitOp(VXOP_ASHR, {Low, uimm(31)}, SignWord);
+    emitOp(VXOP_NE, {High, SignWord}, Bit);
     break;
   }
   }
-  emitOp(OpSelect, {Bit, One, Zero}, Bit);
+  emitOp(VXOP_SELECT, {Bit, One, Zero}, Bit);
 }
 
 // The exact result in 32 bits, wrapped to the narrow width; it overflowed
@@ -157,18 +126,19 @@ void VarnexGenerator::translateNarrowOverflow(const CallInst &I, unsigned Id,
   VarnexOperand *WA = NewTempOperand(Wide, 1), *WB = NewTempOperand(Wide, 1);
   copyTo(WA, A);
   copyTo(WB, B);
-  uint32_t Op =
-      Id == kvt::sadd_with_overflow || Id == kvt::uadd_with_overflow   ? OpAdd
-      : Id == kvt::ssub_with_overflow || Id == kvt::usub_with_overflow ? OpSub
-                                                                       : OpMul;
+  uint32_t Op = Id == kvt::sadd_with_overflow || Id == kvt::uadd_with_overflow
+                    ? VXOP_ADD
+                : Id == kvt::ssub_with_overflow || Id == kvt::usub_with_overflow
+                    ? VXOP_SUB
+                    : VXOP_MUL;
   VarnexOperand *Exact = NewTempOperand(Wide, 1);
   emitOp(Op, {WA, WB}, Exact);
   VarnexOperand *Wrapped = NewTempOperand(A->Format, 1);
   copyTo(Wrapped, Exact);
   VarnexOperand *Bit = comp(R, 1);
   copyTo(comp(R, 0), Wrapped);
-  emitOp(OpNotEqual, {Wrapped, Exact}, Bit);
-  emitOp(OpSelect, {Bit, uimm(1), uimm(0)}, Bit);
+  emitOp(VXOP_NE, {Wrapped, Exact}, Bit);
+  emitOp(VXOP_SELECT, {Bit, uimm(1), uimm(0)}, Bit);
 }
 
 // Word pairs; the overflow bit is the struct's third component.
@@ -190,43 +160,44 @@ void VarnexGenerator::translateOverflow64(const CallInst &I, unsigned Id,
   bool Add = Id == kvt::sadd_with_overflow || Id == kvt::uadd_with_overflow;
   bool Sub = Id == kvt::ssub_with_overflow || Id == kvt::usub_with_overflow;
   if (Add || Sub) {
-    Pair(Add ? OpAdd64 : OpSub64, A, B, Lo, Hi);
+    Pair(Add ? VXOP_ADD64 : VXOP_SUB64, A, B, Lo, Hi);
     if (!Signed) {
       // A sum below an operand carried; a difference borrowed when a < b.
       VarnexOperand *UA = RetypeOperand(A, VXFMT_U32);
       if (Add)
-        emitOp(OpLess64, {Lo, Hi, comp(UA, 0), comp(UA, 1)}, Bit);
+        emitOp(VXOP_LT64, {Lo, Hi, comp(UA, 0), comp(UA, 1)}, Bit);
       else
-        emitOp(OpLess64,
+        emitOp(VXOP_LT64,
                {comp(UA, 0), comp(UA, 1), comp(RetypeOperand(B, VXFMT_U32), 0),
                 comp(RetypeOperand(B, VXFMT_U32), 1)},
                Bit);
     } else {
       VarnexOperand *T1 = NewTempOperand(VXFMT_U32, 1);
       VarnexOperand *T2 = NewTempOperand(VXFMT_U32, 1);
-      emitOp(OpXor, {comp(A, 1), Hi}, T1);
-      emitOp(OpXor, {Add ? comp(B, 1) : comp(A, 1), Add ? Hi : comp(B, 1)}, T2);
-      emitOp(OpAnd, {T1, T2}, T1);
-      emitOp(OpShr, {T1, uimm(31)}, Bit);
+      emitOp(VXOP_XOR, {comp(A, 1), Hi}, T1);
+      emitOp(VXOP_XOR, {Add ? comp(B, 1) : comp(A, 1), Add ? Hi : comp(B, 1)},
+             T2);
+      emitOp(VXOP_AND, {T1, T2}, T1);
+      emitOp(VXOP_LSHR, {T1, uimm(31)}, Bit);
     }
   } else {
     // The product fits when its high half repeats the sign of (or, unsigned,
     // is) zero.
     VarnexOperand *H = NewTempOperand(R->Format, 2);
-    Pair(OpMul64, A, B, Lo, Hi);
-    Pair(OpMulHigh64, A, B, comp(H, 0), comp(H, 1));
+    Pair(VXOP_MUL64, A, B, Lo, Hi);
+    Pair(VXOP_MULHI64, A, B, comp(H, 0), comp(H, 1));
     VarnexOperand *Ext = uimm(0);
     if (Signed) {
       Ext = NewTempOperand(VXFMT_S32, 1);
-      emitOp(OpAShr, {Hi, uimm(31)}, Ext);
+      emitOp(VXOP_ASHR, {Hi, uimm(31)}, Ext);
     }
     VarnexOperand *T1 = NewTempOperand(VXFMT_U32, 1);
     VarnexOperand *T2 = NewTempOperand(VXFMT_U32, 1);
-    emitOp(OpXor, {comp(H, 0), Ext}, T1);
-    emitOp(OpXor, {comp(H, 1), Ext}, T2);
-    emitOp(OpOr, {T1, T2}, Bit);
+    emitOp(VXOP_XOR, {comp(H, 0), Ext}, T1);
+    emitOp(VXOP_XOR, {comp(H, 1), Ext}, T2);
+    emitOp(VXOP_OR, {T1, T2}, Bit);
   }
-  emitOp(OpSelect, {Bit, uimm(1), uimm(0)}, Bit);
+  emitOp(VXOP_SELECT, {Bit, uimm(1), uimm(0)}, Bit);
 }
 
 //===----------------------------------------------------------------------===//
@@ -265,7 +236,7 @@ void VarnexGenerator::translateIntegerIntrinsic(const CallInst &I,
     VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
     VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
     bool Add = Id == zrc_addsat || Id == zrc_uaddsat;
-    VarnexInst *Rec = emitOp(Add ? OpAdd : OpSub, {A, B}, R);
+    VarnexInst *Rec = emitOp(Add ? VXOP_ADD : VXOP_SUB, {A, B}, R);
     Rec->DestModifier = A->Format == VXFMT_F32 ? 1 : 3;
     return;
   }
@@ -294,8 +265,8 @@ void VarnexGenerator::translateIntegerIntrinsic(const CallInst &I,
     VarnexOperand *R = GetValueOperand(&I);
     VarnexOperand *A =
         GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, SignSigned);
-    if (!EmitWordPairUnary(OpAbs64, R, A))
-      emitOp(OpAbs, {A}, R);
+    if (!EmitWordPairUnary(VXOP_ABS64, R, A))
+      emitOp(VXOP_ABS, {A}, R);
     return;
   }
   case zrc_rotl:
@@ -314,17 +285,17 @@ void VarnexGenerator::translateAddSubHalf(const CallInst &I, bool Signed,
 
   if (is64Bit(I.getType())) {
     if (!Sub) {
-      EmitWordPairBinary(High ? OpAddHigh64 : OpAdd64, R, A, B);
+      EmitWordPairBinary(High ? VXOP_ADDHI64 : VXOP_ADD64, R, A, B);
       return;
     }
     if (!High) {
-      EmitWordPairBinary(OpSub64, R, A, B);
+      EmitWordPairBinary(VXOP_SUB64, R, A, B);
       return;
     }
     // The high word of the exact difference is all ones exactly when
     // a < b, as for 32 bits.
     for (unsigned K = 0; 2 * K < A->ComponentCount; ++K) {
-      emitOp(OpLess64,
+      emitOp(VXOP_LT64,
              {comp(A, 2 * K), comp(A, 2 * K + 1), comp(B, 2 * K),
               comp(B, 2 * K + 1)},
              comp(R, 2 * K));
@@ -338,16 +309,16 @@ void VarnexGenerator::translateAddSubHalf(const CallInst &I, bool Signed,
     if (Sub && High) {
       // The high word of the exact difference is all ones exactly when
       // a < b; the carry of a + (-b) is the opposite of that borrow.
-      emitOp(OpLess, {A, B}, R);
+      emitOp(VXOP_LT, {A, B}, R);
       return;
     }
     VarnexOperand *T = NewTempOperand(R->Format, R->ComponentCount);
     if (Sub) {
       VarnexOperand *T2 = NewTempOperand(R->Format, R->ComponentCount);
-      AddVarnexInst(mCurrentFunction, VXOP_COPY, &B, 1, /*Flag=*/1)->Dest = T2;
+      AddVarnexInst(mCurrentFunction, VXOP_MOV, &B, 1, /*Flag=*/1)->Dest = T2;
       B = T2;
     }
-    VarnexInst *Rec = emitOp(OpAddCarry, {A, B});
+    VarnexInst *Rec = emitOp(VXOP_ADD_CARRY, {A, B});
     Rec->Dest = High ? T : R;
     Rec->Dest2 = High ? R : T;
     return;
@@ -364,13 +335,13 @@ void VarnexGenerator::translateAddSubHalf(const CallInst &I, bool Signed,
     VarnexOperand *T2 = NewTempOperand(G, B->ComponentCount);
     EmitMoveInst(A)->Dest = T1;
     EmitMoveInst(B)->Dest = T2;
-    uint32_t Op = Sub ? OpSub : OpAdd;
+    uint32_t Op = Sub ? VXOP_SUB : VXOP_ADD;
     if (!High) {
       emitOp(Op, {T1, T2}, R);
       return;
     }
     emitOp(Op, {T1, T2}, T1);
-    emitOp(OpShr, {T1, simm(Is16 ? 16 : 8)}, R);
+    emitOp(VXOP_LSHR, {T1, simm(Is16 ? 16 : 8)}, R);
     return;
   }
   default:
@@ -384,16 +355,16 @@ void VarnexGenerator::translateMulHalf(const CallInst &I, bool Signed,
   VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, Sign);
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
   VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
-  if (EmitWordPairBinary(High ? OpMulHigh64 : OpMul64, R, A, B))
+  if (EmitWordPairBinary(High ? VXOP_MULHI64 : VXOP_MUL64, R, A, B))
     return;
   switch (classOf(A->Format)) {
   case W32:
     if (!High) {
-      emitOp(OpMul, {A, B}, R);
+      emitOp(VXOP_MUL, {A, B}, R);
       return;
     } else {
       VarnexOperand *T = NewTempOperand(R->Format, R->ComponentCount);
-      VarnexInst *Rec = emitOp(OpMul32Wide, {A, B});
+      VarnexInst *Rec = emitOp(VXOP_MUL_WIDE, {A, B});
       Rec->Dest = T;
       Rec->Dest2 = R;
       return;
@@ -410,11 +381,11 @@ void VarnexGenerator::translateMulHalf(const CallInst &I, bool Signed,
     copyTo(T1, A);
     copyTo(T2, B);
     if (!High) {
-      emitOp(OpMul, {T1, T2}, R);
+      emitOp(VXOP_MUL, {T1, T2}, R);
       return;
     }
-    emitOp(OpMul, {T1, T2}, T1);
-    emitOp(OpShr, {T1, uimm(Is16 ? 16 : 8)}, R);
+    emitOp(VXOP_MUL, {T1, T2}, T1);
+    emitOp(VXOP_LSHR, {T1, uimm(Is16 ? 16 : 8)}, R);
     return;
   }
   default:
@@ -431,7 +402,7 @@ void VarnexGenerator::translateMulAdd(const CallInst &I, bool Signed,
   VarnexOperand *C = GetValueOperand(I.getArgOperand(2), VXFMT_UNTYPED, Sign);
 
   if (Kind == MadSat) {
-    VarnexInst *Rec = emitOp(OpMulAdd, {A, B, C}, R);
+    VarnexInst *Rec = emitOp(VXOP_MAD, {A, B, C}, R);
     Rec->DestModifier = A->Format == VXFMT_F32 ? 1 : 3;
     return;
   }
@@ -439,12 +410,12 @@ void VarnexGenerator::translateMulAdd(const CallInst &I, bool Signed,
   if (Kind == MadLow && is64Bit(I.getType())) {
     for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
       VarnexOperand *T = NewTempOperand(R->Format, 2);
-      VarnexInst *P = emitOp(OpMul64, {comp(A, 2 * K), comp(A, 2 * K + 1),
-                                       comp(B, 2 * K), comp(B, 2 * K + 1)});
+      VarnexInst *P = emitOp(VXOP_MUL64, {comp(A, 2 * K), comp(A, 2 * K + 1),
+                                          comp(B, 2 * K), comp(B, 2 * K + 1)});
       P->Dest = comp(T, 0);
       P->Dest2 = comp(T, 1);
-      VarnexInst *S = emitOp(OpAdd64, {comp(T, 0), comp(T, 1), comp(C, 2 * K),
-                                       comp(C, 2 * K + 1)});
+      VarnexInst *S = emitOp(VXOP_ADD64, {comp(T, 0), comp(T, 1),
+                                          comp(C, 2 * K), comp(C, 2 * K + 1)});
       S->Dest = comp(R, 2 * K);
       S->Dest2 = comp(R, 2 * K + 1);
     }
@@ -455,11 +426,11 @@ void VarnexGenerator::translateMulAdd(const CallInst &I, bool Signed,
     // The upper 64 bits of the 128-bit sum of the product and the addend
     // extended to 128 bits, added word by word with carries.
     for (unsigned K = 0; 2 * K < A->ComponentCount; ++K) {
-      VarnexInst *Lo = emitOp(OpMul64, {comp(A, 2 * K), comp(A, 2 * K + 1),
-                                        comp(B, 2 * K), comp(B, 2 * K + 1)});
+      VarnexInst *Lo = emitOp(VXOP_MUL64, {comp(A, 2 * K), comp(A, 2 * K + 1),
+                                           comp(B, 2 * K), comp(B, 2 * K + 1)});
       VarnexInst *Hi =
-          emitOp(OpMulHigh64, {comp(A, 2 * K), comp(A, 2 * K + 1),
-                               comp(B, 2 * K), comp(B, 2 * K + 1)});
+          emitOp(VXOP_MULHI64, {comp(A, 2 * K), comp(A, 2 * K + 1),
+                                comp(B, 2 * K), comp(B, 2 * K + 1)});
       VarnexOperand *P = NewTempOperand(VXFMT_U32, 4);
       VarnexOperand *Q = NewTempOperand(VXFMT_U32, 4);
       VarnexOperand *W = NewTempOperand(VXFMT_U32, 4);
@@ -470,23 +441,23 @@ void VarnexGenerator::translateMulAdd(const CallInst &I, bool Signed,
       Hi->Dest2 = comp(P, 3);
       copyTo(comp(Q, 0), comp(C, 2 * K));
       copyTo(comp(Q, 1), comp(C, 2 * K + 1));
-      emitOp(OpAnd, {comp(Q, 1), uimm(0x80000000)}, S);
+      emitOp(VXOP_AND, {comp(Q, 1), uimm(0x80000000)}, S);
       VarnexOperand *Ext = uimm(Signed ? 0xFFFFFFFFu : 0);
-      emitOp(OpSelect, {S, Ext, uimm(0)}, comp(Q, 2));
-      emitOp(OpSelect, {S, Ext, uimm(0)}, comp(Q, 3));
+      emitOp(VXOP_SELECT, {S, Ext, uimm(0)}, comp(Q, 2));
+      emitOp(VXOP_SELECT, {S, Ext, uimm(0)}, comp(Q, 3));
       VarnexOperand *Carry = NewTempOperand(VXFMT_U32, 1);
       VarnexOperand *Sum = NewTempOperand(VXFMT_U32, 1);
       VarnexOperand *C1 = NewTempOperand(VXFMT_U32, 1);
       VarnexOperand *C2 = NewTempOperand(VXFMT_U32, 1);
       copyTo(Carry, uimm(0));
       for (unsigned Word = 0; Word < 4; ++Word) {
-        VarnexInst *A1 = emitOp(OpAddCarry, {comp(P, Word), comp(Q, Word)});
+        VarnexInst *A1 = emitOp(VXOP_ADD_CARRY, {comp(P, Word), comp(Q, Word)});
         A1->Dest = Sum;
         A1->Dest2 = C1;
-        VarnexInst *A2 = emitOp(OpAddCarry, {Sum, Carry});
+        VarnexInst *A2 = emitOp(VXOP_ADD_CARRY, {Sum, Carry});
         A2->Dest = Sum;
         A2->Dest2 = C2;
-        emitOp(OpAdd, {C1, C2}, Carry);
+        emitOp(VXOP_ADD, {C1, C2}, Carry);
         copyTo(comp(W, Word), Sum);
       }
       copyTo(comp(R, 2 * K), comp(W, 2));
@@ -498,10 +469,10 @@ void VarnexGenerator::translateMulAdd(const CallInst &I, bool Signed,
   switch (classOf(A->Format)) {
   case W32:
     if (Kind == MadLow) {
-      emitOp(OpMulAdd, {A, B, C}, R);
+      emitOp(VXOP_MAD, {A, B, C}, R);
     } else {
       VarnexOperand *T = NewTempOperand(R->Format, R->ComponentCount);
-      VarnexInst *Rec = emitOp(OpMulAddWide, {A, B, C});
+      VarnexInst *Rec = emitOp(VXOP_MAD_WIDE, {A, B, C});
       Rec->Dest = T;
       Rec->Dest2 = R;
     }
@@ -518,11 +489,11 @@ void VarnexGenerator::translateMulAdd(const CallInst &I, bool Signed,
     copyTo(T2, B);
     copyTo(T3, C);
     if (Kind == MadLow) {
-      emitOp(OpMulAdd, {T1, T2, T3}, R);
+      emitOp(VXOP_MAD, {T1, T2, T3}, R);
       return;
     }
-    emitOp(OpMulAdd, {T1, T2, T3}, T1);
-    emitOp(OpShr, {T1, uimm(Is16 ? 16 : 8)}, R);
+    emitOp(VXOP_MAD, {T1, T2, T3}, T1);
+    emitOp(VXOP_LSHR, {T1, uimm(Is16 ? 16 : 8)}, R);
     return;
   }
   default:
@@ -537,19 +508,19 @@ void VarnexGenerator::translateMinMax(const CallInst &I, bool Signed,
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0), R->Format, SignKeep);
   VarnexOperand *B = GetValueOperand(I.getArgOperand(1), R->Format, SignKeep);
   if (!is64Bit(I.getType())) {
-    emitOp(Max ? OpMax : OpMin, {A, B}, R);
+    emitOp(Max ? VXOP_MAX : VXOP_MIN, {A, B}, R);
     return;
   }
   VarnexOperand *T = NewTempOperand(R->Format, 1);
   for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
-    emitOp(OpLess64,
+    emitOp(VXOP_LT64,
            {comp(A, 2 * K), comp(A, 2 * K + 1), comp(B, 2 * K),
             comp(B, 2 * K + 1)},
            T);
     VarnexOperand *First = Max ? B : A, *Second = Max ? A : B;
-    emitOp(OpSelect, {T, comp(First, 2 * K), comp(Second, 2 * K)},
+    emitOp(VXOP_SELECT, {T, comp(First, 2 * K), comp(Second, 2 * K)},
            comp(R, 2 * K));
-    emitOp(OpSelect, {T, comp(First, 2 * K + 1), comp(Second, 2 * K + 1)},
+    emitOp(VXOP_SELECT, {T, comp(First, 2 * K + 1), comp(Second, 2 * K + 1)},
            comp(R, 2 * K + 1));
   }
 }
@@ -558,15 +529,15 @@ void VarnexGenerator::translateRotate(const CallInst &I) {
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0));
   VarnexOperand *B = GetValueOperand(I.getArgOperand(1));
   VarnexOperand *R = GetValueOperand(&I, A->Format, SignKeep);
-  if (EmitWordPairBinary(OpRotate64, R, A, B))
+  if (EmitWordPairBinary(VXOP_ROTL64, R, A, B))
     return;
   WidthClass W = classOf(A->Format);
   switch (W) {
   case W8:
-    emitOp(OpAnd, {B, simm(7)}, R);
+    emitOp(VXOP_AND, {B, simm(7)}, R);
     break;
   case W16:
-    emitOp(OpAnd, {B, simm(15)}, R);
+    emitOp(VXOP_AND, {B, simm(15)}, R);
     break;
   case W32:
     copyTo(R, B);
@@ -574,9 +545,9 @@ void VarnexGenerator::translateRotate(const CallInst &I) {
   default:
     failUnimplementedIntrinsic(I);
   }
-  emitOp(OpRotate, {A, R}, R);
+  emitOp(VXOP_ROTL, {A, R}, R);
   if (W == W16)
-    emitOp(OpAnd, {R, simm(0xFFFF)}, R);
+    emitOp(VXOP_AND, {R, simm(0xFFFF)}, R);
   else if (W == W8)
-    emitOp(OpAnd, {R, simm(0xFF)}, R);
+    emitOp(VXOP_AND, {R, simm(0xFF)}, R);
 }

@@ -51,25 +51,6 @@ const IntrinsicOpcodeEntry IntrinsicOpcodeTable[] = {
     {kvt::zrc_dsx, 42, 42, 0, 0},    {kvt::zrc_dsy, 43, 43, 0, 0},
 };
 
-enum : uint32_t {
-  OpAdd = 0,
-  OpSub = 3,
-  OpMul = 4,
-  OpMulAdd = 5,
-  OpCross = 26,
-  OpNotEqual = 55,
-  OpSelect = 56,
-  OpAnd = 62,
-  OpOr = 66,
-  OpIf = 148,
-  OpElse = 120,
-  OpEndIf = 121,
-  OpSwitch = 149,
-  OpBreak = 130,
-  OpDefault = 151,
-  OpEndSwitch = 152,
-};
-
 bool is64Bit(const Type *T) { return T->getScalarSizeInBits() == 64; }
 
 uint64_t constantArg(const CallInst &I, unsigned K) {
@@ -228,9 +209,9 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
   case kvt::copysign: {
     VarnexOperand *B = GetValueOperand(I.getArgOperand(1));
     VarnexOperand *T = NewTempOperand(VXFMT_U32, R->ComponentCount);
-    emitOp(OpAnd, {A, uimm(0x7FFFFFFF)}, T);
-    emitOp(OpAnd, {B, uimm(0x80000000)}, R);
-    emitOp(OpOr, {T, R}, R);
+    emitOp(VXOP_AND, {A, uimm(0x7FFFFFFF)}, T);
+    emitOp(VXOP_AND, {B, uimm(0x80000000)}, R);
+    emitOp(VXOP_OR, {T, R}, R);
     return;
   }
   case kvt::ctlz:
@@ -243,12 +224,12 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
         VarnexOperand *Lo = comp(R, K);
         copyTo(comp(R, K + 1), GetImmediateOperand(0, comp(R, K + 1)->Format));
         VarnexOperand *Cond = comp(A, K + 1);
-        AddVarnexInst(mCurrentFunction, OpIf, &Cond, 1);
+        AddVarnexInst(mCurrentFunction, VXOP_IF, &Cond, 1);
         emitOp(73, {comp(A, K + 1)}, Lo);
-        AddVarnexInstNoOperands(mCurrentFunction, OpElse);
+        AddVarnexInstNoOperands(mCurrentFunction, VXOP_ELSE);
         emitOp(73, {comp(A, K)}, Lo);
-        emitOp(OpAdd, {Lo, GetImmediateOperand(32, Lo->Format)}, Lo);
-        AddVarnexInstNoOperands(mCurrentFunction, OpEndIf);
+        emitOp(VXOP_ADD, {Lo, GetImmediateOperand(32, Lo->Format)}, Lo);
+        AddVarnexInstNoOperands(mCurrentFunction, VXOP_ENDIF);
       }
       return;
     }
@@ -258,9 +239,9 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
     case VXFMT_S16:
     case VXFMT_U16: {
       bool Is8 = A->Format == VXFMT_S8 || A->Format == VXFMT_U8;
-      emitOp(OpAnd, {A, simm(Is8 ? 0xFF : 0xFFFF)}, R);
+      emitOp(VXOP_AND, {A, simm(Is8 ? 0xFF : 0xFFFF)}, R);
       emitOp(73, {R}, R);
-      emitOp(OpSub, {R, simm(Is8 ? 24 : 16)}, R);
+      emitOp(VXOP_SUB, {R, simm(Is8 ? 24 : 16)}, R);
       return;
     }
     default:
@@ -274,7 +255,7 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
         VarnexOperand *T2 = NewTempOperand(A->Format, 1);
         emitOp(75, {comp(A, 2 * K)}, T1);
         emitOp(75, {comp(A, 2 * K + 1)}, T2);
-        emitOp(OpAdd, {T1, T2}, comp(R, 2 * K));
+        emitOp(VXOP_ADD, {T1, T2}, comp(R, 2 * K));
         copyTo(comp(R, 2 * K + 1), GetImmediateOperand(0, R->Format));
       }
       return;
@@ -282,11 +263,11 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
     switch (A->Format) {
     case VXFMT_S8:
     case VXFMT_U8:
-      emitOp(OpAnd, {A, simm(0xFF)}, R);
+      emitOp(VXOP_AND, {A, simm(0xFF)}, R);
       break;
     case VXFMT_S16:
     case VXFMT_U16:
-      emitOp(OpAnd, {A, simm(0xFFFF)}, R);
+      emitOp(VXOP_AND, {A, simm(0xFFFF)}, R);
       break;
     default:
       copyTo(R, A);
@@ -304,12 +285,12 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
           copyTo(comp(R, K + 1),
                  GetImmediateOperand(0, comp(R, K + 1)->Format));
           VarnexOperand *Cond = comp(A, K);
-          AddVarnexInst(mCurrentFunction, OpIf, &Cond, 1);
+          AddVarnexInst(mCurrentFunction, VXOP_IF, &Cond, 1);
           emitOp(71, {comp(A, K)}, Lo);
-          AddVarnexInstNoOperands(mCurrentFunction, OpElse);
+          AddVarnexInstNoOperands(mCurrentFunction, VXOP_ELSE);
           emitOp(71, {comp(A, K + 1)}, Lo);
-          emitOp(OpAdd, {Lo, GetImmediateOperand(32, Lo->Format)}, Lo);
-          AddVarnexInstNoOperands(mCurrentFunction, OpEndIf);
+          emitOp(VXOP_ADD, {Lo, GetImmediateOperand(32, Lo->Format)}, Lo);
+          AddVarnexInstNoOperands(mCurrentFunction, VXOP_ENDIF);
         }
       } else {
         emitOp(71, {A}, R);
@@ -322,7 +303,7 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
       // A stop bit above the value's width makes a zero count the width.
       bool Narrow = A->Format == VXFMT_S8 || A->Format == VXFMT_U8;
       VarnexOperand *T = NewTempOperand(VXFMT_U32, A->ComponentCount);
-      emitOp(OpOr, {A, uimm(Narrow ? 0xFFFFFF00u : 0xFFFF0000u)}, T);
+      emitOp(VXOP_OR, {A, uimm(Narrow ? 0xFFFFFF00u : 0xFFFF0000u)}, T);
       emitOp(71, {T}, R);
       return;
     }
@@ -340,7 +321,7 @@ void VarnexGenerator::translateUnaryTargetIntrinsic(const CallInst &I,
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0));
   switch (Id) {
   case kvt::zrc_neg:
-    AddVarnexInst(mCurrentFunction, VXOP_COPY, &A, 1, /*Flag=*/1)->Dest = R;
+    AddVarnexInst(mCurrentFunction, VXOP_MOV, &A, 1, /*Flag=*/1)->Dest = R;
     return;
   case kvt::zrc_ctlzs:
     emitOp(74, {A}, R);
@@ -363,11 +344,11 @@ void VarnexGenerator::translateUnaryTargetIntrinsic(const CallInst &I,
     switch (A->Format) {
     case VXFMT_S8:
     case VXFMT_U8:
-      emitOp(OpAnd, {A, simm(0xFF)}, R);
+      emitOp(VXOP_AND, {A, simm(0xFF)}, R);
       break;
     case VXFMT_S16:
     case VXFMT_U16:
-      emitOp(OpAnd, {A, simm(0xFFFF)}, R);
+      emitOp(VXOP_AND, {A, simm(0xFFFF)}, R);
       break;
     default:
       copyTo(R, A);
@@ -377,8 +358,8 @@ void VarnexGenerator::translateUnaryTargetIntrinsic(const CallInst &I,
     return;
   case kvt::zrc_isnan: {
     VarnexOperand *T = NewTempOperand(A->Format, R->ComponentCount);
-    emitOp(OpNotEqual, {A, A}, T);
-    emitOp(OpSelect, {T, uimm(1), uimm(0)}, R);
+    emitOp(VXOP_NE, {A, A}, T);
+    emitOp(VXOP_SELECT, {T, uimm(1), uimm(0)}, R);
     return;
   }
   default:
@@ -429,7 +410,7 @@ void VarnexGenerator::translateProductIntrinsic(const CallInst &I,
   VarnexOperand *B = GetValueOperand(I.getArgOperand(1));
   if (Id == kvt::zrc_cross) {
     copyTo(comp(R, 3), GetImmediateOperand(0, R->Format));
-    emitOp(OpCross, {A, B}, ResizeOperand(R, 3, 0));
+    emitOp(VXOP_CROSS, {A, B}, ResizeOperand(R, 3, 0));
     return;
   }
   unsigned Lanes = 1;
@@ -437,7 +418,7 @@ void VarnexGenerator::translateProductIntrinsic(const CallInst &I,
     Lanes = VT->getNumElements();
   switch (Lanes) {
   case 1:
-    emitOp(OpMul, {A, B}, R);
+    emitOp(VXOP_MUL, {A, B}, R);
     return;
   case 2:
     emitOp(7, {A, B, GetImmediateOperand(0, A->Format)}, R);
@@ -480,7 +461,7 @@ void VarnexGenerator::translatePackIntrinsic(const CallInst &I, unsigned Id) {
     unsigned Next = 0;
     for (unsigned K = 0; K < Elements; K += 4) {
       VarnexOperand *Four = ResizeOperand(comp(Src, K), 4, VX_SWIZZLE_XYZW);
-      emitOp(VXOP_168, {Four, C, N, Z}, T);
+      emitOp(VXOP_PACK, {Four, C, N, Z}, T);
       for (unsigned J = 0; J < Per && Next < R->ComponentCount; ++J)
         copyTo(comp(R, Next++), comp(T, J));
     }
@@ -508,9 +489,9 @@ VarnexOperand *VarnexGenerator::composeGlobalId(unsigned D) {
   VarnexOperand *Offset = mWorkGroupConstants[16 + D];
   VarnexOperand *Zero = uimm(0);
   VarnexOperand *G = NewTempOperand(VXFMT_U32, 1);
-  emitOp(OpMulAdd,
+  emitOp(VXOP_MAD,
          {Size ? Size : Zero, Group ? Group : Zero, Local ? Local : Zero}, G);
-  emitOp(OpAdd, {G, Offset ? Offset : Zero}, G);
+  emitOp(VXOP_ADD, {G, Offset ? Offset : Zero}, G);
   // Not kept for later queries: this one may sit on a path they do not.
   return G;
 }
@@ -556,17 +537,17 @@ void VarnexGenerator::translateWorkItemQuery(const CallInst &I, unsigned Id) {
   VarnexOperand *R = GetValueOperand(&I, VXFMT_U32, SignKeep);
   VarnexOperand *Sel = GetValueOperand(Dim);
   VarnexFunction *VF = mCurrentFunction;
-  AppendVarnexInst(VF, OpSwitch, &Sel, 1);
+  AppendVarnexInst(VF, VXOP_SWITCH, &Sel, 1);
   AppendVarnexInstOp150(VF, uimm(0));
   AppendVarnexInstOp158(VF, Ops[0])->Dest = R;
-  AddVarnexInstNoOperands(VF, OpBreak);
+  AddVarnexInstNoOperands(VF, VXOP_BREAK);
   AppendVarnexInstOp150(VF, uimm(1));
   AppendVarnexInstOp158(VF, Ops[1])->Dest = R;
-  AddVarnexInstNoOperands(VF, OpBreak);
-  AddVarnexInstNoOperands(VF, OpDefault);
+  AddVarnexInstNoOperands(VF, VXOP_BREAK);
+  AddVarnexInstNoOperands(VF, VXOP_DEFAULT);
   AppendVarnexInstOp158(VF, Ops[2])->Dest = R;
-  AddVarnexInstNoOperands(VF, OpBreak);
-  AddVarnexInstNoOperands(VF, OpEndSwitch);
+  AddVarnexInstNoOperands(VF, VXOP_BREAK);
+  AddVarnexInstNoOperands(VF, VXOP_ENDSWITCH);
 }
 
 //===----------------------------------------------------------------------===//

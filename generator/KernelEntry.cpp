@@ -32,33 +32,20 @@
 using namespace llvm;
 
 namespace {
-enum : uint32_t {
-  OpAdd = 0,
-  OpSub = 3,
-  OpMul = 4,
-  OpMulAdd = 5,
-  OpEdgeTest = 52,
-  OpGreaterEqual = 53,
-  OpSelect = 56,
-  OpAnd = 62,
-  OpShiftRight = 67,
-  OpReturnIfNonZero = 153,
-  OpDivRem = 177,
-};
 
-// Work-item input bits: local id X, Y, Z, then group id X, Y, Z.
+// Bits of the work-item input mask, one per input slot.
 enum : uint32_t {
-  LocalX = 1,
-  LocalY = 2,
-  LocalZ = 4,
-  GroupX = 8,
-  GroupY = 16,
-  GroupZ = 32,
-  AllLocal = 7,
-  AllGroup = 56,
+  LocalX = 1u << VX_SPECIAL_LOCAL_ID_X,
+  LocalY = 1u << VX_SPECIAL_LOCAL_ID_Y,
+  LocalZ = 1u << VX_SPECIAL_LOCAL_ID_Z,
+  GroupX = 1u << VX_SPECIAL_GROUP_ID_X,
+  GroupY = 1u << VX_SPECIAL_GROUP_ID_Y,
+  GroupZ = 1u << VX_SPECIAL_GROUP_ID_Z,
+  AllLocal = LocalX | LocalY | LocalZ,
+  AllGroup = GroupX | GroupY | GroupZ,
   // Not inputs: the global ids formed from them.
-  GlobalX = 64,
-  AllGlobal = 448,
+  GlobalX = 1u << VX_SPECIAL_GLOBAL_ID_X,
+  AllGlobal = GlobalX | GlobalX << 1 | GlobalX << 2,
 };
 
 // Swizzle .xyyy of buffer-address registers.
@@ -512,19 +499,18 @@ void VarnexGenerator::SetUpKernelArguments() {
       EmitCopy(Op, GetImmediateOperand(mLocalMemorySize / W, VXFMT_U32));
     } else if (W > 1) {
       VarnexOperand *Up[2] = {LocalBase, GetImmediateOperand(W - 1, VXFMT_U32)};
-      AddVarnexInst(VF, OpAdd, Up, 2)->Dest = LocalBase;
+      AddVarnexInst(VF, VXOP_ADD, Up, 2)->Dest = LocalBase;
       VarnexOperand *Align[2] = {LocalBase,
                                  GetImmediateOperand(~(W - 1), VXFMT_U32)};
-      AddVarnexInst(VF, OpAnd, Align, 2)->Dest = LocalBase;
+      AddVarnexInst(VF, VXOP_AND, Align, 2)->Dest = LocalBase;
       VarnexOperand *Scale[2] = {LocalBase,
                                  GetImmediateOperand(Log2_32(W), VXFMT_U32)};
-      AddVarnexInst(VF, OpShiftRight, Scale, 2)->Dest =
-          GetComponentOperand(Op, 0);
+      AddVarnexInst(VF, VXOP_LSHR, Scale, 2)->Dest = GetComponentOperand(Op, 0);
     } else {
       EmitCopy(Op, LocalBase);
     }
     VarnexOperand *Sources[2] = {LocalBase, Size};
-    AddVarnexInst(VF, OpAdd, Sources, 2)->Dest = LocalBase;
+    AddVarnexInst(VF, VXOP_ADD, Sources, 2)->Dest = LocalBase;
     mHasSharedRegisterLocals = true;
   }
 
@@ -533,9 +519,9 @@ void VarnexGenerator::SetUpKernelArguments() {
     VarnexOperand *Z = mWorkItemInputs[2];
     if (Y && Z && Z->isTemporary()) {
       VarnexOperand *S1[2] = {Y, GetImmediateOperand(16, VXFMT_U32)};
-      AddVarnexInst(VF, OpShiftRight, S1, 2)->Dest = Z;
+      AddVarnexInst(VF, VXOP_LSHR, S1, 2)->Dest = Z;
       VarnexOperand *S2[2] = {Y, GetImmediateOperand(0xFFFF, VXFMT_U32)};
-      AddVarnexInst(VF, OpAnd, S2, 2)->Dest = Y;
+      AddVarnexInst(VF, VXOP_AND, S2, 2)->Dest = Y;
     }
   } else {
     DecodeLocalIds();
@@ -547,9 +533,9 @@ void VarnexGenerator::SetUpKernelArguments() {
       continue;
     VarnexOperand *S[3] = {mWorkGroupConstants[4 + D], mWorkItemInputs[3 + D],
                            mWorkItemInputs[D]};
-    AddVarnexInst(VF, OpMulAdd, S, 3)->Dest = Global;
+    AddVarnexInst(VF, VXOP_MAD, S, 3)->Dest = Global;
     VarnexOperand *S2[2] = {Global, mWorkGroupConstants[16 + D]};
-    AddVarnexInst(VF, OpAdd, S2, 2)->Dest = Global;
+    AddVarnexInst(VF, VXOP_ADD, S2, 2)->Dest = Global;
   }
 
   TranslateFunction(Kernel);
@@ -576,17 +562,17 @@ void VarnexGenerator::DecodeLocalIds() {
   VarnexOperand *SXY = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *SXYZ = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *M1[2] = {SX, SY};
-  AddVarnexInst(VF, OpMul, M1, 2)->Dest = SXY;
+  AddVarnexInst(VF, VXOP_MUL, M1, 2)->Dest = SXY;
   VarnexOperand *M2[2] = {SXY, SZ};
-  AddVarnexInst(VF, OpMul, M2, 2)->Dest = SXYZ;
+  AddVarnexInst(VF, VXOP_MUL, M2, 2)->Dest = SXYZ;
   VarnexOperand *C[2] = {Flat, SXYZ};
-  AddVarnexInst(VF, OpGreaterEqual, C, 2)->Dest = SXYZ;
-  AddVarnexInst(VF, OpReturnIfNonZero, &SXYZ, 1);
+  AddVarnexInst(VF, VXOP_GE, C, 2)->Dest = SXYZ;
+  AddVarnexInst(VF, VXOP_RETNZ, &SXYZ, 1);
 
   auto DivRem = [&](VarnexOperand *N, VarnexOperand *D, VarnexOperand *Q,
                     VarnexOperand *R) {
     VarnexOperand *S[2] = {N, D};
-    VarnexInst *I = AddVarnexInst(VF, OpDivRem, S, 2);
+    VarnexInst *I = AddVarnexInst(VF, VXOP_DIVREM, S, 2);
     I->Dest = Q;
     I->Dest2 = R;
   };
@@ -616,11 +602,11 @@ VarnexOperand *VarnexGenerator::GetGroupEdgeOperand(unsigned D) {
   VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *One = GetImmediateOperand(1, VXFMT_U32);
   VarnexOperand *S1[2] = {mWorkGroupConstants[10 + D], One};
-  AddVarnexInst(VF, OpSub, S1, 2)->Dest = T;
+  AddVarnexInst(VF, VXOP_SUB, S1, 2)->Dest = T;
   VarnexOperand *S2[2] = {T, mWorkItemInputs[3 + D]};
-  AddVarnexInst(VF, OpEdgeTest, S2, 2)->Dest = T;
+  AddVarnexInst(VF, VXOP_EQ, S2, 2)->Dest = T;
   VarnexOperand *S3[3] = {T, One, GetImmediateOperand(0, VXFMT_U32)};
-  AddVarnexInst(VF, OpSelect, S3, 3)->Dest = T;
+  AddVarnexInst(VF, VXOP_SELECT, S3, 3)->Dest = T;
   return T;
 }
 
@@ -630,7 +616,7 @@ VarnexOperand *VarnexGenerator::GetLocalSizeOperand(unsigned D) {
   VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *S[3] = {GetGroupEdgeOperand(D), mWorkGroupConstants[7 + D],
                          mWorkGroupConstants[4 + D]};
-  AddVarnexInst(mCurrentFunction, OpSelect, S, 3)->Dest = T;
+  AddVarnexInst(mCurrentFunction, VXOP_SELECT, S, 3)->Dest = T;
   return T;
 }
 

@@ -26,7 +26,6 @@
 using namespace llvm;
 
 namespace {
-enum : uint32_t { OpLoad = 186, OpStore = 187 };
 
 // A scalar part of a value: its first component and its place in memory.
 struct Leaf {
@@ -136,7 +135,7 @@ VarnexInst *VarnexGenerator::EmitMemoryLoad(VarnexOperand *Address,
                                             unsigned AddrSpace) {
   bool Two = hasTwoWordAddress(Address->Val, false) ||
              (AddrSpace == 5 && isOpenCLModule());
-  return emitOp(OpLoad,
+  return emitOp(VXOP_LOAD,
                 {highWordOrZero(Address, Two), comp(Address, 0), uimm(Third),
                  uimm(addressSpaceCode(AddrSpace)), uimm(Words)});
 }
@@ -149,8 +148,8 @@ void VarnexGenerator::EmitMemoryStore(VarnexOperand *Address,
     Data = Wide;
   }
   bool Two = hasTwoWordAddress(Address->Val, false);
-  emitOp(OpStore, {highWordOrZero(Address, Two), comp(Address, 0), uimm(Words),
-                   uimm(3), Data});
+  emitOp(VXOP_STORE, {highWordOrZero(Address, Two), comp(Address, 0),
+                      uimm(Words), uimm(3), Data});
 }
 
 //===----------------------------------------------------------------------===//
@@ -373,7 +372,7 @@ void VarnexGenerator::emitGlobalLoad(const LoadInst &I, VarnexOperand *R,
     bool Two = hasTwoWordAddress(I.getPointerOperand(), true);
     VarnexOperand *Sources[5] = {highWordOrZero(PP, Two), comp(PP, 0), uimm(0),
                                  uimm(addressSpaceCode(AS)), uimm(Words)};
-    Rec = AddVarnexInst(mCurrentFunction, OpLoad, Sources, 5, 0, 0, 0,
+    Rec = AddVarnexInst(mCurrentFunction, VXOP_LOAD, Sources, 5, 0, 0, 0,
                         GetMemoryOrderCode(I), GetMemoryScope(I));
   } else {
     Rec = EmitMemoryLoad(PP, 0, Words, AS);
@@ -481,7 +480,7 @@ void VarnexGenerator::emitGlobalStore(const StoreInst &I, VarnexOperand *D,
     bool Two = hasTwoWordAddress(I.getPointerOperand(), true);
     VarnexOperand *Sources[5] = {highWordOrZero(PP, Two), comp(PP, 0),
                                  uimm(Words), uimm(3), D};
-    AddVarnexInst(mCurrentFunction, OpStore, Sources, 5, 0, 0, 0,
+    AddVarnexInst(mCurrentFunction, VXOP_STORE, Sources, 5, 0, 0, 0,
                   GetMemoryOrderCode(I), GetMemoryScope(I));
     return;
   }

@@ -253,7 +253,7 @@ VarnexFunction *VarnexGenerator::CreateVarnexFunction(const Function *F) {
   }
 
   VarnexOperand *Self = GetValueOperand(F, VXFMT_UNTYPED, SignKeep);
-  AddVarnexInst(VF, VXOP_FUNCTION, &Self, 1);
+  AddVarnexInst(VF, VXOP_FUNC, &Self, 1);
   mVarnexFunctions.push_back(VF);
   return VF;
 }

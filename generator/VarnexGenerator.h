@@ -126,7 +126,10 @@ public:
   enum : uint32_t { SignUnsigned = 0, SignSigned = 1, SignKeep = 2 };
 
   // Work-group constant ids and work-item inputs.
-  enum : unsigned { NumWorkGroupConstants = 53, NumWorkItemInputs = 9 };
+  enum : unsigned {
+    NumWorkGroupConstants = CL_WGCONST_MAX,
+    NumWorkItemInputs = VX_SPECIAL_REGISTER_COUNT
+  };
 
   // Placeholders that key the device-side enqueue tables.
   enum : unsigned { FirstEnqueuePlaceholder = 6, NumEnqueueTables = 9 };

@@ -42,7 +42,7 @@ VarnexFunction::~VarnexFunction() {
 }
 
 const VarnexOperand *VarnexFunction::getLabelOperand() const {
-  if (Instructions.empty() || Instructions.front()->Opcode != VXOP_FUNCTION)
+  if (Instructions.empty() || Instructions.front()->Opcode != VXOP_FUNC)
     return nullptr;
   return Instructions.front()->Sources[0];
 }
@@ -143,7 +143,7 @@ uint8_t CountInputInsts(const VarnexInst *I) {
 VarnexInst *VarnexGenerator::EmitMoveInst(VarnexOperand *Source, uint32_t Kind,
                                           uint32_t Modifier) {
   VarnexInst *I = AddVarnexInst(
-      mCurrentFunction, Kind == 1 ? VXOP_COPY_RTE : VXOP_COPY, &Source, 1);
+      mCurrentFunction, Kind == 1 ? VXOP_MOV_RNE : VXOP_MOV, &Source, 1);
   // The modifier reaches the destination, yet the record does not count as
   // modified.
   I->DestModifier = Modifier;
@@ -161,5 +161,5 @@ VarnexInst *VarnexGenerator::EmitOpcode168(VarnexOperand *Operand) {
   VarnexOperand *Sources[4] = {
       Operand, GetImmediateOperand(14, 0), GetImmediateOperand(0, 0),
       GetImmediateOperand(isRenderScriptModule() ? 0 : 1, 0)};
-  return AddVarnexInst(mCurrentFunction, VXOP_168, Sources, 4);
+  return AddVarnexInst(mCurrentFunction, VXOP_PACK, Sources, 4);
 }

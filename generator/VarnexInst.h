@@ -12,6 +12,7 @@
 #ifndef VX_GENERATOR_VARNEXINST_H
 #define VX_GENERATOR_VARNEXINST_H
 
+#include "VarnexABI.h"
 #include "VarnexRecords.h"
 
 #include <cstdint>
@@ -24,24 +25,6 @@ class MDNode;
 class Value;
 class VarnexGenerator;
 } // namespace llvm
-
-// Register types the generator assigns itself. Other numbers belong to fixed
-// special registers.
-enum VarnexRegisterType : uint32_t {
-  VRT_Temporary = 0,
-  VRT_Output15 = 2,
-  VRT_Banked = 3,
-  VRT_Sampler = 4,
-  VRT_Output16 = 8,
-  VRT_Label = 13,
-  VRT_Input13 = 17,
-  VRT_Output14 = 18,
-  VRT_RegisterArray = 20,
-  VRT_Immediate = 22,
-  VRT_Image = 27,
-  VRT_Memory = 28,
-  VRT_Uniform12 = 33,
-};
 
 // What a pointer operand holds.
 enum VarnexPointerKind : uint32_t {
@@ -61,15 +44,6 @@ enum : uint32_t {
 enum : uint32_t {
   VX_RETURN_POSITION_UNSET = 0xFFFFFFFFu,
   VX_RETURN_POSITION_SEVERAL = 0xFFFFFFFEu,
-};
-
-// Opcodes the records themselves depend on.
-enum : uint32_t {
-  VXOP_RETURN = 124,
-  VXOP_FUNCTION = 133,
-  VXOP_COPY = 158,
-  VXOP_COPY_RTE = 159,
-  VXOP_168 = 168,
 };
 
 // One register, immediate or memory reference.

@@ -29,36 +29,7 @@ constexpr uint32_t ChildWorkGroupConstantRange = 7;
 constexpr uint32_t ChildArgumentRange = 8;
 
 // Library record types.
-enum : uint32_t {
-  RecordLibraryValue = 4,
-  RecordMemoryOffset = 5,
-  RecordFlag8 = 8,
-  RecordLibraryValue9 = 9,
-  RecordWorkGroupConstant24 = 15,
-  RecordWorkGroupConstant25 = 16,
-  RecordFlag17 = 17,
-};
-
 // Entry kinds.
-enum : uint32_t {
-  KindLibraryValue = 0,
-  KindArgument = 1,
-  KindStaticOrOtherKernel = 2,
-  KindImageSamplerArgument = 3,
-  KindImageStatePair = 4,
-  KindLibraryValue9 = 5,
-  KindInitialiserAddress = 7,
-  KindSamplerState = 8,
-  KindImageState = 9,
-  KindFlag8 = 10,
-  KindFlag17 = 11,
-  KindMemoryOffset = 12,
-  KindWorkGroupConstant = 13,
-  KindChildRange = 14,
-  KindGlobalDataAddress = 15,
-  KindAgentBufferAddress = 16,
-};
-
 const uint32_t RegisterOrder[] = {
     VX_CONSTBUFFERID_STATIC_CONSTS,    VX_CONSTBUFFERID_DYNAMIC_CONSTS_0,
     VX_CONSTBUFFERID_DYNAMIC_CONSTS_1, VX_CONSTBUFFERID_DYNAMIC_CONSTS_2,
@@ -126,11 +97,11 @@ uint32_t TableBuilder::imageListPosition(uint32_t Source) const {
 
 void TableBuilder::fillStatic(const VarnexConstantRecord &R,
                               KernelConstantEntry &E) {
-  E.Kind = KindStaticOrOtherKernel;
-  if (R.Type == RecordLibraryValue) {
+  E.Kind = VX_CONST_STATIC_OR_OTHER_KERNEL;
+  if (R.Type == VX_LAYOUT_LIBRARY_VALUE) {
     E.A = R.Value;
-  } else if (R.Type == RecordLibraryValue9) {
-    E.Kind = KindLibraryValue9;
+  } else if (R.Type == VX_LAYOUT_LIBRARY_VALUE9) {
+    E.Kind = VX_CONST_LIBRARY_VALUE9;
     E.A = R.Value;
   } else {
     uint32_t Offset = offsetOf(R);
@@ -143,7 +114,7 @@ void TableBuilder::fillStatic(const VarnexConstantRecord &R,
 // to 6) in buffer 2. An offset in no argument keeps a = 0xFFFFFFFF.
 void TableBuilder::fillArgument(uint32_t Offset, bool Images,
                                 KernelConstantEntry &E) {
-  E.Kind = Images ? KindImageSamplerArgument : KindArgument;
+  E.Kind = Images ? VX_CONST_IMAGE_SAMPLER_ARGUMENT : VX_CONST_ARGUMENT;
   E.A = NotFound;
   for (uint32_t I = 0; K.Arguments && I < K.ArgumentCount; ++I) {
     const VarnexKernelArgument &Arg = K.Arguments[I];
@@ -174,7 +145,7 @@ void TableBuilder::fillBuffer2(uint32_t Offset, KernelConstantEntry &E) {
   if (K.ImageStatePairs)
     for (uint32_t I = 0; I < K.ImageStatePairCount; ++I)
       if (K.ImageStatePairs[I].Offset == Offset) {
-        E.Kind = KindImageStatePair;
+        E.Kind = VX_CONST_IMAGE_STATE_PAIR;
         E.A = imageListPosition(K.ImageStatePairs[I].Source);
         E.B = K.ImageStatePairs[I].Source;
         return;
@@ -183,19 +154,19 @@ void TableBuilder::fillBuffer2(uint32_t Offset, KernelConstantEntry &E) {
        ++I) {
     uint32_t First = K.ConstantInitialisers[I].AddressComponent;
     if (inAddressPair(Offset, First)) {
-      E.Kind = KindInitialiserAddress;
+      E.Kind = VX_CONST_INITIALISER_ADDRESS;
       E.A = I;
       E.B = Offset == First ? 1 : 0;
       return;
     }
   }
   if (P.GlobalDataSize && inAddressPair(Offset, K.GlobalDataBaseRegister)) {
-    E.Kind = KindGlobalDataAddress;
+    E.Kind = VX_CONST_GLOBAL_DATA_ADDRESS;
     E.A = Offset == K.GlobalDataBaseRegister ? 1 : 0;
     return;
   }
   if (P.AgentBufferSize && inAddressPair(Offset, K.AgentBufferBaseRegister)) {
-    E.Kind = KindAgentBufferAddress;
+    E.Kind = VX_CONST_AGENT_BUFFER_ADDRESS;
     E.A = Offset == K.AgentBufferBaseRegister ? 0 : 1;
     return;
   }
@@ -203,7 +174,7 @@ void TableBuilder::fillBuffer2(uint32_t Offset, KernelConstantEntry &E) {
 }
 
 void TableBuilder::fillChildRange(uint32_t Offset, KernelConstantEntry &E) {
-  E.Kind = KindChildRange;
+  E.Kind = VX_CONST_CHILD_RANGE;
   const VarnexRegisterRangeRecord &Ranges =
       K.RegisterRanges[VX_CONSTBUFFERID_DYNAMIC_CONSTS_3];
   for (uint32_t I = 0; Ranges.Ranges && I < Ranges.Count; ++I) {
@@ -213,19 +184,19 @@ void TableBuilder::fillChildRange(uint32_t Offset, KernelConstantEntry &E) {
     uint32_t R = Offset - First;
     E.B = I;
     if (I == ChildWorkGroupConstantRange) {
-      E.Kind = KindStaticOrOtherKernel;
+      E.Kind = VX_CONST_STATIC_OR_OTHER_KERNEL;
       uint32_t Kernel = R / WorkGroupConstantsPerKernel;
       E.A = Kernel < P.KernelCount && P.Kernels
-                ? findEntry(P.Kernels[Kernel], KindWorkGroupConstant,
+                ? findEntry(P.Kernels[Kernel], VX_CONST_WORK_GROUP_CONSTANT,
                             R % WorkGroupConstantsPerKernel)
                 : NotFound;
     } else if (I == ChildArgumentRange) {
-      E.Kind = KindStaticOrOtherKernel;
+      E.Kind = VX_CONST_STATIC_OR_OTHER_KERNEL;
       uint32_t Before = 0;
       for (uint32_t KI = 0; P.Kernels && KI < P.KernelCount; ++KI) {
         uint32_t Count = P.Kernels[KI].ArgumentCount;
         if (R < Before + Count) {
-          E.A = findEntry(P.Kernels[KI], KindArgument, R - Before);
+          E.A = findEntry(P.Kernels[KI], VX_CONST_ARGUMENT, R - Before);
           break;
         }
         Before += Count;
@@ -244,8 +215,8 @@ void TableBuilder::fillLibrary(const VarnexConstantRecord &R,
                                KernelConstantEntry &E) {
   uint32_t FlagClear = R.Flag == 0 ? 1 : 0;
   switch (R.Type) {
-  case RecordMemoryOffset: {
-    E.Kind = KindMemoryOffset;
+  case VX_LAYOUT_MEMORY_OFFSET: {
+    E.Kind = VX_CONST_MEMORY_OFFSET;
     uint32_t Sum = 0;
     for (uint32_t B = 0; B < R.Value && B < VX_CONSTANT_LAYOUT_BUFFERS; ++B)
       if (Layout.Buffers[B].InMemoryOffsetSums)
@@ -254,29 +225,29 @@ void TableBuilder::fillLibrary(const VarnexConstantRecord &R,
     E.B = FlagClear;
     break;
   }
-  case RecordFlag8:
-    E.Kind = KindFlag8;
+  case VX_LAYOUT_FLAG8:
+    E.Kind = VX_CONST_FLAG8;
     E.B = FlagClear;
     break;
-  case RecordFlag17:
-    E.Kind = KindFlag17;
+  case VX_LAYOUT_FLAG17:
+    E.Kind = VX_CONST_FLAG17;
     E.B = FlagClear;
     break;
-  case RecordLibraryValue9:
-    E.Kind = KindLibraryValue9;
+  case VX_LAYOUT_LIBRARY_VALUE9:
+    E.Kind = VX_CONST_LIBRARY_VALUE9;
     E.A = R.Value;
     break;
-  case RecordWorkGroupConstant24:
-    E.Kind = KindWorkGroupConstant;
+  case VX_LAYOUT_WORK_GROUP_CONSTANT24:
+    E.Kind = VX_CONST_WORK_GROUP_CONSTANT;
     E.A = 24;
     break;
-  case RecordWorkGroupConstant25:
-    E.Kind = KindWorkGroupConstant;
+  case VX_LAYOUT_WORK_GROUP_CONSTANT25:
+    E.Kind = VX_CONST_WORK_GROUP_CONSTANT;
     E.A = 25;
     break;
   default:
     // Type 4, and the types the library does not produce, carry the value.
-    E.Kind = KindLibraryValue;
+    E.Kind = VX_CONST_LIBRARY_VALUE;
     E.A = R.Value;
     break;
   }
@@ -295,7 +266,7 @@ void TableBuilder::fill(uint32_t Buffer, const VarnexConstantRecord &R,
     fillArgument(Offset, /*Images=*/false, E);
     break;
   case VX_CONSTBUFFERID_DYNAMIC_CONSTS_1:
-    E.Kind = KindWorkGroupConstant;
+    E.Kind = VX_CONST_WORK_GROUP_CONSTANT;
     E.A = Offset;
     break;
   case VX_CONSTBUFFERID_DYNAMIC_CONSTS_2:
@@ -305,7 +276,7 @@ void TableBuilder::fill(uint32_t Buffer, const VarnexConstantRecord &R,
     DXMVarnexUnpackImageStateConstantOffset(K.HwOutput.ImageStateWord,
                                             static_cast<uint16_t>(Offset),
                                             &Type, &Slot, &Word);
-    E.Kind = KindImageState;
+    E.Kind = VX_CONST_IMAGE_STATE;
     E.A = Slot;
     E.B = Type;
     E.C = Word;
@@ -314,7 +285,7 @@ void TableBuilder::fill(uint32_t Buffer, const VarnexConstantRecord &R,
     DXMVarnexUnpackSampleStateConstantOffset(K.HwOutput.SamplerStateWord,
                                              static_cast<uint16_t>(Offset),
                                              &Type, &Slot, &Word);
-    E.Kind = KindSamplerState;
+    E.Kind = VX_CONST_SAMPLER_STATE;
     E.A = Slot;
     E.B = Type;
     E.C = Word;
@@ -350,7 +321,7 @@ void TableBuilder::build() {
 
   if (Preset == std::size(PresetIds))
     for (uint32_t I = 0; I < Preset; ++I) {
-      Table[I].Kind = KindWorkGroupConstant;
+      Table[I].Kind = VX_CONST_WORK_GROUP_CONSTANT;
       Table[I].A = PresetIds[I];
     }
 

@@ -53,21 +53,6 @@ enum VarnexKernelArgumentKind {
 #define VX_USES_IMAGE_HEIGHT 0x80u
 #define VX_USES_IMAGE_WIDTH 0x100u
 
-// Special-register slots of a kernel record.
-enum VarnexSpecialRegister {
-  VX_SPECIAL_LOCAL_ID_X = 0,
-  VX_SPECIAL_LOCAL_ID_Y,
-  VX_SPECIAL_LOCAL_ID_Z,
-  VX_SPECIAL_GROUP_ID_X,
-  VX_SPECIAL_GROUP_ID_Y,
-  VX_SPECIAL_GROUP_ID_Z,
-  VX_SPECIAL_GLOBAL_ID_X,
-  VX_SPECIAL_GLOBAL_ID_Y,
-  VX_SPECIAL_GLOBAL_ID_Z,
-  VX_SPECIAL_REGISTER_COUNT
-};
-#define VX_SPECIAL_REGISTER_ABSENT 0xFFFFu
-
 // A sampler source with this bit is a constant sampler value, not an index.
 #define VX_SAMPLER_SOURCE_CONSTANT 0x80000000u
 

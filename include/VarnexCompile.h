@@ -64,37 +64,6 @@ enum VX_CONSTBUFFERID {
 // Number of descriptors in the library's constant layout (ids 0 to 32).
 #define VX_CONSTANT_LAYOUT_BUFFERS 33
 
-// Work-group constants that the driver fills at dispatch; the a field of a
-// constant-table entry of kind 13.
-enum CL_WGCONST {
-  CL_WGCONST_WORKDIM = 0,
-  CL_WGCONST_GSIZE0 = 1,
-  CL_WGCONST_GSIZE1 = 2,
-  CL_WGCONST_GSIZE2 = 3,
-  CL_WGCONST_ENQUEUED_LSIZE0 = 4,
-  CL_WGCONST_ENQUEUED_LSIZE1 = 5,
-  CL_WGCONST_ENQUEUED_LSIZE2 = 6,
-  CL_WGCONST_NUM_GROUPS0 = 10,
-  CL_WGCONST_NUM_GROUPS1 = 11,
-  CL_WGCONST_NUM_GROUPS2 = 12,
-  CL_WGCONST_GOFFSET0 = 16,
-  CL_WGCONST_GOFFSET1 = 17,
-  CL_WGCONST_GOFFSET2 = 18,
-  CL_WGCONST_ENQUEUED_SLOTS_PER_WG = 19,
-  CL_WGCONST_BARRIER_EN = 20,
-  CL_WGCONST_PRINTF_BASE_ADDR_HI = 21,
-  CL_WGCONST_PRINTF_BASE_ADDR_LO = 22,
-  CL_WGCONST_PRINTF_SIZE = 23,
-  RSC_SHARED_COMMAND_COUNTER = 26,
-  RSC_SHARED_RAND = 27,
-  RSC_RSDEBUG_ADDR_HI = 28,
-  RSC_RSDEBUG_ADDR_LO = 29,
-  RSC_RSDEBUG_SIZE = 30,
-  CL_WGCONST_SVM_ADDRESS_OFFSET_HI = 31,
-  CL_WGCONST_SVM_ADDRESS_OFFSET_LO = 32,
-  CL_WGCONST_MAX = 53
-};
-
 //===----------------------------------------------------------------------===//
 // Tables a kernel record points to and hands to the library
 //===----------------------------------------------------------------------===//

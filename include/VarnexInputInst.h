@@ -11,6 +11,8 @@
 #ifndef VX_INCLUDE_VARNEXINPUTINST_H
 #define VX_INCLUDE_VARNEXINPUTINST_H
 
+#include "VarnexABI.h"
+
 #include <stddef.h>
 #include <stdint.h>
 

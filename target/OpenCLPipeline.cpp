@@ -34,20 +34,25 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
 
   // SPIR import.
   PM.add(createZRCIntrinsicsLoweringPass());
-  // Remove dead functions; remove pointer casts.
+  PM.add(createRemoveDeadFunctionsPass());
+  // Remove pointer casts.
   PM.add(createPromoteMemoryToRegisterPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
-  // Lower indirect calls; duplicate kernels; pipe support; mark up used ids;
-  // the built-in class writers.
+  // Lower indirect calls.
+  PM.add(createDuplicateKernelsPass());
+  // Pipe support; mark up used ids; the built-in class writers.
   BuiltinsWriterPass::InstallWriterState(
       /*FastMath=*/TargetMachine::Options.UnsafeFPMath,
       /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,
       /*ActualLocalSize=*/Options.EnableCoefficientUpdate != 0);
   PM.add(new BuiltinsWriterPass());
-  // Atomic function support; duplicate kernels; generic address space;
-  // function call inlining.
+  // Atomic function support.
+  PM.add(createDuplicateKernelsPass());
+  // Generic address space.
+  PM.add(createFunctionCallInliningPass());
   PM.add(createAlwaysInlinerLegacyPass());
-  // Remove dead functions; expand work-group size queries.
+  PM.add(createRemoveDeadFunctionsPass());
+  // Expand work-group size queries.
   if (OptOn) {
     // Replace spurious ops.
     PM.add(createLoopSimplifyPass());
@@ -68,7 +73,7 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
     Builder.populateModulePassManager(PM);
   }
 
-  // Remove dead functions.
+  PM.add(createRemoveDeadFunctionsPass());
   PM.add(createZRCIntrinsicsLoweringPass());
   if (OptOn)
     PM.add(createPromoteMemoryToRegisterPass());

@@ -11,6 +11,8 @@
 #ifndef VX_INCLUDE_UTILITY_TYPELAYOUT_H
 #define VX_INCLUDE_UTILITY_TYPELAYOUT_H
 
+#include "VarnexABI.h"
+
 #include <cstdint>
 
 namespace llvm {
@@ -21,21 +23,6 @@ class PointerType;
 class StructType;
 class Type;
 } // namespace llvm
-
-// Data format of a Varnex register component, as the shader compiler library
-// numbers it.
-enum agVX_REGFORMAT : uint32_t {
-  VXFMT_F32 = 0,
-  VXFMT_F16 = 1,
-  VXFMT_U8_GLSL = 3, // unsigned 8-bit graphics interface variables only
-  VXFMT_S32 = 4,
-  VXFMT_U32 = 5,
-  VXFMT_S16 = 6,
-  VXFMT_U16 = 7,
-  VXFMT_UNTYPED = 8, // as a request: the format of the value's own type
-  VXFMT_S8 = 9,
-  VXFMT_U8 = 10,
-};
 
 namespace Utility {
 

@@ -25,10 +25,6 @@ using namespace llvm;
 namespace {
 
 enum : uint32_t {
-  OpSub = 3,
-  OpMulAdd = 5,
-  KindArgument = 1,
-  KindWorkGroupConstant = 13,
   WorkGroupConstantsPerKernel = 18,
 };
 
@@ -110,7 +106,7 @@ void emitArgSharedOffset(VarnexGenerator &G, const CallInst &I) {
   }
   bool Failed;
   if (VarnexKernelRecord *C = getCompiledChild(G, K->getZExtValue(), Failed)) {
-    uint32_t At = findConstantEntry(*C, KindArgument, A->getZExtValue(),
+    uint32_t At = findConstantEntry(*C, VX_CONST_ARGUMENT, A->getZExtValue(),
                                     C->ConstantRegisterEntries);
     G.SetValueOperand(&I, G.GetImmediateOperand(At, VXFMT_U32));
     return;
@@ -139,7 +135,7 @@ void emitWorkGroupConstantSharedOffset(VarnexGenerator &G, const CallInst &I) {
         G.InvalidateKernel("Work-group constant query needs a constant id");
         return;
       }
-      uint32_t At = findConstantEntry(*C, KindWorkGroupConstant,
+      uint32_t At = findConstantEntry(*C, VX_CONST_WORK_GROUP_CONSTANT,
                                       W->getZExtValue(), 0xFFFFFFFFu);
       G.SetValueOperand(&I, G.GetImmediateOperand(At, VXFMT_U32));
       return;
@@ -152,11 +148,11 @@ void emitWorkGroupConstantSharedOffset(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *Sub[2] = {
       G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(1)), 0),
       G.GetImmediateOperand(1, VXFMT_U32)};
-  AddVarnexInst(F, OpSub, Sub, 2)->Dest = T;
+  AddVarnexInst(F, VXOP_SUB, Sub, 2)->Dest = T;
   VarnexOperand *Mad[3] = {
       G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(0)), 0),
       G.GetImmediateOperand(WorkGroupConstantsPerKernel, VXFMT_U32), T};
-  AddVarnexInst(F, OpMulAdd, Mad, 3)->Dest = T;
+  AddVarnexInst(F, VXOP_MAD, Mad, 3)->Dest = T;
   G.SetValueOperand(
       &I, G.GetArrayElementOperand(enqueueTable(G, 7), T, 0, VXFMT_S32, 1));
 }

@@ -21,22 +21,6 @@ using namespace llvm;
 
 namespace {
 
-enum : uint32_t {
-  OpAdd = 0,
-  OpSub = 3,
-  OpEqual = 52,
-  OpXor = 68,
-  OpElse = 120,
-  OpEndIf = 121,
-  OpBranch = 142,
-  OpLabel = 143,
-  OpLock = 192,
-  OpUnlock = 193,
-  OpGlobalFence = 199,
-  OpWait = 256,
-  OpSignal = 257,
-};
-
 enum class FBarrierOp { Join, Wait, Arrive, Leave };
 
 class FBarrierEmitter {
@@ -47,32 +31,32 @@ public:
   }
 
   void emit(FBarrierOp Kind) {
-    mutex(OpLock);
+    mutex(VXOP_MUTEX_LOCK);
     // The phase is read under the mutex, so that a flip by another slot
     // cannot fall between the read and the update.
-    VarnexOperand *A1 = op(OpAdd, {Address, imm(1)});
-    VarnexOperand *A2 = op(OpAdd, {A1, imm(1)});
+    VarnexOperand *A1 = op(VXOP_ADD, {Address, imm(1)});
+    VarnexOperand *A2 = op(VXOP_ADD, {A1, imm(1)});
     Members = word(Address);
     Phase = word(A1);
-    Arrivals = word(op(OpAdd, {A2, Phase}));
+    Arrivals = word(op(VXOP_ADD, {A2, Phase}));
     VarnexOperand *First =
-        op(OpEqual, {GetInstanceNumberOperand(G), imm(0)}, VXFMT_U32);
+        op(VXOP_EQ, {GetInstanceNumberOperand(G), imm(0)}, VXFMT_U32);
     AppendVarnexInstOp148(F, First);
     switch (Kind) {
     case FBarrierOp::Join:
-      copyTo(Members, op(OpAdd, {Members, imm(1)}));
+      copyTo(Members, op(VXOP_ADD, {Members, imm(1)}));
       break;
     case FBarrierOp::Leave:
-      op(OpSub, {Members, imm(1)}, 0, Members);
+      op(VXOP_SUB, {Members, imm(1)}, 0, Members);
       break;
     default:
-      op(OpAdd, {Arrivals, imm(1)}, 0, Arrivals);
+      op(VXOP_ADD, {Arrivals, imm(1)}, 0, Arrivals);
       break;
     }
-    plain(OpEndIf);
+    plain(VXOP_ENDIF);
     if (Kind == FBarrierOp::Join) {
       fence();
-      mutex(OpUnlock);
+      mutex(VXOP_MUTEX_RELEASE);
       return;
     }
 
@@ -83,37 +67,37 @@ public:
     }
     // The last arriver resets the phase's count, flips the phase and
     // releases the waiters.
-    VarnexOperand *All = op(OpEqual, {Arrivals, Members}, VXFMT_U32);
+    VarnexOperand *All = op(VXOP_EQ, {Arrivals, Members}, VXFMT_U32);
     AppendVarnexInstOp148(F, All);
     AppendVarnexInstOp148(F, First);
     copyTo(Arrivals, imm(0));
-    op(OpXor, {Phase, imm(1)}, 0, Phase);
-    plain(OpEndIf);
+    op(VXOP_XOR, {Phase, imm(1)}, 0, Phase);
+    plain(VXOP_ENDIF);
     fence();
-    mutex(OpSignal);
+    mutex(VXOP_MUTEX_SIGNAL);
     if (Kind == FBarrierOp::Wait)
-      plain(OpBranch, End);
-    plain(OpElse);
+      plain(VXOP_BR, End);
+    plain(VXOP_ELSE);
     fence();
-    mutex(Kind == FBarrierOp::Wait ? OpWait : OpUnlock);
-    plain(OpEndIf);
+    mutex(Kind == FBarrierOp::Wait ? VXOP_MUTEX_WAIT : VXOP_MUTEX_RELEASE);
+    plain(VXOP_ENDIF);
     if (Kind != FBarrierOp::Wait)
       return;
 
     // Woken, the slot looks again: it leaves once the count of the phase it
     // arrived in has been reset.
-    plain(OpLabel, Retry);
-    mutex(OpLock);
+    plain(VXOP_LABEL, Retry);
+    mutex(VXOP_MUTEX_LOCK);
     fence();
-    VarnexOperand *Done = op(OpEqual, {Arrivals, imm(0)}, VXFMT_U32);
+    VarnexOperand *Done = op(VXOP_EQ, {Arrivals, imm(0)}, VXFMT_U32);
     AppendVarnexInstOp148(F, Done);
-    mutex(OpUnlock);
-    plain(OpBranch, End);
-    plain(OpElse);
-    mutex(OpWait);
-    plain(OpEndIf);
-    plain(OpBranch, Retry);
-    plain(OpLabel, End);
+    mutex(VXOP_MUTEX_RELEASE);
+    plain(VXOP_BR, End);
+    plain(VXOP_ELSE);
+    mutex(VXOP_MUTEX_WAIT);
+    plain(VXOP_ENDIF);
+    plain(VXOP_BR, Retry);
+    plain(VXOP_LABEL, End);
   }
 
 private:
@@ -129,7 +113,7 @@ private:
   VarnexInst *plain(uint32_t Opcode, VarnexOperand *Source = nullptr) {
     return AppendVarnexInst(F, Opcode, &Source, Source ? 1 : 0);
   }
-  void fence() { AddVarnexInstNoOperands(F, OpGlobalFence); }
+  void fence() { AddVarnexInstNoOperands(F, VXOP_FENCE_GLOBAL); }
   void mutex(uint32_t Opcode) {
     plain(Opcode, G.GetImmediateOperand(Mutex, VXFMT_U32));
   }

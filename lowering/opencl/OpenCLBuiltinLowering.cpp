@@ -23,17 +23,6 @@ using namespace llvm;
 
 namespace {
 
-enum : uint32_t {
-  OpImageFence = 108,
-  OpBreak = 130,
-  OpSwitch = 149,
-  OpCase = 150,
-  OpDefault = 151,
-  OpEndSwitch = 152,
-  OpLocalFence = 197,
-  OpGlobalFence = 199,
-};
-
 const ConstantInt *constantArg(const CallInst &I, unsigned N) {
   return N < I.arg_size() ? dyn_cast<ConstantInt>(I.getArgOperand(N)) : nullptr;
 }
@@ -73,19 +62,19 @@ void emitActualLocalSize(VarnexGenerator &G, const CallInst &I) {
   };
   auto Copy = [&](unsigned D) {
     VarnexOperand *Sources[1] = {G.GetLocalSizeOperand(D)};
-    AddVarnexInst(F, VXOP_COPY, Sources, 1)->Dest = Result;
+    AddVarnexInst(F, VXOP_MOV, Sources, 1)->Dest = Result;
   };
-  Emit(OpSwitch, Dimension);
-  Emit(OpCase, G.GetImmediateOperand(0, VXFMT_U32));
+  Emit(VXOP_SWITCH, Dimension);
+  Emit(VXOP_CASE, G.GetImmediateOperand(0, VXFMT_U32));
   Copy(0);
-  Emit(OpBreak);
-  Emit(OpCase, G.GetImmediateOperand(1, VXFMT_U32));
+  Emit(VXOP_BREAK);
+  Emit(VXOP_CASE, G.GetImmediateOperand(1, VXFMT_U32));
   Copy(1);
-  Emit(OpBreak);
-  Emit(OpDefault);
+  Emit(VXOP_BREAK);
+  Emit(VXOP_DEFAULT);
   Copy(2);
-  Emit(OpBreak);
-  Emit(OpEndSwitch);
+  Emit(VXOP_BREAK);
+  Emit(VXOP_ENDSWITCH);
 }
 
 void emitWorkItemFence(VarnexGenerator &G, const CallInst &I) {
@@ -96,7 +85,8 @@ void emitWorkItemFence(VarnexGenerator &G, const CallInst &I) {
   static const struct {
     uint64_t Bit;
     uint32_t Opcode;
-  } Fences[] = {{2, OpGlobalFence}, {1, OpLocalFence}, {4, OpImageFence}};
+  } Fences[] = {
+      {2, VXOP_FENCE_GLOBAL}, {1, VXOP_FENCE_LOCAL}, {4, VXOP_FENCE_IMAGE}};
   for (const auto &Fence : Fences)
     if (Flags & Fence.Bit)
       AddVarnexInstNoOperands(G.getCurrentVarnexFunction(), Fence.Opcode,

@@ -27,32 +27,6 @@ using namespace llvm;
 
 namespace {
 
-enum : uint32_t {
-  OpAdd = 0,
-  OpAdd64 = 2,
-  OpMul = 4,
-  OpMin = 24,
-  OpMax = 25,
-  OpEqual = 52,
-  OpLess = 54,
-  OpSelect = 56,
-  OpDivide = 58,
-  OpAnd = 62,
-  OpElse = 120,
-  OpEndIf = 121,
-  OpBranch = 142,
-  OpLabel = 143,
-  OpAddCarry = 190,
-  OpMutexLock = 192,
-  OpMutexRelease = 193,
-  OpCoefficientBarrier = 196,
-  OpGlobalFence = 199,
-  OpMemAdd = 210,
-  OpMemMin = 213,
-  OpMemMax = 214,
-  OpLess64 = 260,
-};
-
 VarnexOperand *imm(VarnexGenerator &G, uint32_t V,
                    uint32_t Format = VXFMT_U32) {
   return G.GetImmediateOperand(V, Format);
@@ -84,7 +58,7 @@ VarnexOperand *word(VarnexGenerator &G, VarnexOperand *Op, unsigned C) {
   return G.GetComponentOperand(Op, C);
 }
 
-void endIf(VarnexGenerator &G) { append(G, OpEndIf, {}); }
+void endIf(VarnexGenerator &G) { append(G, VXOP_ENDIF, {}); }
 
 // One of the two collective areas: its phase, shared-register index and the
 // components of one entry.
@@ -123,12 +97,12 @@ struct Entry {
 // The entry of the current phase of the area.
 Entry phaseEntry(VarnexGenerator &G, const Area &A, uint32_t Format) {
   VarnexOperand *Index = temp(G);
-  append(G, OpMul, {imm(G, A.Width), A.Phase}, Index);
+  append(G, VXOP_MUL, {imm(G, A.Width), A.Phase}, Index);
   return {areaWord(G, A, Index, 0, Format), areaWord(G, A, Index, 1, Format)};
 }
 
 void flipPhase(VarnexGenerator &G, const Area &A) {
-  append(G, OpSelect, {A.Phase, imm(G, 0), imm(G, 1)}, A.Phase);
+  append(G, VXOP_SELECT, {A.Phase, imm(G, 0), imm(G, 1)}, A.Phase);
 }
 
 bool isWide(const VarnexOperand *V) { return V->ComponentCount >= 2; }
@@ -142,16 +116,16 @@ bool isLargeWorkGroup(VarnexGenerator &G, const CallInst &I) {
 } // namespace
 
 void llvm::EmitMutexLock(VarnexGenerator &G, uint32_t Lock) {
-  append(G, OpMutexLock, {imm(G, Lock)});
+  append(G, VXOP_MUTEX_LOCK, {imm(G, Lock)});
 }
 
 void llvm::EmitMutexRelease(VarnexGenerator &G, uint32_t Lock) {
-  append(G, OpMutexRelease, {imm(G, Lock)});
+  append(G, VXOP_MUTEX_RELEASE, {imm(G, Lock)});
 }
 
 VarnexOperand *llvm::GetInstanceNumberOperand(VarnexGenerator &G) {
   VarnexOperand Op;
-  Op.RegisterType = 11;
+  Op.RegisterType = VRT_InstanceNumber;
   Op.Format = VXFMT_S32;
   Op.ComponentCount = 1;
   Op.Register = 10;
@@ -167,13 +141,14 @@ VarnexOperand *llvm::GetSlotsPerWorkGroupOperand(VarnexGenerator &G) {
   }
   if (G.getTargetMachine()->getOptions().EnableCoefficientUpdate) {
     VarnexOperand *T = temp(G);
-    append(G, OpMul, {G.GetLocalSizeOperand(0), G.GetLocalSizeOperand(1)}, T);
-    append(G, OpMul, {T, G.GetLocalSizeOperand(2)}, T);
-    append(G, OpAdd, {T, imm(G, 31)}, T);
-    append(G, OpDivide, {T, imm(G, 32)}, T);
+    append(G, VXOP_MUL, {G.GetLocalSizeOperand(0), G.GetLocalSizeOperand(1)},
+           T);
+    append(G, VXOP_MUL, {T, G.GetLocalSizeOperand(2)}, T);
+    append(G, VXOP_ADD, {T, imm(G, 31)}, T);
+    append(G, VXOP_DIV, {T, imm(G, 32)}, T);
     return T;
   }
-  return G.workGroupConstant(19);
+  return G.workGroupConstant(CL_WGCONST_ENQUEUED_SLOTS_PER_WG);
 }
 
 void llvm::EmitCoefficientBarrier(VarnexGenerator &G) {
@@ -184,8 +159,8 @@ void llvm::EmitCoefficientBarrier(VarnexGenerator &G) {
     return;
   }
   VarnexOperand *Slots = GetSlotsPerWorkGroupOperand(G);
-  append(G, OpCoefficientBarrier, {Shared, Slots});
-  append(G, OpSelect, {Temp, imm(G, 0), imm(G, Shared->ComponentCount / 2)},
+  append(G, VXOP_BARRIER_COEFF, {Shared, Slots});
+  append(G, VXOP_SELECT, {Temp, imm(G, 0), imm(G, Shared->ComponentCount / 2)},
          Temp);
 }
 
@@ -196,11 +171,11 @@ void llvm::EmitBarrier(VarnexGenerator &G) {
   if (N == 0) {
     AppendVarnexInstOp148(sink(G), G.workGroupConstant(20));
     EmitCoefficientBarrier(G);
-    append(G, OpElse, {});
-    AddVarnexInstNoOperands(sink(G), OpGlobalFence);
+    append(G, VXOP_ELSE, {});
+    AddVarnexInstNoOperands(sink(G), VXOP_FENCE_GLOBAL);
     endIf(G);
   } else if (N <= 32) {
-    AddVarnexInstNoOperands(sink(G), OpGlobalFence);
+    AddVarnexInstNoOperands(sink(G), VXOP_FENCE_GLOBAL);
   } else {
     EmitCoefficientBarrier(G);
   }
@@ -222,7 +197,7 @@ void llvm::EmitWorkGroupAllAny(VarnexGenerator &G, const CallInst &I) {
   EmitBarrier(G);
   AppendVarnexInstOp148(sink(G), Predicate);
   if (!Any)
-    append(G, OpElse, {});
+    append(G, VXOP_ELSE, {});
   copyTo(G, Flag, imm(G, Any ? 1 : 0));
   endIf(G);
   EmitBarrier(G);
@@ -247,9 +222,9 @@ void llvm::EmitWorkGroupBroadcast(VarnexGenerator &G, const CallInst &I) {
     VarnexOperand *Coordinate =
         word(G, G.GetValueOperand(I.getArgOperand(D + 1)), 0);
     VarnexOperand *T = temp(G);
-    append(G, OpEqual, {Id, Coordinate}, T);
+    append(G, VXOP_EQ, {Id, Coordinate}, T);
     if (Match)
-      append(G, OpAnd, {Match, T}, Match);
+      append(G, VXOP_AND, {Match, T}, Match);
     else
       Match = T;
   }
@@ -276,7 +251,8 @@ void llvm::EmitWorkGroupReduce(VarnexGenerator &G, const CallInst &I,
   VarnexOperand *Result = G.GetValueOperand(&I, VXFMT_UNTYPED, Sign);
   bool Float = I.getType()->isFloatingPointTy();
   bool Large = isLargeWorkGroup(G, I);
-  static const uint32_t Updates[] = {OpMemAdd, OpMemMin, OpMemMax};
+  static const uint32_t Updates[] = {VXOP_LATOMIC_ADD, VXOP_LATOMIC_MIN,
+                                     VXOP_LATOMIC_MAX};
   uint32_t Update = Updates[Operation];
   uint32_t Identity;
   if (Float)
@@ -307,7 +283,7 @@ void llvm::EmitWorkGroupReduce(VarnexGenerator &G, const CallInst &I,
     if (Float && Operation != 0) {
       // A NaN compares unequal to itself and takes no part.
       VarnexOperand *P = temp(G);
-      append(G, OpEqual, {V, V}, P);
+      append(G, VXOP_EQ, {V, V}, P);
       AppendVarnexInstOp148(sink(G), P);
       append(G, Update, {E.Low, V}, Old);
       endIf(G);
@@ -328,15 +304,15 @@ void llvm::EmitWorkGroupReduce(VarnexGenerator &G, const CallInst &I,
     EmitBarrier(G);
     Lock();
     VarnexOperand *Old = temp(G);
-    append(G, OpMemAdd, {U32(E.Low), U32(VLo)}, Old);
+    append(G, VXOP_LATOMIC_ADD, {U32(E.Low), U32(VLo)}, Old);
     VarnexOperand *SumCarry = temp(G, VXFMT_U32, 2);
-    VarnexInst *Carry = append(G, OpAddCarry, {Old, U32(VLo)});
+    VarnexInst *Carry = append(G, VXOP_ADD_CARRY, {Old, U32(VLo)});
     Carry->Dest = word(G, SumCarry, 0);
     Carry->Dest2 = word(G, SumCarry, 1);
     VarnexOperand *H = temp(G, VHi->Format);
-    append(G, OpAdd, {G.RetypeOperand(word(G, SumCarry, 1), VHi->Format), VHi},
-           H);
-    append(G, OpMemAdd, {E.High, H});
+    append(G, VXOP_ADD,
+           {G.RetypeOperand(word(G, SumCarry, 1), VHi->Format), VHi}, H);
+    append(G, VXOP_LATOMIC_ADD, {E.High, H});
     Release();
   } else {
     copyTo(G, U32(E.High), imm(G, Identity));
@@ -350,10 +326,10 @@ void llvm::EmitWorkGroupReduce(VarnexGenerator &G, const CallInst &I,
     // whatever the sign of the high word.
     Lock();
     VarnexOperand *P = temp(G);
-    append(G, OpEqual, {E.High, VHi}, P);
+    append(G, VXOP_EQ, {E.High, VHi}, P);
     AppendVarnexInstOp148(sink(G), P);
     append(G, Update, {U32(E.Low), U32(VLo)}, temp(G));
-    append(G, OpElse, {});
+    append(G, VXOP_ELSE, {});
     endIf(G);
     Release();
   }
@@ -367,15 +343,15 @@ void llvm::EmitCombine64(VarnexGenerator &G, uint32_t Kind, VarnexOperand *DLo,
                          VarnexOperand *DHi, VarnexOperand *ALo,
                          VarnexOperand *AHi, VarnexOperand *BLo,
                          VarnexOperand *BHi) {
-  if (Kind == OpMin || Kind == OpMax) {
+  if (Kind == VXOP_MIN || Kind == VXOP_MAX) {
     VarnexOperand *T = temp(G, ALo->Format);
-    append(G, OpLess64, {ALo, AHi, BLo, BHi}, T);
-    bool Min = Kind == OpMin;
-    append(G, OpSelect, {T, Min ? ALo : BLo, Min ? BLo : ALo}, DLo);
-    append(G, OpSelect, {T, Min ? AHi : BHi, Min ? BHi : AHi}, DHi);
+    append(G, VXOP_LT64, {ALo, AHi, BLo, BHi}, T);
+    bool Min = Kind == VXOP_MIN;
+    append(G, VXOP_SELECT, {T, Min ? ALo : BLo, Min ? BLo : ALo}, DLo);
+    append(G, VXOP_SELECT, {T, Min ? AHi : BHi, Min ? BHi : AHi}, DHi);
     return;
   }
-  VarnexInst *I = append(G, OpAdd64, {ALo, AHi, BLo, BHi}, DLo);
+  VarnexInst *I = append(G, VXOP_ADD64, {ALo, AHi, BLo, BHi}, DLo);
   I->Dest2 = DHi;
 }
 
@@ -390,7 +366,7 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
   VarnexOperand *Result = G.GetValueOperand(&I, VXFMT_UNTYPED, Sign);
   bool Float = I.getType()->isFloatingPointTy();
   bool Wide = isWide(V);
-  static const uint32_t Kinds[] = {OpAdd, OpMin, OpMax};
+  static const uint32_t Kinds[] = {VXOP_ADD, VXOP_MIN, VXOP_MAX};
   uint32_t K = Kinds[Operation];
   uint32_t High, Low;
   if (Operation == 0)
@@ -411,25 +387,25 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
   // 64-bit entry takes two words.
   uint32_t Width = Wide ? 2 : 1;
   VarnexOperand *Off = temp(G);
-  append(G, OpMul, {imm(G, A.Width / Width), A.Phase}, Off);
+  append(G, VXOP_MUL, {imm(G, A.Width / Width), A.Phase}, Off);
   auto LocalId = [&](unsigned D) {
     VarnexOperand *Id = G.workItemInput(D);
     return Id ? Id : imm(G, 0);
   };
   VarnexOperand *Flat = temp(G);
-  append(G, OpMul, {G.GetLocalSizeOperand(1), LocalId(2)}, Flat);
-  append(G, OpAdd, {LocalId(1), Flat}, Flat);
-  append(G, OpMul, {G.GetLocalSizeOperand(0), Flat}, Flat);
-  append(G, OpAdd, {LocalId(0), Flat}, Flat);
+  append(G, VXOP_MUL, {G.GetLocalSizeOperand(1), LocalId(2)}, Flat);
+  append(G, VXOP_ADD, {LocalId(1), Flat}, Flat);
+  append(G, VXOP_MUL, {G.GetLocalSizeOperand(0), Flat}, Flat);
+  append(G, VXOP_ADD, {LocalId(0), Flat}, Flat);
   VarnexOperand *FlatF = temp(G, VXFMT_F32), *SlotSize = temp(G, VXFMT_F32);
   copyTo(G, FlatF, Flat);
   copyTo(G, SlotSize, imm(G, 32));
   VarnexOperand *QuotientF = temp(G, VXFMT_F32);
-  append(G, OpDivide, {FlatF, SlotSize}, QuotientF);
+  append(G, VXOP_DIV, {FlatF, SlotSize}, QuotientF);
   VarnexOperand *Slot = temp(G);
   copyTo(G, Slot, QuotientF);
   VarnexOperand *EntryIndex = temp(G);
-  append(G, OpAdd, {Slot, Off}, EntryIndex);
+  append(G, VXOP_ADD, {Slot, Off}, EntryIndex);
 
   auto SlotEntry = [&](VarnexOperand *Index) {
     return Entry{areaWord(G, A, Index, 0, V->Format, Width),
@@ -444,7 +420,7 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
   } else {
     copyTo(G, G.RetypeOperand(Mine.Low, VXFMT_U32), imm(G, High));
   }
-  AddVarnexInstNoOperands(sink(G), OpGlobalFence);
+  AddVarnexInstNoOperands(sink(G), VXOP_FENCE_GLOBAL);
 
   VarnexOperand *ResLo = word(G, Result, 0);
   VarnexOperand *ResHi = Wide ? word(G, Result, 1) : nullptr;
@@ -464,9 +440,9 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
   VarnexOperand *Loop = G.AllocateRegisterOperand(GRF_Label, VXFMT_S32, 1);
   VarnexOperand *Limit = temp(G, VXFMT_S32);
   copyTo(G, Limit, imm(G, 32, VXFMT_S32));
-  append(G, OpLabel, {Loop});
+  append(G, VXOP_LABEL, {Loop});
   VarnexOperand *P = temp(G);
-  append(G, OpEqual, {Counter, GetInstanceNumberOperand(G)}, P);
+  append(G, VXOP_EQ, {Counter, GetInstanceNumberOperand(G)}, P);
   AppendVarnexInstOp148(sink(G), P);
   VarnexOperand *T = temp(G, V->Format, Wide ? 2 : 1);
   VarnexOperand *TLo = word(G, T, 0), *THi = Wide ? word(G, T, 1) : nullptr;
@@ -485,13 +461,13 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
     Combine(TLo, THi, Mine.Low, Mine.High, VLo, VHi);
     CopyPair(Mine.Low, Mine.High, TLo, THi);
   }
-  AddVarnexInstNoOperands(sink(G), OpGlobalFence);
+  AddVarnexInstNoOperands(sink(G), VXOP_FENCE_GLOBAL);
   endIf(G);
   VarnexOperand *More = temp(G);
-  append(G, OpLess, {Counter, Limit}, More);
+  append(G, VXOP_LT, {Counter, Limit}, More);
   AppendVarnexInstOp148(sink(G), More);
-  append(G, OpAdd, {Counter, imm(G, 1)}, Counter);
-  append(G, OpBranch, {Loop});
+  append(G, VXOP_ADD, {Counter, imm(G, 1)}, Counter);
+  append(G, VXOP_BR, {Loop});
   endIf(G);
 
   EmitBarrier(G);
@@ -501,21 +477,21 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
   copyTo(G, J, imm(G, 0));
   VarnexOperand *Loop2 = G.AllocateRegisterOperand(GRF_Label, VXFMT_S32, 1);
   VarnexOperand *Slots = GetSlotsPerWorkGroupOperand(G);
-  append(G, OpLabel, {Loop2});
+  append(G, VXOP_LABEL, {Loop2});
   VarnexOperand *Index2 = temp(G);
   copyTo(G, Index2, J);
-  append(G, OpAdd, {Index2, Off}, Index2);
+  append(G, VXOP_ADD, {Index2, Off}, Index2);
   Entry Other = SlotEntry(Index2);
   VarnexOperand *Before = temp(G);
-  append(G, OpLess, {J, Slot}, Before);
+  append(G, VXOP_LT, {J, Slot}, Before);
   AppendVarnexInstOp148(sink(G), Before);
   Combine(ResLo, ResHi, ResLo, ResHi, Other.Low, Other.High);
   endIf(G);
   VarnexOperand *More2 = temp(G);
-  append(G, OpLess, {J, Slots}, More2);
+  append(G, VXOP_LT, {J, Slots}, More2);
   AppendVarnexInstOp148(sink(G), More2);
-  append(G, OpAdd, {J, imm(G, 1)}, J);
-  append(G, OpBranch, {Loop2});
+  append(G, VXOP_ADD, {J, imm(G, 1)}, J);
+  append(G, VXOP_BR, {Loop2});
   endIf(G);
 
   flipPhase(G, A);

@@ -14,41 +14,23 @@
 using namespace vxeval;
 
 namespace {
-enum : uint32_t {
-  RT_Temporary = 0,
-  RT_RegisterArray = 20,
-  RT_Immediate = 22,
-  RT_Memory = 28,
-  IndexedType = 6,
-};
-
 // Bit of the first source's modifier byte that negates it.
 constexpr uint8_t NegateFlag = VX_INPUT_SRC_NEGATE;
 
-enum Format : uint32_t {
-  F32 = 0,
-  F16 = 1,
-  U8G = 3,
-  S32 = 4,
-  U32 = 5,
-  S16 = 6,
-  U16 = 7,
-  S8 = 9,
-  U8 = 10,
-};
-
-bool isFloatFormat(uint32_t F) { return F == F32 || F == F16; }
-bool isSignedFormat(uint32_t F) { return F == S32 || F == S16 || F == S8; }
+bool isFloatFormat(uint32_t F) { return F == VXFMT_F32 || F == VXFMT_F16; }
+bool isSignedFormat(uint32_t F) {
+  return F == VXFMT_S32 || F == VXFMT_S16 || F == VXFMT_S8;
+}
 
 unsigned formatBits(uint32_t F) {
   switch (F) {
-  case S16:
-  case U16:
-  case F16:
+  case VXFMT_S16:
+  case VXFMT_U16:
+  case VXFMT_F16:
     return 16;
-  case S8:
-  case U8:
-  case U8G:
+  case VXFMT_S8:
+  case VXFMT_U8:
+  case VXFMT_U8_GLSL:
     return 8;
   default:
     return 32;
@@ -110,28 +92,28 @@ struct Value {
 Value decode(uint32_t Bits, uint32_t Fmt) {
   Value V{false, 0, 0};
   switch (Fmt) {
-  case F32:
+  case VXFMT_F32:
     V.IsFloat = true;
     V.F = bitsToFloat(Bits);
     return V;
-  case F16:
+  case VXFMT_F16:
     V.IsFloat = true;
     V.F = halfToFloat(static_cast<uint16_t>(Bits));
     return V;
-  case S32:
+  case VXFMT_S32:
     V.I = static_cast<int32_t>(Bits);
     return V;
-  case S16:
+  case VXFMT_S16:
     V.I = static_cast<int16_t>(Bits);
     return V;
-  case S8:
+  case VXFMT_S8:
     V.I = static_cast<int8_t>(Bits);
     return V;
-  case U16:
+  case VXFMT_U16:
     V.I = Bits & 0xFFFFu;
     return V;
-  case U8:
-  case U8G:
+  case VXFMT_U8:
+  case VXFMT_U8_GLSL:
     V.I = Bits & 0xFFu;
     return V;
   default:
@@ -156,7 +138,7 @@ uint32_t encodeInt(int64_t I, uint32_t Fmt) {
 }
 
 uint32_t encodeFloat(float F, uint32_t Fmt) {
-  return Fmt == F16 ? floatToHalf(F) : floatToBits(F);
+  return Fmt == VXFMT_F16 ? floatToHalf(F) : floatToBits(F);
 }
 
 int64_t formatMin(uint32_t Fmt) {
@@ -265,8 +247,8 @@ enum class AtomicOp { Add, Sub, Xchg, Min, Max, And, Or, Xor, CmpXchg, Load };
 // signed ones compare signed.
 uint32_t atomicUpdate(AtomicOp K, uint32_t Old, uint32_t V, uint32_t Desired,
                       uint32_t Fmt) {
-  if (Fmt == F32 && (K == AtomicOp::Add || K == AtomicOp::Sub ||
-                     K == AtomicOp::Min || K == AtomicOp::Max)) {
+  if (Fmt == VXFMT_F32 && (K == AtomicOp::Add || K == AtomicOp::Sub ||
+                           K == AtomicOp::Min || K == AtomicOp::Max)) {
     float A = bitsToFloat(Old), B = bitsToFloat(V);
     float R = K == AtomicOp::Add   ? A + B
               : K == AtomicOp::Sub ? A - B
@@ -306,10 +288,7 @@ uint32_t atomicUpdate(AtomicOp K, uint32_t Old, uint32_t V, uint32_t Desired,
 unsigned elementBytes(uint32_t Fmt) { return formatBits(Fmt) / 8; }
 
 enum : uint32_t {
-  RT_Banked = 3,
-  RT_InstanceNumber = 11,
   InstanceNumberRegister = 10,
-  OpCoefficientBarrier = 196,
   KernelFunctionRegister = 0xFFFFFFFFu,
   SlotSize = 32,
   // Register numbers below this live in dense files.
@@ -359,18 +338,18 @@ bool Program::build(const VarnexInputInst *First, std::string &Error) {
   std::vector<size_t> Open;
   for (size_t K = 0; K < N; ++K) {
     uint32_t Op = Records[K]->Opcode;
-    if (Op == 143)
+    if (Op == VXOP_LABEL)
       Labels[Records[K]->Src[0].Register] = K;
-    if (Op == 133)
+    if (Op == VXOP_FUNC)
       Functions[Records[K]->Src[0].Register] = K;
-    if (Op == 148 || Op == 149) {
+    if (Op == VXOP_IF || Op == VXOP_SWITCH) {
       Open.push_back(K);
-    } else if (Op == 120 || Op == 121) {
-      if (Open.empty() || Records[Open.back()]->Opcode != 148) {
+    } else if (Op == VXOP_ELSE || Op == VXOP_ENDIF) {
+      if (Open.empty() || Records[Open.back()]->Opcode != VXOP_IF) {
         Error = "unbalanced conditional block";
         return false;
       }
-      if (Op == 120) {
+      if (Op == VXOP_ELSE) {
         Else[Open.back()] = K;
       } else {
         End[Open.back()] = K;
@@ -378,13 +357,14 @@ bool Program::build(const VarnexInputInst *First, std::string &Error) {
           End[Else[Open.back()]] = K;
         Open.pop_back();
       }
-    } else if (Op == 150 || Op == 151 || Op == 130 || Op == 152) {
-      if (Open.empty() || Records[Open.back()]->Opcode != 149) {
+    } else if (Op == VXOP_CASE || Op == VXOP_DEFAULT || Op == VXOP_BREAK ||
+               Op == VXOP_ENDSWITCH) {
+      if (Open.empty() || Records[Open.back()]->Opcode != VXOP_SWITCH) {
         Error = "unbalanced switch block";
         return false;
       }
       Switch[K] = Open.back();
-      if (Op == 152) {
+      if (Op == VXOP_ENDSWITCH) {
         SwitchEnd[Open.back()] = K;
         Open.pop_back();
       }
@@ -416,13 +396,13 @@ static int denseFile(uint32_t RegisterType, uint32_t Qualifier,
                      uint32_t Register) {
   if (Register >= DenseRegisters)
     return -1;
-  if (RegisterType == RT_Banked)
+  if (RegisterType == VRT_Banked)
     return Qualifier < 32 ? int(32 + Qualifier) : -1;
   return RegisterType < 32 ? int(RegisterType) : -1;
 }
 
 static uint32_t bankOf(uint32_t RegisterType, uint32_t Qualifier) {
-  return RegisterType == RT_Banked ? Qualifier : 0;
+  return RegisterType == VRT_Banked ? Qualifier : 0;
 }
 
 uint32_t Machine::get(uint32_t RegisterType, uint32_t Register,
@@ -456,11 +436,11 @@ void Machine::set(uint32_t RegisterType, uint32_t Register, unsigned Channel,
 }
 
 const Machine::ComponentStore &Machine::storeOf(uint32_t RegisterType) const {
-  return RegisterType == RT_Memory ? Shared : Current->Private;
+  return RegisterType == VRT_Memory ? Shared : Current->Private;
 }
 
 Machine::ComponentStore &Machine::storeOf(uint32_t RegisterType) {
-  return RegisterType == RT_Memory ? Shared : Current->Private;
+  return RegisterType == VRT_Memory ? Shared : Current->Private;
 }
 
 uint32_t Machine::getComponent(uint32_t RegisterType, uint32_t Qualifier,
@@ -560,8 +540,9 @@ void Machine::storeWord(uint64_t Address, uint32_t Value) {
 uint64_t Machine::componentKey(const VarnexInputOperand &E,
                                unsigned Selector) const {
   uint64_t C = uint64_t(E.Register) * 4 + Selector;
-  if (E.IndexRegisterType == IndexedType) {
-    int64_t Index = static_cast<int32_t>(get(RT_Temporary, E.IndexRegister, 0));
+  if (E.IndexRegisterType == VRT_IndexRegister) {
+    int64_t Index =
+        static_cast<int32_t>(get(VRT_Temporary, E.IndexRegister, 0));
     C += static_cast<uint64_t>(Index *
                                int64_t(E.ElementWidth ? E.ElementWidth : 1));
   }
@@ -569,7 +550,7 @@ uint64_t Machine::componentKey(const VarnexInputOperand &E,
 }
 
 static bool isComponentStore(const VarnexInputOperand &E) {
-  return E.RegisterType == RT_Memory || E.RegisterType == RT_RegisterArray;
+  return E.RegisterType == VRT_Memory || E.RegisterType == VRT_RegisterArray;
 }
 
 // An operand's component C, counted from component x of register 0 of its
@@ -589,7 +570,7 @@ void Machine::writeAt(const VarnexInputOperand &E, uint64_t C, uint32_t Bits) {
 }
 
 uint32_t Machine::readSource(const VarnexInputOperand &E, unsigned Lane) const {
-  if (E.RegisterType == RT_Immediate)
+  if (E.RegisterType == VRT_Immediate)
     return E.Register;
   return readAt(E, componentKey(E, (E.Swizzle >> (3 * Lane)) & 7));
 }
@@ -660,18 +641,21 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
   bool SignedClass = isSignedFormat(S[0].Format);
 
   switch (Op) {
-  case 0:
-  case 3:
-  case 4:
-  case 5:
-  case 58:
+  case VXOP_ADD:
+  case VXOP_SUB:
+  case VXOP_MUL:
+  case VXOP_MAD:
+  case VXOP_DIV:
     Lanes([&](unsigned L) {
       Value A = Val(0, L), B = Val(1, L);
       if (A.IsFloat || B.IsFloat) {
         float X = A.IsFloat ? float(A.F) : float(A.I);
         float Y = B.IsFloat ? float(B.F) : float(B.I);
-        float R = Op == 0 ? X + Y : Op == 3 ? X - Y : Op == 58 ? X / Y : X * Y;
-        if (Op == 5) {
+        float R = Op == VXOP_ADD   ? X + Y
+                  : Op == VXOP_SUB ? X - Y
+                  : Op == VXOP_DIV ? X / Y
+                                   : X * Y;
+        if (Op == VXOP_MAD) {
           Value C = Val(2, L);
           R = X * Y + (C.IsFloat ? float(C.F) : float(C.I));
         }
@@ -679,15 +663,15 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         return;
       }
       int64_t R;
-      if ((I.Dest.Modifiers & 3) && Op != 58) {
+      if ((I.Dest.Modifiers & 3) && Op != VXOP_DIV) {
         // Saturation clamps the exact result to the destination's range.
         __int128 X = A.I, Y = B.I;
-        __int128 E = Op == 0 ? X + Y : Op == 3 ? X - Y : X * Y;
-        if (Op == 5)
+        __int128 E = Op == VXOP_ADD ? X + Y : Op == VXOP_SUB ? X - Y : X * Y;
+        if (Op == VXOP_MAD)
           E += Val(2, L).I;
         __int128 Lo = formatMin(I.Dest.Format), Hi = formatMax(I.Dest.Format);
         R = int64_t(E < Lo ? Lo : E > Hi ? Hi : E);
-      } else if (Op == 58) {
+      } else if (Op == VXOP_DIV) {
         if (B.I == 0)
           R = 0;
         else if (SignedClass && int32_t(A.I) == INT32_MIN && B.I == -1)
@@ -696,80 +680,83 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
           R = A.I / B.I;
       } else {
         uint32_t X = uint32_t(A.I), Y = uint32_t(B.I);
-        uint32_t W = Op == 0 ? X + Y : Op == 3 ? X - Y : X * Y;
-        if (Op == 5)
+        uint32_t W = Op == VXOP_ADD ? X + Y : Op == VXOP_SUB ? X - Y : X * Y;
+        if (Op == VXOP_MAD)
           W = X * Y + Src(2, L);
         R = W;
       }
       writeDest(I.Dest, L, encodeInt(R, I.Dest.Format));
     });
     return true;
-  case 10:
-  case 17:
-  case 21:
-  case 28:
+  case VXOP_RCP:
+  case VXOP_FLOOR:
+  case VXOP_CEIL:
+  case VXOP_ABS:
     Lanes([&](unsigned L) {
       Value A = Val(0, L);
       if (!A.IsFloat) {
-        int64_t R = Op == 28 ? (A.I < 0 ? -A.I : A.I) : A.I;
+        int64_t R = Op == VXOP_ABS ? (A.I < 0 ? -A.I : A.I) : A.I;
         writeDest(I.Dest, L, encodeInt(R, I.Dest.Format));
         return;
       }
       float X = float(A.F);
-      float R = Op == 10   ? 1.0f / X
-                : Op == 17 ? std::floor(X)
-                : Op == 21 ? std::ceil(X)
-                           : std::fabs(X);
+      float R = Op == VXOP_RCP     ? 1.0f / X
+                : Op == VXOP_FLOOR ? std::floor(X)
+                : Op == VXOP_CEIL  ? std::ceil(X)
+                                   : std::fabs(X);
       writeDest(I.Dest, L, encodeFloat(R, I.Dest.Format));
     });
     return true;
-  case 52:
-  case 53:
-  case 54:
-  case 55:
+  case VXOP_EQ:
+  case VXOP_GE:
+  case VXOP_LT:
+  case VXOP_NE:
     Lanes([&](unsigned L) {
       Value A = Val(0, L), B = Val(1, L);
       bool R;
       if (A.IsFloat || B.IsFloat) {
         double X = A.IsFloat ? A.F : double(A.I),
                Y = B.IsFloat ? B.F : double(B.I);
-        R = Op == 52 ? X == Y : Op == 53 ? X >= Y : Op == 54 ? X < Y : X != Y;
+        R = Op == VXOP_EQ   ? X == Y
+            : Op == VXOP_GE ? X >= Y
+            : Op == VXOP_LT ? X < Y
+                            : X != Y;
       } else {
-        R = Op == 52   ? A.I == B.I
-            : Op == 53 ? A.I >= B.I
-            : Op == 54 ? A.I < B.I
-                       : A.I != B.I;
+        R = Op == VXOP_EQ   ? A.I == B.I
+            : Op == VXOP_GE ? A.I >= B.I
+            : Op == VXOP_LT ? A.I < B.I
+                            : A.I != B.I;
       }
       writeDest(I.Dest, L, Mask(R));
     });
     return true;
-  case 56:
+  case VXOP_SELECT:
     Lanes([&](unsigned L) {
       writeDest(I.Dest, L, Src(0, L) ? Src(1, L) : Src(2, L));
     });
     return true;
-  case 62:
-  case 63:
-  case 64:
-  case 66:
-  case 67:
-  case 68:
+  case VXOP_AND:
+  case VXOP_SHL:
+  case VXOP_ASHR:
+  case VXOP_OR:
+  case VXOP_LSHR:
+  case VXOP_XOR:
     Lanes([&](unsigned L) {
       uint32_t A = Src(0, L), B = Src(1, L), R;
       switch (Op) {
-      case 62:
+      case VXOP_AND:
         R = A & B;
         break;
-      case 63:
+      case VXOP_SHL:
         R = A << (B & 31);
         break;
-      case 64:
+      case VXOP_ASHR:
         R = uint32_t(int32_t(A) >> (B & 31));
         break;
-      case 66:
+      case VXOP_OR:
         R = A | B;
         break;
-      case 67:
+      case VXOP_LSHR:
         R = A >> (B & 31);
         break;
       default:
@@ -779,10 +766,10 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       writeDest(I.Dest, L, R);
     });
     return true;
-  case 65:
+  case VXOP_NOT:
     Lanes([&](unsigned L) { writeDest(I.Dest, L, ~Src(0, L)); });
     return true;
-  case 168: {
+  case VXOP_PACK: {
     // Code 14 packs into a half: its 16-bit pattern, whatever the
     // destination's format, rounded to nearest even.
     uint32_t Code = readSource(S[1], 0);
@@ -791,23 +778,23 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       return false;
     }
     Lanes([&](unsigned L) {
-      writeDest(
-          I.Dest, L,
-          convert(readSource(S[0], L), S[0].Format, F16, true, false, Negate));
+      writeDest(I.Dest, L,
+                convert(readSource(S[0], L), S[0].Format, VXFMT_F16, true,
+                        false, Negate));
     });
     return true;
   }
-  case 158:
-  case 159: {
+  case VXOP_MOV:
+  case VXOP_MOV_RNE: {
     bool Saturate = (I.Dest.Modifiers & 3) != 0;
     Lanes([&](unsigned L) {
       writeDest(I.Dest, L,
                 convert(readSource(S[0], L), S[0].Format, I.Dest.Format,
-                        Op != 158, Saturate, Negate));
+                        Op != VXOP_MOV, Saturate, Negate));
     });
     return true;
   }
-  case 177:
+  case VXOP_DIVREM:
     Lanes([&](unsigned L) {
       Value A = Val(0, L), B = Val(1, L);
       int64_t Q = B.I ? A.I / B.I : 0, R = B.I ? A.I % B.I : A.I;
@@ -815,50 +802,50 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       writeDest(I.Dest2, Lane2(L), encodeInt(R, I.Dest2.Format));
     });
     return true;
-  case 1:
+  case VXOP_ADD_ADDR:
     Lanes([&](unsigned L) {
       Value Off = Val(2, L);
       WritePair(L, pair(Src(0, L), Src(1, L)) + uint64_t(Off.I));
     });
     return true;
-  case 6:
+  case VXOP_MAD_ADDR:
     Lanes([&](unsigned L) {
       Value Off = Val(0, L), Scale = Val(1, L);
       WritePair(L, pair(Src(2, L), Src(3, L)) + uint64_t(Off.I * Scale.I));
     });
     return true;
-  case 2:
-  case 245:
-  case 246:
-  case 247:
-  case 248:
-  case 249:
-  case 250:
-  case 251:
+  case VXOP_ADD64:
+  case VXOP_MUL64:
+  case VXOP_SUB64:
+  case VXOP_LSHR64:
+  case VXOP_SHL64:
+  case VXOP_ASHR64:
+  case VXOP_DIV64:
+  case VXOP_REM64:
     Lanes([&](unsigned L) {
       uint64_t A = pair(Src(0, L), Src(1, L)), B = pair(Src(2, L), Src(3, L));
       uint64_t R;
       unsigned Count = unsigned(B & 63);
       switch (Op) {
-      case 2:
+      case VXOP_ADD64:
         R = A + B;
         break;
-      case 245:
+      case VXOP_MUL64:
         R = A * B;
         break;
-      case 246:
+      case VXOP_SUB64:
         R = A - B;
         break;
-      case 247:
+      case VXOP_LSHR64:
         R = B >= 64 ? 0 : A >> Count;
         break;
-      case 248:
+      case VXOP_SHL64:
         R = B >= 64 ? 0 : A << Count;
         break;
-      case 249:
+      case VXOP_ASHR64:
         R = uint64_t(int64_t(A) >> (B >= 64 ? 63 : Count));
         break;
-      case 250:
+      case VXOP_DIV64:
         if (!B)
           R = 0;
         else if (SignedClass)
@@ -880,13 +867,13 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       WritePair(L, R);
     });
     return true;
-  case 252:
+  case VXOP_ABS64:
     Lanes([&](unsigned L) {
       int64_t A = int64_t(pair(Src(0, L), Src(1, L)));
       WritePair(L, A < 0 ? uint64_t(0) - uint64_t(A) : uint64_t(A));
     });
     return true;
-  case 253:
+  case VXOP_FTB64:
     Lanes([&](unsigned L) {
       uint64_t A = pair(Src(0, L), Src(1, L));
       uint32_t R = 0xFFFFFFFFu;
@@ -898,25 +885,26 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       writeDest(I.Dest, L, R);
     });
     return true;
-  case 258:
-  case 259:
-  case 260:
-  case 261:
+  case VXOP_EQ64:
+  case VXOP_NE64:
+  case VXOP_LT64:
+  case VXOP_GE64:
     Lanes([&](unsigned L) {
       uint64_t A = pair(Src(0, L), Src(1, L)), B = pair(Src(2, L), Src(3, L));
       bool R;
-      if (Op == 258)
+      if (Op == VXOP_EQ64)
         R = A == B;
-      else if (Op == 259)
+      else if (Op == VXOP_NE64)
         R = A != B;
       else if (SignedClass)
-        R = Op == 260 ? int64_t(A) < int64_t(B) : int64_t(A) >= int64_t(B);
+        R = Op == VXOP_LT64 ? int64_t(A) < int64_t(B)
+                            : int64_t(A) >= int64_t(B);
       else
-        R = Op == 260 ? A < B : A >= B;
+        R = Op == VXOP_LT64 ? A < B : A >= B;
       writeDest(I.Dest, L, Mask(R));
     });
     return true;
-  case 186: {
+  case VXOP_LOAD: {
     // The third source steps the address in elements of the destination's
     // format.
     uint64_t Address = pair(Src(1, 0), Src(0, 0)) +
@@ -946,7 +934,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     }
     return true;
   }
-  case 187: {
+  case VXOP_STORE: {
     uint64_t Address = pair(Src(1, 0), Src(0, 0));
     uint32_t Words = Src(2, 0);
     unsigned Bytes = formatBits(S[4].Format) / 8;
@@ -956,7 +944,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       return true;
     for (uint32_t K = 0; K < Words; ++K) {
       uint32_t W;
-      if (S[4].RegisterType == RT_Immediate) {
+      if (S[4].RegisterType == VRT_Immediate) {
         W = S[4].Register;
       } else {
         unsigned C = Start + K;
@@ -968,42 +956,42 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     }
     return true;
   }
-  case 200:
-  case 201:
-  case 203:
-  case 204:
-  case 205:
-  case 206:
-  case 207:
-  case 208:
-  case 209: {
+  case VXOP_ATOMIC_ADD:
+  case VXOP_ATOMIC_SUB:
+  case VXOP_ATOMIC_XCHG:
+  case VXOP_ATOMIC_MIN:
+  case VXOP_ATOMIC_MAX:
+  case VXOP_ATOMIC_AND:
+  case VXOP_ATOMIC_OR:
+  case VXOP_ATOMIC_XOR:
+  case VXOP_ATOMIC_CMPXCHG: {
     static const AtomicOp Global[] = {
         AtomicOp::Add, AtomicOp::Sub,    AtomicOp::Xchg, AtomicOp::Xchg,
         AtomicOp::Min, AtomicOp::Max,    AtomicOp::And,  AtomicOp::Or,
         AtomicOp::Xor, AtomicOp::CmpXchg};
     uint64_t Address = pair(Src(1, 0), Src(0, 0));
     uint32_t Old = loadWord(Address);
-    storeWord(Address, atomicUpdate(Global[Op - 200], Old, Src(2, 0), Src(3, 0),
-                                    S[2].Format));
+    storeWord(Address, atomicUpdate(Global[Op - VXOP_ATOMIC_ADD], Old,
+                                    Src(2, 0), Src(3, 0), S[2].Format));
     if (I.Dest.WriteMask)
       Lanes([&](unsigned L) { writeDest(I.Dest, L, Old); });
     return true;
   }
-  case 210:
-  case 211:
-  case 212:
-  case 213:
-  case 214:
-  case 215:
-  case 216:
-  case 217:
-  case 218:
-  case 219:
-  case 220:
-  case 221:
-  case 222:
-  case 223: {
-    if (Op == 223) {
+  case VXOP_LATOMIC_ADD:
+  case VXOP_LATOMIC_SUB:
+  case VXOP_LATOMIC_XCHG:
+  case VXOP_LATOMIC_MIN:
+  case VXOP_LATOMIC_MAX:
+  case VXOP_LATOMIC_AND:
+  case VXOP_LATOMIC_OR:
+  case VXOP_LATOMIC_XOR:
+  case VXOP_LATOMIC_AND_NORET:
+  case VXOP_LATOMIC_OR_NORET:
+  case VXOP_LATOMIC_XOR_NORET:
+  case VXOP_LATOMIC_CMPXCHG:
+  case VXOP_LATOMIC_LOAD:
+  case VXOP_LATOMIC_STORE: {
+    if (Op == VXOP_LATOMIC_STORE) {
       Lanes([&](unsigned L) { writeDest(I.Dest, L, Src(0, 0)); });
       return true;
     }
@@ -1013,9 +1001,10 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         AtomicOp::And, AtomicOp::Or,  AtomicOp::Xor,  AtomicOp::CmpXchg,
         AtomicOp::Load};
     uint32_t Old = readSource(S[0], 0);
-    uint32_t New = Op == 222 ? Old
-                             : atomicUpdate(Local[Op - 210], Old, Src(1, 0),
-                                            Src(2, 0), S[1].Format);
+    uint32_t New = Op == VXOP_LATOMIC_LOAD
+                       ? Old
+                       : atomicUpdate(Local[Op - VXOP_LATOMIC_ADD], Old,
+                                      Src(1, 0), Src(2, 0), S[1].Format);
     VarnexInputOperand Cell = S[0];
     Cell.Swizzle = Cell.Swizzle & 7;
     writeDest(Cell, Cell.Swizzle & 7, New);
@@ -1023,11 +1012,11 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       Lanes([&](unsigned L) { writeDest(I.Dest, L, Old); });
     return true;
   }
-  case 24:
-  case 25:
+  case VXOP_MIN:
+  case VXOP_MAX:
     Lanes([&](unsigned L) {
       Value A = Val(0, L), B = Val(1, L);
-      bool Max = Op == 25;
+      bool Max = Op == VXOP_MAX;
       if (A.IsFloat || B.IsFloat) {
         double X = A.IsFloat ? A.F : double(A.I),
                Y = B.IsFloat ? B.F : double(B.I);
@@ -1039,7 +1028,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       writeDest(I.Dest, L, encodeInt(R, I.Dest.Format));
     });
     return true;
-  case 69:
+  case VXOP_ROTL:
     Lanes([&](unsigned L) {
       Value A = Val(0, L), B = Val(1, L);
       unsigned Bits = formatBits(S[0].Format);
@@ -1048,32 +1037,32 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       writeDest(I.Dest, L, encodeInt(R, I.Dest.Format));
     });
     return true;
-  case 70:
-  case 71:
-  case 73:
-  case 74:
-  case 75:
-  case 76:
+  case VXOP_FTB:
+  case VXOP_CTZ:
+  case VXOP_CLZ:
+  case VXOP_CLS:
+  case VXOP_POPCNT:
+  case VXOP_BITREV:
     Lanes([&](unsigned L) {
       uint32_t A = Src(0, L), R;
       switch (Op) {
-      case 70:
+      case VXOP_FTB:
         R = highestSetBit(A);
         break;
-      case 71:
+      case VXOP_CTZ:
         R = trailingZeros(A);
         break;
-      case 73:
+      case VXOP_CLZ:
         R = leadingZeros(A);
         break;
-      case 74: {
+      case VXOP_CLS: {
         // Leading bits equal to the sign bit, the sign bit included; all
         // 32 alike (0 and -1) gives -1.
         uint32_t X = A >> 31 ? ~A : A;
         R = X ? leadingZeros(X) : 0xFFFFFFFFu;
         break;
       }
-      case 75:
+      case VXOP_POPCNT:
         R = popCount(A);
         break;
       default:
@@ -1083,43 +1072,43 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       writeDest(I.Dest, L, R);
     });
     return true;
-  case 176:
-  case 190:
-  case 191:
+  case VXOP_MUL_WIDE:
+  case VXOP_ADD_CARRY:
+  case VXOP_MAD_WIDE:
     // Exact in 128 bits, each source read in its format: the high word is
     // the carry for unsigned sources and the sign-extended high word for
     // signed ones.
     Lanes([&](unsigned L) {
       Value A = Val(0, L), B = Val(1, L);
-      __int128 R = Op == 190 ? __int128(A.I) + __int128(B.I)
-                             : __int128(A.I) * __int128(B.I);
-      if (Op == 191)
+      __int128 R = Op == VXOP_ADD_CARRY ? __int128(A.I) + __int128(B.I)
+                                        : __int128(A.I) * __int128(B.I);
+      if (Op == VXOP_MAD_WIDE)
         R += __int128(Val(2, L).I);
       writeDest(I.Dest, L, static_cast<uint32_t>(R));
       writeDest(I.Dest2, Lane2(L), static_cast<uint32_t>(R >> 32));
     });
     return true;
-  case 254:
+  case VXOP_ROTL64:
     Lanes([&](unsigned L) {
       uint64_t A = pair(Src(0, L), Src(1, L));
       unsigned Count = Src(2, L) & 63;
       WritePair(L, Count ? (A << Count) | (A >> (64 - Count)) : A);
     });
     return true;
-  case 255:
-  case 262:
+  case VXOP_MULHI64:
+  case VXOP_ADDHI64:
     // The high 64 bits of the 128-bit product or sum, signed when the first
     // source's format is signed.
     Lanes([&](unsigned L) {
       uint64_t A = pair(Src(0, L), Src(1, L)), B = pair(Src(2, L), Src(3, L));
       __int128 X = SignedClass ? __int128(int64_t(A)) : __int128(A);
       __int128 Y = SignedClass ? __int128(int64_t(B)) : __int128(B);
-      __int128 R = Op == 255 ? X * Y : X + Y;
+      __int128 R = Op == VXOP_MULHI64 ? X * Y : X + Y;
       WritePair(L,
                 static_cast<uint64_t>(static_cast<unsigned __int128>(R) >> 64));
     });
     return true;
-  case 232: {
+  case VXOP_BURST_LOAD: {
     uint64_t Address = pair(Src(1, 0), Src(0, 0));
     uint32_t Words = Src(2, 0);
     unsigned Start = 0;
@@ -1131,7 +1120,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       writeComponent(I.Dest, Start, K, loadWord(Address + 4 * K));
     return true;
   }
-  case 233: {
+  case VXOP_BURST_STORE: {
     uint64_t Address = pair(Src(1, 0), Src(0, 0));
     uint32_t Words = Src(2, 0);
     unsigned Start = S[3].Swizzle & 7;
@@ -1141,47 +1130,47 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       storeWord(Address + 4 * K, readComponent(S[3], Start, K));
     return true;
   }
-  case 11:
-  case 12:
-  case 13:
-  case 16:
-  case 31:
-  case 32:
-  case 33:
-  case 34:
-  case 35:
-  case 36:
-  case 59:
-  case 230:
-  case 231:
+  case VXOP_RSQ:
+  case VXOP_EXP2:
+  case VXOP_LOG2:
+  case VXOP_FRAC:
+  case VXOP_SIN_GL:
+  case VXOP_COS_GL:
+  case VXOP_SIN_HALF:
+  case VXOP_COS_HALF:
+  case VXOP_SIN:
+  case VXOP_COS:
+  case VXOP_SQRT:
+  case VXOP_LOG2_FULL:
+  case VXOP_ATAN:
     Lanes([&](unsigned L) {
       Value A = Val(0, L);
       float X = A.IsFloat ? float(A.F) : float(A.I), R;
       switch (Op) {
-      case 11:
+      case VXOP_RSQ:
         R = 1.0f / std::sqrt(X);
         break;
-      case 12:
+      case VXOP_EXP2:
         R = std::exp2(X);
         break;
-      case 16:
+      case VXOP_FRAC:
         R = X - std::floor(X);
         break;
-      case 31:
-      case 33:
-      case 35:
+      case VXOP_SIN_GL:
+      case VXOP_SIN_HALF:
+      case VXOP_SIN:
         R = std::sin(X);
         break;
-      case 32:
-      case 34:
-      case 36:
+      case VXOP_COS_GL:
+      case VXOP_COS_HALF:
+      case VXOP_COS:
         R = std::cos(X);
         break;
-      case 59:
+      case VXOP_SQRT:
         R = std::sqrt(X);
         break;
-      case 13:
-      case 230:
+      case VXOP_LOG2:
+      case VXOP_LOG2_FULL:
         R = std::log2(X);
         break;
       default:
@@ -1191,12 +1180,12 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       writeDest(I.Dest, L, encodeFloat(R, I.Dest.Format));
     });
     return true;
-  case 7:
-  case 8:
-  case 9: {
+  case VXOP_DP2:
+  case VXOP_DP3:
+  case VXOP_DP4: {
     // The dot product of the first 2, 3 or 4 components, plus the third
     // source for 7, written to every lane.
-    unsigned N = Op == 7 ? 2 : Op == 8 ? 3 : 4;
+    unsigned N = Op == VXOP_DP2 ? 2 : Op == VXOP_DP3 ? 3 : 4;
     bool AnyFloat = isFloatFormat(S[0].Format) || isFloatFormat(S[1].Format);
     double F = 0;
     int64_t Int = 0;
@@ -1208,7 +1197,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       else
         Int += A.I * B.I;
     }
-    if (Op == 7) {
+    if (Op == VXOP_DP2) {
       Value C = Val(2, 0);
       F = float(F + (C.IsFloat ? C.F : double(C.I)));
       Int += C.I;
@@ -1220,7 +1209,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     });
     return true;
   }
-  case 26:
+  case VXOP_CROSS:
     Lanes([&](unsigned L) {
       unsigned A1 = (L + 1) % 3, A2 = (L + 2) % 3;
       auto F = [&](unsigned K, unsigned C) {
@@ -1231,7 +1220,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       writeDest(I.Dest, L, encodeFloat(R, I.Dest.Format));
     });
     return true;
-  case 30:
+  case VXOP_SINCOS:
     Lanes([&](unsigned L) {
       Value A = Val(0, L);
       float X = A.IsFloat ? float(A.F) : float(A.I);
@@ -1239,7 +1228,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       writeDest(I.Dest2, Lane2(L), encodeFloat(std::cos(X), I.Dest2.Format));
     });
     return true;
-  case 263:
+  case VXOP_BSWAP:
     Lanes([&](unsigned L) {
       uint32_t A = Src(0, L);
       writeDest(I.Dest, L,
@@ -1247,7 +1236,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
                     (A << 24));
     });
     return true;
-  case 166: {
+  case VXOP_UNPACK: {
     // Code 14 reads the low 16 bits as a half; other packed formats have no
     // semantics here.
     uint32_t Code = readSource(S[1], 0);
@@ -1261,15 +1250,15 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     });
     return true;
   }
-  case 157:
+  case VXOP_UNSUPPORTED:
     Error = "reached an instruction the generator could not translate (157)";
     return false;
-  case 133:
-  case 143:
-  case 192:
-  case 193:
-  case 197:
-  case 199:
+  case VXOP_FUNC:
+  case VXOP_LABEL:
+  case VXOP_MUTEX_LOCK:
+  case VXOP_MUTEX_RELEASE:
+  case VXOP_FENCE_LOCAL:
+  case VXOP_FENCE_GLOBAL:
     return true;
   default:
     Error = "no semantics for opcode " + std::to_string(Op);
@@ -1325,17 +1314,17 @@ bool Machine::step(const Program &P, Instance &In, std::string &Error) {
     return false;
   }
   switch (I.Opcode) {
-  case 124:
+  case VXOP_RET:
     leave(In);
     return true;
-  case 153:
+  case VXOP_RETNZ:
     // Returns when the condition holds: in the kernel, the work-item ends.
     if (readSource(I.Src[0], 0))
       leave(In);
     else
       ++PC;
     return true;
-  case 122: {
+  case VXOP_CALL: {
     auto It = P.Functions.find(I.Src[0].Register);
     if (It == P.Functions.end()) {
       Error = "call of an unknown function";
@@ -1349,7 +1338,7 @@ bool Machine::step(const Program &P, Instance &In, std::string &Error) {
     PC = It->second + 1;
     return true;
   }
-  case 148:
+  case VXOP_IF:
     if (readSource(I.Src[0], 0)) {
       ++PC;
     } else {
@@ -1357,30 +1346,30 @@ bool Machine::step(const Program &P, Instance &In, std::string &Error) {
       PC = (Else != P.size() ? Else : P.End[PC]) + 1;
     }
     return true;
-  case 120:
+  case VXOP_ELSE:
     PC = P.End[PC] + 1;
     return true;
-  case 149: {
+  case VXOP_SWITCH: {
     uint32_t V = readSource(I.Src[0], 0);
     size_t End = P.SwitchEnd[PC], Target = End, Default = End;
     for (size_t K = PC + 1; K < End; ++K) {
       if (P.Switch[K] != PC)
         continue;
       uint32_t Op = P[K].Opcode;
-      if (Op == 150 && P[K].Src[0].Register == V) {
+      if (Op == VXOP_CASE && P[K].Src[0].Register == V) {
         Target = K;
         break;
       }
-      if (Op == 151)
+      if (Op == VXOP_DEFAULT)
         Default = K;
     }
     PC = (Target != End ? Target : Default) + 1;
     return true;
   }
-  case 130:
+  case VXOP_BREAK:
     PC = P.SwitchEnd[P.Switch[PC]] + 1;
     return true;
-  case 142: {
+  case VXOP_BR: {
     auto It = P.Labels.find(I.Src[0].Register);
     if (It == P.Labels.end()) {
       Error = "branch to an unknown label";
@@ -1389,11 +1378,11 @@ bool Machine::step(const Program &P, Instance &In, std::string &Error) {
     PC = It->second + 1;
     return true;
   }
-  case 121:
-  case 150:
-  case 151:
-  case 152:
-  case OpCoefficientBarrier:
+  case VXOP_ENDIF:
+  case VXOP_CASE:
+  case VXOP_DEFAULT:
+  case VXOP_ENDSWITCH:
+  case VXOP_BARRIER_COEFF:
     // The slot holds its instances at a coefficient barrier until the
     // group meets; the record itself changes nothing.
     ++PC;
@@ -1440,7 +1429,7 @@ bool Machine::runSlot(const Program &P, unsigned Slot, unsigned Count,
       return true;
     }
     size_t PC = Items[Here.front()]->PC;
-    if (PC < P.size() && P[PC].Opcode == OpCoefficientBarrier) {
+    if (PC < P.size() && P[PC].Opcode == VXOP_BARRIER_COEFF) {
       State = SlotState::AtBarrier;
       return true;
     }
@@ -1496,7 +1485,7 @@ bool Machine::runItems(const Program &P, unsigned Count,
     In.Ended = false;
     In.Executed = 0;
     Current = &In;
-    set(RT_InstanceNumber, InstanceNumberRegister, 0, K % SlotSize);
+    set(VRT_InstanceNumber, InstanceNumberRegister, 0, K % SlotSize);
   }
   unsigned Slots = (Count + SlotSize - 1) / SlotSize;
   std::vector<SlotState> States(Slots, SlotState::Running);

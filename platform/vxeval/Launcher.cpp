@@ -8,23 +8,6 @@
 using namespace vxeval;
 
 namespace {
-enum : uint32_t {
-  RT_Banked = 3,
-  RT_Input = 17,
-  RT_Shared = 28,
-  AbsentSlot = 0xFFFFu,
-};
-
-enum : uint32_t {
-  KindLibraryValue = 0,
-  KindArgument = 1,
-  KindStatic = 2,
-  KindLibraryValue9 = 5,
-  KindInitialiserAddress = 7,
-  KindWorkGroupConstant = 13,
-  KindGlobalDataAddress = 15,
-};
-
 // Buffers of 64-bit kernels live above 4 GiB so that a lost high address
 // word shows; 32-bit kernels get addresses that fit.
 constexpr uint64_t HighBase = 0x100000000ull, LowBase = 0x10000000ull;
@@ -234,9 +217,9 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
   case CL_WGCONST_ENQUEUED_LSIZE2:
     Value = Dim(R.Local, Id - CL_WGCONST_ENQUEUED_LSIZE0, 1);
     return true;
-  case 7:
-  case 8:
-  case 9: {
+  case VXOP_DP2:
+  case VXOP_DP3:
+  case VXOP_DP4: {
     // The size of the last group of a dimension, which the group-edge test
     // of coefficient update takes instead of the enqueued size.
     unsigned D = Id - 7;
@@ -244,7 +227,7 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
     Value = uint32_t(Global - (Groups[D] - 1) * LocalSize[D]);
     return true;
   }
-  case 13:
+  case VXOP_LOG2:
   case 14:
   case 15:
     // Group-id offsets of coefficient update: every group is dispatched
@@ -289,26 +272,26 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
 
 bool Launch::entryValue(const KernelConstantEntry &E, uint32_t &Value) {
   switch (E.Kind) {
-  case KindArgument:
+  case VX_CONST_ARGUMENT:
     return argumentWord(E.A, E.B, Value);
-  case KindWorkGroupConstant:
+  case VX_CONST_WORK_GROUP_CONSTANT:
     return workGroupConstant(E.A, Value);
-  case KindInitialiserAddress:
+  case VX_CONST_INITIALISER_ADDRESS:
     if (E.A >= InitialiserAddresses.size())
       return fail("constant-table entry names initialiser " +
                   std::to_string(E.A) + " that the kernel does not have");
     // Word 1 is the low one.
     Value = uint32_t(InitialiserAddresses[E.A] >> (E.B ? 0 : 32));
     return true;
-  case KindGlobalDataAddress:
+  case VX_CONST_GLOBAL_DATA_ADDRESS:
     if (!GlobalDataAddress)
       return fail("constant-table entry names the global data of a launch "
                   "without a program");
     Value = uint32_t(GlobalDataAddress >> (E.A ? 0 : 32));
     return true;
-  case KindLibraryValue:
-  case KindStatic:
-  case KindLibraryValue9:
+  case VX_CONST_LIBRARY_VALUE:
+  case VX_CONST_STATIC_OR_OTHER_KERNEL:
+  case VX_CONST_LIBRARY_VALUE9:
     Value = E.A;
     return true;
   default:
@@ -345,8 +328,8 @@ bool Launch::collectSlots() {
 void Launch::setInputs(const uint64_t Group[3], const uint64_t Local[3]) {
   const uint16_t *S = K.SpecialRegisters;
   auto SetInput = [&](unsigned Which, uint32_t Value) {
-    if (S[Which] != AbsentSlot)
-      M.set(RT_Input, S[Which] / 4, S[Which] % 4, Value);
+    if (S[Which] != VX_SPECIAL_REGISTER_ABSENT)
+      M.set(VRT_Input13, S[Which] / 4, S[Which] % 4, Value);
   };
   if (K.DispatchMode == 2) {
     // The local id X input holds the flat local index; the code decodes it.
@@ -363,8 +346,8 @@ void Launch::setInputs(const uint64_t Group[3], const uint64_t Local[3]) {
   // Group ids are shared by the whole group; setting them again for each
   // work-item is harmless.
   for (unsigned D = 0; D < 3; ++D)
-    if (S[VX_SPECIAL_GROUP_ID_X + D] != AbsentSlot)
-      M.setComponent(RT_Shared, 0, S[VX_SPECIAL_GROUP_ID_X + D],
+    if (S[VX_SPECIAL_GROUP_ID_X + D] != VX_SPECIAL_REGISTER_ABSENT)
+      M.setComponent(VRT_Memory, 0, S[VX_SPECIAL_GROUP_ID_X + D],
                      uint32_t(Group[D]));
 }
 
@@ -384,7 +367,7 @@ bool Launch::runGroup(const uint64_t G[3]) {
       for (L[0] = 0; L[0] < Size[0]; ++L[0]) {
         M.selectWorkItem(Item++);
         for (const Slot &S : Slots)
-          M.set(RT_Banked, S.Component / 4, S.Component % 4, S.Value, S.Bank);
+          M.set(VRT_Banked, S.Component / 4, S.Component % 4, S.Value, S.Bank);
         setInputs(G, L);
       }
   std::string Message;

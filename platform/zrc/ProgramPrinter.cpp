@@ -22,7 +22,6 @@ using namespace llvm;
 
 namespace {
 
-constexpr uint32_t ImmediateRegisterType = 22;
 constexpr uint32_t MaxPrintedRecords = 1u << 22;
 
 bool isZero(const void *P, size_t Size) {
@@ -71,7 +70,7 @@ void printFormat(raw_ostream &OS, uint32_t Format) {
 
 void printOperand(raw_ostream &OS, const VarnexInputOperand &E, bool IsDest,
                   bool Typed) {
-  if (E.RegisterType == ImmediateRegisterType)
+  if (E.RegisterType == VRT_Immediate)
     OS << "imm(" << format_hex(E.Register, 10, true) << ')';
   else
     printRegister(OS, E.RegisterType, E.Register);

@@ -32,11 +32,6 @@ namespace {
 constexpr uint32_t OutputBlockMagic = 0x4F43525Au; // "ZRCO"
 constexpr uint32_t MaxRecords = 1u << 22;
 constexpr uint32_t MaxConstantSlots = 0x10000; // table indices are 16 bits
-constexpr uint32_t BankRegisterType = 3;
-constexpr uint32_t SamplerRegisterType = 4;
-constexpr uint32_t ImageRegisterType = 27;
-constexpr uint32_t OpFunction = 133;
-constexpr uint32_t OpReturn = 124;
 
 std::atomic<int> FailureMode{ZRC_STANDIN_NONE};
 std::atomic<int> LiveContexts{0};
@@ -253,20 +248,20 @@ uint32_t Compiler::checkRecord(uint32_t Index, Record &R) {
 }
 
 uint32_t Compiler::checkStructure() {
-  if (Records.front().Inst->Opcode != OpFunction) {
+  if (Records.front().Inst->Opcode != VXOP_FUNC) {
     report(Ctx, "record 0 (%s): the program does not open a function (%u)",
-           name(Records.front()), OpFunction);
+           name(Records.front()), VXOP_FUNC);
     return ZRC_RESULT_BAD_STRUCTURE;
   }
   uint32_t Begin = 0;
   for (uint32_t I = 1, E = static_cast<uint32_t>(Records.size()); I <= E; ++I) {
-    if (I < E && Records[I].Inst->Opcode != OpFunction)
+    if (I < E && Records[I].Inst->Opcode != VXOP_FUNC)
       continue;
-    if (Records[I - 1].Inst->Opcode != OpReturn) {
+    if (Records[I - 1].Inst->Opcode != VXOP_RET) {
       report(Ctx,
              "record %u (%s): function opened at record %u is not closed "
              "by a return (%u)",
-             I - 1, name(Records[I - 1]), Begin, OpReturn);
+             I - 1, name(Records[I - 1]), Begin, VXOP_RET);
       return ZRC_RESULT_BAD_STRUCTURE;
     }
     if (uint32_t Result = checkFunction(Begin, I))
@@ -278,13 +273,13 @@ uint32_t Compiler::checkStructure() {
   // Calls name a function of this program by its function operand.
   std::vector<std::pair<uint32_t, uint32_t>> Callees;
   for (const Record &R : Records)
-    if (R.Inst->Opcode == OpFunction)
+    if (R.Inst->Opcode == VXOP_FUNC)
       Callees.emplace_back(R.Inst->Src[0].RegisterType,
                            R.Inst->Src[0].Register);
   std::sort(Callees.begin(), Callees.end());
   for (uint32_t I = 0; I < Records.size(); ++I) {
     const VarnexInputInst &Inst = *Records[I].Inst;
-    if (Inst.Opcode != 122)
+    if (Inst.Opcode != VXOP_CALL)
       continue;
     if (!std::binary_search(
             Callees.begin(), Callees.end(),
@@ -309,34 +304,34 @@ uint32_t Compiler::checkFunction(uint32_t Begin, uint32_t End) {
     const VarnexInputInst &Inst = *Records[I].Inst;
     bool Ok = true;
     switch (Inst.Opcode) {
-    case 148:
-    case 129:
+    case VXOP_IF:
+    case VXOP_IF_PRED:
       Open.push_back(If);
       break;
-    case 120:
+    case VXOP_ELSE:
       Ok = !Open.empty() && Open.back() == If;
       if (Ok)
         Open.back() = IfElse;
       break;
-    case 121:
+    case VXOP_ENDIF:
       Ok = !Open.empty() && Open.back() != Switch;
       if (Ok)
         Open.pop_back();
       break;
-    case 149:
+    case VXOP_SWITCH:
       Open.push_back(Switch);
       break;
-    case 150:
-    case 151:
-    case 130:
+    case VXOP_CASE:
+    case VXOP_DEFAULT:
+    case VXOP_BREAK:
       Ok = !Open.empty() && Open.back() == Switch;
       break;
-    case 152:
+    case VXOP_ENDSWITCH:
       Ok = !Open.empty() && Open.back() == Switch;
       if (Ok)
         Open.pop_back();
       break;
-    case 143:
+    case VXOP_LABEL:
       Labels.emplace_back(Inst.Src[0].RegisterType, Inst.Src[0].Register);
       break;
     default:
@@ -356,7 +351,7 @@ uint32_t Compiler::checkFunction(uint32_t Begin, uint32_t End) {
   std::sort(Labels.begin(), Labels.end());
   for (uint32_t I = Begin; I < End; ++I) {
     const VarnexInputInst &Inst = *Records[I].Inst;
-    if (Inst.Opcode != 142)
+    if (Inst.Opcode != VXOP_BR)
       continue;
     if (!std::binary_search(
             Labels.begin(), Labels.end(),
@@ -390,19 +385,19 @@ uint32_t Compiler::collectConstants() {
       Lanes = 0xF;
     for (uint32_t S = 0; S < R.Sources; ++S) {
       const VarnexInputOperand &E = R.Inst->Src[S];
-      if (E.RegisterType == ImageRegisterType) {
+      if (E.RegisterType == VRT_Image) {
         for (uint32_t W = 0; W < ZRC_IMAGE_STATE_WORDS; ++W)
           Found.push_back({VX_CONSTBUFFERID_IMG_STATE,
                            E.Register * ZRC_IMAGE_STATE_WORDS + W});
         continue;
       }
-      if (E.RegisterType == SamplerRegisterType) {
+      if (E.RegisterType == VRT_Sampler) {
         for (uint32_t W = 0; W < ZRC_SAMPLER_STATE_WORDS; ++W)
           Found.push_back({VX_CONSTBUFFERID_TEX_STATE,
                            E.Register * ZRC_SAMPLER_STATE_WORDS + W});
         continue;
       }
-      if (E.RegisterType != BankRegisterType ||
+      if (E.RegisterType != VRT_Banked ||
           E.Qualifier >= VX_CONSTANT_LAYOUT_BUFFERS)
         continue;
       if (E.IndexRegisterType == VX_INPUT_INDEX_REGISTER_TYPE) {

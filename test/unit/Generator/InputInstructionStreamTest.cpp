@@ -72,7 +72,7 @@ protected:
 TEST_F(InputStreamTest, ClosingReturnAndLinks) {
   // Kernel: label, add; helper: label, return.
   add(VF, 0, reg(1, 4), {reg(2, 4), reg(3, 4)});
-  add(Helper, VXOP_RETURN, nullptr, {});
+  add(Helper, VXOP_RET, nullptr, {});
   Program P;
   emit(P);
   ASSERT_NE(P.Records, nullptr);
@@ -136,10 +136,10 @@ TEST_F(InputStreamTest, ReturnPositions) {
       H = G->CreateVarnexFunction(HelperF);
     }
     add(H, 0, reg(1, 1), {reg(2, 1)});
-    add(H, VXOP_RETURN, nullptr, {});
+    add(H, VXOP_RET, nullptr, {});
     add(K, 0, reg(1, 1), {reg(2, 1)});
     for (unsigned R = 0; R < C.Returns; ++R)
-      add(K, VXOP_RETURN, nullptr, {});
+      add(K, VXOP_RET, nullptr, {});
     Program P;
     emit(P);
     EXPECT_EQ(P.EntryReturn, C.EntryReturn)
@@ -158,7 +158,7 @@ TEST_F(InputStreamTest, TwelveComponentExpansion) {
   VarnexOperand *Eight = reg(40, 8);
   VarnexOperand *Imm = G->GetImmediateOperand(0x1234, VXFMT_S32);
   add(VF, 0, Dest, {Narrow, Wide, Eight, Imm});
-  add(VF, VXOP_RETURN, nullptr, {});
+  add(VF, VXOP_RET, nullptr, {});
   Program P;
   emit(P);
   for (unsigned K = 0; K < 3; ++K) {
@@ -179,7 +179,7 @@ TEST_F(InputStreamTest, OpcodesNeverExpandedAndEmptyDestinations) {
   add(VF, 186, reg(1, 16), {reg(2, 16)});
   add(VF, 232, reg(5, 8), {});
   add(VF, 0, reg(9, 0), {reg(2, 4)}); // writes nothing: no record
-  add(VF, VXOP_RETURN, nullptr, {});
+  add(VF, VXOP_RET, nullptr, {});
   Program P;
   emit(P);
   // The kernel's four records, then the helper's label and closing return.
@@ -199,7 +199,7 @@ TEST_F(InputStreamTest, FormatsOnlyForTypedOpcodes) {
   } Rows[] = {{0, true},    {13, true},   {14, false},  {22, false},
               {142, false}, {148, true},  {158, true},  {159, true},
               {168, true},  {186, true},  {187, true},  {188, false},
-              {262, true},  {263, false}, {300, false}, {VXOP_RETURN, false}};
+              {262, true},  {263, false}, {300, false}, {VXOP_RET, false}};
   for (const Row &R : Rows) {
     VarnexInst I;
     I.Opcode = R.Opcode;

@@ -62,9 +62,15 @@ Recorded record(const ZRCTargetMachine::ZRCTMOptions &Options) {
 using Names = std::vector<std::string>;
 
 const Names Head = {"ZRC LLVM intrinsics lowering pass",
-                    "Promote Memory to Register", "Global Value Numbering",
+                    "Dead function removal",
+                    "Promote Memory to Register",
+                    "Global Value Numbering",
+                    "Duplicate Kernels Pass",
                     "Built-in function writing",
-                    "Inliner for always_inline functions"};
+                    "Duplicate Kernels Pass",
+                    "Function call inlining",
+                    "Inliner for always_inline functions",
+                    "Dead function removal"};
 
 Names concat(std::initializer_list<Names> Parts) {
   Names All;
@@ -79,9 +85,9 @@ TEST(OpenCLPipeline, OptimisationOn) {
   EXPECT_EQ(R.Before, concat({Head, {"Canonicalize natural loops"}}));
   EXPECT_EQ(
       R.After,
-      Names({"ZRC LLVM intrinsics lowering pass", "Promote Memory to Register",
-             "Break constant expressions", "Aggressive Dead Code Elimination",
-             "Simplify the CFG", "Dead Store Elimination",
+      Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
+             "Promote Memory to Register", "Break constant expressions",
+             "Aggressive Dead Code Elimination", "Simplify the CFG", "Dead Store Elimination",
              "Global Value Numbering", "Aggressive Dead Code Elimination",
              "Global Variable Optimizer", "Break constant expressions",
              "Expand LLVM 14 intrinsics", "Varnex generator"}));
@@ -105,7 +111,8 @@ TEST(OpenCLPipeline, OptimisationOff) {
                    "Annotation Remarks"}));
   EXPECT_EQ(
       R.After,
-      Names({"ZRC LLVM intrinsics lowering pass", "Break constant expressions",
+      Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
+             "Break constant expressions",
              "Aggressive Dead Code Elimination", "Simplify the CFG",
              "Dead Store Elimination", "Global Value Numbering",
              "Aggressive Dead Code Elimination", "Global Variable Optimizer",
