@@ -370,6 +370,7 @@ private:
   VarnexOperand *copyIntoTemporary(VarnexOperand *Op);
   unsigned pointerComponents() const;
   bool isKernelArgument(const Value *V) const;
+  bool derivesFromByValArgument(const Value *V) const;
   void choosePointerOperand(const Value *V, VarnexOperand &Op) const;
   unsigned countImageSamplerPairs(const Value *V);
   size_t findOrAllocateImageSamplerPairs(const Value *V);
