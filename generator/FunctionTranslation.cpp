@@ -212,14 +212,22 @@ void VarnexGenerator::TranslateInstruction(const Instruction &I) {
     }
     return TranslateIntrinsicCall(CI);
   }
+  case Instruction::Fence:
+    // A fence names no address space: it orders global and local memory,
+    // as mem_fence with both flags does. One work-item alone needs none.
+    if (cast<FenceInst>(I).getSyncScopeID() != SyncScope::SingleThread) {
+      AddVarnexInstNoOperands(mCurrentFunction, VXOP_FENCE_GLOBAL);
+      AddVarnexInstNoOperands(mCurrentFunction, VXOP_FENCE_LOCAL);
+    }
+    return;
   default:
     break;
   }
-  // Fence, IndirectBr, VAArg, LandingPad and the other exception-handling
-  // instructions never leave the pipelines.
+  // IndirectBr, VAArg, LandingPad and the other exception-handling
+  // instructions: input no OpenCL C source gives.
   std::string Message =
       std::string("Instruction cannot be translated: ") + I.getOpcodeName();
-  report_fatal_error(Message.c_str());
+  InvalidateKernel(Message.c_str());
 }
 
 void VarnexGenerator::EmitPhiMoves(const BasicBlock *Succ,
