@@ -11,6 +11,7 @@
 
 #include "generator/VarnexGenerator.h"
 
+#include "CodeGenKernel.h"
 #include "ComputeInfo.h"
 #include "ComputeProgram.h"
 #include "ZRCTargetMachine.h"
@@ -257,6 +258,18 @@ void VarnexGenerator::FinalizeKernel(Module &M) {
   FillImageSamplerTables(R);
   R.CoefficientUpdate = mTargetMachine->getOptions().EnableCoefficientUpdate;
   fillFormatStrings(R);
+
+  // A step above may still have failed the kernel, and a failed kernel
+  // claims no record: its buffers go back and the record stays empty.
+  if (!mKernelValid) {
+    auto *Copy = static_cast<VarnexKernelRecord *>(malloc(sizeof(R)));
+    if (Copy) {
+      memcpy(Copy, &R, sizeof(R));
+      GLSLFreeComputeKernel(nullptr, Copy);
+    }
+    memset(&R, 0, sizeof(R));
+    --Program->KernelCount;
+  }
 }
 
 void VarnexGenerator::fillSpecialRegisters(VarnexKernelRecord &R) {

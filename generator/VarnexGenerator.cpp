@@ -150,6 +150,13 @@ void VarnexGenerator::GenerateEntryPoints(Module &M,
       continue;
     }
 
+    // A call cycle has no stack layout, and the hardware no call stack.
+    if (psCI && psCI->HasCallCycle(Kernel)) {
+      InvalidateKernel("Function recursion is not allowed in OpenCL");
+      cleanUpKernel();
+      continue;
+    }
+
     SetUpKernel(*Kernel);
     SetUpPrologue(M);
     SetUpKernelArguments();
