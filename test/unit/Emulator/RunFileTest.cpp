@@ -186,8 +186,9 @@ TEST(RunFileTest, LaunchesTheKernelCannotTakeNameTheLine) {
         << Error;
     bool Ok = checkLaunch(Run, S, Error);
     EXPECT_EQ(Ok, !*C.Error) << C.Args;
-    if (!Ok)
+    if (!Ok) {
       EXPECT_EQ(Error, C.Error) << C.Args;
+    }
   }
 }
 
