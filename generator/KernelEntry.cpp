@@ -482,7 +482,15 @@ void VarnexGenerator::SetUpKernelArguments() {
         calloc(Count, sizeof(VarnexKernelArgument)));
     if (!mKernelArguments)
       report_fatal_error("Out of memory!");
+    mKernelArgumentCount = Count;
   }
+  // Each list names itself first, then one entry per argument.
+  for (const MDNode *List : {AddrSpaces, Access, Types, TypeQuals, Names})
+    if (HaveMetadata && List->getNumOperands() < Count + 1) {
+      InvalidateKernel("Kernel argument metadata has fewer entries than the "
+                       "kernel has arguments");
+      HaveMetadata = false;
+    }
 
   VarnexOperand *LocalBase = nullptr;
   for (const Argument &A : Kernel.args()) {

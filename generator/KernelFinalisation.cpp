@@ -241,6 +241,7 @@ void VarnexGenerator::FinalizeKernel(Module &M) {
     R.Arguments = mKernelArguments;
     R.ArgumentCount = mCurrentKernel->arg_size();
     mKernelArguments = nullptr;
+    mKernelArgumentCount = 0;
   }
   R.UsesAtomics = mUsesAtomics;
   if (psCI->mAPI == ComputeInfo::API_OpenCL)

@@ -35,7 +35,7 @@ VarnexGenerator::VarnexGenerator(ZRCTargetMachine *TM,
 
 VarnexGenerator::~VarnexGenerator() {
   // The analysis may be gone already: release without asking it.
-  free(mKernelArguments);
+  releaseKernelArguments();
   for (GlobalVariable *G : mScratchGlobals)
     delete G;
   delete mCoeffScratchGlobal;
@@ -95,6 +95,16 @@ bool VarnexGenerator::runOnModule(Module &M) {
   return false;
 }
 
+void VarnexGenerator::releaseKernelArguments() {
+  for (unsigned I = 0; mKernelArguments && I < mKernelArgumentCount; ++I) {
+    free(mKernelArguments[I].Name);
+    free(mKernelArguments[I].TypeName);
+  }
+  free(mKernelArguments);
+  mKernelArguments = nullptr;
+  mKernelArgumentCount = 0;
+}
+
 void VarnexGenerator::resetKernelFlags() {
   mKernelValid = true;
   mUsesAtomics = false;
@@ -110,6 +120,7 @@ void VarnexGenerator::resetKernelFlags() {
   mScratchTemps[0] = mScratchTemps[1] = nullptr;
   mGlobalDataBase = mAgentBufferBase = nullptr;
   mKernelArguments = nullptr;
+  mKernelArgumentCount = 0;
 }
 
 void VarnexGenerator::cleanUpKernel() {
@@ -125,9 +136,7 @@ void VarnexGenerator::cleanUpKernel() {
   mConstantInitialisers.clear();
   mGlobalRangeOperands.clear();
   mLocalGlobals.clear();
-  // An argument array that no record took is the kernel's own.
-  free(mKernelArguments);
-  mKernelArguments = nullptr;
+  releaseKernelArguments();
   for (GlobalVariable *&GV : mScratchGlobals) {
     delete GV;
     GV = nullptr;

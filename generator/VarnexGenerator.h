@@ -428,6 +428,9 @@ private:
   std::map<std::string, uint32_t> mStringTable;
   std::vector<std::string> mStrings;
   VarnexKernelArgument *mKernelArguments = nullptr;
+  unsigned mKernelArgumentCount = 0;
+  // Frees an argument array that no record took, with its strings.
+  void releaseKernelArguments();
   VarnexOperand *mBarrierCoefficientTemp = nullptr;
   VarnexOperand *mBarrierCoefficientShared = nullptr;
   VarnexOperand *mScratchTemps[2] = {};
