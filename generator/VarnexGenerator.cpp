@@ -269,7 +269,7 @@ VarnexFunction *VarnexGenerator::CreateVarnexFunction(const Function *F) {
   }
 
   VarnexOperand *Self = GetValueOperand(F, VXFMT_UNTYPED, SignKeep);
-  AddVarnexInst(VF, VXOP_FUNC, &Self, 1);
+  EmitPlainInst(VF, VXOP_FUNC, Self);
   mVarnexFunctions.push_back(VF);
   return VF;
 }

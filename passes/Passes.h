@@ -9,6 +9,7 @@ namespace llvm {
 class Function;
 class ModulePass;
 class FunctionPass;
+class Pass;
 
 // Turns constant expressions into instructions so that every operand the
 // generator meets is a plain value.
@@ -34,6 +35,27 @@ ModulePass *createCoercedArgumentFixupPass();
 // A copy of F named F's name followed by Suffix, appended to F's module;
 // F keeps its uses.
 Function *CloneFunctionWithSuffix(Function *F, StringRef Suffix);
+
+// Work-item values and work-group shapes.
+// Records per query ("uses_*" nodes) which kernels reach it.
+ModulePass *createMarkupUsedIDsPass();
+// Folds local sizes and ids under a required work-group size.
+ModulePass *createExpandWorkGroupSizeQueriesPass();
+// Splits a work-group copy into per-work-item loads and stores.
+ModulePass *createAsyncCopyLowerPass();
+
+// Shape clean-ups around LLVM's optimisers.
+// Sign-extending shift pairs, widened arithmetic, index pairs, read-back
+// insertions and conversions that change nothing.
+FunctionPass *createReplaceSpuriousOpsPass();
+// Hoists loop invariants, splitting insertion chains (a loop pass).
+Pass *createExtractLoopInvariantOpsPass();
+// A switch on one bit as a conditional branch.
+FunctionPass *createOptimiseSwitchesPass();
+// PHIs of two insertions as a select; min/max selects as intrinsics.
+FunctionPass *createOptimisePhisPass();
+// Variable-index lane accesses through the stack; constant shuffles.
+FunctionPass *createLowerShufflePass();
 
 } // namespace llvm
 

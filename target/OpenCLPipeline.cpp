@@ -40,7 +40,9 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
   // Lower indirect calls.
   PM.add(createDuplicateKernelsPass());
-  // Pipe support; mark up used ids; the built-in class writers.
+  // Pipe support.
+  PM.add(createMarkupUsedIDsPass());
+  // The built-in class writers.
   BuiltinsWriterPass::InstallWriterState(
       /*FastMath=*/TargetMachine::Options.UnsafeFPMath,
       /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,
@@ -52,11 +54,11 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(createFunctionCallInliningPass());
   PM.add(createAlwaysInlinerLegacyPass());
   PM.add(createRemoveDeadFunctionsPass());
-  // Expand work-group size queries.
+  PM.add(createExpandWorkGroupSizeQueriesPass());
   if (OptOn) {
-    // Replace spurious ops.
+    PM.add(createReplaceSpuriousOpsPass());
     PM.add(createLoopSimplifyPass());
-    // Extract loop-invariant ops.
+    PM.add(createExtractLoopInvariantOpsPass());
   } else {
     initializeAnalysis(*PassRegistry::getPassRegistry());
   }
@@ -77,9 +79,12 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(createZRCIntrinsicsLoweringPass());
   if (OptOn)
     PM.add(createPromoteMemoryToRegisterPass());
-  // Replace spurious ops; optimise switches; optimise phis.
+  PM.add(createReplaceSpuriousOpsPass());
+  PM.add(createOptimiseSwitchesPass());
+  PM.add(createOptimisePhisPass());
   PM.add(createBreakConstantExpressionsPass());
-  // Async copy lowering; lower pointer casts; integer vector pack.
+  PM.add(createAsyncCopyLowerPass());
+  // Lower pointer casts; integer vector pack.
   PM.add(createAggressiveDCEPass());
   PM.add(createCFGSimplificationPass(SimplifyCFGOptions(), nullptr));
   // Opt on: memory optimisations.
@@ -93,7 +98,9 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
     // Lower image stack slots.
     PM.add(createAggressiveDCEPass());
   }
-  // Specialise kernel enqueue; lower shuffles; duplicate sampler objects.
+  // Specialise kernel enqueue.
+  PM.add(createLowerShufflePass());
+  // Duplicate sampler objects.
   PM.add(createBreakConstantExpressionsPass());
   PM.add(createExpandNewerIntrinsicsPass());
   // Half support.
