@@ -55,12 +55,21 @@ char *copyText(StringRef Text) {
 const uint16_t SwizzleXYYY = 0 | (1 << 3) | (1 << 6) | (1 << 9);
 
 // Writes a constant as one 32-bit word per component, never past Limit.
+unsigned staticComponents(Type *T);
+
 class ConstantWordWriter {
 public:
   ConstantWordWriter(uint32_t *Words, uint32_t Limit)
       : Words(Words), Limit(Limit) {}
 
   void write(const Constant *C, uint32_t &At, bool Packed = false);
+  // An address-valued constant was met since the last question: no static
+  // value stands for it.
+  bool sawAddress() {
+    bool Saw = SawAddress;
+    SawAddress = false;
+    return Saw;
+  }
 
 private:
   void put(uint32_t &At, uint32_t V) {
@@ -70,17 +79,11 @@ private:
   }
   uint32_t *Words;
   uint32_t Limit;
+  bool SawAddress = false;
 };
 
 void ConstantWordWriter::write(const Constant *C, uint32_t &At, bool Packed) {
   Type *T = C->getType();
-  if (const auto *G = dyn_cast<GlobalVariable>(C)) {
-    if (G->hasInitializer())
-      write(G->getInitializer(), At);
-    else
-      At += Utility::GetNumElements(G->getValueType());
-    return;
-  }
   if (const auto *CI = dyn_cast<ConstantInt>(C)) {
     uint64_t V = CI->getZExtValue();
     put(At, static_cast<uint32_t>(V));
@@ -127,7 +130,9 @@ void ConstantWordWriter::write(const Constant *C, uint32_t &At, bool Packed) {
     return;
   }
   // Address-valued constants have no static value.
-  put(At, 0);
+  SawAddress = true;
+  for (unsigned I = 0, N = staticComponents(T); I < N; ++I)
+    put(At, 0);
 }
 
 // Components of a constant's range in the static-constant file.
@@ -367,8 +372,19 @@ void VarnexGenerator::FillStaticConstantBuffer(VarnexKernelRecord &R) {
       const VarnexOperand *Op = *It;
       uint32_t Start = Op->Register * 4 + (Op->Swizzle & 7);
       uint32_t At = Start;
-      if (const auto *C = dyn_cast_or_null<Constant>(Op->Val))
+      // A global's range holds its initialiser; a global inside a constant
+      // is an address.
+      // Zeros in place of addresses inside the initialiser would be read
+      // as addresses.
+      if (const auto *G = dyn_cast_or_null<GlobalVariable>(Op->Val)) {
+        if (G->hasInitializer()) {
+          Writer.write(G->getInitializer(), At);
+          if (Writer.sawAddress())
+            InvalidateKernel("Addresses in constant data are not supported");
+        }
+      } else if (const auto *C = dyn_cast_or_null<Constant>(Op->Val)) {
         Writer.write(C, At);
+      }
       for (uint32_t K = Start; K < Start + Op->ComponentCount && K < N; ++K)
         R.StaticConstants.UsedComponents[K / 32] |= 1u << (K % 32);
     }
