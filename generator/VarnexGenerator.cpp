@@ -13,6 +13,7 @@
 #include "LogMessage.h"
 #include "ZRCTargetMachine.h"
 #include "analysis/CoefficientUpdate.h"
+#include "utility/InvalidInput.h"
 #include "utility/TypeLayout.h"
 
 #include "llvm/IR/DerivedTypes.h"
@@ -159,6 +160,14 @@ void VarnexGenerator::GenerateEntryPoints(Module &M,
       continue;
     }
 
+    // A pass refused the function and left it as it was.
+    StringRef Refused = Utility::GetInvalidInputMessage(*Kernel);
+    if (!Refused.empty()) {
+      InvalidateKernel(Refused.str().c_str());
+      cleanUpKernel();
+      continue;
+    }
+
     // A call cycle has no stack layout, and the hardware no call stack.
     if (psCI && psCI->HasCallCycle(Kernel)) {
       InvalidateKernel("Function recursion is not allowed in OpenCL");
@@ -175,6 +184,11 @@ void VarnexGenerator::GenerateEntryPoints(Module &M,
       if (F->isDeclaration()) {
         InvalidateKernel("No body to write - probably undefined function on "
                          "input");
+        continue;
+      }
+      Refused = Utility::GetInvalidInputMessage(*F);
+      if (!Refused.empty()) {
+        InvalidateKernel(Refused.str().c_str());
         continue;
       }
       mCurrentFunction = CreateVarnexFunction(F);
