@@ -18,6 +18,7 @@
 #include "utility/KernelList.h"
 #include "utility/Names.h"
 #include "utility/TypeLayout.h"
+#include "utility/UsedIds.h"
 
 #include "llvm/ADT/APFloat.h"
 #include "llvm/ADT/DenseMap.h"
@@ -631,18 +632,8 @@ void VarnexGenerator::FillOpenCLKernelMetadata(Module &M,
     for (uint32_t &V : R.WorkGroupSizeHint)
       V = 0;
 
-  static const struct {
-    const char *Name;
-    uint32_t Bit;
-  } Uses[] = {{"uses_local_id", VX_USES_LOCAL_ID},
-              {"uses_global_id", VX_USES_GLOBAL_ID},
-              {"uses_work_id", VX_USES_GROUP_ID},
-              {"uses_local_size", VX_USES_LOCAL_SIZE},
-              {"uses_global_size", VX_USES_GLOBAL_SIZE},
-              {"uses_global_offset", VX_USES_GLOBAL_OFFSET},
-              {"uses_work_dim", VX_USES_WORK_DIM}};
-  for (const auto &Row : Uses) {
-    const NamedMDNode *Named = M.getNamedMetadata(Row.Name);
+  for (const Utility::UsedIdQuery &Row : Utility::UsedIdQueries) {
+    const NamedMDNode *Named = M.getNamedMetadata(Row.Node);
     if (!Named || Named->getNumOperands() == 0)
       continue;
     const MDNode *List = Named->getOperand(0);

@@ -9,5 +9,6 @@
 #include "utility/Lists.h"
 #include "utility/Names.h"
 #include "utility/TypeLayout.h"
+#include "utility/UsedIds.h"
 
 #endif

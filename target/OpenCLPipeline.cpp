@@ -10,6 +10,7 @@
 
 #include "ZRCTargetMachine.h"
 
+#include "BuiltinClassWriter.h"
 #include "BuiltinsWriterPass.h"
 
 #include "generator/VarnexGenerator.h"
@@ -34,24 +35,34 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
 
   // SPIR import.
   PM.add(createZRCIntrinsicsLoweringPass());
-  // Remove dead functions; remove pointer casts.
+  PM.add(createRemoveDeadFunctionsPass());
+  PM.add(createRemovePointerCastsPass());
   PM.add(createPromoteMemoryToRegisterPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
-  // Lower indirect calls; duplicate kernels; pipe support; mark up used ids;
-  // the built-in class writers.
+  // Lower indirect calls.
+  PM.add(createDuplicateKernelsPass());
+  // Pipe support.
+  PM.add(createMarkupUsedIDsPass());
+  PM.add(createBuiltinClassWritersPass(
+      /*FastMath=*/TargetMachine::Options.UnsafeFPMath,
+      /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,
+      /*ActualLocalSize=*/Options.EnableCoefficientUpdate != 0));
   BuiltinsWriterPass::InstallWriterState(
       /*FastMath=*/TargetMachine::Options.UnsafeFPMath,
       /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,
       /*ActualLocalSize=*/Options.EnableCoefficientUpdate != 0);
   PM.add(new BuiltinsWriterPass());
-  // Atomic function support; duplicate kernels; generic address space;
-  // function call inlining.
+  // Atomic function support.
+  PM.add(createDuplicateKernelsPass());
+  // Generic address space.
+  PM.add(createFunctionCallInliningPass());
   PM.add(createAlwaysInlinerLegacyPass());
-  // Remove dead functions; expand work-group size queries.
+  PM.add(createRemoveDeadFunctionsPass());
+  PM.add(createExpandWorkGroupSizeQueriesPass());
   if (OptOn) {
-    // Replace spurious ops.
+    PM.add(createReplaceSpuriousOpsPass());
     PM.add(createLoopSimplifyPass());
-    // Extract loop-invariant ops.
+    PM.add(createExtractLoopInvariantOpsPass());
   } else {
     initializeAnalysis(*PassRegistry::getPassRegistry());
   }
@@ -68,13 +79,17 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
     Builder.populateModulePassManager(PM);
   }
 
-  // Remove dead functions.
+  PM.add(createRemoveDeadFunctionsPass());
   PM.add(createZRCIntrinsicsLoweringPass());
   if (OptOn)
     PM.add(createPromoteMemoryToRegisterPass());
-  // Replace spurious ops; optimise switches; optimise phis.
+  PM.add(createReplaceSpuriousOpsPass());
+  PM.add(createOptimiseSwitchesPass());
+  PM.add(createOptimisePhisPass());
   PM.add(createBreakConstantExpressionsPass());
-  // Async copy lowering; lower pointer casts; integer vector pack.
+  PM.add(createAsyncCopyLowerPass());
+  PM.add(createLowerPointerCastsPass());
+  PM.add(createIntVectorPackPass());
   PM.add(createAggressiveDCEPass());
   PM.add(createCFGSimplificationPass(SimplifyCFGOptions(), nullptr));
   // Opt on: memory optimisations.
@@ -88,7 +103,9 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
     // Lower image stack slots.
     PM.add(createAggressiveDCEPass());
   }
-  // Specialise kernel enqueue; lower shuffles; duplicate sampler objects.
+  // Specialise kernel enqueue.
+  PM.add(createLowerShufflePass());
+  // Duplicate sampler objects.
   PM.add(createBreakConstantExpressionsPass());
   PM.add(createExpandNewerIntrinsicsPass());
   // Half support.

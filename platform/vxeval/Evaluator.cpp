@@ -195,6 +195,53 @@ uint32_t convert(uint32_t Bits, uint32_t From, uint32_t To, bool Nearest,
   return encodeInt(I, To);
 }
 
+// The integer fields of pack and unpack (platform/zrc/README.md): the code
+// says their width and sign; k = 32 / width of them make a word, field j
+// from bit j * width upward.
+struct PackedFields {
+  uint32_t Code;
+  unsigned Width;
+  bool Signed;
+};
+const PackedFields PackedFieldCodes[] = {{0, 8, false},  {1, 8, true},
+                                         {3, 16, false}, {4, 16, true},
+                                         {6, 32, false}, {7, 32, true}};
+
+const PackedFields *packedFields(uint32_t Code) {
+  for (const PackedFields &P : PackedFieldCodes)
+    if (P.Code == Code)
+      return &P;
+  return nullptr;
+}
+
+// Field J of a word as a float, rounded to nearest even.
+float unpackField(uint32_t Word, const PackedFields &P, unsigned J) {
+  uint64_t Mask = (uint64_t(1) << P.Width) - 1;
+  uint64_t F = (uint64_t(Word) >> (J * P.Width)) & Mask;
+  int64_t V = int64_t(F);
+  if (P.Signed && (F >> (P.Width - 1)))
+    V -= int64_t(1) << P.Width;
+  int Saved = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  volatile int64_t In = V;
+  volatile float R = static_cast<float>(In);
+  std::fesetround(Saved);
+  return R;
+}
+
+// A float as a field: rounded to nearest even, saturated, NaN giving 0.
+uint32_t packField(float X, const PackedFields &P) {
+  if (std::isnan(X))
+    return 0;
+  double Lo = P.Signed ? -std::ldexp(1.0, int(P.Width) - 1) : 0.0;
+  double Hi = P.Signed ? std::ldexp(1.0, int(P.Width) - 1) - 1
+                       : std::ldexp(1.0, int(P.Width)) - 1;
+  double R = std::nearbyint(double(X));
+  R = R < Lo ? Lo : R > Hi ? Hi : R;
+  uint64_t Mask = (uint64_t(1) << P.Width) - 1;
+  return uint32_t(uint64_t(int64_t(R)) & Mask);
+}
+
 uint64_t pair(uint32_t Lo, uint32_t Hi) { return (uint64_t(Hi) << 32) | Lo; }
 
 uint32_t rotateLeft(uint32_t V, unsigned Count, unsigned Bits) {
@@ -773,6 +820,25 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     // Code 14 packs into a half: its 16-bit pattern, whatever the
     // destination's format, rounded to nearest even.
     uint32_t Code = readSource(S[1], 0);
+    if (const PackedFields *P = packedFields(Code)) {
+      if (readSource(S[2], 0) != 0) {
+        Error = "no semantics for opcode 168 with normalisation";
+        return false;
+      }
+      // Destination component W packs floats W * k to W * k + k - 1.
+      unsigned K = 32 / P->Width;
+      Lanes([&](unsigned L) {
+        if (L >= 4 / K)
+          return;
+        uint32_t Word = 0;
+        for (unsigned J = 0; J < K; ++J) {
+          Value V = decode(readSource(S[0], L * K + J), S[0].Format);
+          Word |= packField(float(V.F), *P) << (J * P->Width);
+        }
+        writeDest(I.Dest, L, Word);
+      });
+      return true;
+    }
     if (Code != 14) {
       Error = "no semantics for opcode 168 with code " + std::to_string(Code);
       return false;
@@ -1237,9 +1303,24 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     });
     return true;
   case VXOP_UNPACK: {
-    // Code 14 reads the low 16 bits as a half; other packed formats have no
-    // semantics here.
+    // Code 14 reads the low 16 bits as a half; the integer field codes are
+    // those of the stand-in's README; others have no semantics here.
     uint32_t Code = readSource(S[1], 0);
+    if (const PackedFields *P = packedFields(Code)) {
+      if (readSource(S[2], 0) != 0) {
+        Error = "no semantics for opcode 166 with normalisation";
+        return false;
+      }
+      // The word is source 0's first component; component J gets field J.
+      uint32_t Word = readSource(S[0], 0);
+      unsigned K = 32 / P->Width;
+      Lanes([&](unsigned L) {
+        if (L < K)
+          writeDest(I.Dest, L,
+                    encodeFloat(unpackField(Word, *P, L), I.Dest.Format));
+      });
+      return true;
+    }
     if (Code != 14) {
       Error = "no semantics for opcode 166 with code " + std::to_string(Code);
       return false;

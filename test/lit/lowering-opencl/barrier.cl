@@ -25,7 +25,6 @@ __kernel void unsized(__global int *p) { BODY }
 // CHECK-LABEL: kernel size32
 // CHECK:       mov(158) mem0@q2[idx{{[0-9]+}}*1].x___:s32 <- r{{[0-9]+}}.xxxx:s32
 // CHECK-NEXT:  fence.global(199)
-// CHECK-NEXT:  and(62)
 // CHECK-NOT:   barrier.coeff(196)
 // CHECK:       ret(124)
 

@@ -62,9 +62,24 @@ Recorded record(const ZRCTargetMachine::ZRCTMOptions &Options) {
 using Names = std::vector<std::string>;
 
 const Names Head = {"ZRC LLVM intrinsics lowering pass",
-                    "Promote Memory to Register", "Global Value Numbering",
+                    "Dead function removal",
+                    "RemovePointerCasts",
+                    "Promote Memory to Register",
+                    "Global Value Numbering",
+                    "Duplicate Kernels Pass",
+                    "Markup used IDs",
+                    // The class writers keep LLVM's default name.
+                    "Unnamed pass: implement Pass::getPassName()",
                     "Built-in function writing",
-                    "Inliner for always_inline functions"};
+                    "Duplicate Kernels Pass",
+                    "Function call inlining",
+                    "Inliner for always_inline functions",
+                    "Dead function removal",
+                    "ExpandWorkGroupSizeQueries"};
+
+// The shuffle lowering keeps LLVM's default pass name.
+const char *const LowerShuffleName =
+    "Unnamed pass: implement Pass::getPassName()";
 
 Names concat(std::initializer_list<Names> Parts) {
   Names All;
@@ -76,14 +91,22 @@ Names concat(std::initializer_list<Names> Parts) {
 TEST(OpenCLPipeline, OptimisationOn) {
   ZRCTargetMachine::ZRCTMOptions Options = {};
   Recorded R = record(Options);
-  EXPECT_EQ(R.Before, concat({Head, {"Canonicalize natural loops"}}));
+  EXPECT_EQ(R.Before,
+            concat({Head,
+                    {"Replace spurious operations", "Canonicalize natural loops",
+                     "Extract Loop-invariant operations"}}));
   EXPECT_EQ(
       R.After,
-      Names({"ZRC LLVM intrinsics lowering pass", "Promote Memory to Register",
-             "Break constant expressions", "Aggressive Dead Code Elimination",
+      Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
+             "Promote Memory to Register", "Replace spurious operations",
+             "OptimiseSwitches", "OptimisePhis", "Break constant expressions",
+             "AsyncCopyLower", "LowerPointerCasts",
+             "Insert integer vector pack and unpack instructions",
+             "Aggressive Dead Code Elimination",
              "Simplify the CFG", "Dead Store Elimination",
              "Global Value Numbering", "Aggressive Dead Code Elimination",
-             "Global Variable Optimizer", "Break constant expressions",
+             "Global Variable Optimizer", LowerShuffleName,
+             "Break constant expressions",
              "Expand LLVM 14 intrinsics", "Varnex generator"}));
   // Level 3 with the inliner of threshold 50 and loop unrolling.
   auto Has = [&](const char *Name) {
@@ -105,11 +128,16 @@ TEST(OpenCLPipeline, OptimisationOff) {
                    "Annotation Remarks"}));
   EXPECT_EQ(
       R.After,
-      Names({"ZRC LLVM intrinsics lowering pass", "Break constant expressions",
+      Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
+             "Replace spurious operations", "OptimiseSwitches", "OptimisePhis",
+             "Break constant expressions", "AsyncCopyLower",
+             "LowerPointerCasts",
+             "Insert integer vector pack and unpack instructions",
              "Aggressive Dead Code Elimination", "Simplify the CFG",
              "Dead Store Elimination", "Global Value Numbering",
              "Aggressive Dead Code Elimination", "Global Variable Optimizer",
-             "Aggressive Dead Code Elimination", "Break constant expressions",
+             "Aggressive Dead Code Elimination", LowerShuffleName,
+             "Break constant expressions",
              "Expand LLVM 14 intrinsics", "Varnex generator"}));
 }
 
