@@ -73,7 +73,7 @@ void VarnexGenerator::translateOverflowIntrinsic(const CallInst &I,
   if (Bits == 8 || Bits == 16)
     return translateNarrowOverflow(I, Id, Signed);
   if (Bits != 32)
-    failUnimplementedIntrinsic(I);
+    return failUnimplementedIntrinsic(I);
   VarnexOperand *R = GetValueOperand(&I, F, SignKeep);
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
   VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
@@ -241,7 +241,7 @@ void VarnexGenerator::translateIntegerIntrinsic(const CallInst &I,
   case zrc_subsat:
   case zrc_usubsat: {
     if (is64Bit(I.getType()))
-      failUnimplementedIntrinsic(I);
+      return failUnimplementedIntrinsic(I);
     uint32_t Sign =
         Id == zrc_addsat || Id == zrc_subsat ? SignSigned : SignUnsigned;
     VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, Sign);
@@ -543,6 +543,7 @@ void VarnexGenerator::translateRotate(const CallInst &I) {
     break;
   default:
     failUnimplementedIntrinsic(I);
+    return;
   }
   emitOp(VXOP_ROTL, {A, R}, R);
   if (W == W16)

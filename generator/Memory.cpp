@@ -543,7 +543,7 @@ void VarnexGenerator::TranslateStore(const StoreInst &I) {
 
 void VarnexGenerator::TranslateAlloca(const AllocaInst &I) {
   if (!isa<ConstantInt>(I.getArraySize()))
-    report_fatal_error("Dynamic allocations are not supported.");
+    return InvalidateKernel("Dynamic allocations are not supported.");
   VarnexOperand *R = GetValueOperand(&I);
   if (!psCI || !psCI->IsAllocaRestrict(&I)) {
     VarnexFunction *VF = mCurrentFunction;
