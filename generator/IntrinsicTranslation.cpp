@@ -70,6 +70,24 @@ uint64_t constantArg(const CallInst &I, unsigned K) {
 
 } // namespace
 
+void VarnexGenerator::emitMaskedUnary(VarnexOpcode Opcode, VarnexOperand *A,
+                                      VarnexOperand *R) {
+  switch (A->Format) {
+  case VXFMT_S8:
+  case VXFMT_U8:
+    emitOp(VXOP_AND, {A, simm(0xFF)}, R);
+    break;
+  case VXFMT_S16:
+  case VXFMT_U16:
+    emitOp(VXOP_AND, {A, simm(0xFFFF)}, R);
+    break;
+  default:
+    copyTo(R, A);
+    break;
+  }
+  emitOp(Opcode, {R}, R);
+}
+
 void VarnexGenerator::failUnimplementedIntrinsic(const CallInst &I) {
   const Function *Callee = I.getCalledFunction();
   std::string Name = Callee ? Callee->getName().str() : std::string();
@@ -395,20 +413,7 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
       }
       return;
     }
-    switch (A->Format) {
-    case VXFMT_S8:
-    case VXFMT_U8:
-      emitOp(VXOP_AND, {A, simm(0xFF)}, R);
-      break;
-    case VXFMT_S16:
-    case VXFMT_U16:
-      emitOp(VXOP_AND, {A, simm(0xFFFF)}, R);
-      break;
-    default:
-      copyTo(R, A);
-      break;
-    }
-    emitOp(VXOP_POPCNT, {R}, R);
+    emitMaskedUnary(VXOP_POPCNT, A, R);
     return;
   case kvt::cttz:
     switch (A->Format) {
@@ -477,20 +482,7 @@ void VarnexGenerator::translateUnaryTargetIntrinsic(const CallInst &I,
       }
       return;
     }
-    switch (A->Format) {
-    case VXFMT_S8:
-    case VXFMT_U8:
-      emitOp(VXOP_AND, {A, simm(0xFF)}, R);
-      break;
-    case VXFMT_S16:
-    case VXFMT_U16:
-      emitOp(VXOP_AND, {A, simm(0xFFFF)}, R);
-      break;
-    default:
-      copyTo(R, A);
-      break;
-    }
-    emitOp(VXOP_FTB, {R}, R);
+    emitMaskedUnary(VXOP_FTB, A, R);
     return;
   case kvt::zrc_isnan: {
     VarnexOperand *T = NewTempOperand(A->Format, R->ComponentCount);
