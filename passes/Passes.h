@@ -79,6 +79,10 @@ ModulePass *CreateLowerImageStackSlots();
 // the global and the offset (graphics modules).
 ModulePass *createFoldStaticOffsetsPass();
 
+// Merges and bursts kernel memory accesses and moves data that is only read
+// to constant memory.
+ModulePass *createMemoryOptimisationsPass();
+
 } // namespace llvm
 
 #endif

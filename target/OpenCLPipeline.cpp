@@ -93,7 +93,8 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(createIntVectorPackPass());
   PM.add(createAggressiveDCEPass());
   PM.add(createCFGSimplificationPass(SimplifyCFGOptions(), nullptr));
-  // Opt on: memory optimisations.
+  if (OptOn)
+    PM.add(createMemoryOptimisationsPass());
   PM.add(createDeadStoreEliminationPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
   PM.add(createAggressiveDCEPass());
