@@ -66,6 +66,7 @@ const Names Head = {"ZRC LLVM intrinsics lowering pass",
                     "RemovePointerCasts",
                     "Promote Memory to Register",
                     "Global Value Numbering",
+                    "Lower indirect function calls",
                     "Duplicate Kernels Pass",
                     "Markup used IDs",
                     // The class writers keep LLVM's default name.
