@@ -100,6 +100,11 @@ public:
   const ZRCTMOptions &getOptions() const { return Options; }
   void setOptions(const ZRCTMOptions &O) { Options = O; }
 
+  // Set by a pass that refuses the whole module (the log says why).
+  void setCompileFailed() { CompileFailed = true; }
+  void clearCompileFailed() { CompileFailed = false; }
+  bool compileFailed() const { return CompileFailed; }
+
   // The target's cost model for a function, and the analysis that hands it
   // out (the base class's is not virtual: this one hides it).
   TargetTransformInfo getTargetTransformInfo(const Function &F) override;
@@ -117,6 +122,7 @@ private:
   Triple TripleCopy;
   ComputeProgram *Program = nullptr;
   ZRCTMOptions Options;
+  bool CompileFailed = false;
 };
 
 static_assert(sizeof(ZRCTargetMachine::ZRCTMOptions) == 16, "options size");
@@ -134,9 +140,9 @@ using PassCallback =
 
 // Runs one OpenCL ("CL") or RenderScript ("RS") compile of the module into
 // the program. False when no target machine could be made, for any other api,
-// or when the last kernel record got no Varnex program. Without a callback
-// the target machine and the pipeline are made once per thread and option set
-// and run again on later modules.
+// when a pass refused the module, or when the last kernel record got no
+// Varnex program. Without a callback the target machine and the pipeline are
+// made once per thread and option set and run again on later modules.
 bool RunVarnexGenerator(Module &M, ComputeProgram &Program, StringRef Api,
                         const TargetOptions &TargetOpts,
                         const ZRCTargetMachine::ZRCTMOptions &Options,

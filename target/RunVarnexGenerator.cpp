@@ -179,10 +179,14 @@ bool llvm::RunVarnexGenerator(Module &M, ComputeProgram &Program, StringRef Api,
   TM.TargetMachine::Options = TargetOpts;
   M.setDataLayout(TM.createDataLayout());
 
+  // A kept machine still carries the previous module's verdict.
+  TM.clearCompileFailed();
   P->Running = true;
   P->PM.run(M);
   P->Running = false;
   TM.setProgram(nullptr);
+  if (TM.compileFailed())
+    return false;
 
   // A RenderScript kernel that cannot be compiled stops the compile, and its
   // records go to the kernel stream, not to the caller's array.
