@@ -31,17 +31,13 @@ std::vector<std::string> vxadapter::clangArguments(const ClangOptions &Options,
                                                    StringRef Input,
                                                    StringRef Output) {
   std::vector<std::string> Args = {
-      findClang(Options),
-      "-cc1",
-      "-triple",
+      findClang(Options), "-cc1", "-triple",
       Options.Pointers32 ? "spir-unknown-unknown" : "spir64-unknown-unknown",
-      "-cl-std=" + Options.Standard,
-      "-finclude-default-header",
-      "-cl-kernel-arg-info",
-      "-cl-ext=-cl_khr_fp64",
-      "-emit-llvm",
-      "-O2",
-      "-disable-llvm-passes"};
+      "-cl-std=" + Options.Standard, "-finclude-default-header",
+      "-cl-kernel-arg-info", "-cl-ext=-cl_khr_fp64",
+      // The atomic forms take one word.
+      "-cl-ext=-cl_khr_int64_base_atomics,-cl_khr_int64_extended_atomics",
+      "-emit-llvm", "-O2", "-disable-llvm-passes"};
   for (const std::string &Extra : Options.ExtraArgs) {
     StringRef E = Extra;
     // Already there, and later -cl-std= options would override the
