@@ -3,6 +3,7 @@
 ; private object is updated in place.
 ; RUN: %vxc --run %S/Inputs/generic-atomics.run %s | FileCheck %s
 
+
 target triple = "spir64-unknown-unknown"
 
 define internal i32 @bump(i32 addrspace(4)* %p, i32 %v) noinline {
@@ -43,6 +44,7 @@ declare i64 @_Z12get_local_idj(i32)
 declare void @_Z7barrierj(i32)
 !opencl.kernels = !{!0}
 !opencl.ocl.version = !{!4}
+!opencl.spir.version = !{!4}
 !0 = !{void (i32 addrspace(1)*, i32 addrspace(1)*)* @k}
 !4 = !{i32 2, i32 0}
 

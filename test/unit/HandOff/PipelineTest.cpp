@@ -61,7 +61,8 @@ Recorded record(const ZRCTargetMachine::ZRCTMOptions &Options) {
 
 using Names = std::vector<std::string>;
 
-const Names Head = {"ZRC LLVM intrinsics lowering pass",
+const Names Head = {"SPIR import pass",
+                    "ZRC LLVM intrinsics lowering pass",
                     "Dead function removal",
                     "RemovePointerCasts",
                     "Promote Memory to Register",
