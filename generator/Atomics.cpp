@@ -125,14 +125,28 @@ bool VarnexGenerator::refusesWideAtomic(const Type *T) {
   return true;
 }
 
-// The address spaces a generic pointer operand of an atomic may hold at run
-// time; 0 when the pointer is not generic.
-unsigned VarnexGenerator::genericAtomicSpaces(const Value *P,
-                                              const VarnexOperand *PP) {
+// Through a generic pointer the tag picks the local, private or global
+// form, as loads and stores do; false when the pointer is not generic.
+bool VarnexGenerator::emitGenericAtomic(
+    const Value *P, VarnexOperand *PP, uint32_t Format,
+    function_ref<void(VarnexOperand *)> Global,
+    function_ref<void(VarnexOperand *)> Local,
+    function_ref<void(VarnexOperand *)> Private) {
   if (isGraphicsModule() || PP->PointerKind != VPK_Generic)
-    return 0;
+    return false;
   unsigned Possible = psCI ? psCI->getPossibleAS(P).bits() : 7u;
-  return Possible ? Possible : 7u;
+  VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
+  emitOp(VXOP_MUL, {comp(PP, 0), comp(PP, 1)}, T);
+  emitGenericSwitch(PP, Possible ? Possible : 7u,
+                    [&](VarnexOperand *, unsigned Tag) {
+                      if (Tag == 1)
+                        Global(PP);
+                      else if (Tag == 3)
+                        Local(GetMemoryOperand(T, 0, Format, 0));
+                      else
+                        Private(GetPrivateMemoryOperand(T, Format, 0));
+                    });
+  return true;
 }
 
 void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
@@ -186,27 +200,17 @@ void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
         ->Dest = R;
   };
 
-  // Through a generic pointer the tag picks the local, private or global
-  // form, as loads and stores do.
-  if (unsigned Possible = genericAtomicSpaces(P, PP)) {
-    VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-    emitOp(VXOP_MUL, {comp(PP, 0), comp(PP, 1)}, T);
-    emitGenericSwitch(PP, Possible, [&](VarnexOperand *, unsigned Tag) {
-      if (Tag == 1)
-        return EmitGlobal(PP);
-      if (Tag == 3)
-        return EmitLocal(GetMemoryOperand(T, 0, R->Format, 0));
-      VarnexOperand *Mem = GetPrivateMemoryOperand(T, R->Format, 0);
-      VarnexOperand *Old = NewTempOperand(R->Format, 1);
-      copyTo(Old, Mem);
-      if (Form.Private == VXOP_MOV)
-        copyTo(Mem, V);
-      else
-        emitOp(Form.Private, {Old, V}, Mem);
-      copyTo(R, Old);
-    });
+  auto EmitPrivate = [&](VarnexOperand *Mem) {
+    VarnexOperand *Old = NewTempOperand(R->Format, 1);
+    copyTo(Old, Mem);
+    if (Form.Private == VXOP_MOV)
+      copyTo(Mem, V);
+    else
+      emitOp(Form.Private, {Old, V}, Mem);
+    copyTo(R, Old);
+  };
+  if (emitGenericAtomic(P, PP, R->Format, EmitGlobal, EmitLocal, EmitPrivate))
     return;
-  }
 
   if (Local) {
     VarnexOperand *Address = PP;
@@ -262,21 +266,15 @@ void VarnexGenerator::TranslateCmpXchg(const AtomicCmpXchgInst &I) {
         ->Dest = R;
   };
 
-  if (unsigned Possible = genericAtomicSpaces(P, PP)) {
-    VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-    emitOp(VXOP_MUL, {comp(PP, 0), comp(PP, 1)}, T);
-    emitGenericSwitch(PP, Possible, [&](VarnexOperand *, unsigned Tag) {
-      if (Tag == 1)
-        return EmitGlobal(PP);
-      if (Tag == 3)
-        return EmitLocal(GetMemoryOperand(T, 0, C->Format, 0));
-      VarnexOperand *Mem = GetPrivateMemoryOperand(T, C->Format, 0);
-      VarnexOperand *Same = NewTempOperand(C->Format, 1);
-      copyTo(R, Mem);
-      emitOp(VXOP_EQ, {R, C}, Same);
-      emitOp(VXOP_SELECT, {Same, N, R}, Same);
-      copyTo(Mem, Same);
-    });
+  auto EmitPrivate = [&](VarnexOperand *Mem) {
+    VarnexOperand *Same = NewTempOperand(C->Format, 1);
+    copyTo(R, Mem);
+    emitOp(VXOP_EQ, {R, C}, Same);
+    emitOp(VXOP_SELECT, {Same, N, R}, Same);
+    copyTo(Mem, Same);
+  };
+  if (emitGenericAtomic(P, PP, C->Format, EmitGlobal, EmitLocal, EmitPrivate)) {
+    // Each arm of the tag's switch wrote its own form.
   } else if (Local) {
     EmitLocal(Graphics ? PP : GetMemoryOperand(PP, 0, C->Format, 0));
   } else if (Graphics && PP->RegisterType == VRT_Uniform12) {
