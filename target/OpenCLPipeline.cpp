@@ -92,7 +92,8 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(createIntVectorPackPass());
   PM.add(createAggressiveDCEPass());
   PM.add(createCFGSimplificationPass(SimplifyCFGOptions(), nullptr));
-  // Opt on: memory optimisations.
+  if (OptOn)
+    PM.add(createMemoryOptimisationsPass());
   PM.add(createDeadStoreEliminationPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
   PM.add(createAggressiveDCEPass());
@@ -100,14 +101,14 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   // Coefficient update (EnableCoefficientUpdate, or opt on with
   // CoefficientOptimisation).
   if (!OptOn) {
-    // Lower image stack slots.
+    PM.add(CreateLowerImageStackSlots());
     PM.add(createAggressiveDCEPass());
   }
   // Specialise kernel enqueue.
   PM.add(createLowerShufflePass());
-  // Duplicate sampler objects.
+  PM.add(createDuplicateSamplerObjectsPass());
   PM.add(createBreakConstantExpressionsPass());
   PM.add(createExpandNewerIntrinsicsPass());
-  // Half support.
+  PM.add(createHalfSupportPass());
   PM.add(new VarnexGenerator(this, &Out));
 }

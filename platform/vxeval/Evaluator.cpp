@@ -1,6 +1,7 @@
 //===- Evaluator.cpp - Runs a Varnex input-instruction stream -------------===//
 
 #include "platform/vxeval/Evaluator.h"
+#include "platform/vxeval/Half.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -47,39 +48,6 @@ uint32_t floatToBits(float F) {
   uint32_t B;
   std::memcpy(&B, &F, 4);
   return B;
-}
-
-float halfToFloat(uint16_t H) {
-  uint32_t Sign = (H & 0x8000u) << 16, Exp = (H >> 10) & 0x1F, Mant = H & 0x3FF;
-  if (Exp == 0)
-    return bitsToFloat(Sign) +
-           (Sign ? -1.0f : 1.0f) * std::ldexp(float(Mant), -24);
-  if (Exp == 31)
-    return bitsToFloat(Sign | 0x7F800000u | (Mant << 13));
-  return bitsToFloat(Sign | ((Exp + 112) << 23) | (Mant << 13));
-}
-
-uint16_t floatToHalf(float F) {
-  uint32_t B = floatToBits(F);
-  uint16_t Sign = (B >> 16) & 0x8000;
-  if (std::isnan(F))
-    return Sign | 0x7E00;
-  float A = std::fabs(F);
-  if (A >= 65520.0f)
-    return Sign | 0x7C00;
-  if (A < std::ldexp(1.0f, -14)) {
-    // Denormal halves are multiples of 2^-24; rint rounds to nearest even.
-    return Sign | static_cast<uint16_t>(std::nearbyint(A * 16777216.0f));
-  }
-  int E;
-  float M = std::frexp(A, &E); // A = M * 2^E, M in [0.5, 1)
-  float Scaled = std::nearbyint(std::ldexp(M, 11));
-  if (Scaled >= 2048.0f) {
-    Scaled /= 2;
-    ++E;
-  }
-  uint32_t Mant = static_cast<uint32_t>(Scaled) - 1024;
-  return Sign | static_cast<uint16_t>(((E + 14) << 10) | Mant);
 }
 
 // A value read in its format: integers extended to 64 bits, floats wide.
@@ -993,7 +961,9 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       } else {
         for (unsigned B = 0; B < Bytes; ++B)
           W |= uint32_t(loadByte(At + B)) << (8 * B);
-        W = encodeInt(decode(W, I.Dest.Format).I, I.Dest.Format);
+        // A half stays its bit pattern; integers are extended.
+        if (!decode(W, I.Dest.Format).IsFloat)
+          W = encodeInt(decode(W, I.Dest.Format).I, I.Dest.Format);
       }
       set(I.Dest.RegisterType, I.Dest.Register + C / 4, C % 4, W,
           I.Dest.Qualifier);

@@ -534,6 +534,15 @@ const BuiltinModel BuiltinModels[] = {
 };
 
 bool buildBuiltinModel(Function &F, const HostFunctions &H) {
+  // The changes between the two forms of a half: the host keeps one form.
+  if ((F.getName().startswith("__GetTrueHalf") ||
+       F.getName().startswith("__GetFakeHalf")) &&
+      F.arg_size() == 1 && F.getReturnType() == F.getArg(0)->getType()) {
+    IRBuilder<> B(BasicBlock::Create(F.getContext(), "entry", &F));
+    B.CreateRet(F.getArg(0));
+    F.setLinkage(GlobalValue::InternalLinkage);
+    return true;
+  }
   const BuiltinModel *Row = nullptr;
   for (const BuiltinModel &B : BuiltinModels)
     if (F.getName() == B.Name)

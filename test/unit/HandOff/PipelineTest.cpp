@@ -103,11 +103,13 @@ TEST(OpenCLPipeline, OptimisationOn) {
              "AsyncCopyLower", "LowerPointerCasts",
              "Insert integer vector pack and unpack instructions",
              "Aggressive Dead Code Elimination",
-             "Simplify the CFG", "Dead Store Elimination",
+             "Simplify the CFG", "Memory optimisations",
+             "Dead Store Elimination",
              "Global Value Numbering", "Aggressive Dead Code Elimination",
              "Global Variable Optimizer", LowerShuffleName,
-             "Break constant expressions",
-             "Expand LLVM 14 intrinsics", "Varnex generator"}));
+             "Duplicate sampler objects", "Break constant expressions",
+             "Expand LLVM 14 intrinsics", "HalfSupportPass",
+             "Varnex generator"}));
   // Level 3 with the inliner of threshold 50 and loop unrolling.
   auto Has = [&](const char *Name) {
     return std::count(R.Builder.begin(), R.Builder.end(), Name) > 0;
@@ -136,9 +138,10 @@ TEST(OpenCLPipeline, OptimisationOff) {
              "Aggressive Dead Code Elimination", "Simplify the CFG",
              "Dead Store Elimination", "Global Value Numbering",
              "Aggressive Dead Code Elimination", "Global Variable Optimizer",
-             "Aggressive Dead Code Elimination", LowerShuffleName,
-             "Break constant expressions",
-             "Expand LLVM 14 intrinsics", "Varnex generator"}));
+             "Lower image stack slots", "Aggressive Dead Code Elimination",
+             LowerShuffleName, "Duplicate sampler objects",
+             "Break constant expressions", "Expand LLVM 14 intrinsics",
+             "HalfSupportPass", "Varnex generator"}));
 }
 
 // The coefficient-update pass is not part of the pipeline yet: the options
