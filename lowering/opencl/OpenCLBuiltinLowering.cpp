@@ -186,8 +186,8 @@ bool lowerByName(VarnexGenerator &G, const CallInst &I, StringRef Name) {
     return true;
   }
   // The platform lock's mutex calls mean the same as the enqueue support's.
-  bool Lock = Name.startswith("::KVT:MutexLock") ||
-              Name.startswith("__KVT_MutexLock");
+  bool Lock =
+      Name.startswith("::KVT:MutexLock") || Name.startswith("__KVT_MutexLock");
   if (Lock || Name.startswith("::KVT:MutexRelease") ||
       Name.startswith("__KVT_MutexRelease")) {
     uint64_t Number;
