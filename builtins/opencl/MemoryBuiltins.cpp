@@ -317,11 +317,12 @@ void addLockRecord() {
   if (M.getGlobalVariable(LockRecordName, /*AllowInternal=*/true))
     return;
   Type *T = ArrayType::get(Type::getInt32Ty(M.getContext()), 4);
-  auto *G = new GlobalVariable(
-      M, T, /*isConstant=*/false, GlobalValue::InternalLinkage, nullptr,
-      LockRecordName, nullptr, GlobalValue::NotThreadLocal, 1,
-      /*isExternallyInitialized=*/true);
-  (void)G;
+  // An internal global needs an initializer; being externally initialised,
+  // its zeros are never assumed.
+  new GlobalVariable(M, T, /*isConstant=*/false, GlobalValue::InternalLinkage,
+                     Constant::getNullValue(T), LockRecordName, nullptr,
+                     GlobalValue::NotThreadLocal, 1,
+                     /*isExternallyInitialized=*/true);
 }
 
 void callMutex(const char *Name) {
