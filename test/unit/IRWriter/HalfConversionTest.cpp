@@ -11,10 +11,11 @@
 #include "test/bench/ExecutionBench.h"
 #include "test/common/ParseIR.h"
 
+#include "llvm/ADT/bit.h"
+
 #include "gtest/gtest.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <immintrin.h>
 #include <random>
 #include <vector>
@@ -104,16 +105,8 @@ __attribute__((target("f16c"))) float hostFloat(uint16_t H) {
   return _cvtsh_ss(H);
 }
 
-float fromBits(uint32_t U) {
-  float F;
-  std::memcpy(&F, &U, 4);
-  return F;
-}
-uint32_t toBits(float F) {
-  uint32_t U;
-  std::memcpy(&U, &F, 4);
-  return U;
-}
+float fromBits(uint32_t U) { return llvm::bit_cast<float>(U); }
+uint32_t toBits(float F) { return llvm::bit_cast<uint32_t>(F); }
 
 class HalfConversion : public ::testing::Test {
 protected:
