@@ -41,6 +41,7 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(createPromoteMemoryToRegisterPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
   // Lower indirect calls.
+  PM.add(createLowerIndirectCallsPass());
   PM.add(createDuplicateKernelsPass());
   // Pipe support.
   PM.add(createMarkupUsedIDsPass());

@@ -67,6 +67,7 @@ const Names Head = {"SPIR import pass",
                     "RemovePointerCasts",
                     "Promote Memory to Register",
                     "Global Value Numbering",
+                    "Lower indirect function calls",
                     "Duplicate Kernels Pass",
                     "Markup used IDs",
                     // The class writers keep LLVM's default name.

@@ -19,6 +19,11 @@ struct Body {
   unsigned Atomics = 0;
 };
 
+bool isZero(const Value *V) {
+  const auto *C = dyn_cast<ConstantInt>(V);
+  return C && C->isZero();
+}
+
 Body bodyOf(const Function &F) {
   Body B;
   for (const Instruction &I : instructions(F))
@@ -124,6 +129,38 @@ TEST(GLSLAtomicBuiltinTable, CounterRowsComeFirst) {
   EXPECT_EQ(RowOf("atomicCompSwap"), 3);
   EXPECT_EQ(GLSLAtomicBuiltinTable.count, 12u);
   EXPECT_EQ(AtomicBuiltinTable.count, 11u);
+}
+
+// The counter decrement returns the new value, the counter read adds 0.
+TEST(GLSLAtomicBuiltinTable, CounterBodies) {
+  LLVMContext Ctx;
+  auto M = vxtest::parseIR(Ctx, R"(
+declare i32 @_Z22atomicCounterDecrementPU3AS1j(i32 addrspace(1)*)
+declare i32 @_Z13atomicCounterPU3AS1j(i32 addrspace(1)*)
+define i32 @k(i32 addrspace(1)* %p) {
+  %a = call i32 @_Z22atomicCounterDecrementPU3AS1j(i32 addrspace(1)* %p)
+  %b = call i32 @_Z13atomicCounterPU3AS1j(i32 addrspace(1)* %p)
+  %r = add i32 %a, %b
+  ret i32 %r
+}
+)");
+  ASSERT_TRUE(M);
+  EXPECT_TRUE(irwtest::runWriter(*M, {&GLSLAtomicBuiltinTable}));
+  EXPECT_EQ(vxtest::verify(*M), "");
+  Function *Dec = M->getFunction("_Z22atomicCounterDecrementPU3AS1j");
+  const auto *Sub = dyn_cast_or_null<AtomicRMWInst>(bodyOf(*Dec).Atomic);
+  ASSERT_TRUE(Sub);
+  EXPECT_EQ(Sub->getOperation(), AtomicRMWInst::Sub);
+  const auto *Ret = cast<ReturnInst>(Dec->back().getTerminator());
+  const auto *New = dyn_cast<BinaryOperator>(Ret->getReturnValue());
+  ASSERT_TRUE(New);
+  EXPECT_EQ(New->getOpcode(), Instruction::Sub);
+  EXPECT_EQ(New->getOperand(0), Sub);
+  Function *Read = M->getFunction("_Z13atomicCounterPU3AS1j");
+  const auto *Add = dyn_cast_or_null<AtomicRMWInst>(bodyOf(*Read).Atomic);
+  ASSERT_TRUE(Add);
+  EXPECT_EQ(Add->getOperation(), AtomicRMWInst::Add);
+  EXPECT_TRUE(isZero(Add->getValOperand()));
 }
 
 } // namespace
