@@ -197,3 +197,8 @@ __kernel void scan(__global const int *in, __global int *out,
 // SCAN-NEXT: -120000000760
 // SCAN-NEXT: -120000000760
 // SCAN-NOT:  {{.}}
+
+// A group above one task of 32 work-items cannot run in dispatch mode 1: the
+// same launch kept in mode 1 stops before any work-item runs.
+// RUN: %not %vxc -cl-std=CL2.0 --no-span-tasks --run %S/Inputs/rotate.run %s 2>&1 | FileCheck %s --check-prefix=MODE1
+// MODE1: dispatch mode 1 runs a work-group in one task of 32 work-items; this one has 70
