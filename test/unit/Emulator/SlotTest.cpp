@@ -91,8 +91,9 @@ TEST(Slots, MeetAtTheCoefficientBarrier) {
   } Cases[] = {
       {40, 2, 2, nullptr},
       {70, 3, 3, nullptr},
-      // A smaller last group counts the enqueued group's slots.
-      {40, 3, 3, nullptr},
+      // A smaller last group that counts the enqueued group's slots would
+      // wait for ever on a device.
+      {40, 3, 3, "counts 3 slots but the work-group has 2"},
       {40, 2, 1, "counts 1 slots but the work-group has 2"},
       {40, 2, 3, "counts 3 slots but the work-group has 2"},
       {40, 3, 4, "counts 4 slots but the work-group has 2"},
