@@ -388,7 +388,6 @@ bool Launch::run() {
     return fail(Message);
   if (!checkRange() || !placeBuffers() || !collectSlots())
     return false;
-  M.setEnqueuedSlots(unsigned((EnqueuedItems + 31) / 32));
   uint64_t G[3];
   for (G[2] = 0; G[2] < Groups[2]; ++G[2])
     for (G[1] = 0; G[1] < Groups[1]; ++G[1])
