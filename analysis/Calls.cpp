@@ -31,3 +31,10 @@ CallInst *Utility::CreateCall(Function *Callee, ArrayRef<Value *> Args,
   CI->setCallingConv(Callee->getCallingConv());
   return CI;
 }
+
+Instruction *Utility::InsertionPointAfter(Value *V, Function &F) {
+  if (auto *I = dyn_cast<Instruction>(V))
+    return isa<PHINode>(I) ? I->getParent()->getFirstNonPHIOrDbgOrLifetime()
+                           : I->getNextNode();
+  return F.getEntryBlock().getFirstNonPHIOrDbgOrLifetime();
+}

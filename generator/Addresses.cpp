@@ -27,12 +27,13 @@ VarnexInst *VarnexGenerator::EmitPointerAdd(VarnexOperand *Address,
       Address->ComponentCount >= 2 && hasTwoWordAddress(Address->Val, false);
   if (!Two) {
     if (Unit)
-      return emitOp(0, {comp(Address, 0), Offset});
-    return emitOp(5, {Offset, Scale, comp(Address, 0)});
+      return emitOp(VXOP_ADD, {comp(Address, 0), Offset});
+    return emitOp(VXOP_MAD, {Offset, Scale, comp(Address, 0)});
   }
   if (Unit)
-    return emitOp(1, {comp(Address, 0), comp(Address, 1), Offset});
-  return emitOp(6, {Offset, Scale, comp(Address, 0), comp(Address, 1)});
+    return emitOp(VXOP_ADD_ADDR, {comp(Address, 0), comp(Address, 1), Offset});
+  return emitOp(VXOP_MAD_ADDR,
+                {Offset, Scale, comp(Address, 0), comp(Address, 1)});
 }
 
 // Byte offset of field K: the fields before it laid out at their own
@@ -107,10 +108,10 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
     unsigned LB = WB <= 1 ? 0 : Log2_32_Ceil(WB);
     unsigned LR = WR <= 1 ? 0 : Log2_32_Ceil(WR);
     if (LR > LB) {
-      emitOp(67, {comp(BP, 0), simm(LR - LB)}, comp(R, 0));
+      emitOp(VXOP_LSHR, {comp(BP, 0), simm(LR - LB)}, comp(R, 0));
       Start = R;
     } else if (LR < LB) {
-      emitOp(63, {comp(BP, 0), simm(LB - LR)}, comp(R, 0));
+      emitOp(VXOP_SHL, {comp(BP, 0), simm(LB - LR)}, comp(R, 0));
       Start = R;
     }
   }
@@ -126,7 +127,7 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
           static_cast<unsigned>(cast<ConstantInt>(Idx)->getZExtValue());
       Next = ST->getElementType(K);
       if (Offset) {
-        Rec = emitOp(0, {comp(Start, 0), simm(fieldComponents(ST, K))});
+        Rec = emitOp(VXOP_ADD, {comp(Start, 0), simm(fieldComponents(ST, K))});
       } else {
         Rec = EmitPointerAdd(Start, simm(fieldByteOffset(ST, K)));
       }
@@ -150,11 +151,11 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
           continue;
         }
         VarnexOperand *Imm = simm(static_cast<uint32_t>(Step));
-        Rec = Offset ? emitOp(0, {comp(Start, 0), Imm})
+        Rec = Offset ? emitOp(VXOP_ADD, {comp(Start, 0), Imm})
                      : EmitPointerAdd(Start, Imm);
       } else {
         VarnexOperand *Index = comp(GetValueOperand(Idx, VXFMT_S32), 0);
-        Rec = Offset ? emitOp(5, {simm(Scale), Index, comp(Start, 0)})
+        Rec = Offset ? emitOp(VXOP_MAD, {simm(Scale), Index, comp(Start, 0)})
                      : EmitPointerAdd(Start, Index, simm(Scale));
       }
     }
@@ -193,7 +194,7 @@ void VarnexGenerator::emitOnChipGenericStep(const GetElementPtrInst &I,
                                             VarnexOperand *BP,
                                             VarnexOperand *R) {
   VarnexOperand *C = NewTempOperand(VXFMT_U32, 1);
-  emitOp(4, {comp(BP, 0), comp(BP, 1)}, C);
+  emitOp(VXOP_MUL, {comp(BP, 0), comp(BP, 1)}, C);
   Type *Cur = I.getPointerOperand()->getType();
   for (auto It = I.idx_begin(), End = I.idx_end(); It != End; ++It) {
     const Value *Idx = indexValue(It->get());
@@ -201,7 +202,7 @@ void VarnexGenerator::emitOnChipGenericStep(const GetElementPtrInst &I,
       unsigned K =
           static_cast<unsigned>(cast<ConstantInt>(Idx)->getZExtValue());
       if (unsigned Comps = fieldComponents(ST, K))
-        emitOp(0, {C, uimm(Comps)}, C);
+        emitOp(VXOP_ADD, {C, uimm(Comps)}, C);
       Cur = ST->getElementType(K);
       continue;
     }
@@ -209,14 +210,15 @@ void VarnexGenerator::emitOnChipGenericStep(const GetElementPtrInst &I,
     unsigned N = Utility::GetNumElements(Next);
     if (const auto *CI = dyn_cast<ConstantInt>(Idx)) {
       if (int64_t Step = CI->getSExtValue() * int64_t(N))
-        emitOp(0, {C, simm(static_cast<uint32_t>(Step))}, C);
+        emitOp(VXOP_ADD, {C, simm(static_cast<uint32_t>(Step))}, C);
     } else {
-      emitOp(5, {simm(N), comp(GetValueOperand(Idx, VXFMT_S32), 0), C}, C);
+      emitOp(VXOP_MAD, {simm(N), comp(GetValueOperand(Idx, VXFMT_S32), 0), C},
+             C);
     }
     Cur = Next;
   }
   VarnexOperand *Global = NewTempOperand(VXFMT_U32, 1);
-  emitOp(52, {comp(BP, 2), uimm(1)}, Global);
-  emitOp(56, {Global, comp(R, 0), C}, comp(R, 0));
-  emitOp(56, {Global, comp(R, 1), uimm(1)}, comp(R, 1));
+  emitOp(VXOP_EQ, {comp(BP, 2), uimm(1)}, Global);
+  emitOp(VXOP_SELECT, {Global, comp(R, 0), C}, comp(R, 0));
+  emitOp(VXOP_SELECT, {Global, comp(R, 1), uimm(1)}, comp(R, 1));
 }

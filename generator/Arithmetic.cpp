@@ -24,10 +24,6 @@
 using namespace llvm;
 
 namespace {
-bool writesWordPair(uint32_t Opcode) {
-  return Opcode == 1 || Opcode == 2 || Opcode == 6;
-}
-
 bool is64BitScalar(const Type *T) {
   return T && T->getScalarSizeInBits() == 64;
 }
@@ -37,13 +33,12 @@ bool is64BitScalar(const Type *T) {
 // Helpers shared by the handlers
 //===----------------------------------------------------------------------===//
 
-VarnexInst *VarnexGenerator::emitOp(uint32_t Opcode,
+VarnexInst *VarnexGenerator::emitOp(VarnexOpcode Opcode,
                                     std::initializer_list<VarnexOperand *> Srcs,
                                     VarnexOperand *Dest) {
-  VarnexInst *I =
-      AddVarnexInst(mCurrentFunction, Opcode, Srcs.begin(), Srcs.size());
+  VarnexInst *I = EmitPlainInst(mCurrentFunction, Opcode, Srcs);
   if (Dest) {
-    if (writesWordPair(Opcode))
+    if (WritesWordPair(Opcode))
       SetVarnexInstDest(*this, I, Dest);
     else
       I->Dest = Dest;
@@ -69,8 +64,9 @@ bool VarnexGenerator::fpZeroFoldingAllowed() const {
 // Word pairs
 //===----------------------------------------------------------------------===//
 
-bool VarnexGenerator::EmitWordPairBinary(uint32_t Opcode, VarnexOperand *Dest,
-                                         VarnexOperand *A, VarnexOperand *B) {
+bool VarnexGenerator::EmitWordPairBinary(VarnexOpcode Opcode,
+                                         VarnexOperand *Dest, VarnexOperand *A,
+                                         VarnexOperand *B) {
   if (!Dest->Val || !is64BitScalar(Dest->Val->getType()))
     return false;
   for (unsigned K = 0; 2 * K < Dest->ComponentCount; ++K) {
@@ -82,8 +78,8 @@ bool VarnexGenerator::EmitWordPairBinary(uint32_t Opcode, VarnexOperand *Dest,
   return true;
 }
 
-bool VarnexGenerator::EmitWordPairUnary(uint32_t Opcode, VarnexOperand *Dest,
-                                        VarnexOperand *A) {
+bool VarnexGenerator::EmitWordPairUnary(VarnexOpcode Opcode,
+                                        VarnexOperand *Dest, VarnexOperand *A) {
   if (!Dest->Val || !is64BitScalar(Dest->Val->getType()))
     return false;
   for (unsigned K = 0; 2 * K < A->ComponentCount; ++K) {
@@ -113,53 +109,53 @@ void VarnexGenerator::TranslateBinaryOp(const BinaryOperator &I) {
       InvalidateKernel("Double-precision arithmetic is not supported");
       return;
     }
-    uint32_t Opcode = 0;
+    VarnexOpcode Opcode = VXOP_ADD;
     switch (I.getOpcode()) {
     case Instruction::Add:
-      Opcode = 2;
+      Opcode = VXOP_ADD64;
       break;
     case Instruction::Sub:
-      Opcode = 246;
+      Opcode = VXOP_SUB64;
       break;
     case Instruction::Mul:
-      Opcode = 245;
+      Opcode = VXOP_MUL64;
       break;
     case Instruction::Shl:
-      Opcode = 248;
+      Opcode = VXOP_SHL64;
       break;
     case Instruction::LShr:
-      Opcode = 247;
+      Opcode = VXOP_LSHR64;
       break;
     case Instruction::AShr:
-      Opcode = 249;
+      Opcode = VXOP_ASHR64;
       break;
     case Instruction::And:
-      emitOp(62, {A, B}, R);
+      emitOp(VXOP_AND, {A, B}, R);
       return;
     case Instruction::Or:
-      emitOp(66, {A, B}, R);
+      emitOp(VXOP_OR, {A, B}, R);
       return;
     default:
-      emitOp(68, {A, B}, R);
+      emitOp(VXOP_XOR, {A, B}, R);
       return;
     }
     EmitWordPairBinary(Opcode, R, A, B);
     return;
   }
 
-  uint32_t Opcode = 0;
+  VarnexOpcode Opcode = VXOP_ADD;
   switch (I.getOpcode()) {
   case Instruction::Add:
   case Instruction::FAdd:
-    Opcode = 0;
+    Opcode = VXOP_ADD;
     break;
   case Instruction::Sub:
   case Instruction::FSub:
-    Opcode = 3;
+    Opcode = VXOP_SUB;
     break;
   case Instruction::Mul:
   case Instruction::FMul: {
-    Opcode = 4;
+    Opcode = VXOP_MUL;
     const auto *C = dyn_cast<Constant>(I.getOperand(1));
     if (C && C->isZeroValue() &&
         (!T->isFPOrFPVectorTy() || fpZeroFoldingAllowed())) {
@@ -169,21 +165,21 @@ void VarnexGenerator::TranslateBinaryOp(const BinaryOperator &I) {
     break;
   }
   case Instruction::Shl:
-    Opcode = 63;
+    Opcode = VXOP_SHL;
     break;
   case Instruction::LShr:
-    Opcode = 67;
+    Opcode = VXOP_LSHR;
     if (unsigned Bytes = Utility::GetByteSizeOfType(T->getScalarType());
         Bytes < 4) {
       // Narrow values are held extended by their sign: the bits shifted in
       // must be zeros.
       VarnexOperand *Low = NewTempOperand(VXFMT_U32, A->ComponentCount);
-      emitOp(62, {A, uimm(maskTrailingOnes<uint32_t>(8 * Bytes))}, Low);
+      emitOp(VXOP_AND, {A, uimm(maskTrailingOnes<uint32_t>(8 * Bytes))}, Low);
       A = Low;
     }
     break;
   case Instruction::AShr:
-    Opcode = 64;
+    Opcode = VXOP_ASHR;
     if (Utility::GetByteSizeOfType(T->getScalarType()) != 4) {
       // Narrow values must be sign-extended to the register width first.
       VarnexOperand *Wide = NewTempOperand(VXFMT_S32, A->ComponentCount);
@@ -192,18 +188,18 @@ void VarnexGenerator::TranslateBinaryOp(const BinaryOperator &I) {
     }
     break;
   case Instruction::And:
-    Opcode = 62;
+    Opcode = VXOP_AND;
     break;
   case Instruction::Or:
-    Opcode = 66;
+    Opcode = VXOP_OR;
     break;
   default: {
     const auto *C = dyn_cast<ConstantInt>(I.getOperand(1));
     if (!T->isVectorTy() && T->isIntegerTy(1) && C && C->isOne()) {
-      emitOp(56, {A, uimm(0), uimm(1)}, R);
+      emitOp(VXOP_SELECT, {A, uimm(0), uimm(1)}, R);
       return;
     }
-    Opcode = 68;
+    Opcode = VXOP_XOR;
     break;
   }
   }
@@ -238,9 +234,9 @@ void VarnexGenerator::TranslateIntDiv(const BinaryOperator &I, bool Signed) {
   VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, Sign);
   VarnexOperand *A = GetValueOperand(I.getOperand(0), VXFMT_UNTYPED, Sign);
   VarnexOperand *B = GetValueOperand(I.getOperand(1), VXFMT_UNTYPED, Sign);
-  if (EmitWordPairBinary(250, R, A, B))
+  if (EmitWordPairBinary(VXOP_DIV64, R, A, B))
     return;
-  emitOp(58, {A, B}, R);
+  emitOp(VXOP_DIV, {A, B}, R);
 }
 
 void VarnexGenerator::TranslateIntRem(const BinaryOperator &I, bool Signed) {
@@ -248,7 +244,7 @@ void VarnexGenerator::TranslateIntRem(const BinaryOperator &I, bool Signed) {
   VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, Sign);
   VarnexOperand *A = GetValueOperand(I.getOperand(0), VXFMT_UNTYPED, Sign);
   VarnexOperand *B = GetValueOperand(I.getOperand(1), VXFMT_UNTYPED, Sign);
-  if (EmitWordPairBinary(251, R, A, B))
+  if (EmitWordPairBinary(VXOP_REM64, R, A, B))
     return;
   uint32_t Format = Signed ? VXFMT_S32 : VXFMT_U32;
   unsigned N = R->ComponentCount;
@@ -258,7 +254,7 @@ void VarnexGenerator::TranslateIntRem(const BinaryOperator &I, bool Signed) {
   VarnexOperand *Remainder = NewTempOperand(Format, N);
   copyTo(WideA, A);
   copyTo(WideB, B);
-  VarnexInst *Rec = emitOp(177, {WideA, WideB}, Quotient);
+  VarnexInst *Rec = emitOp(VXOP_DIVREM, {WideA, WideB}, Quotient);
   Rec->Dest2 = Remainder;
   copyTo(R, Remainder);
 }
@@ -271,28 +267,28 @@ void VarnexGenerator::TranslateFDiv(const BinaryOperator &I) {
     InvalidateKernel("Double-precision arithmetic is not supported");
     return;
   }
-  emitOp(10, {B}, R);
+  emitOp(VXOP_RCP, {B}, R);
   bool Unsafe =
       mTargetMachine &&
       static_cast<const TargetMachine *>(mTargetMachine)->Options.UnsafeFPMath;
   if (R->Format == VXFMT_F16 || Unsafe || isRenderScriptModule() ||
       (kvt::getVxFastMath(I) & kvt::VXFM_AllowReciprocal)) {
-    emitOp(4, {A, R}, R);
+    emitOp(VXOP_MUL, {A, R}, R);
     return;
   }
   VarnexOperand *T = NewTempOperand(A->Format, 1);
   VarnexOperand *Quarter = GetImmediateOperand(0x3E800000u, VXFMT_F32);
   for (unsigned K = 0; K < R->ComponentCount; ++K) {
     VarnexOperand *RK = comp(R, K);
-    emitOp(28, {RK}, T);
-    emitOp(148, {T});
-    emitOp(4, {comp(A, K), RK}, RK);
-    AddVarnexInstNoOperands(mCurrentFunction, 120);
-    emitOp(4, {comp(A, K), Quarter}, T);
-    emitOp(4, {comp(B, K), Quarter}, RK);
-    emitOp(10, {RK}, RK);
-    emitOp(4, {RK, T}, RK);
-    AddVarnexInstNoOperands(mCurrentFunction, 121);
+    emitOp(VXOP_ABS, {RK}, T);
+    emitOp(VXOP_IF, {T});
+    emitOp(VXOP_MUL, {comp(A, K), RK}, RK);
+    EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
+    emitOp(VXOP_MUL, {comp(A, K), Quarter}, T);
+    emitOp(VXOP_MUL, {comp(B, K), Quarter}, RK);
+    emitOp(VXOP_RCP, {RK}, RK);
+    emitOp(VXOP_MUL, {RK, T}, RK);
+    EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
   }
 }
 
@@ -309,24 +305,24 @@ void VarnexGenerator::EmitScaledDivide(VarnexOperand *Dest, VarnexOperand *A,
   VarnexOperand *Q = NewTempOperand(VXFMT_F32, 1);
   for (unsigned K = 0; K < Dest->ComponentCount; ++K) {
     VarnexOperand *RK = RetypeOperand(comp(Dest, K), VXFMT_F32);
-    emitOp(28, {comp(A, K)}, MA);
-    emitOp(28, {comp(B, K)}, MB);
-    emitOp(54, {F(0x7E800000u), MB}, C1);
-    emitOp(54, {F(0x01000000u), MA}, C2);
-    emitOp(62, {C1, C2}, C1);
-    emitOp(56, {C1, F(0x3E800000u), F(0x3F800000u)}, S);
-    emitOp(4, {comp(A, K), S}, SA);
-    emitOp(4, {comp(B, K), S}, SB);
-    emitOp(10, {SB}, SB);
-    emitOp(4, {SA, SB}, RK);
-    emitOp(58, {F(0x7F7FFFFFu), SB}, Q);
-    emitOp(28, {Q}, C1);
-    emitOp(28, {SA}, C2);
-    emitOp(54, {C1, C2}, C1);
-    emitOp(148, {C1});
+    emitOp(VXOP_ABS, {comp(A, K)}, MA);
+    emitOp(VXOP_ABS, {comp(B, K)}, MB);
+    emitOp(VXOP_LT, {F(0x7E800000u), MB}, C1);
+    emitOp(VXOP_LT, {F(0x01000000u), MA}, C2);
+    emitOp(VXOP_AND, {C1, C2}, C1);
+    emitOp(VXOP_SELECT, {C1, F(0x3E800000u), F(0x3F800000u)}, S);
+    emitOp(VXOP_MUL, {comp(A, K), S}, SA);
+    emitOp(VXOP_MUL, {comp(B, K), S}, SB);
+    emitOp(VXOP_RCP, {SB}, SB);
+    emitOp(VXOP_MUL, {SA, SB}, RK);
+    emitOp(VXOP_DIV, {F(0x7F7FFFFFu), SB}, Q);
+    emitOp(VXOP_ABS, {Q}, C1);
+    emitOp(VXOP_ABS, {SA}, C2);
+    emitOp(VXOP_LT, {C1, C2}, C1);
+    emitOp(VXOP_IF, {C1});
     VarnexOperand *Bits = RetypeOperand(RK, VXFMT_U32);
-    emitOp(62, {Bits, uimm(0x80000000u)}, C2);
-    emitOp(66, {uimm(0x7F800000u), C2}, Bits);
-    AddVarnexInstNoOperands(mCurrentFunction, 121);
+    emitOp(VXOP_AND, {Bits, uimm(0x80000000u)}, C2);
+    emitOp(VXOP_OR, {uimm(0x7F800000u), C2}, Bits);
+    EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
   }
 }

@@ -38,16 +38,16 @@ VarnexOperand *VarnexGenerator::copyHighWord(VarnexOperand *Address) {
 void VarnexGenerator::emitCopyLoopHead(VarnexOperand *L1, VarnexOperand *L2,
                                        VarnexOperand *Counter) {
   VarnexFunction *VF = mCurrentFunction;
-  AddVarnexInst(VF, VXOP_LABEL, &L1, 1);
-  AddVarnexInst(VF, VXOP_IF, &Counter, 1);
-  AddVarnexInstNoOperands(VF, VXOP_ELSE);
-  AddVarnexInst(VF, VXOP_BR, &L2, 1);
-  AddVarnexInstNoOperands(VF, VXOP_ENDIF);
+  EmitPlainInst(VF, VXOP_LABEL, L1);
+  EmitPlainInst(VF, VXOP_IF, Counter);
+  EmitNoOperandInst(VF, VXOP_ELSE);
+  EmitPlainInst(VF, VXOP_BR, L2);
+  EmitNoOperandInst(VF, VXOP_ENDIF);
 }
 
 void VarnexGenerator::emitCopyLoopTail(VarnexOperand *L1, VarnexOperand *L2) {
-  AddVarnexInst(mCurrentFunction, VXOP_BR, &L1, 1);
-  AddVarnexInst(mCurrentFunction, VXOP_LABEL, &L2, 1);
+  EmitPlainInst(mCurrentFunction, VXOP_BR, L1);
+  EmitPlainInst(mCurrentFunction, VXOP_LABEL, L2);
 }
 
 void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
@@ -86,8 +86,8 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
     VarnexOperand *Y = mWorkItemInputs[1] ? mWorkItemInputs[1] : uimm(0);
     VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
     emitOp(VXOP_OR, {X, Y}, T);
-    AddVarnexInst(VF, VXOP_IF, &T, 1);
-    AddVarnexInstNoOperands(VF, VXOP_ELSE);
+    EmitPlainInst(VF, VXOP_IF, T);
+    EmitNoOperandInst(VF, VXOP_ELSE);
   }
 
   auto Advance = [&](VarnexOperand *&Ptr, VarnexOperand *Bytes) {
@@ -128,7 +128,7 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
       copyTo(R, N);
       emitCopyLoopHead(L1, L2, R);
       VarnexOperand *MinSrc[2] = {R, uimm(MaxBurstWords)};
-      AppendVarnexInst(VF, VXOP_MIN, MinSrc, 2)->Dest = K;
+      EmitPlainInst(VF, VXOP_MIN, MinSrc)->Dest = K;
       emitOp(VXOP_BURST_STORE, {copyHighWord(D), comp(D, 0), K,
                                 GetMemoryOperand(S, 0, VXFMT_UNTYPED, 0)});
       VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
@@ -280,5 +280,5 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
   }
 
   if (!Task)
-    AddVarnexInstNoOperands(VF, VXOP_ENDIF);
+    EmitNoOperandInst(VF, VXOP_ENDIF);
 }

@@ -61,12 +61,12 @@ bool VarnexGenerator::localAtomicsNeedBracket() const {
 }
 
 void VarnexGenerator::emitLocalBracket(bool Open) {
-  emitOp(Open ? 192 : 193, {uimm(0)});
+  emitOp(Open ? VXOP_MUTEX_LOCK : VXOP_MUTEX_RELEASE, {uimm(0)});
 }
 
 namespace {
 struct RMWForm {
-  uint32_t Local, LocalNoResult, Global;
+  VarnexOpcode Local, LocalNoResult, Global;
   bool Signed;
 };
 
@@ -76,16 +76,26 @@ const struct RMWRow {
   AtomicRMWInst::BinOp Op;
   RMWForm Form;
 } RMWTable[] = {
-    {AtomicRMWInst::Xchg, {212, 212, 203, true}},
-    {AtomicRMWInst::Add, {210, 210, 200, true}},
-    {AtomicRMWInst::Sub, {211, 211, 201, true}},
-    {AtomicRMWInst::And, {215, 218, 206, true}},
-    {AtomicRMWInst::Or, {216, 219, 207, true}},
-    {AtomicRMWInst::Xor, {217, 220, 208, true}},
-    {AtomicRMWInst::Max, {214, 214, 205, true}},
-    {AtomicRMWInst::Min, {213, 213, 204, true}},
-    {AtomicRMWInst::UMax, {214, 214, 205, false}},
-    {AtomicRMWInst::UMin, {213, 213, 204, false}},
+    {AtomicRMWInst::Xchg,
+     {VXOP_LATOMIC_XCHG, VXOP_LATOMIC_XCHG, VXOP_ATOMIC_XCHG, true}},
+    {AtomicRMWInst::Add,
+     {VXOP_LATOMIC_ADD, VXOP_LATOMIC_ADD, VXOP_ATOMIC_ADD, true}},
+    {AtomicRMWInst::Sub,
+     {VXOP_LATOMIC_SUB, VXOP_LATOMIC_SUB, VXOP_ATOMIC_SUB, true}},
+    {AtomicRMWInst::And,
+     {VXOP_LATOMIC_AND, VXOP_LATOMIC_AND_NORET, VXOP_ATOMIC_AND, true}},
+    {AtomicRMWInst::Or,
+     {VXOP_LATOMIC_OR, VXOP_LATOMIC_OR_NORET, VXOP_ATOMIC_OR, true}},
+    {AtomicRMWInst::Xor,
+     {VXOP_LATOMIC_XOR, VXOP_LATOMIC_XOR_NORET, VXOP_ATOMIC_XOR, true}},
+    {AtomicRMWInst::Max,
+     {VXOP_LATOMIC_MAX, VXOP_LATOMIC_MAX, VXOP_ATOMIC_MAX, true}},
+    {AtomicRMWInst::Min,
+     {VXOP_LATOMIC_MIN, VXOP_LATOMIC_MIN, VXOP_ATOMIC_MIN, true}},
+    {AtomicRMWInst::UMax,
+     {VXOP_LATOMIC_MAX, VXOP_LATOMIC_MAX, VXOP_ATOMIC_MAX, false}},
+    {AtomicRMWInst::UMin,
+     {VXOP_LATOMIC_MIN, VXOP_LATOMIC_MIN, VXOP_ATOMIC_MIN, false}},
 };
 
 bool getRMWForm(AtomicRMWInst::BinOp Op, RMWForm &F) {
@@ -141,8 +151,8 @@ void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
       emitLocalBracket(true);
     VarnexOperand *Sources[2] = {Address, V};
     VarnexInst *Rec =
-        AddVarnexInst(mCurrentFunction, Used ? Form.Local : Form.LocalNoResult,
-                      Sources, 2, 0, 0, 0, Order, Scope);
+        EmitTypedInst(mCurrentFunction, Used ? Form.Local : Form.LocalNoResult,
+                      makeArrayRef(Sources, 2), 0, 0, 0, Order, Scope);
     if (Used || !isBitwise(I.getOperation()))
       Rec->Dest = R;
     if (Bracket)
@@ -158,8 +168,8 @@ void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
   setUsesAtomics();
   bool Two = hasTwoWordAddress(P, false);
   VarnexOperand *Sources[3] = {highWordOrZero(PP, Two), comp(PP, 0), V};
-  AddVarnexInst(mCurrentFunction, Form.Global, Sources, 3, 0, 0, 0, Order,
-                Scope)
+  EmitTypedInst(mCurrentFunction, Form.Global, makeArrayRef(Sources, 3), 0, 0,
+                0, Order, Scope)
       ->Dest = R;
 }
 
@@ -184,25 +194,26 @@ void VarnexGenerator::TranslateCmpXchg(const AtomicCmpXchgInst &I) {
     bool Bracket = localAtomicsNeedBracket();
     if (Bracket)
       emitLocalBracket(true);
-    emitOp(221, {Address, C, N}, R);
+    emitOp(VXOP_LATOMIC_CMPXCHG, {Address, C, N}, R);
     if (Bracket)
       emitLocalBracket(false);
   } else if (Graphics && PP->RegisterType == VRT_Uniform12) {
     VarnexOperand *Temp = NewTempOperand(PP->Format, PP->ComponentCount);
-    emitOp(209, {PP, Temp, C, N}, R);
+    emitOp(VXOP_ATOMIC_CMPXCHG, {PP, Temp, C, N}, R);
   } else {
     setUsesAtomics();
     bool Two = hasTwoWordAddress(P, false);
     VarnexOperand *Sources[4] = {highWordOrZero(PP, Two), comp(PP, 0), C, N};
-    AddVarnexInst(mCurrentFunction, 209, Sources, 4, 0, 0, 0,
-                  GetMemoryOrderCode(I), GetMemoryScope(I))
+    EmitTypedInst(mCurrentFunction, VXOP_ATOMIC_CMPXCHG,
+                  makeArrayRef(Sources, 4), 0, 0, 0, GetMemoryOrderCode(I),
+                  GetMemoryScope(I))
         ->Dest = R;
   }
 
   // The success flag: the old value equals the expected one.
   if (Whole->ComponentCount >= 2) {
     VarnexOperand *Flag = RetypeOperand(comp(Whole, 1), C->Format);
-    emitOp(52, {R, C}, Flag);
-    emitOp(56, {Flag, uimm(1), uimm(0)}, Flag);
+    emitOp(VXOP_EQ, {R, C}, Flag);
+    emitOp(VXOP_SELECT, {Flag, uimm(1), uimm(0)}, Flag);
   }
 }

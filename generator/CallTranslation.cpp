@@ -68,20 +68,20 @@ void VarnexGenerator::TranslateCall(const CallInst &I) {
       break;
     VarnexOperand *Actual =
         GetValueOperand(I.getArgOperand(N), VXFMT_UNTYPED, SignKeep);
-    AppendVarnexInstOp158(Caller, Actual)->Dest =
+    EmitPlainInst(Caller, VXOP_MOV, Actual)->Dest =
         GetValueOperand(&Formal, VXFMT_UNTYPED, SignKeep);
   }
   if (CalleeVF->StackOperand && Caller->StackOperand)
-    AppendVarnexInstOp158(Caller, Caller->StackOperand)->Dest =
+    EmitPlainInst(Caller, VXOP_MOV, Caller->StackOperand)->Dest =
         CalleeVF->StackOperand;
 
   VarnexOperand *Self = GetValueOperand(Callee, VXFMT_UNTYPED, SignKeep);
-  AppendVarnexInst(Caller, VXOP_CALL, &Self, 1);
+  EmitPlainInst(Caller, VXOP_CALL, Self);
 
   if (!I.getType()->isVoidTy() && !I.use_empty() && CalleeVF->ReturnOperand) {
     VarnexOperand *Result = GetValueOperand(&I, VXFMT_UNTYPED, SignKeep);
-    AppendVarnexInstOp158(
-        Caller, RetypeOperand(CalleeVF->ReturnOperand, Result->Format))
+    EmitPlainInst(Caller, VXOP_MOV,
+                  RetypeOperand(CalleeVF->ReturnOperand, Result->Format))
         ->Dest = Result;
   }
 }

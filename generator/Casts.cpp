@@ -58,9 +58,9 @@ void VarnexGenerator::emitOffsetRescale(VarnexOperand *Dest,
   unsigned WTo = ceilLog2(unitComponents(Utility::GetArrayElementType(To)));
   // An offset is one component, whatever room the pointer operand has.
   if (WTo > WFrom)
-    emitOp(67, {comp(Source, 0), simm(WTo - WFrom)}, comp(Dest, 0));
+    emitOp(VXOP_LSHR, {comp(Source, 0), simm(WTo - WFrom)}, comp(Dest, 0));
   else if (WTo < WFrom)
-    emitOp(63, {comp(Source, 0), simm(WFrom - WTo)}, comp(Dest, 0));
+    emitOp(VXOP_SHL, {comp(Source, 0), simm(WFrom - WTo)}, comp(Dest, 0));
   else
     copyTo(Dest, Source);
 }
@@ -87,10 +87,10 @@ void VarnexGenerator::TranslateTrunc(const TruncInst &I) {
       GetValueOperand(I.getOperand(0), VXFMT_UNTYPED, SignUnsigned);
   if (I.getSrcTy()->getScalarSizeInBits() == 64) {
     for (unsigned K = 0; K < R->ComponentCount; ++K)
-      emitOp(62, {comp(S, 2 * K), uimm(lowMask(Bits))}, comp(R, K));
+      emitOp(VXOP_AND, {comp(S, 2 * K), uimm(lowMask(Bits))}, comp(R, K));
     return;
   }
-  emitOp(62, {S, uimm(lowMask(Bits))}, R);
+  emitOp(VXOP_AND, {S, uimm(lowMask(Bits))}, R);
 }
 
 void VarnexGenerator::TranslateIntExtend(const CastInst &I) {
@@ -110,7 +110,7 @@ void VarnexGenerator::TranslateIntExtend(const CastInst &I) {
       auto Bit = [&](VarnexOperand *Dest, VarnexOperand *Src) {
         Src = RetypeOperand(Src, Dest->Format);
         if (Masks)
-          emitOp(62, {Src, uimm(1)}, Dest);
+          emitOp(VXOP_AND, {Src, uimm(1)}, Dest);
         else
           copyTo(Dest, Src);
       };
@@ -126,13 +126,14 @@ void VarnexGenerator::TranslateIntExtend(const CastInst &I) {
     }
     uint32_t Ones = lowMask(Wide ? 32 : DstBits);
     if (!Wide) {
-      emitOp(56, {S, GetImmediateOperand(Ones, R->Format), simm(0)}, R);
+      emitOp(VXOP_SELECT, {S, GetImmediateOperand(Ones, R->Format), simm(0)},
+             R);
       return;
     }
     // Both words of each element take the all-ones or zero of its lane.
     for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
       VarnexOperand *Lane = NewTempOperand(VXFMT_U32, 1);
-      emitOp(56, {comp(S, K), uimm(Ones), uimm(0)}, Lane);
+      emitOp(VXOP_SELECT, {comp(S, K), uimm(Ones), uimm(0)}, Lane);
       copyTo(comp(R, 2 * K), Lane);
       copyTo(comp(R, 2 * K + 1), Lane);
     }
@@ -152,8 +153,8 @@ void VarnexGenerator::TranslateIntExtend(const CastInst &I) {
   }
   VarnexOperand *SignBits = NewTempOperand(VXFMT_U32, N);
   VarnexOperand *High = NewTempOperand(VXFMT_U32, N);
-  emitOp(62, {Low, uimm(0x80000000u)}, SignBits);
-  emitOp(56, {SignBits, uimm(0xFFFFFFFFu), uimm(0)}, High);
+  emitOp(VXOP_AND, {Low, uimm(0x80000000u)}, SignBits);
+  emitOp(VXOP_SELECT, {SignBits, uimm(0xFFFFFFFFu), uimm(0)}, High);
   for (unsigned K = 0; K < N; ++K) {
     copyTo(comp(R, 2 * K), RetypeOperand(comp(Low, K), R->Format));
     copyTo(comp(R, 2 * K + 1),
@@ -222,7 +223,7 @@ void VarnexGenerator::TranslateFPTrunc(const FPTruncInst &I) {
   VarnexOperand *Out = NewTempOperand(R->Format, 1);
   for (unsigned K = 0; K < S->ComponentCount; ++K) {
     copyTo(In, comp(S, K));
-    EmitOpcode168(In)->Dest = Out;
+    EmitHalfPack(In)->Dest = Out;
     copyTo(comp(R, K), Out);
   }
 }
@@ -260,7 +261,7 @@ void VarnexGenerator::TranslatePtrToInt(const PtrToIntInst &I) {
     if (Step == 1)
       copyTo(RetypeOperand(Low, VXFMT_S32), Offset);
     else
-      emitOp(4, {Offset, simm(Step)}, RetypeOperand(Low, VXFMT_S32));
+      emitOp(VXOP_MUL, {Offset, simm(Step)}, RetypeOperand(Low, VXFMT_S32));
     if (Wide)
       copyTo(comp(R, 1), uimm(0));
     return;
@@ -268,9 +269,9 @@ void VarnexGenerator::TranslatePtrToInt(const PtrToIntInst &I) {
 
   if (!hasPointers32()) {
     VarnexOperand *T = NewTempOperand(VXFMT_U32, 2);
-    VarnexInst *Rec = emitOp(246, {RetypeOperand(comp(S, 0), VXFMT_U32),
-                                   RetypeOperand(comp(S, 1), VXFMT_U32),
-                                   svmOffsetWord(0), svmOffsetWord(1)});
+    VarnexInst *Rec = emitOp(VXOP_SUB64, {RetypeOperand(comp(S, 0), VXFMT_U32),
+                                          RetypeOperand(comp(S, 1), VXFMT_U32),
+                                          svmOffsetWord(0), svmOffsetWord(1)});
     Rec->Dest = comp(T, 0);
     Rec->Dest2 = comp(T, 1);
     if (Wide) {
@@ -304,9 +305,9 @@ void VarnexGenerator::TranslateIntToPtr(const IntToPtrInst &I) {
     if (Step == 1)
       copyTo(Dest, Bytes);
     else if (isPowerOf2_32(Step))
-      emitOp(64, {Bytes, simm(Log2_32(Step))}, Dest);
+      emitOp(VXOP_ASHR, {Bytes, simm(Log2_32(Step))}, Dest);
     else
-      emitOp(58, {Bytes, simm(Step)}, Dest);
+      emitOp(VXOP_DIV, {Bytes, simm(Step)}, Dest);
     return;
   }
 
@@ -323,10 +324,11 @@ void VarnexGenerator::TranslateIntToPtr(const IntToPtrInst &I) {
   }
   VarnexOperand *Dest = RetypeOperand(R, VXFMT_U32);
   if (I.getSrcTy()->getScalarSizeInBits() == 64)
-    emitOp(2, {svmOffsetWord(0), svmOffsetWord(1), comp(S, 0), comp(S, 1)},
-           Dest);
+    emitOp(VXOP_ADD64,
+           {svmOffsetWord(0), svmOffsetWord(1), comp(S, 0), comp(S, 1)}, Dest);
   else
-    emitOp(1, {svmOffsetWord(0), svmOffsetWord(1), comp(S, 0)}, Dest);
+    emitOp(VXOP_ADD_ADDR, {svmOffsetWord(0), svmOffsetWord(1), comp(S, 0)},
+           Dest);
 }
 
 void VarnexGenerator::TranslateBitCast(const BitCastInst &I) {
@@ -358,8 +360,8 @@ void VarnexGenerator::TranslateBitCast(const BitCastInst &I) {
     unsigned K = std::min(BS, 4u) / BR;
     for (unsigned J = 0; J < R->ComponentCount; ++J) {
       VarnexOperand *RJ = comp(R, J);
-      emitOp(67, {comp(S, J / K), simm((J % K) * 8 * BR)}, RJ);
-      emitOp(62, {RJ, uimm(lowMask(8 * BR))}, RJ);
+      emitOp(VXOP_LSHR, {comp(S, J / K), simm((J % K) * 8 * BR)}, RJ);
+      emitOp(VXOP_AND, {RJ, uimm(lowMask(8 * BR))}, RJ);
     }
     return;
   }
@@ -377,17 +379,17 @@ void VarnexGenerator::TranslateBitCast(const BitCastInst &I) {
   for (unsigned C = 0; C < Words; ++C) {
     VarnexOperand *RC = comp(R, C);
     if (Narrow && Per > 1)
-      emitOp(62, {comp(S, C * Per), Mask}, RC);
+      emitOp(VXOP_AND, {comp(S, C * Per), Mask}, RC);
     else
-      emitOp(63, {comp(S, C * Per), simm(0)}, RC);
+      emitOp(VXOP_SHL, {comp(S, C * Per), simm(0)}, RC);
     for (unsigned E = 1; E < Per; ++E) {
       VarnexOperand *Lane = comp(S, C * Per + E);
       if (Narrow && E + 1 < Per) {
-        emitOp(62, {Lane, Mask}, Scratch);
+        emitOp(VXOP_AND, {Lane, Mask}, Scratch);
         Lane = Scratch;
       }
-      emitOp(63, {Lane, simm(E * 8 * BS)}, Scratch);
-      emitOp(66, {RC, Scratch}, RC);
+      emitOp(VXOP_SHL, {Lane, simm(E * 8 * BS)}, Scratch);
+      emitOp(VXOP_OR, {RC, Scratch}, RC);
     }
   }
 }
@@ -422,7 +424,7 @@ void VarnexGenerator::TranslateAddrSpaceCast(const AddrSpaceCastInst &I) {
   emitGenericSwitch(S, Possible, [&](VarnexOperand *, unsigned Tag) {
     if (Tag != 1) {
       // On-chip storage: the offset times its width.
-      emitOp(4, {comp(S, 0), comp(S, 1)}, comp(R, 0));
+      emitOp(VXOP_MUL, {comp(S, 0), comp(S, 1)}, comp(R, 0));
       return;
     }
     unsigned Words = std::min(R->ComponentCount, 2u);
@@ -446,7 +448,7 @@ void VarnexGenerator::EmitInt64Conversion(VarnexOperand *Source, bool Signed,
   if (AddForm || (Signed && !Saturate)) {
     VarnexOperand *T = NewTempOperand(Format, 1);
     copyTo(T, Source);
-    emitOp(1, {comp(Z, 0), comp(Z, 1), T}, D);
+    emitOp(VXOP_ADD_ADDR, {comp(Z, 0), comp(Z, 1), T}, D);
     return;
   }
   if (Signed) {
@@ -454,14 +456,14 @@ void VarnexGenerator::EmitInt64Conversion(VarnexOperand *Source, bool Signed,
     VarnexOperand *T = NewTempOperand(VXFMT_S32, 1);
     VarnexOperand *C = NewTempOperand(VXFMT_S32, 1);
     copyTo(T, Source);
-    emitOp(54, {T, simm(0)}, C);
-    emitOp(148, {C});
+    emitOp(VXOP_LT, {T, simm(0)}, C);
+    emitOp(VXOP_IF, {C});
     copyTo(comp(D, 0), comp(Z, 0));
     copyTo(comp(D, 1), comp(Z, 1));
-    AddVarnexInstNoOperands(mCurrentFunction, 120);
+    EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
     copyTo(comp(D, 0), Source);
     copyTo(comp(D, 1), uimm(0));
-    AddVarnexInstNoOperands(mCurrentFunction, 121);
+    EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
     return;
   }
   copyTo(comp(D, 0), Source);
@@ -472,17 +474,17 @@ void VarnexGenerator::EmitShiftLeft64Negate(VarnexOperand *Value,
                                             VarnexOperand *Count,
                                             VarnexOperand *Condition,
                                             VarnexOperand *Dest) {
-  VarnexInst *I = emitOp(248, {Value, uimm(0), Count, uimm(0)});
+  VarnexInst *I = emitOp(VXOP_SHL64, {Value, uimm(0), Count, uimm(0)});
   I->Dest = comp(Dest, 0);
   I->Dest2 = comp(Dest, 1);
-  emitOp(148, {Condition});
-  I = emitOp(246, {uimm(0), uimm(0), comp(Dest, 0), comp(Dest, 1)});
+  emitOp(VXOP_IF, {Condition});
+  I = emitOp(VXOP_SUB64, {uimm(0), uimm(0), comp(Dest, 0), comp(Dest, 1)});
   I->Dest = comp(Dest, 0);
   I->Dest2 = comp(Dest, 1);
-  AddVarnexInstNoOperands(mCurrentFunction, 120);
+  EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
   copyTo(comp(Dest, 0), comp(Dest, 0));
   copyTo(comp(Dest, 1), comp(Dest, 1));
-  AddVarnexInstNoOperands(mCurrentFunction, 121);
+  EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
 }
 
 void VarnexGenerator::EmitFloatToInt64Conversion(VarnexOperand *Source,
@@ -495,7 +497,7 @@ void VarnexGenerator::EmitFloatToInt64Conversion(VarnexOperand *Source,
   if (Mode == 2 || Mode == 3) {
     // Rounded in a copy: the caller's operand stays as it was.
     F = NewTempOperand(VXFMT_F32, 1);
-    emitOp(Mode == 3 ? 21 : 17, {Source}, F);
+    emitOp(Mode == 3 ? VXOP_CEIL : VXOP_FLOOR, {Source}, F);
   }
   VarnexOperand *I32 = NewTempOperand(Format, 1);
   EmitMoveInst(F, Mode == 1 ? 1 : 0, 3)->Dest = I32;
@@ -503,31 +505,31 @@ void VarnexGenerator::EmitFloatToInt64Conversion(VarnexOperand *Source,
   VarnexOperand *C = NewTempOperand(VXFMT_U32, 1);
   if (Signed) {
     VarnexOperand *C2 = NewTempOperand(VXFMT_U32, 1);
-    emitOp(52, {GetImmediateOperand(0x80000000u, Format), I32}, C);
-    emitOp(52, {GetImmediateOperand(0x7FFFFFFFu, Format), I32}, C2);
-    emitOp(66, {C, C2}, C);
+    emitOp(VXOP_EQ, {GetImmediateOperand(0x80000000u, Format), I32}, C);
+    emitOp(VXOP_EQ, {GetImmediateOperand(0x7FFFFFFFu, Format), I32}, C2);
+    emitOp(VXOP_OR, {C, C2}, C);
   } else {
-    emitOp(52, {GetImmediateOperand(0xFFFFFFFFu, Format), I32}, C);
+    emitOp(VXOP_EQ, {GetImmediateOperand(0xFFFFFFFFu, Format), I32}, C);
   }
-  emitOp(148, {C});
+  emitOp(VXOP_IF, {C});
 
   VarnexOperand *Bits = RetypeOperand(F, VXFMT_U32);
   VarnexOperand *M = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *E = NewTempOperand(VXFMT_S32, 1);
   VarnexOperand *S = NewTempOperand(VXFMT_U32, 1);
-  emitOp(62, {Bits, uimm(0x7FFFFFu)}, M);
-  emitOp(66, {M, uimm(0x800000u)}, M);
-  emitOp(62, {Bits, uimm(0x7F800000u)}, E);
-  emitOp(67, {E, simm(23)}, E);
-  emitOp(3, {E, simm(150)}, E);
-  emitOp(67, {Bits, simm(31)}, S);
+  emitOp(VXOP_AND, {Bits, uimm(0x7FFFFFu)}, M);
+  emitOp(VXOP_OR, {M, uimm(0x800000u)}, M);
+  emitOp(VXOP_AND, {Bits, uimm(0x7F800000u)}, E);
+  emitOp(VXOP_LSHR, {E, simm(23)}, E);
+  emitOp(VXOP_SUB, {E, simm(150)}, E);
+  emitOp(VXOP_LSHR, {Bits, simm(31)}, S);
 
   auto SetPair = [&](uint32_t Low, uint32_t High) {
     copyTo(comp(D, 0), GetImmediateOperand(Low, Format));
     copyTo(comp(D, 1), GetImmediateOperand(High, Format));
   };
   auto Shift = [&]() {
-    VarnexInst *I = emitOp(248, {M, uimm(0), E, uimm(0)});
+    VarnexInst *I = emitOp(VXOP_SHL64, {M, uimm(0), E, uimm(0)});
     I->Dest = comp(D, 0);
     I->Dest2 = comp(D, 1);
   };
@@ -536,40 +538,40 @@ void VarnexGenerator::EmitFloatToInt64Conversion(VarnexOperand *Source,
     if (!Saturate) {
       Shift();
     } else {
-      emitOp(148, {S});
+      emitOp(VXOP_IF, {S});
       SetPair(0, 0);
-      AddVarnexInstNoOperands(mCurrentFunction, 120);
-      emitOp(53, {E, simm(41)}, T);
-      emitOp(148, {T});
+      EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
+      emitOp(VXOP_GE, {E, simm(41)}, T);
+      emitOp(VXOP_IF, {T});
       SetPair(0xFFFFFFFFu, 0xFFFFFFFFu);
-      AddVarnexInstNoOperands(mCurrentFunction, 120);
+      EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
       Shift();
-      AddVarnexInstNoOperands(mCurrentFunction, 121);
-      AddVarnexInstNoOperands(mCurrentFunction, 121);
+      EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
+      EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
     }
   } else if (!Saturate) {
     EmitShiftLeft64Negate(M, E, S, D);
   } else {
-    emitOp(53, {E, simm(40)}, T);
-    emitOp(148, {T});
-    emitOp(148, {S});
+    emitOp(VXOP_GE, {E, simm(40)}, T);
+    emitOp(VXOP_IF, {T});
+    emitOp(VXOP_IF, {S});
     SetPair(0, 0x80000000u);
-    AddVarnexInstNoOperands(mCurrentFunction, 120);
+    EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
     SetPair(0xFFFFFFFFu, 0x7FFFFFFFu);
-    AddVarnexInstNoOperands(mCurrentFunction, 121);
-    AddVarnexInstNoOperands(mCurrentFunction, 120);
+    EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
+    EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
     EmitShiftLeft64Negate(M, E, S, D);
-    AddVarnexInstNoOperands(mCurrentFunction, 121);
+    EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
   }
 
-  AddVarnexInstNoOperands(mCurrentFunction, 120);
+  EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
   if (Signed) {
-    emitOp(1, {simm(0), simm(0), I32}, D);
+    emitOp(VXOP_ADD_ADDR, {simm(0), simm(0), I32}, D);
   } else {
     copyTo(comp(D, 0), I32);
     copyTo(comp(D, 1), uimm(0));
   }
-  AddVarnexInstNoOperands(mCurrentFunction, 121);
+  EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
 }
 
 VarnexInst *
@@ -583,7 +585,7 @@ VarnexGenerator::EmitIntToFloatConversion(VarnexOperand *Source, Type *DestTy,
   if (DestTy->isIntegerTy()) {
     unsigned B = DestTy->getIntegerBitWidth();
     if (!Saturate)
-      return emitOp(62, {X0, uimm(lowMask(B))});
+      return emitOp(VXOP_AND, {X0, uimm(lowMask(B))});
     // Clamp the two words into the destination's range first.
     VarnexOperand *X = NewTempOperand(SrcFormat, 2);
     copyTo(comp(X, 0), X0);
@@ -602,17 +604,19 @@ VarnexGenerator::EmitIntToFloatConversion(VarnexOperand *Source, Type *DestTy,
       Set(Upper, lowMask(B), 0);
     }
     VarnexOperand *C = NewTempOperand(SrcFormat, 1);
-    emitOp(261, {comp(X, 0), comp(X, 1), comp(Upper, 0), comp(Upper, 1)}, C);
-    emitOp(148, {C});
+    emitOp(VXOP_GE64, {comp(X, 0), comp(X, 1), comp(Upper, 0), comp(Upper, 1)},
+           C);
+    emitOp(VXOP_IF, {C});
     copyTo(comp(X, 0), comp(Upper, 0));
     copyTo(comp(X, 1), comp(Upper, 1));
-    AddVarnexInstNoOperands(mCurrentFunction, 121);
+    EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
     if (SourceSigned) {
-      emitOp(260, {comp(X, 0), comp(X, 1), comp(Lower, 0), comp(Lower, 1)}, C);
-      emitOp(148, {C});
+      emitOp(VXOP_LT64,
+             {comp(X, 0), comp(X, 1), comp(Lower, 0), comp(Lower, 1)}, C);
+      emitOp(VXOP_IF, {C});
       copyTo(comp(X, 0), comp(Lower, 0));
       copyTo(comp(X, 1), comp(Lower, 1));
-      AddVarnexInstNoOperands(mCurrentFunction, 121);
+      EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
     }
     return EmitMoveInst(comp(X, 0));
   }
@@ -620,16 +624,16 @@ VarnexGenerator::EmitIntToFloatConversion(VarnexOperand *Source, Type *DestTy,
   // Float destination: the IEEE single nearest the integer under Mode.
   VarnexOperand *O = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *Bits = NewTempOperand(VXFMT_U32, 1);
-  emitOp(66, {X0, X1}, O);
-  emitOp(148, {O});
+  emitOp(VXOP_OR, {X0, X1}, O);
+  emitOp(VXOP_IF, {O});
 
   VarnexOperand *Mag = NewTempOperand(VXFMT_U32, 2);
   VarnexOperand *Sign = NewTempOperand(VXFMT_U32, 1);
   if (SourceSigned) {
-    VarnexInst *Abs = emitOp(252, {X0, X1});
+    VarnexInst *Abs = emitOp(VXOP_ABS64, {X0, X1});
     Abs->Dest = comp(Mag, 0);
     Abs->Dest2 = comp(Mag, 1);
-    emitOp(62, {X1, uimm(0x80000000u)}, Sign);
+    emitOp(VXOP_AND, {X1, uimm(0x80000000u)}, Sign);
   } else {
     copyTo(comp(Mag, 0), X0);
     copyTo(comp(Mag, 1), X1);
@@ -638,58 +642,59 @@ VarnexGenerator::EmitIntToFloatConversion(VarnexOperand *Source, Type *DestTy,
   VarnexOperand *Top = NewTempOperand(VXFMT_S32, 1);
   VarnexOperand *ShiftBy = NewTempOperand(VXFMT_S32, 1);
   VarnexOperand *Norm = NewTempOperand(VXFMT_U32, 2);
-  emitOp(253, {comp(Mag, 0), comp(Mag, 1)}, Top);
-  emitOp(3, {simm(63), Top}, ShiftBy);
-  VarnexInst *Sh = emitOp(248, {comp(Mag, 0), comp(Mag, 1), ShiftBy, simm(0)});
+  emitOp(VXOP_FTB64, {comp(Mag, 0), comp(Mag, 1)}, Top);
+  emitOp(VXOP_SUB, {simm(63), Top}, ShiftBy);
+  VarnexInst *Sh =
+      emitOp(VXOP_SHL64, {comp(Mag, 0), comp(Mag, 1), ShiftBy, simm(0)});
   Sh->Dest = comp(Norm, 0);
   Sh->Dest2 = comp(Norm, 1);
 
   VarnexOperand *NLo = comp(Norm, 0), *NHi = comp(Norm, 1);
   VarnexOperand *Exp = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *Mant = NewTempOperand(VXFMT_U32, 1);
-  emitOp(0, {RetypeOperand(Top, VXFMT_U32), uimm(127)}, Exp);
-  emitOp(63, {Exp, simm(23)}, Exp);
-  emitOp(67, {NHi, simm(8)}, Mant);
-  emitOp(62, {Mant, uimm(0x7FFFFFu)}, Mant);
-  emitOp(66, {Sign, Exp}, Bits);
-  emitOp(66, {Bits, Mant}, Bits);
+  emitOp(VXOP_ADD, {RetypeOperand(Top, VXFMT_U32), uimm(127)}, Exp);
+  emitOp(VXOP_SHL, {Exp, simm(23)}, Exp);
+  emitOp(VXOP_LSHR, {NHi, simm(8)}, Mant);
+  emitOp(VXOP_AND, {Mant, uimm(0x7FFFFFu)}, Mant);
+  emitOp(VXOP_OR, {Sign, Exp}, Bits);
+  emitOp(VXOP_OR, {Bits, Mant}, Bits);
 
   if (Mode != 0) {
     // Bits below the mantissa: the top one decides ties, the rest stick.
     VarnexOperand *Dropped = NewTempOperand(VXFMT_U32, 1);
-    emitOp(62, {NHi, uimm(0xFFu)}, Dropped);
-    emitOp(66, {Dropped, NLo}, Dropped);
-    emitOp(148, {Dropped});
-    auto Increment = [&]() { emitOp(0, {Bits, uimm(1)}, Bits); };
+    emitOp(VXOP_AND, {NHi, uimm(0xFFu)}, Dropped);
+    emitOp(VXOP_OR, {Dropped, NLo}, Dropped);
+    emitOp(VXOP_IF, {Dropped});
+    auto Increment = [&]() { emitOp(VXOP_ADD, {Bits, uimm(1)}, Bits); };
     if (Mode == 1) {
       VarnexOperand *Half = NewTempOperand(VXFMT_U32, 1);
       VarnexOperand *Rest = NewTempOperand(VXFMT_U32, 1);
-      emitOp(62, {NHi, uimm(0x80u)}, Half);
-      emitOp(55, {Half, uimm(0)}, Half);
+      emitOp(VXOP_AND, {NHi, uimm(0x80u)}, Half);
+      emitOp(VXOP_NE, {Half, uimm(0)}, Half);
       // Below the half bit, or the kept mantissa's last bit for a tie.
-      emitOp(62, {NHi, uimm(0x17Fu)}, Rest);
-      emitOp(66, {Rest, NLo}, Rest);
-      emitOp(55, {Rest, uimm(0)}, Rest);
-      emitOp(62, {Half, Rest}, Half);
-      emitOp(148, {Half});
+      emitOp(VXOP_AND, {NHi, uimm(0x17Fu)}, Rest);
+      emitOp(VXOP_OR, {Rest, NLo}, Rest);
+      emitOp(VXOP_NE, {Rest, uimm(0)}, Rest);
+      emitOp(VXOP_AND, {Half, Rest}, Half);
+      emitOp(VXOP_IF, {Half});
       Increment();
-      AddVarnexInstNoOperands(mCurrentFunction, 121);
+      EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
     } else if (Mode == 3 && !SourceSigned) {
       Increment();
     } else if (Mode == 3) {
-      emitOp(148, {Sign});
-      AddVarnexInstNoOperands(mCurrentFunction, 120);
+      emitOp(VXOP_IF, {Sign});
+      EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
       Increment();
-      AddVarnexInstNoOperands(mCurrentFunction, 121);
+      EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
     } else if (Mode == 2 && SourceSigned) {
-      emitOp(148, {Sign});
+      emitOp(VXOP_IF, {Sign});
       Increment();
-      AddVarnexInstNoOperands(mCurrentFunction, 121);
+      EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
     }
-    AddVarnexInstNoOperands(mCurrentFunction, 121);
+    EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
   }
-  AddVarnexInstNoOperands(mCurrentFunction, 120);
+  EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
   copyTo(Bits, uimm(0));
-  AddVarnexInstNoOperands(mCurrentFunction, 121);
+  EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
   return EmitMoveInst(RetypeOperand(Bits, VXFMT_F32));
 }

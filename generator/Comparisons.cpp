@@ -19,7 +19,7 @@ using namespace llvm;
 
 namespace {
 struct PredicateForm {
-  uint32_t Opcode32, Opcode64;
+  VarnexOpcode Opcode32, Opcode64;
   bool Swap;
   bool Signed;
 };
@@ -29,43 +29,43 @@ bool getPredicateForm(CmpInst::Predicate P, PredicateForm &F) {
   switch (P) {
   case CmpInst::ICMP_EQ:
   case CmpInst::FCMP_OEQ:
-    F = {52, 258, false, true};
+    F = {VXOP_EQ, VXOP_EQ64, false, true};
     return true;
   case CmpInst::ICMP_NE:
   case CmpInst::FCMP_UNE:
-    F = {55, 259, false, true};
+    F = {VXOP_NE, VXOP_NE64, false, true};
     return true;
   case CmpInst::ICMP_SLT:
-    F = {54, 260, false, true};
+    F = {VXOP_LT, VXOP_LT64, false, true};
     return true;
   case CmpInst::ICMP_ULT:
   case CmpInst::FCMP_OLT:
   case CmpInst::FCMP_ULT:
-    F = {54, 260, false, false};
+    F = {VXOP_LT, VXOP_LT64, false, false};
     return true;
   case CmpInst::ICMP_SGT:
-    F = {54, 260, true, true};
+    F = {VXOP_LT, VXOP_LT64, true, true};
     return true;
   case CmpInst::ICMP_UGT:
   case CmpInst::FCMP_OGT:
   case CmpInst::FCMP_UGT:
-    F = {54, 260, true, false};
+    F = {VXOP_LT, VXOP_LT64, true, false};
     return true;
   case CmpInst::ICMP_SGE:
-    F = {53, 261, false, true};
+    F = {VXOP_GE, VXOP_GE64, false, true};
     return true;
   case CmpInst::ICMP_UGE:
   case CmpInst::FCMP_OGE:
   case CmpInst::FCMP_UGE:
-    F = {53, 261, false, false};
+    F = {VXOP_GE, VXOP_GE64, false, false};
     return true;
   case CmpInst::ICMP_SLE:
-    F = {53, 261, true, true};
+    F = {VXOP_GE, VXOP_GE64, true, true};
     return true;
   case CmpInst::ICMP_ULE:
   case CmpInst::FCMP_OLE:
   case CmpInst::FCMP_ULE:
-    F = {53, 261, true, false};
+    F = {VXOP_GE, VXOP_GE64, true, false};
     return true;
   default:
     return false;
@@ -103,7 +103,7 @@ void VarnexGenerator::emitNormaliseBoolean(const CmpInst &I,
       if (auto *VT = dyn_cast<VectorType>(Usr->getType()))
         if (VT->getElementType()->getScalarSizeInBits() != 64)
           continue;
-    emitOp(56, {Result, uimm(1), uimm(0)}, Result);
+    emitOp(VXOP_SELECT, {Result, uimm(1), uimm(0)}, Result);
     return;
   }
 }
@@ -118,7 +118,7 @@ void VarnexGenerator::TranslateCompare(const CmpInst &I) {
     return;
   }
 
-  PredicateForm Form = {0, 0, false, true};
+  PredicateForm Form = {VXOP_ADD, VXOP_ADD, false, true};
   bool Single = getPredicateForm(P, Form);
   uint32_t Sign = Form.Signed ? SignSigned : SignUnsigned;
   VarnexOperand *A = GetValueOperand(LA, VXFMT_UNTYPED, Sign);
@@ -145,27 +145,27 @@ void VarnexGenerator::TranslateCompare(const CmpInst &I) {
   if (P == CmpInst::FCMP_ONE || P == CmpInst::FCMP_UEQ) {
     VarnexOperand *T1 = NewTempOperand(A->Format, N);
     VarnexOperand *T2 = NewTempOperand(A->Format, N);
-    emitOp(54, {A, B}, T1);
-    emitOp(54, {B, A}, T2);
-    emitOp(66, {T1, T2}, R);
+    emitOp(VXOP_LT, {A, B}, T1);
+    emitOp(VXOP_LT, {B, A}, T2);
+    emitOp(VXOP_OR, {T1, T2}, R);
     if (P == CmpInst::FCMP_UEQ)
-      emitOp(65, {R}, R);
+      emitOp(VXOP_NOT, {R}, R);
   } else if (P == CmpInst::FCMP_ORD) {
     VarnexOperand *T1 = NewTempOperand(A->Format, N);
     VarnexOperand *T2 = NewTempOperand(A->Format, N);
-    emitOp(52, {A, A}, T1);
-    emitOp(52, {B, B}, T2);
-    emitOp(62, {T1, T2}, R);
+    emitOp(VXOP_EQ, {A, A}, T1);
+    emitOp(VXOP_EQ, {B, B}, T2);
+    emitOp(VXOP_AND, {T1, T2}, R);
   } else if (P == CmpInst::FCMP_UNO || isUnorderedWithForm(P)) {
     VarnexOperand *T1 = NewTempOperand(A->Format, N);
     VarnexOperand *T2 = NewTempOperand(A->Format, N);
-    emitOp(55, {A, A}, T1);
-    emitOp(55, {B, B}, T2);
-    emitOp(66, {T1, T2}, R);
+    emitOp(VXOP_NE, {A, A}, T1);
+    emitOp(VXOP_NE, {B, B}, T2);
+    emitOp(VXOP_OR, {T1, T2}, R);
     if (P != CmpInst::FCMP_UNO) {
       VarnexOperand *T3 = NewTempOperand(R->Format, R->ComponentCount);
       emitOp(Form.Opcode32, {First, Second}, T3);
-      emitOp(66, {R, T3}, R);
+      emitOp(VXOP_OR, {R, T3}, R);
     }
   } else {
     emitOp(Form.Opcode32, {First, Second}, R);
@@ -182,10 +182,10 @@ void VarnexGenerator::TranslateSelect(const SelectInst &I) {
     for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
       VarnexOperand *CK = C->ComponentCount == 1 ? comp(C, 0) : comp(C, K);
       for (unsigned W = 0; W < 2; ++W)
-        emitOp(56, {CK, comp(T, 2 * K + W), comp(F, 2 * K + W)},
+        emitOp(VXOP_SELECT, {CK, comp(T, 2 * K + W), comp(F, 2 * K + W)},
                comp(R, 2 * K + W));
     }
     return;
   }
-  emitOp(56, {C, T, F}, R);
+  emitOp(VXOP_SELECT, {C, T, F}, R);
 }

@@ -30,7 +30,7 @@ void VarnexGenerator::TranslateRet(const ReturnInst &I) {
       VF->ReturnOperand) {
     VarnexOperand *Src = RetypeOperand(
         GetValueOperand(V, VXFMT_UNTYPED, SignKeep), VF->ReturnOperand->Format);
-    (AppendVarnexInstOp158(VF, Src))->Dest = VF->ReturnOperand;
+    (EmitPlainInst(VF, VXOP_MOV, Src))->Dest = VF->ReturnOperand;
   }
   // The fragment output copy of graphics entry points belongs to the
   // graphics path, which is not built yet.
@@ -38,7 +38,7 @@ void VarnexGenerator::TranslateRet(const ReturnInst &I) {
       psCI->mExecutionModel == ComputeInfo::EM_Fragment &&
       F->getParent()->getNamedMetadata("blend.reserve_temp"))
     InvalidateKernel("Fragment output copies are not built yet");
-  AppendVarnexInst(VF, VXOP_RET, nullptr, 0);
+  EmitPlainInst(VF, VXOP_RET, {});
 }
 
 void VarnexGenerator::TranslateBr(const BranchInst &I) {
@@ -48,9 +48,9 @@ void VarnexGenerator::TranslateBr(const BranchInst &I) {
     EmitPhiMoves(Target, P);
     VarnexOperand *Label = GetValueOperand(Target, VXFMT_UNTYPED, SignKeep);
     if (Typed)
-      AddVarnexInst(VF, VXOP_BR, &Label, 1);
+      EmitPlainInst(VF, VXOP_BR, Label);
     else
-      AppendVarnexInst(VF, VXOP_BR, &Label, 1);
+      EmitPlainInst(VF, VXOP_BR, Label);
   };
   if (I.isUnconditional()) {
     Branch(I.getSuccessor(0), true);
@@ -83,40 +83,40 @@ void VarnexGenerator::TranslateBr(const BranchInst &I) {
       Type *Scalar = AT->getScalarType();
       if (Scalar->isIntegerTy() && Scalar->getIntegerBitWidth() < 32) {
         VarnexOperand *Wide = NewTempOperand(VXFMT_U32, Cond->ComponentCount);
-        (AppendVarnexInstOp158(VF, SetOperandSignedness(Cond, false)))->Dest =
+        (EmitPlainInst(VF, VXOP_MOV, SetOperandSignedness(Cond, false)))->Dest =
             Wide;
         Cond = Wide;
       }
     }
   }
-  AppendVarnexInstOp148(VF, Cond);
+  EmitPlainInst(VF, VXOP_IF, Cond);
   Branch(T, false);
-  AppendVarnexInst(VF, VXOP_ELSE, nullptr, 0);
+  EmitPlainInst(VF, VXOP_ELSE, {});
   Branch(F, false);
-  AppendVarnexInst(VF, VXOP_ENDIF, nullptr, 0);
+  EmitPlainInst(VF, VXOP_ENDIF, {});
 }
 
 void VarnexGenerator::TranslateSwitch(const SwitchInst &I) {
   VarnexFunction *VF = mCurrentFunction;
   const BasicBlock *P = I.getParent();
   VarnexOperand *V = GetValueOperand(I.getCondition(), VXFMT_UNTYPED, SignKeep);
-  AddVarnexInst(VF, VXOP_SWITCH, &V, 1);
+  EmitPlainInst(VF, VXOP_SWITCH, V);
   for (const auto &Case : I.cases()) {
     uint32_t Value =
         static_cast<uint32_t>(Case.getCaseValue()->getValue().getSExtValue());
-    AppendVarnexInstOp150(VF, GetImmediateOperand(Value, VXFMT_U32));
+    EmitPlainInst(VF, VXOP_CASE, GetImmediateOperand(Value, VXFMT_U32));
     const BasicBlock *Target = Case.getCaseSuccessor();
     EmitPhiMoves(Target, P);
     VarnexOperand *Label = GetValueOperand(Target, VXFMT_UNTYPED, SignKeep);
-    AppendVarnexInst(VF, VXOP_BR, &Label, 1);
-    AppendVarnexInst(VF, VXOP_BREAK, nullptr, 0);
+    EmitPlainInst(VF, VXOP_BR, Label);
+    EmitPlainInst(VF, VXOP_BREAK, {});
   }
   if (const BasicBlock *Default = I.getDefaultDest()) {
-    AddVarnexInstNoOperands(VF, VXOP_DEFAULT);
+    EmitNoOperandInst(VF, VXOP_DEFAULT);
     EmitPhiMoves(Default, P);
     VarnexOperand *Label = GetValueOperand(Default, VXFMT_UNTYPED, SignKeep);
-    AddVarnexInst(VF, VXOP_BR, &Label, 1);
-    AddVarnexInstNoOperands(VF, VXOP_BREAK);
+    EmitPlainInst(VF, VXOP_BR, Label);
+    EmitNoOperandInst(VF, VXOP_BREAK);
   }
-  AddVarnexInstNoOperands(VF, VXOP_ENDSWITCH);
+  EmitNoOperandInst(VF, VXOP_ENDSWITCH);
 }

@@ -40,56 +40,11 @@ bool isLaterDebugIntrinsic(const Function &F) {
 }
 } // namespace
 
-VarnexInst *llvm::AppendVarnexInst(VarnexFunction *F, uint32_t Opcode,
-                                   VarnexOperand *const *Sources,
-                                   unsigned Count) {
-  VarnexInst *I = new VarnexInst();
-  FillVarnexInst(I, Opcode, Sources, Count, 0, 0, 0);
-  I->Line = F->CurrentLine;
-  I->Scope = F->CurrentScope;
-  I->InlinedAt = F->CurrentInlinedAt;
-  F->Instructions.push_back(I);
-  return I;
-}
-
-#define VX_APPEND1(OP)                                                         \
-  VarnexInst *llvm::AppendVarnexInstOp##OP(VarnexFunction *F,                  \
-                                           VarnexOperand *A) {                 \
-    return AppendVarnexInst(F, OP, &A, 1);                                     \
-  }
-#define VX_APPEND2(OP)                                                         \
-  VarnexInst *llvm::AppendVarnexInstOp##OP(                                    \
-      VarnexFunction *F, VarnexOperand *A, VarnexOperand *B) {                 \
-    VarnexOperand *S[2] = {A, B};                                              \
-    return AppendVarnexInst(F, OP, S, 2);                                      \
-  }
-VX_APPEND1(158)
-VX_APPEND1(148)
-VX_APPEND1(150)
-VX_APPEND2(0)
-VX_APPEND2(62)
-VX_APPEND2(63)
-VX_APPEND2(66)
-VX_APPEND2(67)
-VX_APPEND2(52)
-#undef VX_APPEND1
-#undef VX_APPEND2
-
-VarnexInst *llvm::AppendVarnexInstOp56(VarnexFunction *F, VarnexOperand *A,
-                                       VarnexOperand *B, VarnexOperand *C) {
-  VarnexOperand *S[3] = {A, B, C};
-  return AppendVarnexInst(F, 56, S, 3);
-}
-
-VarnexInst *llvm::AppendVarnexInstOp157(VarnexFunction *F) {
-  return AppendVarnexInst(F, 157, nullptr, 0);
-}
-
 void VarnexGenerator::TranslateFunction(const Function &F) {
   VarnexFunction *VF = mCurrentFunction;
   for (const BasicBlock *BB : LayOutBlocks(F)) {
     VarnexOperand *Label = GetValueOperand(BB, VXFMT_UNTYPED, SignKeep);
-    AppendVarnexInst(VF, VXOP_LABEL, &Label, 1);
+    EmitPlainInst(VF, VXOP_LABEL, Label);
     for (const Instruction &I : *BB) {
       if (isa<PHINode>(I))
         continue;
@@ -196,7 +151,7 @@ void VarnexGenerator::TranslateInstruction(const Instruction &I) {
   case Instruction::Unreachable:
   case Instruction::UserOp1:
   case Instruction::UserOp2:
-    AppendVarnexInstOp157(mCurrentFunction);
+    EmitPlainInst(mCurrentFunction, VXOP_UNSUPPORTED, {});
     return;
   case Instruction::Call: {
     const auto &CI = cast<CallInst>(I);
@@ -236,9 +191,9 @@ void VarnexGenerator::EmitPhiMoves(const BasicBlock *Succ,
     if (sameLocation(*In, *Out))
       continue;
     VarnexOperand *Temp = NewTempOperand(In->Format, In->ComponentCount);
-    (AppendVarnexInstOp158(mCurrentFunction, In))->Dest = Temp;
+    (EmitPlainInst(mCurrentFunction, VXOP_MOV, In))->Dest = Temp;
     Pending.push_back({Out, Temp});
   }
   for (auto It = Pending.rbegin(); It != Pending.rend(); ++It)
-    (AppendVarnexInstOp158(mCurrentFunction, It->second))->Dest = It->first;
+    (EmitPlainInst(mCurrentFunction, VXOP_MOV, It->second))->Dest = It->first;
 }

@@ -126,11 +126,11 @@ void VarnexGenerator::translateNarrowOverflow(const CallInst &I, unsigned Id,
   VarnexOperand *WA = NewTempOperand(Wide, 1), *WB = NewTempOperand(Wide, 1);
   copyTo(WA, A);
   copyTo(WB, B);
-  uint32_t Op = Id == kvt::sadd_with_overflow || Id == kvt::uadd_with_overflow
-                    ? VXOP_ADD
-                : Id == kvt::ssub_with_overflow || Id == kvt::usub_with_overflow
-                    ? VXOP_SUB
-                    : VXOP_MUL;
+  VarnexOpcode Op =
+      Id == kvt::sadd_with_overflow || Id == kvt::uadd_with_overflow ? VXOP_ADD
+      : Id == kvt::ssub_with_overflow || Id == kvt::usub_with_overflow
+          ? VXOP_SUB
+          : VXOP_MUL;
   VarnexOperand *Exact = NewTempOperand(Wide, 1);
   emitOp(Op, {WA, WB}, Exact);
   VarnexOperand *Wrapped = NewTempOperand(A->Format, 1);
@@ -150,7 +150,7 @@ void VarnexGenerator::translateOverflow64(const CallInst &I, unsigned Id,
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
   VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
   VarnexOperand *Lo = comp(R, 0), *Hi = comp(R, 1), *Bit = comp(R, 2);
-  auto Pair = [&](uint32_t Opcode, VarnexOperand *X, VarnexOperand *Y,
+  auto Pair = [&](VarnexOpcode Opcode, VarnexOperand *X, VarnexOperand *Y,
                   VarnexOperand *D0, VarnexOperand *D1) {
     VarnexInst *Rec =
         emitOp(Opcode, {comp(X, 0), comp(X, 1), comp(Y, 0), comp(Y, 1)});
@@ -315,7 +315,7 @@ void VarnexGenerator::translateAddSubHalf(const CallInst &I, bool Signed,
     VarnexOperand *T = NewTempOperand(R->Format, R->ComponentCount);
     if (Sub) {
       VarnexOperand *T2 = NewTempOperand(R->Format, R->ComponentCount);
-      AddVarnexInst(mCurrentFunction, VXOP_MOV, &B, 1, /*Flag=*/1)->Dest = T2;
+      EmitTypedInst(mCurrentFunction, VXOP_MOV, B, /*Flag=*/1)->Dest = T2;
       B = T2;
     }
     VarnexInst *Rec = emitOp(VXOP_ADD_CARRY, {A, B});
@@ -335,7 +335,7 @@ void VarnexGenerator::translateAddSubHalf(const CallInst &I, bool Signed,
     VarnexOperand *T2 = NewTempOperand(G, B->ComponentCount);
     EmitMoveInst(A)->Dest = T1;
     EmitMoveInst(B)->Dest = T2;
-    uint32_t Op = Sub ? VXOP_SUB : VXOP_ADD;
+    VarnexOpcode Op = Sub ? VXOP_SUB : VXOP_ADD;
     if (!High) {
       emitOp(Op, {T1, T2}, R);
       return;

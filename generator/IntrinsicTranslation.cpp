@@ -32,23 +32,32 @@ namespace {
 
 struct IntrinsicOpcodeEntry {
   uint32_t Intrinsic;
-  uint32_t Opcode;
-  uint32_t GLSLOpcode;
+  VarnexOpcode Opcode;
+  VarnexOpcode GLSLOpcode;
   uint8_t DestSigned;
   uint8_t SourcesSigned;
 };
 
 // The intrinsics that are exactly one instruction.
 const IntrinsicOpcodeEntry IntrinsicOpcodeTable[] = {
-    {kvt::zrc_atan, 231, 231, 1, 1}, {kvt::fabs, 28, 28, 0, 1},
-    {kvt::ceil, 21, 21, 1, 1},       {kvt::cos, 36, 32, 1, 1},
-    {kvt::exp2, 12, 12, 1, 1},       {kvt::floor, 17, 17, 1, 1},
-    {kvt::fma, 5, 5, 1, 1},          {kvt::fmuladd, 5, 5, 1, 1},
-    {kvt::zrc_frac, 16, 16, 1, 1},   {kvt::log2, 230, 13, 1, 1},
-    {kvt::maxnum, 25, 25, 1, 1},     {kvt::minnum, 24, 24, 1, 1},
-    {kvt::zrc_recip, 10, 10, 1, 1},  {kvt::zrc_rsqrt, 11, 11, 1, 1},
-    {kvt::sin, 35, 31, 1, 1},        {kvt::sqrt, 59, 59, 1, 1},
-    {kvt::zrc_dsx, 42, 42, 0, 0},    {kvt::zrc_dsy, 43, 43, 0, 0},
+    {kvt::zrc_atan, VXOP_ATAN, VXOP_ATAN, 1, 1},
+    {kvt::fabs, VXOP_ABS, VXOP_ABS, 0, 1},
+    {kvt::ceil, VXOP_CEIL, VXOP_CEIL, 1, 1},
+    {kvt::cos, VXOP_COS, VXOP_COS_GL, 1, 1},
+    {kvt::exp2, VXOP_EXP2, VXOP_EXP2, 1, 1},
+    {kvt::floor, VXOP_FLOOR, VXOP_FLOOR, 1, 1},
+    {kvt::fma, VXOP_MAD, VXOP_MAD, 1, 1},
+    {kvt::fmuladd, VXOP_MAD, VXOP_MAD, 1, 1},
+    {kvt::zrc_frac, VXOP_FRAC, VXOP_FRAC, 1, 1},
+    {kvt::log2, VXOP_LOG2_FULL, VXOP_LOG2, 1, 1},
+    {kvt::maxnum, VXOP_MAX, VXOP_MAX, 1, 1},
+    {kvt::minnum, VXOP_MIN, VXOP_MIN, 1, 1},
+    {kvt::zrc_recip, VXOP_RCP, VXOP_RCP, 1, 1},
+    {kvt::zrc_rsqrt, VXOP_RSQ, VXOP_RSQ, 1, 1},
+    {kvt::sin, VXOP_SIN, VXOP_SIN_GL, 1, 1},
+    {kvt::sqrt, VXOP_SQRT, VXOP_SQRT, 1, 1},
+    {kvt::zrc_dsx, VXOP_DSX, VXOP_DSX, 0, 0},
+    {kvt::zrc_dsy, VXOP_DSY, VXOP_DSY, 0, 0},
 };
 
 bool is64Bit(const Type *T) { return T->getScalarSizeInBits() == 64; }
@@ -174,9 +183,9 @@ bool VarnexGenerator::translateTableIntrinsic(const CallInst &I, unsigned Id) {
     }
   if (!Row)
     return false;
-  uint32_t Opcode = psCI && psCI->mAPI == ComputeInfo::API_GLSL
-                        ? Row->GLSLOpcode
-                        : Row->Opcode;
+  VarnexOpcode Opcode = psCI && psCI->mAPI == ComputeInfo::API_GLSL
+                            ? Row->GLSLOpcode
+                            : Row->Opcode;
   const VarnexInputInstDesc *Desc = DXMVarnexGetInputInstDesc(Opcode);
   if (!Desc)
     return false;
@@ -188,7 +197,8 @@ bool VarnexGenerator::translateTableIntrinsic(const CallInst &I, unsigned Id) {
     Sources[K] =
         GetValueOperand(I.getArgOperand(K), VXFMT_UNTYPED,
                         Row->SourcesSigned ? SignSigned : SignUnsigned);
-  VarnexInst *Rec = AddVarnexInst(mCurrentFunction, Opcode, Sources, N);
+  VarnexInst *Rec =
+      EmitPlainInst(mCurrentFunction, Opcode, makeArrayRef(Sources, N));
   if (Desc->HasDest)
     Rec->Dest = GetValueOperand(&I, VXFMT_UNTYPED,
                                 Row->DestSigned ? SignSigned : SignUnsigned);
@@ -204,7 +214,7 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0));
   switch (Id) {
   case kvt::bswap:
-    emitOp(263, {A}, R);
+    emitOp(VXOP_BSWAP, {A}, R);
     return;
   case kvt::copysign: {
     VarnexOperand *B = GetValueOperand(I.getArgOperand(1));
@@ -224,12 +234,12 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
         VarnexOperand *Lo = comp(R, K);
         copyTo(comp(R, K + 1), GetImmediateOperand(0, comp(R, K + 1)->Format));
         VarnexOperand *Cond = comp(A, K + 1);
-        AddVarnexInst(mCurrentFunction, VXOP_IF, &Cond, 1);
-        emitOp(73, {comp(A, K + 1)}, Lo);
-        AddVarnexInstNoOperands(mCurrentFunction, VXOP_ELSE);
-        emitOp(73, {comp(A, K)}, Lo);
+        EmitPlainInst(mCurrentFunction, VXOP_IF, Cond);
+        emitOp(VXOP_CLZ, {comp(A, K + 1)}, Lo);
+        EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
+        emitOp(VXOP_CLZ, {comp(A, K)}, Lo);
         emitOp(VXOP_ADD, {Lo, GetImmediateOperand(32, Lo->Format)}, Lo);
-        AddVarnexInstNoOperands(mCurrentFunction, VXOP_ENDIF);
+        EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
       }
       return;
     }
@@ -240,12 +250,12 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
     case VXFMT_U16: {
       bool Is8 = A->Format == VXFMT_S8 || A->Format == VXFMT_U8;
       emitOp(VXOP_AND, {A, simm(Is8 ? 0xFF : 0xFFFF)}, R);
-      emitOp(73, {R}, R);
+      emitOp(VXOP_CLZ, {R}, R);
       emitOp(VXOP_SUB, {R, simm(Is8 ? 24 : 16)}, R);
       return;
     }
     default:
-      emitOp(73, {A}, R);
+      emitOp(VXOP_CLZ, {A}, R);
       return;
     }
   case kvt::ctpop:
@@ -253,8 +263,8 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
       for (unsigned K = 0; 2 * K < A->ComponentCount; ++K) {
         VarnexOperand *T1 = NewTempOperand(A->Format, 1);
         VarnexOperand *T2 = NewTempOperand(A->Format, 1);
-        emitOp(75, {comp(A, 2 * K)}, T1);
-        emitOp(75, {comp(A, 2 * K + 1)}, T2);
+        emitOp(VXOP_POPCNT, {comp(A, 2 * K)}, T1);
+        emitOp(VXOP_POPCNT, {comp(A, 2 * K + 1)}, T2);
         emitOp(VXOP_ADD, {T1, T2}, comp(R, 2 * K));
         copyTo(comp(R, 2 * K + 1), GetImmediateOperand(0, R->Format));
       }
@@ -273,7 +283,7 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
       copyTo(R, A);
       break;
     }
-    emitOp(75, {R}, R);
+    emitOp(VXOP_POPCNT, {R}, R);
     return;
   case kvt::cttz:
     switch (A->Format) {
@@ -285,15 +295,15 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
           copyTo(comp(R, K + 1),
                  GetImmediateOperand(0, comp(R, K + 1)->Format));
           VarnexOperand *Cond = comp(A, K);
-          AddVarnexInst(mCurrentFunction, VXOP_IF, &Cond, 1);
-          emitOp(71, {comp(A, K)}, Lo);
-          AddVarnexInstNoOperands(mCurrentFunction, VXOP_ELSE);
-          emitOp(71, {comp(A, K + 1)}, Lo);
+          EmitPlainInst(mCurrentFunction, VXOP_IF, Cond);
+          emitOp(VXOP_CTZ, {comp(A, K)}, Lo);
+          EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
+          emitOp(VXOP_CTZ, {comp(A, K + 1)}, Lo);
           emitOp(VXOP_ADD, {Lo, GetImmediateOperand(32, Lo->Format)}, Lo);
-          AddVarnexInstNoOperands(mCurrentFunction, VXOP_ENDIF);
+          EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
         }
       } else {
-        emitOp(71, {A}, R);
+        emitOp(VXOP_CTZ, {A}, R);
       }
       return;
     case VXFMT_S16:
@@ -304,7 +314,7 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
       bool Narrow = A->Format == VXFMT_S8 || A->Format == VXFMT_U8;
       VarnexOperand *T = NewTempOperand(VXFMT_U32, A->ComponentCount);
       emitOp(VXOP_OR, {A, uimm(Narrow ? 0xFFFFFF00u : 0xFFFF0000u)}, T);
-      emitOp(71, {T}, R);
+      emitOp(VXOP_CTZ, {T}, R);
       return;
     }
     default:
@@ -321,22 +331,23 @@ void VarnexGenerator::translateUnaryTargetIntrinsic(const CallInst &I,
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0));
   switch (Id) {
   case kvt::zrc_neg:
-    AddVarnexInst(mCurrentFunction, VXOP_MOV, &A, 1, /*Flag=*/1)->Dest = R;
+    EmitTypedInst(mCurrentFunction, VXOP_MOV, A, /*Flag=*/1)->Dest = R;
     return;
   case kvt::zrc_ctlzs:
-    emitOp(74, {A}, R);
+    emitOp(VXOP_CLS, {A}, R);
     return;
   case kvt::zrc_bitrev:
     if (A->isImmediate()) {
       copyTo(R, GetImmediateOperand(llvm::reverseBits(A->Register), A->Format));
       return;
     }
-    emitOp(76, {A}, R);
+    emitOp(VXOP_BITREV, {A}, R);
     return;
   case kvt::zrc_ftb:
     if (is64Bit(I.getType())) {
       for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
-        emitOp(253, {comp(A, 2 * K), comp(A, 2 * K + 1)}, comp(R, 2 * K));
+        emitOp(VXOP_FTB64, {comp(A, 2 * K), comp(A, 2 * K + 1)},
+               comp(R, 2 * K));
         copyTo(comp(R, 2 * K + 1), GetImmediateOperand(0, R->Format));
       }
       return;
@@ -354,7 +365,7 @@ void VarnexGenerator::translateUnaryTargetIntrinsic(const CallInst &I,
       copyTo(R, A);
       break;
     }
-    emitOp(70, {R}, R);
+    emitOp(VXOP_FTB, {R}, R);
     return;
   case kvt::zrc_isnan: {
     VarnexOperand *T = NewTempOperand(A->Format, R->ComponentCount);
@@ -369,28 +380,28 @@ void VarnexGenerator::translateUnaryTargetIntrinsic(const CallInst &I,
 
 void VarnexGenerator::translateMultiOperandIntrinsic(const CallInst &I,
                                                      unsigned Id) {
-  uint32_t Opcode = 0;
+  VarnexOpcode Opcode;
   switch (Id) {
   case kvt::zrc_vxop77:
-    Opcode = 77;
+    Opcode = VXOP_OP77;
     break;
   case kvt::zrc_vxop78:
-    Opcode = 78;
+    Opcode = VXOP_OP78;
     break;
   case kvt::zrc_vxop80:
-    Opcode = 80;
+    Opcode = VXOP_OP80;
     break;
   case kvt::zrc_vxop82:
-    Opcode = 82;
+    Opcode = VXOP_OP82;
     break;
   case kvt::zrc_vxop79:
-    Opcode = 79;
+    Opcode = VXOP_OP79;
     break;
   default:
-    Opcode = 81;
+    Opcode = VXOP_OP81;
     break;
   }
-  unsigned N = Opcode == 77 || Opcode == 78 ? 4 : 3;
+  unsigned N = Opcode == VXOP_OP77 || Opcode == VXOP_OP78 ? 4 : 3;
   if (I.arg_size() != N)
     failUnimplementedIntrinsic(I);
   VarnexOperand *Sources[4] = {};
@@ -399,7 +410,7 @@ void VarnexGenerator::translateMultiOperandIntrinsic(const CallInst &I,
   uint32_t First = Sources[N - 1]->Format;
   if (First != VXFMT_S32 && First != VXFMT_U32)
     failUnimplementedIntrinsic(I);
-  AddVarnexInst(mCurrentFunction, Opcode, Sources, N)->Dest =
+  EmitPlainInst(mCurrentFunction, Opcode, makeArrayRef(Sources, N))->Dest =
       GetValueOperand(&I);
 }
 
@@ -421,13 +432,13 @@ void VarnexGenerator::translateProductIntrinsic(const CallInst &I,
     emitOp(VXOP_MUL, {A, B}, R);
     return;
   case 2:
-    emitOp(7, {A, B, GetImmediateOperand(0, A->Format)}, R);
+    emitOp(VXOP_DP2, {A, B, GetImmediateOperand(0, A->Format)}, R);
     return;
   case 3:
-    emitOp(8, {A, B}, R);
+    emitOp(VXOP_DP3, {A, B}, R);
     return;
   case 4:
-    emitOp(9, {A, B}, R);
+    emitOp(VXOP_DP4, {A, B}, R);
     return;
   default:
     failUnimplementedIntrinsic(I);
@@ -474,7 +485,8 @@ void VarnexGenerator::translatePackIntrinsic(const CallInst &I, unsigned Id) {
   VarnexOperand *T = NewTempOperand(Src->Format, 4);
   for (unsigned K = 0, Lane = 0; Lane < R->ComponentCount; ++K, Lane += Step) {
     copyTo(T, comp(Src, K));
-    emitOp(166, {T, C, N, Z}, ResizeOperand(comp(R, Lane), 4, VX_SWIZZLE_XYZW));
+    emitOp(VXOP_UNPACK, {T, C, N, Z},
+           ResizeOperand(comp(R, Lane), 4, VX_SWIZZLE_XYZW));
   }
 }
 
@@ -537,17 +549,17 @@ void VarnexGenerator::translateWorkItemQuery(const CallInst &I, unsigned Id) {
   VarnexOperand *R = GetValueOperand(&I, VXFMT_U32, SignKeep);
   VarnexOperand *Sel = GetValueOperand(Dim);
   VarnexFunction *VF = mCurrentFunction;
-  AppendVarnexInst(VF, VXOP_SWITCH, &Sel, 1);
-  AppendVarnexInstOp150(VF, uimm(0));
-  AppendVarnexInstOp158(VF, Ops[0])->Dest = R;
-  AddVarnexInstNoOperands(VF, VXOP_BREAK);
-  AppendVarnexInstOp150(VF, uimm(1));
-  AppendVarnexInstOp158(VF, Ops[1])->Dest = R;
-  AddVarnexInstNoOperands(VF, VXOP_BREAK);
-  AddVarnexInstNoOperands(VF, VXOP_DEFAULT);
-  AppendVarnexInstOp158(VF, Ops[2])->Dest = R;
-  AddVarnexInstNoOperands(VF, VXOP_BREAK);
-  AddVarnexInstNoOperands(VF, VXOP_ENDSWITCH);
+  EmitPlainInst(VF, VXOP_SWITCH, Sel);
+  EmitPlainInst(VF, VXOP_CASE, uimm(0));
+  EmitPlainInst(VF, VXOP_MOV, Ops[0])->Dest = R;
+  EmitNoOperandInst(VF, VXOP_BREAK);
+  EmitPlainInst(VF, VXOP_CASE, uimm(1));
+  EmitPlainInst(VF, VXOP_MOV, Ops[1])->Dest = R;
+  EmitNoOperandInst(VF, VXOP_BREAK);
+  EmitNoOperandInst(VF, VXOP_DEFAULT);
+  EmitPlainInst(VF, VXOP_MOV, Ops[2])->Dest = R;
+  EmitNoOperandInst(VF, VXOP_BREAK);
+  EmitNoOperandInst(VF, VXOP_ENDSWITCH);
 }
 
 //===----------------------------------------------------------------------===//

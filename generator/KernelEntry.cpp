@@ -499,18 +499,18 @@ void VarnexGenerator::SetUpKernelArguments() {
       EmitCopy(Op, GetImmediateOperand(mLocalMemorySize / W, VXFMT_U32));
     } else if (W > 1) {
       VarnexOperand *Up[2] = {LocalBase, GetImmediateOperand(W - 1, VXFMT_U32)};
-      AddVarnexInst(VF, VXOP_ADD, Up, 2)->Dest = LocalBase;
+      EmitPlainInst(VF, VXOP_ADD, Up)->Dest = LocalBase;
       VarnexOperand *Align[2] = {LocalBase,
                                  GetImmediateOperand(~(W - 1), VXFMT_U32)};
-      AddVarnexInst(VF, VXOP_AND, Align, 2)->Dest = LocalBase;
+      EmitPlainInst(VF, VXOP_AND, Align)->Dest = LocalBase;
       VarnexOperand *Scale[2] = {LocalBase,
                                  GetImmediateOperand(Log2_32(W), VXFMT_U32)};
-      AddVarnexInst(VF, VXOP_LSHR, Scale, 2)->Dest = GetComponentOperand(Op, 0);
+      EmitPlainInst(VF, VXOP_LSHR, Scale)->Dest = GetComponentOperand(Op, 0);
     } else {
       EmitCopy(Op, LocalBase);
     }
     VarnexOperand *Sources[2] = {LocalBase, Size};
-    AddVarnexInst(VF, VXOP_ADD, Sources, 2)->Dest = LocalBase;
+    EmitPlainInst(VF, VXOP_ADD, Sources)->Dest = LocalBase;
     mHasSharedRegisterLocals = true;
   }
 
@@ -519,9 +519,9 @@ void VarnexGenerator::SetUpKernelArguments() {
     VarnexOperand *Z = mWorkItemInputs[2];
     if (Y && Z && Z->isTemporary()) {
       VarnexOperand *S1[2] = {Y, GetImmediateOperand(16, VXFMT_U32)};
-      AddVarnexInst(VF, VXOP_LSHR, S1, 2)->Dest = Z;
+      EmitPlainInst(VF, VXOP_LSHR, S1)->Dest = Z;
       VarnexOperand *S2[2] = {Y, GetImmediateOperand(0xFFFF, VXFMT_U32)};
-      AddVarnexInst(VF, VXOP_AND, S2, 2)->Dest = Y;
+      EmitPlainInst(VF, VXOP_AND, S2)->Dest = Y;
     }
   } else {
     DecodeLocalIds();
@@ -533,9 +533,9 @@ void VarnexGenerator::SetUpKernelArguments() {
       continue;
     VarnexOperand *S[3] = {mWorkGroupConstants[4 + D], mWorkItemInputs[3 + D],
                            mWorkItemInputs[D]};
-    AddVarnexInst(VF, VXOP_MAD, S, 3)->Dest = Global;
+    EmitPlainInst(VF, VXOP_MAD, makeArrayRef(S, 3))->Dest = Global;
     VarnexOperand *S2[2] = {Global, mWorkGroupConstants[16 + D]};
-    AddVarnexInst(VF, VXOP_ADD, S2, 2)->Dest = Global;
+    EmitPlainInst(VF, VXOP_ADD, S2)->Dest = Global;
   }
 
   TranslateFunction(Kernel);
@@ -562,17 +562,17 @@ void VarnexGenerator::DecodeLocalIds() {
   VarnexOperand *SXY = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *SXYZ = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *M1[2] = {SX, SY};
-  AddVarnexInst(VF, VXOP_MUL, M1, 2)->Dest = SXY;
+  EmitPlainInst(VF, VXOP_MUL, M1)->Dest = SXY;
   VarnexOperand *M2[2] = {SXY, SZ};
-  AddVarnexInst(VF, VXOP_MUL, M2, 2)->Dest = SXYZ;
+  EmitPlainInst(VF, VXOP_MUL, M2)->Dest = SXYZ;
   VarnexOperand *C[2] = {Flat, SXYZ};
-  AddVarnexInst(VF, VXOP_GE, C, 2)->Dest = SXYZ;
-  AddVarnexInst(VF, VXOP_RETNZ, &SXYZ, 1);
+  EmitPlainInst(VF, VXOP_GE, C)->Dest = SXYZ;
+  EmitPlainInst(VF, VXOP_RETNZ, SXYZ);
 
   auto DivRem = [&](VarnexOperand *N, VarnexOperand *D, VarnexOperand *Q,
                     VarnexOperand *R) {
     VarnexOperand *S[2] = {N, D};
-    VarnexInst *I = AddVarnexInst(VF, VXOP_DIVREM, S, 2);
+    VarnexInst *I = EmitPlainInst(VF, VXOP_DIVREM, makeArrayRef(S, 2));
     I->Dest = Q;
     I->Dest2 = R;
   };
@@ -602,11 +602,11 @@ VarnexOperand *VarnexGenerator::GetGroupEdgeOperand(unsigned D) {
   VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *One = GetImmediateOperand(1, VXFMT_U32);
   VarnexOperand *S1[2] = {mWorkGroupConstants[10 + D], One};
-  AddVarnexInst(VF, VXOP_SUB, S1, 2)->Dest = T;
+  EmitPlainInst(VF, VXOP_SUB, S1)->Dest = T;
   VarnexOperand *S2[2] = {T, mWorkItemInputs[3 + D]};
-  AddVarnexInst(VF, VXOP_EQ, S2, 2)->Dest = T;
+  EmitPlainInst(VF, VXOP_EQ, S2)->Dest = T;
   VarnexOperand *S3[3] = {T, One, GetImmediateOperand(0, VXFMT_U32)};
-  AddVarnexInst(VF, VXOP_SELECT, S3, 3)->Dest = T;
+  EmitPlainInst(VF, VXOP_SELECT, S3)->Dest = T;
   return T;
 }
 
@@ -616,7 +616,7 @@ VarnexOperand *VarnexGenerator::GetLocalSizeOperand(unsigned D) {
   VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *S[3] = {GetGroupEdgeOperand(D), mWorkGroupConstants[7 + D],
                          mWorkGroupConstants[4 + D]};
-  AddVarnexInst(mCurrentFunction, VXOP_SELECT, S, 3)->Dest = T;
+  EmitPlainInst(mCurrentFunction, VXOP_SELECT, makeArrayRef(S, 3))->Dest = T;
   return T;
 }
 

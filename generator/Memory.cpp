@@ -171,9 +171,9 @@ unsigned VarnexGenerator::UnpackVectorWords(VarnexOperand *Elements,
       continue;
     }
     unsigned Shift = 8 * (L.ByteOffset % 4);
-    emitOp(67, {Word, simm(Shift)}, Out);
+    emitOp(VXOP_LSHR, {Word, simm(Shift)}, Out);
     if (Shift + 8 * L.Bytes != 32)
-      emitOp(62, {Out, uimm(byteMask(L.Bytes))}, Out);
+      emitOp(VXOP_AND, {Out, uimm(byteMask(L.Bytes))}, Out);
   }
   return Leaves.size();
 }
@@ -208,11 +208,11 @@ unsigned VarnexGenerator::PackVectorWords(VarnexOperand *Elements,
       }
       unsigned Shift = 8 * (L.ByteOffset % 4);
       VarnexOperand *Into = First ? Word : Scratch;
-      emitOp(62, {In, uimm(byteMask(L.Bytes))}, Into);
+      emitOp(VXOP_AND, {In, uimm(byteMask(L.Bytes))}, Into);
       if (Shift)
-        emitOp(63, {Into, simm(Shift)}, Into);
+        emitOp(VXOP_SHL, {Into, simm(Shift)}, Into);
       if (!First)
-        emitOp(66, {Word, Scratch}, Word);
+        emitOp(VXOP_OR, {Word, Scratch}, Word);
       First = false;
     }
     if (First)
@@ -248,7 +248,7 @@ void VarnexGenerator::emitGenericSwitch(
     function_ref<void(VarnexOperand *, unsigned)> Arm) {
   if (!(Possible & 7u))
     return;
-  emitOp(149, {comp(Pointer, 2)});
+  emitOp(VXOP_SWITCH, {comp(Pointer, 2)});
   static const struct {
     unsigned Bit, Tag;
   } Cases[] = {{ComputeInfo::PossibleAS::Local, 3},
@@ -257,13 +257,13 @@ void VarnexGenerator::emitGenericSwitch(
   for (const auto &C : Cases) {
     if (!(Possible & C.Bit))
       continue;
-    emitOp(150, {uimm(C.Tag)});
+    emitOp(VXOP_CASE, {uimm(C.Tag)});
     Arm(Pointer, C.Tag);
-    AddVarnexInstNoOperands(mCurrentFunction, 130);
+    EmitNoOperandInst(mCurrentFunction, VXOP_BREAK);
   }
-  AddVarnexInstNoOperands(mCurrentFunction, 151);
-  AddVarnexInstNoOperands(mCurrentFunction, 130);
-  AddVarnexInstNoOperands(mCurrentFunction, 152);
+  EmitNoOperandInst(mCurrentFunction, VXOP_DEFAULT);
+  EmitNoOperandInst(mCurrentFunction, VXOP_BREAK);
+  EmitNoOperandInst(mCurrentFunction, VXOP_ENDSWITCH);
 }
 
 // Component K of the private, local or register-array storage at Address;
@@ -372,7 +372,7 @@ void VarnexGenerator::emitGlobalLoad(const LoadInst &I, VarnexOperand *R,
     bool Two = hasTwoWordAddress(I.getPointerOperand(), true);
     VarnexOperand *Sources[5] = {highWordOrZero(PP, Two), comp(PP, 0), uimm(0),
                                  uimm(addressSpaceCode(AS)), uimm(Words)};
-    Rec = AddVarnexInst(mCurrentFunction, VXOP_LOAD, Sources, 5, 0, 0, 0,
+    Rec = EmitTypedInst(mCurrentFunction, VXOP_LOAD, Sources, 0, 0, 0,
                         GetMemoryOrderCode(I), GetMemoryScope(I));
   } else {
     Rec = EmitMemoryLoad(PP, 0, Words, AS);
@@ -385,7 +385,7 @@ void VarnexGenerator::emitGlobalLoad(const LoadInst &I, VarnexOperand *R,
   VarnexOperand *W = NewTempOperand(Scalar ? R->Format : VXFMT_U32, Words);
   Rec->Dest = W;
   if (Scalar)
-    emitOp(62, {W, uimm(byteMask(Bytes))}, R);
+    emitOp(VXOP_AND, {W, uimm(byteMask(Bytes))}, R);
   else
     UnpackVectorWords(R, W, T, 0, 0);
 }
@@ -406,14 +406,14 @@ void VarnexGenerator::TranslateLoad(const LoadInst &I) {
     }
     if (I.isAtomic() && AS == 3) {
       VarnexOperand *Mem = GetMemoryOperand(PP, 0, R->Format, 0);
-      AddVarnexInst(mCurrentFunction, 222, &Mem, 1, 0, 0, 0,
+      EmitTypedInst(mCurrentFunction, VXOP_LATOMIC_LOAD, Mem, 0, 0, 0,
                     GetMemoryOrderCode(I), GetMemoryScope(I))
           ->Dest = R;
       return;
     }
     if (AS == 4 && (Possible & ~GlobalBit)) {
       VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-      emitOp(4, {comp(PP, 0), comp(PP, 1)}, T);
+      emitOp(VXOP_MUL, {comp(PP, 0), comp(PP, 1)}, T);
       emitGenericSwitch(PP, Possible & ~GlobalBit,
                         [&](VarnexOperand *, unsigned Tag) {
                           emitOnChipLoad(I, R, T, Tag == 3 ? 3 : 0);
@@ -435,12 +435,12 @@ void VarnexGenerator::TranslateLoad(const LoadInst &I) {
   bool Tested = PP->PointerKind == VPK_Generic && (Possible & ~GlobalBit);
   if (Tested) {
     VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-    emitOp(52, {comp(PP, 2), uimm(1)}, T);
-    emitOp(148, {T});
+    emitOp(VXOP_EQ, {comp(PP, 2), uimm(1)}, T);
+    emitOp(VXOP_IF, {T});
   }
   emitGlobalLoad(I, R, PP);
   if (Tested)
-    AddVarnexInstNoOperands(mCurrentFunction, 121);
+    EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
 }
 
 //===----------------------------------------------------------------------===//
@@ -480,7 +480,7 @@ void VarnexGenerator::emitGlobalStore(const StoreInst &I, VarnexOperand *D,
     bool Two = hasTwoWordAddress(I.getPointerOperand(), true);
     VarnexOperand *Sources[5] = {highWordOrZero(PP, Two), comp(PP, 0),
                                  uimm(Words), uimm(3), D};
-    AddVarnexInst(mCurrentFunction, VXOP_STORE, Sources, 5, 0, 0, 0,
+    EmitTypedInst(mCurrentFunction, VXOP_STORE, Sources, 0, 0, 0,
                   GetMemoryOrderCode(I), GetMemoryScope(I));
     return;
   }
@@ -500,7 +500,7 @@ void VarnexGenerator::TranslateStore(const StoreInst &I) {
     unsigned N = Utility::GetNumElements(V->getType(), true);
     if (I.isAtomic() && AS == 3) {
       VarnexOperand *Mem = GetMemoryOperand(PP, 0, D->Format, 0);
-      AddVarnexInst(mCurrentFunction, 223, &D, 1, 0, 0, 0,
+      EmitTypedInst(mCurrentFunction, VXOP_LATOMIC_STORE, D, 0, 0, 0,
                     GetMemoryOrderCode(I), GetMemoryScope(I))
           ->Dest = Mem;
       return;
@@ -509,7 +509,7 @@ void VarnexGenerator::TranslateStore(const StoreInst &I) {
       emitOnChipStore(I, D, PP, AS, N);
     } else if (Possible & ~GlobalBit) {
       VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-      emitOp(4, {comp(PP, 0), comp(PP, 1)}, T);
+      emitOp(VXOP_MUL, {comp(PP, 0), comp(PP, 1)}, T);
       emitGenericSwitch(PP, Possible & ~GlobalBit,
                         [&](VarnexOperand *, unsigned Tag) {
                           emitOnChipStore(I, D, T, Tag == 3 ? 3 : 0, N);
@@ -524,12 +524,12 @@ void VarnexGenerator::TranslateStore(const StoreInst &I) {
   bool Tested = PP->PointerKind == VPK_Generic && (Possible & ~GlobalBit);
   if (Tested) {
     VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-    emitOp(52, {comp(PP, 2), uimm(1)}, T);
-    emitOp(148, {T});
+    emitOp(VXOP_EQ, {comp(PP, 2), uimm(1)}, T);
+    emitOp(VXOP_IF, {T});
   }
   emitGlobalStore(I, D, PP);
   if (Tested)
-    AddVarnexInstNoOperands(mCurrentFunction, 121);
+    EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
 }
 
 //===----------------------------------------------------------------------===//
@@ -547,7 +547,7 @@ void VarnexGenerator::TranslateAlloca(const AllocaInst &I) {
       copyTo(VF->StackOperand, simm(0));
     }
     copyTo(R, VF->StackOperand);
-    emitOp(0, {VF->StackOperand, simm(Utility::GetAllocaNumElements(I))},
+    emitOp(VXOP_ADD, {VF->StackOperand, simm(Utility::GetAllocaNumElements(I))},
            VF->StackOperand);
     return;
   }

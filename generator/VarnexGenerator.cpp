@@ -13,6 +13,7 @@
 #include "LogMessage.h"
 #include "ZRCTargetMachine.h"
 #include "analysis/CoefficientUpdate.h"
+#include "utility/InvalidInput.h"
 #include "utility/TypeLayout.h"
 
 #include "llvm/IR/DerivedTypes.h"
@@ -147,6 +148,14 @@ void VarnexGenerator::GenerateEntryPoints(Module &M,
       continue;
     }
 
+    // A pass refused the function and left it as it was.
+    StringRef Refused = Utility::GetInvalidInputMessage(*Kernel);
+    if (!Refused.empty()) {
+      InvalidateKernel(Refused.str().c_str());
+      cleanUpKernel();
+      continue;
+    }
+
     SetUpKernel(*Kernel);
     SetUpPrologue(M);
     SetUpKernelArguments();
@@ -156,6 +165,11 @@ void VarnexGenerator::GenerateEntryPoints(Module &M,
       if (F->isDeclaration()) {
         InvalidateKernel("No body to write - probably undefined function on "
                          "input");
+        continue;
+      }
+      Refused = Utility::GetInvalidInputMessage(*F);
+      if (!Refused.empty()) {
+        InvalidateKernel(Refused.str().c_str());
         continue;
       }
       mCurrentFunction = CreateVarnexFunction(F);
@@ -250,7 +264,7 @@ VarnexFunction *VarnexGenerator::CreateVarnexFunction(const Function *F) {
   }
 
   VarnexOperand *Self = GetValueOperand(F, VXFMT_UNTYPED, SignKeep);
-  AddVarnexInst(VF, VXOP_FUNC, &Self, 1);
+  EmitPlainInst(VF, VXOP_FUNC, Self);
   mVarnexFunctions.push_back(VF);
   return VF;
 }

@@ -185,13 +185,14 @@ public:
   // Deletes every VarnexFunction with its instructions.
   void ReleaseVarnexFunctions();
 
-  // Appends a copy (159 when Kind is 1, else 158) of the source to the
+  // Appends a copy (mov.rne when Kind is 1, else mov) of the source to the
   // current function; the caller sets the destination.
   VarnexInst *EmitMoveInst(VarnexOperand *Source, uint32_t Kind = 0,
                            uint32_t Modifier = 0);
-  // Appends opcode 168 without destination: the operand, 14, 0 and 1 (0 in
-  // a RenderScript module).
-  VarnexInst *EmitOpcode168(VarnexOperand *Operand);
+  // Appends the pack record (code 14) that converts the operand to a half,
+  // without destination: the operand, 14, 0 and 1 (0 in a RenderScript
+  // module).
+  VarnexInst *EmitHalfPack(VarnexOperand *Operand);
   // Appends Dest = copy of Source.
   VarnexInst *EmitCopy(VarnexOperand *Dest, VarnexOperand *Source);
 
@@ -456,29 +457,6 @@ private:
   void fillLocalMemoryTable(VarnexKernelRecord &R);
   void fillFormatStrings(VarnexKernelRecord &R);
 };
-
-// Plain records of fixed opcode, stamped with the function's current source
-// location; the caller sets the destination.
-VarnexInst *AppendVarnexInst(VarnexFunction *F, uint32_t Opcode,
-                             VarnexOperand *const *Sources, unsigned Count);
-VarnexInst *AppendVarnexInstOp158(VarnexFunction *F, VarnexOperand *A);
-VarnexInst *AppendVarnexInstOp0(VarnexFunction *F, VarnexOperand *A,
-                                VarnexOperand *B);
-VarnexInst *AppendVarnexInstOp62(VarnexFunction *F, VarnexOperand *A,
-                                 VarnexOperand *B);
-VarnexInst *AppendVarnexInstOp63(VarnexFunction *F, VarnexOperand *A,
-                                 VarnexOperand *B);
-VarnexInst *AppendVarnexInstOp66(VarnexFunction *F, VarnexOperand *A,
-                                 VarnexOperand *B);
-VarnexInst *AppendVarnexInstOp67(VarnexFunction *F, VarnexOperand *A,
-                                 VarnexOperand *B);
-VarnexInst *AppendVarnexInstOp52(VarnexFunction *F, VarnexOperand *A,
-                                 VarnexOperand *B);
-VarnexInst *AppendVarnexInstOp56(VarnexFunction *F, VarnexOperand *A,
-                                 VarnexOperand *B, VarnexOperand *C);
-VarnexInst *AppendVarnexInstOp148(VarnexFunction *F, VarnexOperand *A);
-VarnexInst *AppendVarnexInstOp150(VarnexFunction *F, VarnexOperand *A);
-VarnexInst *AppendVarnexInstOp157(VarnexFunction *F);
 
 } // namespace llvm
 

@@ -9,6 +9,7 @@
 #include "generator/VarnexInst.h"
 #include "generator/VarnexGenerator.h"
 
+#include <algorithm>
 #include <cassert>
 
 using namespace llvm;
@@ -59,7 +60,7 @@ uint32_t GetVarnexTypeBits(uint32_t TypeSelector, uint32_t PrecisionSelector) {
   return Bits;
 }
 
-void InitVarnexInst(VarnexInst *I, uint32_t Opcode) {
+void InitVarnexInst(VarnexInst *I, VarnexOpcode Opcode) {
   uint32_t Line = I->Line;
   const MDNode *Scope = I->Scope, *InlinedAt = I->InlinedAt;
   *I = VarnexInst();
@@ -69,12 +70,12 @@ void InitVarnexInst(VarnexInst *I, uint32_t Opcode) {
   I->InlinedAt = InlinedAt;
 }
 
-void FillVarnexInst(VarnexInst *I, uint32_t Opcode,
-                    VarnexOperand *const *Sources, uint64_t Count, uint8_t Flag,
+void FillVarnexInst(VarnexInst *I, VarnexOpcode Opcode,
+                    ArrayRef<VarnexOperand *> Sources, uint8_t Flag,
                     uint32_t Modifier, uint32_t AuxWord) {
-  assert(Count <= VX_MAX_SOURCES && "a record takes at most eight sources");
-  if (Count > VX_MAX_SOURCES)
-    Count = VX_MAX_SOURCES;
+  assert(Sources.size() <= VX_MAX_SOURCES &&
+         "a record takes at most eight sources");
+  size_t Count = std::min<size_t>(Sources.size(), VX_MAX_SOURCES);
   I->Opcode = Opcode;
   I->DestModifier = Modifier;
   I->Flag = Flag;
@@ -99,19 +100,32 @@ static VarnexInst *appendInst(VarnexFunction *F, VarnexInst *I,
   return I;
 }
 
-VarnexInst *AddVarnexInst(VarnexFunction *F, uint32_t Opcode,
-                          VarnexOperand *const *Sources, uint64_t Count,
-                          uint8_t Flag, uint32_t Modifier, uint32_t AuxWord,
+VarnexInst *EmitTypedInst(VarnexFunction *F, VarnexOpcode Opcode,
+                          ArrayRef<VarnexOperand *> Sources, uint8_t Flag,
+                          uint32_t Modifier, uint32_t AuxWord,
                           uint32_t TypeSelector, uint32_t PrecisionSelector) {
   assert(F && "no function to append to");
   VarnexInst *I = new VarnexInst();
-  FillVarnexInst(I, Opcode, Sources, Count, Flag, Modifier, AuxWord);
+  FillVarnexInst(I, Opcode, Sources, Flag, Modifier, AuxWord);
   return appendInst(F, I, TypeSelector, PrecisionSelector);
 }
 
-VarnexInst *AddVarnexInstNoOperands(VarnexFunction *F, uint32_t Opcode,
-                                    uint32_t TypeSelector,
-                                    uint32_t PrecisionSelector) {
+VarnexInst *EmitPlainInst(VarnexFunction *F, VarnexOpcode Opcode,
+                          ArrayRef<VarnexOperand *> Sources,
+                          VarnexOperand *Dest) {
+  VarnexInst *I = EmitTypedInst(F, Opcode, Sources, /*Flag=*/0);
+  I->Dest = Dest;
+  return I;
+}
+
+VarnexInst *EmitCopyInst(VarnexFunction *F, VarnexOperand *Dest,
+                         VarnexOperand *Source) {
+  return EmitPlainInst(F, VXOP_MOV, Source, Dest);
+}
+
+VarnexInst *EmitNoOperandInst(VarnexFunction *F, VarnexOpcode Opcode,
+                              uint32_t TypeSelector,
+                              uint32_t PrecisionSelector) {
   assert(F && "no function to append to");
   VarnexInst *I = new VarnexInst();
   InitVarnexInst(I, Opcode);
@@ -120,8 +134,9 @@ VarnexInst *AddVarnexInstNoOperands(VarnexFunction *F, uint32_t Opcode,
 
 void SetVarnexInstFlags(VarnexInst *I, uint32_t Bits) { I->TypeBits |= Bits; }
 
-static bool writesWordPair(uint32_t Opcode) {
-  return Opcode == 1 || Opcode == 2 || Opcode == 6;
+bool WritesWordPair(uint32_t Opcode) {
+  return Opcode == VXOP_ADD_ADDR || Opcode == VXOP_ADD64 ||
+         Opcode == VXOP_MAD_ADDR;
 }
 
 void SetVarnexInstDest(VarnexGenerator &G, VarnexInst *I, VarnexOperand *Dest) {
@@ -130,20 +145,20 @@ void SetVarnexInstDest(VarnexGenerator &G, VarnexInst *I, VarnexOperand *Dest) {
     return;
   }
   I->Dest = G.GetComponentOperand(Dest, 0);
-  if (writesWordPair(I->Opcode))
+  if (WritesWordPair(I->Opcode))
     I->Dest2 = G.GetComponentOperand(Dest, 1);
 }
 
 uint8_t CountInputInsts(const VarnexInst *I) {
-  if (!I->Dest || I->Opcode == 186 || I->Opcode == 232)
+  if (!I->Dest || I->Opcode == VXOP_LOAD || I->Opcode == VXOP_BURST_LOAD)
     return 1;
   return static_cast<uint8_t>((I->Dest->ComponentCount + 3) / 4);
 }
 
 VarnexInst *VarnexGenerator::EmitMoveInst(VarnexOperand *Source, uint32_t Kind,
                                           uint32_t Modifier) {
-  VarnexInst *I = AddVarnexInst(
-      mCurrentFunction, Kind == 1 ? VXOP_MOV_RNE : VXOP_MOV, &Source, 1);
+  VarnexInst *I = EmitPlainInst(mCurrentFunction,
+                                Kind == 1 ? VXOP_MOV_RNE : VXOP_MOV, Source);
   // The modifier reaches the destination, yet the record does not count as
   // modified.
   I->DestModifier = Modifier;
@@ -157,9 +172,9 @@ VarnexInst *VarnexGenerator::EmitCopy(VarnexOperand *Dest,
   return I;
 }
 
-VarnexInst *VarnexGenerator::EmitOpcode168(VarnexOperand *Operand) {
+VarnexInst *VarnexGenerator::EmitHalfPack(VarnexOperand *Operand) {
   VarnexOperand *Sources[4] = {
       Operand, GetImmediateOperand(14, 0), GetImmediateOperand(0, 0),
       GetImmediateOperand(isRenderScriptModule() ? 0 : 1, 0)};
-  return AddVarnexInst(mCurrentFunction, VXOP_PACK, Sources, 4);
+  return EmitPlainInst(mCurrentFunction, VXOP_PACK, Sources);
 }

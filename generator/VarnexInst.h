@@ -15,6 +15,8 @@
 #include "VarnexABI.h"
 #include "VarnexRecords.h"
 
+#include "llvm/ADT/ArrayRef.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -127,32 +129,43 @@ enum : uint32_t {
   VX_PRECISION_NONE = 2,
 };
 
-// Appends an instruction with its sources (at most eight) and returns it;
-// the caller sets the destination.
-VarnexInst *AddVarnexInst(VarnexFunction *F, uint32_t Opcode,
-                          VarnexOperand *const *Sources, uint64_t Count,
-                          uint8_t Flag = 0, uint32_t Modifier = 0,
-                          uint32_t AuxWord = 0,
+// The record family: every Varnex record is appended through one of these,
+// stamped with F's current source location. One name per shape:
+//  - plain: the opcode and its sources (at most eight), no type bits;
+//  - typed: also the negate flag, the destination modifier, the emitter's
+//    auxiliary word and the type and precision selectors;
+//  - copy: Dest = Source by a mov record;
+//  - no operands: the opcode alone.
+// Dest, when given, becomes the record's destination as it is; the opcodes
+// that write a word pair want SetVarnexInstDest instead.
+VarnexInst *EmitPlainInst(VarnexFunction *F, VarnexOpcode Opcode,
+                          llvm::ArrayRef<VarnexOperand *> Sources,
+                          VarnexOperand *Dest = nullptr);
+VarnexInst *EmitTypedInst(VarnexFunction *F, VarnexOpcode Opcode,
+                          llvm::ArrayRef<VarnexOperand *> Sources, uint8_t Flag,
+                          uint32_t Modifier = 0, uint32_t AuxWord = 0,
                           uint32_t TypeSelector = VX_TYPE_NONE,
                           uint32_t PrecisionSelector = VX_PRECISION_NONE);
-
-// The same without sources.
-VarnexInst *
-AddVarnexInstNoOperands(VarnexFunction *F, uint32_t Opcode,
-                        uint32_t TypeSelector = VX_TYPE_NONE,
-                        uint32_t PrecisionSelector = VX_PRECISION_NONE);
+VarnexInst *EmitCopyInst(VarnexFunction *F, VarnexOperand *Dest,
+                         VarnexOperand *Source);
+VarnexInst *EmitNoOperandInst(VarnexFunction *F, VarnexOpcode Opcode,
+                              uint32_t TypeSelector = VX_TYPE_NONE,
+                              uint32_t PrecisionSelector = VX_PRECISION_NONE);
 
 // Sets the opcode and clears every other field but the source location.
-void InitVarnexInst(VarnexInst *I, uint32_t Opcode);
+void InitVarnexInst(VarnexInst *I, VarnexOpcode Opcode);
 
-void FillVarnexInst(VarnexInst *I, uint32_t Opcode,
-                    VarnexOperand *const *Sources, uint64_t Count, uint8_t Flag,
+void FillVarnexInst(VarnexInst *I, VarnexOpcode Opcode,
+                    llvm::ArrayRef<VarnexOperand *> Sources, uint8_t Flag,
                     uint32_t Modifier, uint32_t AuxWord);
 
 void SetVarnexInstFlags(VarnexInst *I, uint32_t Bits);
 
-// The type bits AddVarnexInst gives for a type and precision selector.
+// The type bits EmitTypedInst gives for a type and precision selector.
 uint32_t GetVarnexTypeBits(uint32_t TypeSelector, uint32_t PrecisionSelector);
+
+// The opcodes whose destination is a word pair: add.addr, add64, mad.addr.
+bool WritesWordPair(uint32_t Opcode);
 
 // Destination = component 0 of the operand; the opcodes that write a pair of
 // words (1, 2 and 6) also get component 1 as second destination.

@@ -27,6 +27,7 @@
 namespace llvm {
 class ComputeInfo;
 class Function;
+class Twine;
 class FunctionType;
 class Module;
 class Type;
@@ -54,6 +55,11 @@ struct BuiltinClassWriterTable {
   const BuiltinClassWriterEntry *rows;
   uint64_t count;
 };
+
+// A body that cannot be written: logs the message and marks the function
+// "vx-invalid" with it (the first message stays), so that every kernel
+// reaching it fails with the message.
+void FailBuiltinBody(llvm::Function &F, const llvm::Twine &Message);
 
 // True when the pattern matches a prefix of the name.
 bool MatchBuiltinPattern(const char *Name, const char *Pattern);

@@ -340,6 +340,12 @@ public:
   vector &operator=(const Internal::Register &Value);
   operator Internal::Register() const;
   Internal::Register convertToRegister() const;
+  // The lanes, column-major, as a value of the module's struct type
+  // "matrix<C>x<R>" (+ "std140", + "packed"): field 0 an array of column
+  // structs whose field 0 is the column vector.
+  Internal::Register convertToMatrixRegister(unsigned char Rows,
+                                             unsigned char Columns,
+                                             bool Std140, bool Packed) const;
 
 private:
   unsigned char Lanes;
@@ -367,6 +373,12 @@ VX_CONVERSION(UChar)
 // The plain FPToSI (i16 for half, i32 otherwise) and SIToFP.
 Internal::Register CastFPToSI(const Internal::Register &R);
 Internal::Register CastSIToFP(const Internal::Register &R, llvm::Type *To);
+// Scalars only. With Cast the plain conversion (toward zero to integers);
+// without, a call of "convert_{float,half,int}_rte_{i,f,h}", which the
+// built-in lowering rounds to nearest even. Results are signed.
+Internal::Register CastSIToFP(const Internal::Register &R, bool Cast,
+                              bool ToHalf);
+Internal::Register CastFPToSI(const Internal::Register &R, bool Cast);
 
 } // namespace LLVMIRWriter
 
@@ -434,6 +446,24 @@ Register Mad(const Register &A, const Register &B, const Register &C);
 Register Clamp(const Register &X, const Register &Lo, const Register &Hi);
 Register Select(const Register &Cond, const Register &X, const Register &Y);
 
+// Exact: the back end keeps them as written; LLVM gets no fast-math flags
+// for them. Integers get the plain operation.
+Register MulPrecise(const Register &A, const Register &B);
+Register SubPrecise(const Register &A, const Register &B);
+
+// Tests on the encoding of half (a half element type) or float (anything
+// else), per lane: Exponent is the biased exponent as i8; Mantissa the 23
+// bits as uint; the tests are i1 (IsNaN of a vector: i8 lanes of -1 or 0);
+// SignBit also takes integers; Lsb is the lowest bit of any encoding.
+Register Exponent(const Register &X);
+Register ExpZero(const Register &X); // zero or subnormal
+Register IsFinite(const Register &X);
+Register IsInfinite(const Register &X);
+Register Mantissa(const Register &X);
+Register SignBit(const Register &X);
+Register IsNaN(const Register &X);
+Register Lsb(const Register &X);
+
 // Memory.
 Register Load(const Register &Ptr, bool Volatile = false);
 void Store(const Register &Value, const Register &Ptr, bool Volatile = false);
@@ -475,6 +505,48 @@ Register GetGlobalID(const Register &Dim);
 void Return();
 void Return(const Register &R);
 void Return(const vector &V);
+
+// Images and sampling: calls of body-less "__KVT_" functions named after the
+// image type's suffix (from its first '_'), which the graphics lowering
+// expands. Image indexes select entries of built-in variable 165.
+// The sampler's position among the module's sampler globals, computed from
+// the value in the body: a select chain over the globals for an argument.
+llvm::Value *SamplerIndex(llvm::Value *Sampler);
+// Entry SamplerIndex of built-in variable Id (the base level for 166).
+Register CallKVTSampleBaseLevelIndex(const Register &Sampler, unsigned Id);
+// 2-D images get three i32 lanes, the third the image's layer; buffers keep
+// the coordinate; narrow coordinate vectors are widened to 32 bits.
+llvm::Value *AdjustImageCoord(const Register &Image, const Register &Coord,
+                              const Register &Index);
+void Imagestore(const Register &Image, const Register &Coord,
+                const Register &Data, const Register &Index);
+Register Imageatomicadd(const Register &Image, const Register &Coord,
+                        const Register &Data, const Register &Index);
+Register Imageatomicmin(const Register &Image, const Register &Coord,
+                        const Register &Data, const Register &Index);
+Register Imageatomicmax(const Register &Image, const Register &Coord,
+                        const Register &Data, const Register &Index);
+Register Imageatomicand(const Register &Image, const Register &Coord,
+                        const Register &Data, const Register &Index);
+Register Imageatomicor(const Register &Image, const Register &Coord,
+                       const Register &Data, const Register &Index);
+Register Imageatomicxor(const Register &Image, const Register &Coord,
+                        const Register &Data, const Register &Index);
+Register Imageatomicexchange(const Register &Image, const Register &Coord,
+                             const Register &Data, const Register &Index);
+Register Imageatomiccompswap(const Register &Image, const Register &Coord,
+                             const Register &Compare, const Register &Data,
+                             const Register &Index);
+Register Imageload(const Register &Image, const Register &Coord,
+                   const Register &Index);
+Register Imagesize(const Register &Image, bool Elements32);
+Register CallKVTSampleFunc(llvm::StringRef Options,
+                           llvm::ArrayRef<Register> Operands,
+                           bool FourComponents);
+Register CallKVTSampleDimFunc(llvm::ArrayRef<Register> Operands);
+Register CallKVTInterPolateFunc(llvm::StringRef Suffix,
+                                llvm::ArrayRef<Register> Operands);
+Register CallKVTQuantizeToF16Func(const Register &X);
 
 // A call of another writer's body, generated once per signature. N = 0 takes
 // the arguments as a vector of vars; DT = 0 gives the first argument's type.

@@ -8,6 +8,7 @@
 
 #include "BuiltinsWriterPass.h"
 #include "ComputeInfo.h"
+#include "LogMessage.h"
 #include "Utility.h"
 
 #include "llvm/IR/DerivedTypes.h"
@@ -218,3 +219,10 @@ llvm::Function *GetGeneratedBuiltin(BuiltinWriterFn Writer, llvm::Type *Ret,
 }
 } // namespace Internal
 } // namespace LLVMIRWriter
+
+void FailBuiltinBody(llvm::Function &F, const Twine &Message) {
+  std::string Text = Message.str();
+  LogMessage(VX_LOG_ERROR, "%s: %s", F.getName().str().c_str(), Text.c_str());
+  if (!F.hasFnAttribute("vx-invalid"))
+    F.addFnAttr("vx-invalid", Text);
+}

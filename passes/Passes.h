@@ -57,6 +57,32 @@ FunctionPass *createOptimisePhisPass();
 // Variable-index lane accesses through the stack; constant shuffles.
 FunctionPass *createLowerShufflePass();
 
+// Pointer casts and narrow elements: stack objects accessed with their own
+// type; on-chip accesses of the elements the memory holds; global vectors
+// of narrow elements as whole words.
+FunctionPass *createRemovePointerCastsPass();
+FunctionPass *createLowerPointerCastsPass();
+FunctionPass *createIntVectorPackPass();
+
+// Makes the form of every half value explicit: conversion calls between
+// the 16-bit form and the form arithmetic works in.
+ModulePass *createHalfSupportPass();
+
+// Gives every image argument of a kernel sampler values of its own.
+FunctionPass *createDuplicateSamplerObjectsPass();
+
+// Follows image and sampler operands of the image built-ins back through
+// their stack slots to the value first stored there.
+ModulePass *CreateLowerImageStackSlots();
+
+// Turns loads and stores of globals at constant offsets into calls that take
+// the global and the offset (graphics modules).
+ModulePass *createFoldStaticOffsetsPass();
+
+// Merges and bursts kernel memory accesses and moves data that is only read
+// to constant memory.
+ModulePass *createMemoryOptimisationsPass();
+
 } // namespace llvm
 
 #endif

@@ -10,6 +10,7 @@
 
 #include "ZRCTargetMachine.h"
 
+#include "BuiltinClassWriter.h"
 #include "BuiltinsWriterPass.h"
 
 #include "generator/VarnexGenerator.h"
@@ -35,14 +36,17 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   // SPIR import.
   PM.add(createZRCIntrinsicsLoweringPass());
   PM.add(createRemoveDeadFunctionsPass());
-  // Remove pointer casts.
+  PM.add(createRemovePointerCastsPass());
   PM.add(createPromoteMemoryToRegisterPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
   // Lower indirect calls.
   PM.add(createDuplicateKernelsPass());
   // Pipe support.
   PM.add(createMarkupUsedIDsPass());
-  // The built-in class writers.
+  PM.add(createBuiltinClassWritersPass(
+      /*FastMath=*/TargetMachine::Options.UnsafeFPMath,
+      /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,
+      /*ActualLocalSize=*/Options.EnableCoefficientUpdate != 0));
   BuiltinsWriterPass::InstallWriterState(
       /*FastMath=*/TargetMachine::Options.UnsafeFPMath,
       /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,
@@ -84,10 +88,12 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(createOptimisePhisPass());
   PM.add(createBreakConstantExpressionsPass());
   PM.add(createAsyncCopyLowerPass());
-  // Lower pointer casts; integer vector pack.
+  PM.add(createLowerPointerCastsPass());
+  PM.add(createIntVectorPackPass());
   PM.add(createAggressiveDCEPass());
   PM.add(createCFGSimplificationPass(SimplifyCFGOptions(), nullptr));
-  // Opt on: memory optimisations.
+  if (OptOn)
+    PM.add(createMemoryOptimisationsPass());
   PM.add(createDeadStoreEliminationPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
   PM.add(createAggressiveDCEPass());
@@ -95,14 +101,14 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   // Coefficient update (EnableCoefficientUpdate, or opt on with
   // CoefficientOptimisation).
   if (!OptOn) {
-    // Lower image stack slots.
+    PM.add(CreateLowerImageStackSlots());
     PM.add(createAggressiveDCEPass());
   }
   // Specialise kernel enqueue.
   PM.add(createLowerShufflePass());
-  // Duplicate sampler objects.
+  PM.add(createDuplicateSamplerObjectsPass());
   PM.add(createBreakConstantExpressionsPass());
   PM.add(createExpandNewerIntrinsicsPass());
-  // Half support.
+  PM.add(createHalfSupportPass());
   PM.add(new VarnexGenerator(this, &Out));
 }

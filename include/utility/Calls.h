@@ -32,6 +32,11 @@ llvm::CallInst *CreateCall(llvm::Function *Callee,
                            const llvm::Twine &Name,
                            llvm::Instruction *InsertBefore);
 
+// Where a call that takes V as an operand goes first: directly after an
+// instruction, after the PHIs (and debug and lifetime markers) of a PHI's
+// block, and at the top of F's entry block for an argument or a constant.
+llvm::Instruction *InsertionPointAfter(llvm::Value *V, llvm::Function &F);
+
 } // namespace Utility
 
 #endif

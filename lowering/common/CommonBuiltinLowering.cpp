@@ -20,67 +20,10 @@
 
 using namespace llvm;
 
-VarnexInst *llvm::AddTyped(VarnexFunction *F, uint32_t Opcode,
-                           VarnexOperand *Dest, VarnexOperand *A,
-                           VarnexOperand *B, VarnexOperand *C,
-                           VarnexOperand *D) {
-  VarnexOperand *S[4] = {A, B, C, D};
-  unsigned N = 0;
-  while (N < 4 && S[N])
-    ++N;
-  VarnexInst *I = AddVarnexInst(F, Opcode, S, N);
-  I->Dest = Dest;
-  return I;
-}
-
-VarnexInst *llvm::AddPlain(VarnexFunction *F, uint32_t Opcode,
-                           VarnexOperand *Dest, VarnexOperand *A,
-                           VarnexOperand *B, VarnexOperand *C,
-                           VarnexOperand *D) {
-  VarnexOperand *S[4] = {A, B, C, D};
-  unsigned N = 0;
-  while (N < 4 && S[N])
-    ++N;
-  VarnexInst *I = AppendVarnexInst(F, Opcode, S, N);
-  I->Dest = Dest;
-  return I;
-}
-
-VarnexInst *llvm::CopyInto(VarnexFunction *F, VarnexOperand *Dest,
-                           VarnexOperand *Source) {
-  VarnexInst *I = AppendVarnexInstOp158(F, Source);
-  I->Dest = Dest;
-  return I;
-}
-
-VarnexInst *llvm::AddVarnexInstOp0(VarnexFunction *F, VarnexOperand *A,
-                                   VarnexOperand *B) {
-  return AddTyped(F, 0, nullptr, A, B);
-}
-VarnexInst *llvm::AddVarnexInstOp5(VarnexFunction *F, VarnexOperand *A,
-                                   VarnexOperand *B, VarnexOperand *C) {
-  return AddTyped(F, 5, nullptr, A, B, C);
-}
-VarnexInst *llvm::AddVarnexInstOp30(VarnexFunction *F, VarnexOperand *A) {
-  return AddTyped(F, 30, nullptr, A);
-}
-VarnexInst *llvm::AddVarnexInstOp54(VarnexFunction *F, VarnexOperand *A,
-                                    VarnexOperand *B) {
-  return AddTyped(F, 54, nullptr, A, B);
-}
-VarnexInst *llvm::AddVarnexInstOp58(VarnexFunction *F, VarnexOperand *A,
-                                    VarnexOperand *B) {
-  return AddTyped(F, 58, nullptr, A, B);
-}
-VarnexInst *llvm::AddVarnexInstOp67(VarnexFunction *F, VarnexOperand *A,
-                                    VarnexOperand *B) {
-  return AddTyped(F, 67, nullptr, A, B);
-}
-
 VarnexInst *llvm::EmitImageSizeQuery(VarnexGenerator &G, VarnexOperand *Image) {
   VarnexOperand *Zero = G.GetImmediateOperand(0, 5);
-  return AddPlain(G.getCurrentVarnexFunction(), 107, nullptr, Image, Zero,
-                  Zero);
+  return EmitPlainInst(G.getCurrentVarnexFunction(), VXOP_IMG_SIZE,
+                       {Image, Zero, Zero});
 }
 
 namespace {
@@ -110,9 +53,9 @@ bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
   switch (C) {
   case 'c':
     if (Half) {
-      AddTyped(F, 34, R, X);
+      EmitPlainInst(F, VXOP_COS_HALF, X, R);
     } else {
-      VarnexInst *SC = AddVarnexInstOp30(F, X);
+      VarnexInst *SC = EmitPlainInst(F, VXOP_SINCOS, X);
       SC->Dest = G.NewTempOperand(0, X->ComponentCount);
       SC->Dest2 = R;
     }
@@ -120,28 +63,28 @@ bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
   case 's':
     if (Next == 'i') {
       if (Half) {
-        AddTyped(F, 33, R, X);
+        EmitPlainInst(F, VXOP_SIN_HALF, X, R);
       } else {
-        VarnexInst *SC = AddVarnexInstOp30(F, X);
+        VarnexInst *SC = EmitPlainInst(F, VXOP_SINCOS, X);
         SC->Dest = R;
         SC->Dest2 = G.NewTempOperand(0, X->ComponentCount);
       }
     } else {
-      AddTyped(F, 59, R, X);
+      EmitPlainInst(F, VXOP_SQRT, X, R);
     }
     return true;
   case 't': {
     VarnexOperand *S = G.NewTempOperand(0, R->ComponentCount);
     VarnexOperand *Co = G.NewTempOperand(0, R->ComponentCount);
     if (Half) {
-      AddTyped(F, 33, S, X);
-      AddTyped(F, 34, Co, X);
+      EmitPlainInst(F, VXOP_SIN_HALF, X, S);
+      EmitPlainInst(F, VXOP_COS_HALF, X, Co);
       G.EmitScaledDivide(R, S, Co);
     } else {
-      VarnexInst *SC = AddVarnexInstOp30(F, X);
+      VarnexInst *SC = EmitPlainInst(F, VXOP_SINCOS, X);
       SC->Dest = S;
       SC->Dest2 = Co;
-      AddVarnexInstOp58(F, S, Co)->Dest = R;
+      EmitPlainInst(F, VXOP_DIV, {S, Co})->Dest = R;
     }
     return true;
   }
@@ -151,20 +94,20 @@ bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
     if (Half)
       G.EmitScaledDivide(R, X, Y);
     else
-      AddVarnexInstOp58(F, X, Y)->Dest = R;
+      EmitPlainInst(F, VXOP_DIV, {X, Y})->Dest = R;
     return true;
   }
   case 'r':
-    AddTyped(F, 10, R, X);
+    EmitPlainInst(F, VXOP_RCP, X, R);
     return true;
   default: // 'l': the logarithms
-    AddTyped(F, 13, R, X);
+    EmitPlainInst(F, VXOP_LOG2, X, R);
     if (Third == '2')
       return true;
     // log2 of the base: 10 for log10, e otherwise.
-    AddVarnexInstOp58(F, R,
-                      G.GetImmediateOperand(
-                          Third == '1' ? 0x40549A78u : 0x3FB8AA3Bu, R->Format))
+    EmitPlainInst(F, VXOP_DIV,
+                  {R, G.GetImmediateOperand(
+                          Third == '1' ? 0x40549A78u : 0x3FB8AA3Bu, R->Format)})
         ->Dest = R;
     return true;
   }
@@ -174,7 +117,7 @@ bool lowerNumGroups(VarnexGenerator &G, const CallInst &I) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
   VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignUnsigned);
   if (I.getType()->isIntegerTy(64)) {
-    CopyInto(F, G.GetComponentOperand(R, 1), G.GetImmediateOperand(0, 5));
+    EmitCopyInst(F, G.GetComponentOperand(R, 1), G.GetImmediateOperand(0, 5));
     R = G.GetComponentOperand(R, 0);
   }
   const Value *D = I.getArgOperand(0);
@@ -184,19 +127,20 @@ bool lowerNumGroups(VarnexGenerator &G, const CallInst &I) {
     uint64_t Dim = CI->getValue().getLoBits(64).getZExtValue();
     if (Dim > 2)
       Dim = 2;
-    CopyInto(F, R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0 + Dim));
+    EmitCopyInst(F, R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0 + Dim));
     return true;
   }
-  AddPlain(F, 149, nullptr, G.GetValueOperand(D, 8, VarnexGenerator::SignKeep));
+  EmitPlainInst(F, VXOP_SWITCH,
+                G.GetValueOperand(D, 8, VarnexGenerator::SignKeep));
   for (unsigned Dim = 0; Dim < 3; ++Dim) {
     if (Dim < 2)
-      AppendVarnexInstOp150(F, G.GetImmediateOperand(Dim, 5));
+      EmitPlainInst(F, VXOP_CASE, G.GetImmediateOperand(Dim, 5));
     else
-      AppendVarnexInst(F, 151, nullptr, 0);
-    CopyInto(F, R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0 + Dim));
-    AppendVarnexInst(F, 130, nullptr, 0);
+      EmitPlainInst(F, VXOP_DEFAULT, {});
+    EmitCopyInst(F, R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0 + Dim));
+    EmitPlainInst(F, VXOP_BREAK, {});
   }
-  AppendVarnexInst(F, 152, nullptr, 0);
+  EmitPlainInst(F, VXOP_ENDSWITCH, {});
   return true;
 }
 
@@ -206,9 +150,9 @@ bool lowerFence(VarnexGenerator &G, const CallInst &I) {
   if (const auto *CI = dyn_cast<ConstantInt>(I.getArgOperand(0)))
     Flags = CI->getZExtValue();
   if (Flags & 2)
-    AddVarnexInstNoOperands(F, 199);
+    EmitNoOperandInst(F, VXOP_FENCE_GLOBAL);
   if (Flags & 1)
-    AddVarnexInstNoOperands(F, 197);
+    EmitNoOperandInst(F, VXOP_FENCE_LOCAL);
   return true;
 }
 
@@ -217,7 +161,7 @@ void zeroStaging(VarnexGenerator &G, VarnexOperand *R, VarnexOperand *T1,
                  VarnexOperand *T2) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
   for (VarnexOperand *Op : {R, T1, T2})
-    CopyInto(F, Op, G.GetImmediateOperand(0, Op->Format));
+    EmitCopyInst(F, Op, G.GetImmediateOperand(0, Op->Format));
 }
 
 bool lowerFakeHalf(VarnexGenerator &G, const CallInst &I) {
@@ -225,9 +169,9 @@ bool lowerFakeHalf(VarnexGenerator &G, const CallInst &I) {
   const Value *Src = I.getArgOperand(0);
   VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignKeep);
   if (const auto *T = dyn_cast<FPTruncInst>(Src)) {
-    CopyInto(F, R,
-             G.GetValueOperand(T->getOperand(0), R->Format,
-                               VarnexGenerator::SignKeep));
+    EmitCopyInst(F, R,
+                 G.GetValueOperand(T->getOperand(0), R->Format,
+                                   VarnexGenerator::SignKeep));
     return true;
   }
   VarnexOperand *X = G.GetValueOperand(Src, 8, VarnexGenerator::SignKeep);
@@ -235,10 +179,12 @@ bool lowerFakeHalf(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *T2 = G.NewTempOperand(R->Format, 1);
   zeroStaging(G, R, T1, T2);
   for (unsigned C = 0; C < R->ComponentCount; ++C) {
-    CopyInto(F, T1, G.GetComponentOperand(X, C));
-    AddPlain(F, 166, T2, T1, G.GetImmediateOperand(14, 0),
-             G.GetImmediateOperand(0, 0), G.GetImmediateOperand(0, 0));
-    CopyInto(F, G.GetComponentOperand(R, C), T2);
+    EmitCopyInst(F, T1, G.GetComponentOperand(X, C));
+    EmitPlainInst(F, VXOP_UNPACK,
+                  {T1, G.GetImmediateOperand(14, 0),
+                   G.GetImmediateOperand(0, 0), G.GetImmediateOperand(0, 0)},
+                  T2);
+    EmitCopyInst(F, G.GetComponentOperand(R, C), T2);
   }
   return true;
 }
@@ -253,10 +199,13 @@ bool lowerTrueHalf(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *T2 = G.NewTempOperand(R->Format, 1);
   zeroStaging(G, R, T1, T2);
   for (unsigned C = 0; C < R->ComponentCount; ++C) {
-    CopyInto(F, T1, G.GetComponentOperand(X, C));
-    AddTyped(F, 168, T2, T1, G.GetImmediateOperand(14, 0),
-             G.GetImmediateOperand(0, 0), G.GetImmediateOperand(RS ? 0 : 1, 0));
-    CopyInto(F, G.GetComponentOperand(R, C), T2);
+    EmitCopyInst(F, T1, G.GetComponentOperand(X, C));
+    EmitPlainInst(F, VXOP_PACK,
+                  {T1, G.GetImmediateOperand(14, 0),
+                   G.GetImmediateOperand(0, 0),
+                   G.GetImmediateOperand(RS ? 0 : 1, 0)},
+                  T2);
+    EmitCopyInst(F, G.GetComponentOperand(R, C), T2);
   }
   if (!RS)
     return true;
@@ -270,11 +219,11 @@ bool lowerTrueHalf(VarnexGenerator &G, const CallInst &I) {
   for (unsigned C = 0; C < X->ComponentCount; ++C) {
     VarnexOperand *XC = G.GetComponentOperand(X, C);
     VarnexOperand *RC = G.RetypeOperand(G.GetComponentOperand(R, C), 5);
-    AddTyped(F, 54, G.RetypeOperand(B, 0), XC, Zero);
-    AddTyped(F, 56, B, B, NegInf, PosInf);
-    AddTyped(F, 28, A, G.RetypeOperand(XC, 0));
-    AddTyped(F, 54, A, Limit, A);
-    AddTyped(F, 56, RC, A, B, RC);
+    EmitPlainInst(F, VXOP_LT, {XC, Zero}, G.RetypeOperand(B, 0));
+    EmitPlainInst(F, VXOP_SELECT, {B, NegInf, PosInf}, B);
+    EmitPlainInst(F, VXOP_ABS, G.RetypeOperand(XC, 0), A);
+    EmitPlainInst(F, VXOP_LT, {Limit, A}, A);
+    EmitPlainInst(F, VXOP_SELECT, {A, B, RC}, RC);
   }
   return true;
 }
@@ -291,9 +240,9 @@ bool llvm::LowerBuiltinCall(VarnexGenerator &G, const CallInst &I) {
   if (Key.startswith("half_"))
     return lowerMath(G, I, Key, 5);
   if (Key.startswith("get_work_dim")) {
-    CopyInto(G.getCurrentVarnexFunction(),
-             G.GetValueOperand(&I, 8, VarnexGenerator::SignUnsigned),
-             G.workGroupConstant(CL_WGCONST_WORKDIM));
+    EmitCopyInst(G.getCurrentVarnexFunction(),
+                 G.GetValueOperand(&I, 8, VarnexGenerator::SignUnsigned),
+                 G.workGroupConstant(CL_WGCONST_WORKDIM));
     return true;
   }
   if (Key.startswith("get_num_groups"))

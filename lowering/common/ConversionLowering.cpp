@@ -79,55 +79,55 @@ void emitDirectedIntToFloat(VarnexGenerator &G, VarnexOperand *S,
   VarnexOperand *KK = G.NewTempOperand(7, 1);
 
   if (Signed) {
-    AddTyped(F, 28, U, S);
-    AddPlain(F, 62, Sign, S, Imm(0x80000000u, 0));
+    EmitPlainInst(F, VXOP_ABS, S, U);
+    EmitPlainInst(F, VXOP_AND, {S, Imm(0x80000000u, 0)}, Sign);
   } else {
-    CopyInto(F, U, S);
+    EmitCopyInst(F, U, S);
   }
   VarnexOperand *Small = G.NewTempOperand(5, 1);
-  AddTyped(F, 54, Small, U, Imm(0x1000001u, 5));
-  AppendVarnexInstOp148(F, Small);
+  EmitPlainInst(F, VXOP_LT, {U, Imm(0x1000001u, 5)}, Small);
+  EmitPlainInst(F, VXOP_IF, Small);
   G.EmitMoveInst(S, 1)->Dest = D;
-  AddVarnexInstNoOperands(F, 120);
+  EmitNoOperandInst(F, VXOP_ELSE);
 
-  AddTyped(F, 67, H16, U, Imm(16, 4));
+  EmitPlainInst(F, VXOP_LSHR, {U, Imm(16, 4)}, H16);
   G.EmitMoveInst(H16, 0)->Dest = HF;
-  AddTyped(F, 13, E, HF);
-  AddTyped(F, 17, E, E);
+  EmitPlainInst(F, VXOP_LOG2, HF, E);
+  EmitPlainInst(F, VXOP_FLOOR, E, E);
 
-  AddTyped(F, 0, Sc, Imm(0x430F0000u, 0), E);
+  EmitPlainInst(F, VXOP_ADD, {Imm(0x430F0000u, 0), E}, Sc);
   G.EmitMoveInst(Sc, 0)->Dest = KK;
-  AddTyped(F, 63, D, KK, Imm(23, 4));
+  EmitPlainInst(F, VXOP_SHL, {KK, Imm(23, 4)}, D);
 
-  AddTyped(F, 0, E, E, Imm(0x41800000u, 0));
+  EmitPlainInst(F, VXOP_ADD, {E, Imm(0x41800000u, 0)}, E);
   G.EmitMoveInst(E, 0)->Dest = K;
-  AddTyped(F, 63, Msk, Imm(1, 4), K);
-  AddTyped(F, 65, Msk, Msk);
-  AddPlain(F, 62, U, Msk, U);
-  AddTyped(F, 3, Sh, E, Imm(0x41B80000u, 0));
-  AddTyped(F, 3, Sc, Imm(0x42000000u, 0), Sh);
+  EmitPlainInst(F, VXOP_SHL, {Imm(1, 4), K}, Msk);
+  EmitPlainInst(F, VXOP_NOT, Msk, Msk);
+  EmitPlainInst(F, VXOP_AND, {Msk, U}, U);
+  EmitPlainInst(F, VXOP_SUB, {E, Imm(0x41B80000u, 0)}, Sh);
+  EmitPlainInst(F, VXOP_SUB, {Imm(0x42000000u, 0), Sh}, Sc);
   G.EmitMoveInst(Sc, 0)->Dest = KK;
-  AddTyped(F, 67, Dr, Imm(0xFFFFFFFFu, 5), KK);
-  AddPlain(F, 62, Dr, Dr, U);
+  EmitPlainInst(F, VXOP_LSHR, {Imm(0xFFFFFFFFu, 5), KK}, Dr);
+  EmitPlainInst(F, VXOP_AND, {Dr, U}, Dr);
   G.EmitMoveInst(Sh, 0)->Dest = KK;
-  AddTyped(F, 67, U, U, KK);
-  AddTyped(F, 66, D, D, U);
+  EmitPlainInst(F, VXOP_LSHR, {U, KK}, U);
+  EmitPlainInst(F, VXOP_OR, {D, U}, D);
 
-  AppendVarnexInstOp148(F, Dr);
+  EmitPlainInst(F, VXOP_IF, Dr);
   VarnexOperand *W = G.RetypeOperand(D, 5);
   if (!Signed) {
-    AddTyped(F, 0, W, W, Imm(1, 5));
-    AddVarnexInstNoOperands(F, 121);
-    AddVarnexInstNoOperands(F, 121);
+    EmitPlainInst(F, VXOP_ADD, {W, Imm(1, 5)}, W);
+    EmitNoOperandInst(F, VXOP_ENDIF);
+    EmitNoOperandInst(F, VXOP_ENDIF);
     return;
   }
-  AppendVarnexInstOp148(F, Sign);
+  EmitPlainInst(F, VXOP_IF, Sign);
   if (Mode == RoundUp)
-    AddVarnexInstNoOperands(F, 120);
-  AddTyped(F, 0, W, W, Imm(1, 5));
+    EmitNoOperandInst(F, VXOP_ELSE);
+  EmitPlainInst(F, VXOP_ADD, {W, Imm(1, 5)}, W);
   for (int N = 0; N < 3; ++N)
-    AddVarnexInstNoOperands(F, 121);
-  AddTyped(F, 66, D, D, Sign);
+    EmitNoOperandInst(F, VXOP_ENDIF);
+  EmitPlainInst(F, VXOP_OR, {D, Sign}, D);
 }
 
 void lowerNarrow(VarnexGenerator &G, const ConversionKey &K, VarnexOperand *X,
@@ -136,7 +136,7 @@ void lowerNarrow(VarnexGenerator &G, const ConversionKey &K, VarnexOperand *X,
   unsigned Mode = K.Mode;
   uint32_t FX = X->Format, FR = R->Format;
   if (FX == FR) {
-    CopyInto(F, R, X);
+    EmitCopyInst(F, R, X);
     return;
   }
   if (FX == 0 && FR == 1) {
@@ -144,10 +144,12 @@ void lowerNarrow(VarnexGenerator &G, const ConversionKey &K, VarnexOperand *X,
     VarnexOperand *T2 = G.NewTempOperand(FR, 1);
     VarnexOperand *Final = G.GetImmediateOperand(Mode == RoundEven ? 0 : 1, 0);
     for (unsigned C = 0; C < R->ComponentCount; ++C) {
-      CopyInto(F, T1, G.GetComponentOperand(X, C));
-      AddTyped(F, 168, T2, T1, G.GetImmediateOperand(14, 0),
-               G.GetImmediateOperand(0, 0), Final);
-      CopyInto(F, G.GetComponentOperand(R, C), T2);
+      EmitCopyInst(F, T1, G.GetComponentOperand(X, C));
+      EmitPlainInst(F, VXOP_PACK,
+                    {T1, G.GetImmediateOperand(14, 0),
+                     G.GetImmediateOperand(0, 0), Final},
+                    T2);
+      EmitCopyInst(F, G.GetComponentOperand(R, C), T2);
     }
     return;
   }
@@ -161,11 +163,11 @@ void lowerNarrow(VarnexGenerator &G, const ConversionKey &K, VarnexOperand *X,
   if (FX == 0 && FR != 0) {
     if (Mode == RoundUp || Mode == RoundDown) {
       VarnexOperand *T = G.NewTempOperand(FX, X->ComponentCount);
-      AddTyped(F, Mode == RoundUp ? 21 : 17, T, X);
+      EmitPlainInst(F, Mode == RoundUp ? VXOP_CEIL : VXOP_FLOOR, X, T);
       X = T;
       Mode = RoundZero;
     }
-    CopyInto(F, R, G.GetImmediateOperand(0, FR));
+    EmitCopyInst(F, R, G.GetImmediateOperand(0, FR));
   } else if (Mode == RoundUp || Mode == RoundDown) {
     // Truncation is rounding down for unsigned sources; every other pair
     // here is exact.
@@ -189,8 +191,8 @@ void lowerWide(VarnexGenerator &G, const CallInst &I, const ConversionKey &K,
     unsigned Lo = 2 * P, Hi = 2 * P + 1;
     if (S64 && D64) {
       if (!K.Saturate || K.SourceSigned == K.DestSigned) {
-        CopyInto(F, Comp(R, Lo), Comp(X, Lo));
-        CopyInto(F, Comp(R, Hi), Comp(X, Hi));
+        EmitCopyInst(F, Comp(R, Lo), Comp(X, Lo));
+        EmitCopyInst(F, Comp(R, Hi), Comp(X, Hi));
         continue;
       }
       bool ToSigned = !K.SourceSigned;
@@ -198,26 +200,26 @@ void lowerWide(VarnexGenerator &G, const CallInst &I, const ConversionKey &K,
                LimHi = ToSigned ? 0x7FFFFFFFu : 0;
       VarnexOperand *C = G.NewTempOperand(ToSigned ? 5 : 4, 1);
       VarnexOperand *Lim = G.NewTempOperand(5, 2);
-      CopyInto(F, Comp(Lim, 0), G.GetImmediateOperand(LimLo, 5));
-      CopyInto(F, Comp(Lim, 1), G.GetImmediateOperand(LimHi, 5));
+      EmitCopyInst(F, Comp(Lim, 0), G.GetImmediateOperand(LimLo, 5));
+      EmitCopyInst(F, Comp(Lim, 1), G.GetImmediateOperand(LimHi, 5));
       VarnexOperand *V = G.NewTempOperand(X->Format, 2);
-      CopyInto(F, Comp(V, 0), Comp(X, Lo));
-      CopyInto(F, Comp(V, 1), Comp(X, Hi));
-      AddPlain(F, ToSigned ? 261 : 260, C, Comp(V, 0), Comp(V, 1), Comp(Lim, 0),
-               Comp(Lim, 1));
-      AppendVarnexInstOp148(F, C);
-      CopyInto(F, Comp(R, Lo), Comp(Lim, 0));
-      CopyInto(F, Comp(R, Hi), Comp(Lim, 1));
-      AddVarnexInstNoOperands(F, 120);
-      CopyInto(F, Comp(R, Lo), Comp(X, Lo));
-      CopyInto(F, Comp(R, Hi), Comp(X, Hi));
-      AddVarnexInstNoOperands(F, 121);
+      EmitCopyInst(F, Comp(V, 0), Comp(X, Lo));
+      EmitCopyInst(F, Comp(V, 1), Comp(X, Hi));
+      EmitPlainInst(F, ToSigned ? VXOP_GE64 : VXOP_LT64,
+                    {Comp(V, 0), Comp(V, 1), Comp(Lim, 0), Comp(Lim, 1)}, C);
+      EmitPlainInst(F, VXOP_IF, C);
+      EmitCopyInst(F, Comp(R, Lo), Comp(Lim, 0));
+      EmitCopyInst(F, Comp(R, Hi), Comp(Lim, 1));
+      EmitNoOperandInst(F, VXOP_ELSE);
+      EmitCopyInst(F, Comp(R, Lo), Comp(X, Lo));
+      EmitCopyInst(F, Comp(R, Hi), Comp(X, Hi));
+      EmitNoOperandInst(F, VXOP_ENDIF);
       continue;
     }
     if (S64) {
       VarnexOperand *V = G.NewTempOperand(X->Format, 2);
-      CopyInto(F, Comp(V, 0), Comp(X, Lo));
-      CopyInto(F, Comp(V, 1), Comp(X, Hi));
+      EmitCopyInst(F, Comp(V, 0), Comp(X, Lo));
+      EmitCopyInst(F, Comp(V, 1), Comp(X, Hi));
       G.EmitIntToFloatConversion(V, DestScalar, K.SourceSigned, K.DestSigned,
                                  K.Saturate, K.Mode)
           ->Dest = Comp(R, P);
@@ -230,8 +232,8 @@ void lowerWide(VarnexGenerator &G, const CallInst &I, const ConversionKey &K,
     else
       G.EmitInt64Conversion(Comp(X, P), K.SourceSigned, T, K.DestSigned,
                             K.Saturate);
-    CopyInto(F, Comp(R, Lo), Comp(T, 0));
-    CopyInto(F, Comp(R, Hi), Comp(T, 1));
+    EmitCopyInst(F, Comp(R, Lo), Comp(T, 0));
+    EmitCopyInst(F, Comp(R, Hi), Comp(T, 1));
   }
 }
 

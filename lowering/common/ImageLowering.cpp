@@ -59,7 +59,9 @@ bool lowerRead(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
     Src[3] =
         G.GetValueOperand(I.getArgOperand(3), 8, VarnexGenerator::SignKeep);
   }
-  AppendVarnexInst(F, N == 5 ? 88 : 85, Src, Count)->Dest = R;
+  EmitPlainInst(F, N == 5 ? VXOP_SAMPLE_GRAD : VXOP_SAMPLE_LOD,
+                makeArrayRef(Src, Count))
+      ->Dest = R;
   return true;
 }
 
@@ -93,24 +95,25 @@ bool lowerWrite(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
   VarnexOperand *One = G.GetImmediateOperand(1, 0);
   auto Store = [&](VarnexOperand *Value) {
     VarnexOperand *Src[5] = {C, Value, NoSampler, Img, L};
-    AppendVarnexInst(F, 113, Src, 5);
+    EmitPlainInst(F, VXOP_IMG_STORE, makeArrayRef(Src, 5));
   };
   if (K->Format == 0) {
-    AddPlain(F, 173, T, K, W, One, One);
+    EmitPlainInst(F, VXOP_PACK_COLOUR, {K, W, One, One}, T);
     Store(T);
     return true;
   }
   VarnexOperand *X = G.NewTempOperand(5, 1);
-  AddPlain(F, 62, X, W, G.GetImmediateOperand(0x1F, W->Format));
-  AddPlain(F, 55, X, X, G.GetImmediateOperand(Unsigned ? 6 : 7, 5));
-  AppendVarnexInstOp148(F, X);
+  EmitPlainInst(F, VXOP_AND, {W, G.GetImmediateOperand(0x1F, W->Format)}, X);
+  EmitPlainInst(F, VXOP_NE, {X, G.GetImmediateOperand(Unsigned ? 6 : 7, 5)}, X);
+  EmitPlainInst(F, VXOP_IF, X);
   VarnexOperand *FC = G.NewTempOperand(0, K->ComponentCount);
   G.EmitMoveInst(K, 0)->Dest = FC;
-  AddPlain(F, 173, T, FC, W, One, G.GetImmediateOperand(0, 0));
+  EmitPlainInst(F, VXOP_PACK_COLOUR, {FC, W, One, G.GetImmediateOperand(0, 0)},
+                T);
   Store(T);
-  AppendVarnexInst(F, 120, nullptr, 0);
+  EmitPlainInst(F, VXOP_ELSE, {});
   Store(K);
-  AppendVarnexInst(F, 121, nullptr, 0);
+  EmitPlainInst(F, VXOP_ENDIF, {});
   return true;
 }
 
@@ -122,11 +125,11 @@ bool lowerQuery(VarnexGenerator &G, const CallInst &I, StringRef Key) {
   auto Size = [&](unsigned C) {
     VarnexOperand *Q = G.NewTempOperand(5, 4);
     EmitImageSizeQuery(G, G.GetImageOperand(Image))->Dest = Q;
-    CopyInto(F, R, G.GetComponentOperand(Q, C));
+    EmitCopyInst(F, R, G.GetComponentOperand(Q, C));
   };
   auto Word = [&](unsigned C) {
     VarnexOperand *V = G.GetValueOperand(Image, 8, VarnexGenerator::SignKeep);
-    CopyInto(F, R, G.GetComponentOperand(V, C));
+    EmitCopyInst(F, R, G.GetComponentOperand(V, C));
   };
   switch (L) {
   case 'w':
@@ -146,7 +149,7 @@ bool lowerQuery(VarnexGenerator &G, const CallInst &I, StringRef Key) {
     return true;
   case 'a':
     if (I.getType()->isIntegerTy(64)) {
-      CopyInto(F, G.GetComponentOperand(R, 1), G.GetImmediateOperand(0, 5));
+      EmitCopyInst(F, G.GetComponentOperand(R, 1), G.GetImmediateOperand(0, 5));
       R = G.GetComponentOperand(R, 0);
     }
     Word(5);

@@ -100,21 +100,22 @@ bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *Size = G.NewTempOperand(5, 1);
   VarnexOperand *Addr = G.NewTempOperand(5, 2);
 
-  CopyInto(F, Size, Imm(Bytes, 5));
-  AddPlain(F, 200, Old, Hi, Lo, Size);
-  VarnexInst *Add = AddTyped(F, 1, Comp(Addr, 0), Lo, Hi, Old);
+  EmitCopyInst(F, Size, Imm(Bytes, 5));
+  EmitPlainInst(F, VXOP_ATOMIC_ADD, {Hi, Lo, Size}, Old);
+  VarnexInst *Add =
+      EmitPlainInst(F, VXOP_ADD_ADDR, {Lo, Hi, Old}, Comp(Addr, 0));
   Add->Dest2 = Comp(Addr, 1);
 
   VarnexOperand *End = G.NewTempOperand(5, 1);
   VarnexOperand *Ok = G.NewTempOperand(5, 1);
-  AddTyped(F, 0, End, Old, Size);
-  AddTyped(F, 53, Ok, Sz, End);
-  AppendVarnexInstOp148(F, Ok);
+  EmitPlainInst(F, VXOP_ADD, {Old, Size}, End);
+  EmitPlainInst(F, VXOP_GE, {Sz, End}, Ok);
+  EmitPlainInst(F, VXOP_IF, Ok);
 
   VarnexOperand *Rec = G.NewTempOperand(5, Words);
   unsigned W = 0;
   auto Put = [&](VarnexOperand *Source) {
-    CopyInto(F, Comp(Rec, W++), G.RetypeOperand(Source, 5));
+    EmitCopyInst(F, Comp(Rec, W++), G.RetypeOperand(Source, 5));
   };
   if (RS) {
     auto Input = [&](unsigned Slot) {
@@ -124,22 +125,24 @@ bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
     auto WG = [&](unsigned Id) { return G.workGroupConstant(Id); };
     VarnexOperand *L[3] = {G.NewTempOperand(5, 1), G.NewTempOperand(5, 1),
                            G.NewTempOperand(5, 1)};
-    CopyInto(F, L[0], Input(0));
-    AddPlain(F, 62, L[1], Input(1), Imm(0xFFFF, 4));
-    AddTyped(F, 67, L[2], Input(1), Imm(16, 4));
+    EmitCopyInst(F, L[0], Input(0));
+    EmitPlainInst(F, VXOP_AND, {Input(1), Imm(0xFFFF, 4)}, L[1]);
+    EmitPlainInst(F, VXOP_LSHR, {Input(1), Imm(16, 4)}, L[2]);
     VarnexOperand *Gid[3];
     for (unsigned D = 0; D < 3; ++D) {
       Gid[D] = G.NewTempOperand(5, 1);
-      AddTyped(F, 5, Gid[D], WG(CL_WGCONST_ENQUEUED_LSIZE0 + D), Input(3 + D),
-               L[D]);
-      AddTyped(F, 0, Gid[D], Gid[D], WG(CL_WGCONST_GOFFSET0 + D));
+      EmitPlainInst(F, VXOP_MAD,
+                    {WG(CL_WGCONST_ENQUEUED_LSIZE0 + D), Input(3 + D), L[D]},
+                    Gid[D]);
+      EmitPlainInst(F, VXOP_ADD, {Gid[D], WG(CL_WGCONST_GOFFSET0 + D)}, Gid[D]);
     }
     VarnexOperand *P = G.NewTempOperand(5, 1);
     VarnexOperand *T = G.NewTempOperand(5, 1);
     VarnexOperand *Lin = G.NewTempOperand(5, 1);
-    AddTyped(F, 4, P, WG(CL_WGCONST_GSIZE0), WG(CL_WGCONST_GSIZE1));
-    AddTyped(F, 5, T, Gid[1], WG(CL_WGCONST_GSIZE0), Gid[0]);
-    AddTyped(F, 5, Lin, Gid[2], P, T);
+    EmitPlainInst(F, VXOP_MUL, {WG(CL_WGCONST_GSIZE0), WG(CL_WGCONST_GSIZE1)},
+                  P);
+    EmitPlainInst(F, VXOP_MAD, {Gid[1], WG(CL_WGCONST_GSIZE0), Gid[0]}, T);
+    EmitPlainInst(F, VXOP_MAD, {Gid[2], P, T}, Lin);
     Put(Lin);
   }
   StringRef Format;
@@ -188,19 +191,21 @@ bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
     // where the reservation was made.
     VarnexOperand *Src[5] = {Comp(Addr, 1), Comp(Addr, 0), Imm(Words, 5),
                              Imm(3, 5), Rec};
-    AddVarnexInst(F, 187, Src, 5);
+    EmitPlainInst(F, VXOP_STORE, Src);
   }
-  CopyInto(F, Res, Imm(0, 4));
+  EmitCopyInst(F, Res, Imm(0, 4));
 
-  AddVarnexInstNoOperands(F, 120);
+  EmitNoOperandInst(F, VXOP_ELSE);
   if (RS) {
-    VarnexInst *Drop = AddTyped(F, 1, Comp(Addr, 0), Lo, Hi, Imm(4, 5));
+    VarnexInst *Drop =
+        EmitPlainInst(F, VXOP_ADD_ADDR, {Lo, Hi, Imm(4, 5)}, Comp(Addr, 0));
     Drop->Dest2 = Comp(Addr, 1);
-    CopyInto(F, Size, Imm(1, 5));
-    AddPlain(F, 200, Old, Comp(Addr, 1), Comp(Addr, 0), Size);
+    EmitCopyInst(F, Size, Imm(1, 5));
+    EmitPlainInst(F, VXOP_ATOMIC_ADD, {Comp(Addr, 1), Comp(Addr, 0), Size},
+                  Old);
   }
-  CopyInto(F, Res, Imm(0xFFFFFFFFu, 4));
-  AddVarnexInstNoOperands(F, 121);
+  EmitCopyInst(F, Res, Imm(0xFFFFFFFFu, 4));
+  EmitNoOperandInst(F, VXOP_ENDIF);
   G.setUsesAtomics();
   return true;
 }

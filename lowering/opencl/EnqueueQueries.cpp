@@ -148,11 +148,11 @@ void emitWorkGroupConstantSharedOffset(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *Sub[2] = {
       G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(1)), 0),
       G.GetImmediateOperand(1, VXFMT_U32)};
-  AddVarnexInst(F, VXOP_SUB, Sub, 2)->Dest = T;
+  EmitPlainInst(F, VXOP_SUB, Sub)->Dest = T;
   VarnexOperand *Mad[3] = {
       G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(0)), 0),
       G.GetImmediateOperand(WorkGroupConstantsPerKernel, VXFMT_U32), T};
-  AddVarnexInst(F, VXOP_MAD, Mad, 3)->Dest = T;
+  EmitPlainInst(F, VXOP_MAD, Mad)->Dest = T;
   G.SetValueOperand(
       &I, G.GetArrayElementOperand(enqueueTable(G, 7), T, 0, VXFMT_S32, 1));
 }

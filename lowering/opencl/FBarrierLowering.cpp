@@ -41,10 +41,10 @@ public:
     Arrivals = word(op(VXOP_ADD, {A2, Phase}));
     VarnexOperand *First =
         op(VXOP_EQ, {GetInstanceNumberOperand(G), imm(0)}, VXFMT_U32);
-    AppendVarnexInstOp148(F, First);
+    EmitPlainInst(F, VXOP_IF, First);
     switch (Kind) {
     case FBarrierOp::Join:
-      copyTo(Members, op(VXOP_ADD, {Members, imm(1)}));
+      EmitCopyInst(F, Members, op(VXOP_ADD, {Members, imm(1)}));
       break;
     case FBarrierOp::Leave:
       op(VXOP_SUB, {Members, imm(1)}, 0, Members);
@@ -53,7 +53,7 @@ public:
       op(VXOP_ADD, {Arrivals, imm(1)}, 0, Arrivals);
       break;
     }
-    plain(VXOP_ENDIF);
+    EmitPlainInst(F, VXOP_ENDIF, {});
     if (Kind == FBarrierOp::Join) {
       fence();
       mutex(VXOP_MUTEX_RELEASE);
@@ -68,36 +68,36 @@ public:
     // The last arriver resets the phase's count, flips the phase and
     // releases the waiters.
     VarnexOperand *All = op(VXOP_EQ, {Arrivals, Members}, VXFMT_U32);
-    AppendVarnexInstOp148(F, All);
-    AppendVarnexInstOp148(F, First);
-    copyTo(Arrivals, imm(0));
+    EmitPlainInst(F, VXOP_IF, All);
+    EmitPlainInst(F, VXOP_IF, First);
+    EmitCopyInst(F, Arrivals, imm(0));
     op(VXOP_XOR, {Phase, imm(1)}, 0, Phase);
-    plain(VXOP_ENDIF);
+    EmitPlainInst(F, VXOP_ENDIF, {});
     fence();
     mutex(VXOP_MUTEX_SIGNAL);
     if (Kind == FBarrierOp::Wait)
-      plain(VXOP_BR, End);
-    plain(VXOP_ELSE);
+      EmitPlainInst(F, VXOP_BR, End);
+    EmitPlainInst(F, VXOP_ELSE, {});
     fence();
     mutex(Kind == FBarrierOp::Wait ? VXOP_MUTEX_WAIT : VXOP_MUTEX_RELEASE);
-    plain(VXOP_ENDIF);
+    EmitPlainInst(F, VXOP_ENDIF, {});
     if (Kind != FBarrierOp::Wait)
       return;
 
     // Woken, the slot looks again: it leaves once the count of the phase it
     // arrived in has been reset.
-    plain(VXOP_LABEL, Retry);
+    EmitPlainInst(F, VXOP_LABEL, Retry);
     mutex(VXOP_MUTEX_LOCK);
     fence();
     VarnexOperand *Done = op(VXOP_EQ, {Arrivals, imm(0)}, VXFMT_U32);
-    AppendVarnexInstOp148(F, Done);
+    EmitPlainInst(F, VXOP_IF, Done);
     mutex(VXOP_MUTEX_RELEASE);
-    plain(VXOP_BR, End);
-    plain(VXOP_ELSE);
+    EmitPlainInst(F, VXOP_BR, End);
+    EmitPlainInst(F, VXOP_ELSE, {});
     mutex(VXOP_MUTEX_WAIT);
-    plain(VXOP_ENDIF);
-    plain(VXOP_BR, Retry);
-    plain(VXOP_LABEL, End);
+    EmitPlainInst(F, VXOP_ENDIF, {});
+    EmitPlainInst(F, VXOP_BR, Retry);
+    EmitPlainInst(F, VXOP_LABEL, End);
   }
 
 private:
@@ -110,26 +110,18 @@ private:
   VarnexOperand *label() {
     return G.AllocateRegisterOperand(GRF_Label, VXFMT_U32, 1);
   }
-  VarnexInst *plain(uint32_t Opcode, VarnexOperand *Source = nullptr) {
-    return AppendVarnexInst(F, Opcode, &Source, Source ? 1 : 0);
-  }
-  void fence() { AddVarnexInstNoOperands(F, VXOP_FENCE_GLOBAL); }
-  void mutex(uint32_t Opcode) {
-    plain(Opcode, G.GetImmediateOperand(Mutex, VXFMT_U32));
-  }
-  void copyTo(VarnexOperand *Dest, VarnexOperand *Source) {
-    AppendVarnexInstOp158(F, Source)->Dest = Dest;
+  void fence() { EmitNoOperandInst(F, VXOP_FENCE_GLOBAL); }
+  void mutex(VarnexOpcode Opcode) {
+    EmitPlainInst(F, Opcode, G.GetImmediateOperand(Mutex, VXFMT_U32));
   }
   // Appends the record; its destination is Dest or a new temporary.
-  VarnexOperand *op(uint32_t Opcode,
+  VarnexOperand *op(VarnexOpcode Opcode,
                     std::initializer_list<VarnexOperand *> Sources,
                     uint32_t Format = VXFMT_S32,
                     VarnexOperand *Dest = nullptr) {
     if (!Dest)
       Dest = G.NewTempOperand(Format, 1);
-    AppendVarnexInst(F, Opcode, Sources.begin(),
-                     static_cast<unsigned>(Sources.size()))
-        ->Dest = Dest;
+    EmitPlainInst(F, Opcode, Sources, Dest);
     return Dest;
   }
 

@@ -56,13 +56,11 @@ void emitActualLocalSize(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *Result = G.GetValueOperand(&I, VXFMT_U32);
   VarnexOperand *Dimension =
       G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(0)), 0);
-  auto Emit = [&](uint32_t Opcode, VarnexOperand *Source = nullptr) {
-    VarnexOperand *Sources[1] = {Source};
-    AddVarnexInst(F, Opcode, Sources, Source ? 1 : 0);
+  auto Emit = [&](VarnexOpcode Opcode, VarnexOperand *Source = nullptr) {
+    EmitPlainInst(F, Opcode, makeArrayRef(&Source, Source ? 1 : 0));
   };
   auto Copy = [&](unsigned D) {
-    VarnexOperand *Sources[1] = {G.GetLocalSizeOperand(D)};
-    AddVarnexInst(F, VXOP_MOV, Sources, 1)->Dest = Result;
+    EmitCopyInst(F, Result, G.GetLocalSizeOperand(D));
   };
   Emit(VXOP_SWITCH, Dimension);
   Emit(VXOP_CASE, G.GetImmediateOperand(0, VXFMT_U32));
@@ -84,14 +82,14 @@ void emitWorkItemFence(VarnexGenerator &G, const CallInst &I) {
     return;
   static const struct {
     uint64_t Bit;
-    uint32_t Opcode;
+    VarnexOpcode Opcode;
   } Fences[] = {
       {2, VXOP_FENCE_GLOBAL}, {1, VXOP_FENCE_LOCAL}, {4, VXOP_FENCE_IMAGE}};
   for (const auto &Fence : Fences)
     if (Flags & Fence.Bit)
-      AddVarnexInstNoOperands(G.getCurrentVarnexFunction(), Fence.Opcode,
-                              static_cast<uint32_t>(Order),
-                              static_cast<uint32_t>(Scope));
+      EmitNoOperandInst(G.getCurrentVarnexFunction(), Fence.Opcode,
+                        static_cast<uint32_t>(Order),
+                        static_cast<uint32_t>(Scope));
 }
 
 // Whether the mangled name's last parameter code is an unsigned integer.

@@ -36,17 +36,8 @@ VarnexFunction *sink(VarnexGenerator &G) {
   return G.getCurrentVarnexFunction();
 }
 
-VarnexInst *append(VarnexGenerator &G, uint32_t Opcode,
-                   std::initializer_list<VarnexOperand *> Sources,
-                   VarnexOperand *Dest = nullptr) {
-  VarnexInst *I = AppendVarnexInst(sink(G), Opcode, Sources.begin(),
-                                   static_cast<unsigned>(Sources.size()));
-  I->Dest = Dest;
-  return I;
-}
-
 void copyTo(VarnexGenerator &G, VarnexOperand *Dest, VarnexOperand *Source) {
-  AppendVarnexInstOp158(sink(G), Source)->Dest = Dest;
+  EmitPlainInst(sink(G), VXOP_MOV, Source)->Dest = Dest;
 }
 
 VarnexOperand *temp(VarnexGenerator &G, uint32_t Format = VXFMT_U32,
@@ -58,7 +49,7 @@ VarnexOperand *word(VarnexGenerator &G, VarnexOperand *Op, unsigned C) {
   return G.GetComponentOperand(Op, C);
 }
 
-void endIf(VarnexGenerator &G) { append(G, VXOP_ENDIF, {}); }
+void endIf(VarnexGenerator &G) { EmitPlainInst(sink(G), VXOP_ENDIF, {}); }
 
 // One of the two collective areas: its phase, shared-register index and the
 // components of one entry.
@@ -97,12 +88,12 @@ struct Entry {
 // The entry of the current phase of the area.
 Entry phaseEntry(VarnexGenerator &G, const Area &A, uint32_t Format) {
   VarnexOperand *Index = temp(G);
-  append(G, VXOP_MUL, {imm(G, A.Width), A.Phase}, Index);
+  EmitPlainInst(sink(G), VXOP_MUL, {imm(G, A.Width), A.Phase}, Index);
   return {areaWord(G, A, Index, 0, Format), areaWord(G, A, Index, 1, Format)};
 }
 
 void flipPhase(VarnexGenerator &G, const Area &A) {
-  append(G, VXOP_SELECT, {A.Phase, imm(G, 0), imm(G, 1)}, A.Phase);
+  EmitPlainInst(sink(G), VXOP_SELECT, {A.Phase, imm(G, 0), imm(G, 1)}, A.Phase);
 }
 
 bool isWide(const VarnexOperand *V) { return V->ComponentCount >= 2; }
@@ -116,11 +107,11 @@ bool isLargeWorkGroup(VarnexGenerator &G, const CallInst &I) {
 } // namespace
 
 void llvm::EmitMutexLock(VarnexGenerator &G, uint32_t Lock) {
-  append(G, VXOP_MUTEX_LOCK, {imm(G, Lock)});
+  EmitPlainInst(sink(G), VXOP_MUTEX_LOCK, {imm(G, Lock)});
 }
 
 void llvm::EmitMutexRelease(VarnexGenerator &G, uint32_t Lock) {
-  append(G, VXOP_MUTEX_RELEASE, {imm(G, Lock)});
+  EmitPlainInst(sink(G), VXOP_MUTEX_RELEASE, {imm(G, Lock)});
 }
 
 VarnexOperand *llvm::GetInstanceNumberOperand(VarnexGenerator &G) {
@@ -141,11 +132,11 @@ VarnexOperand *llvm::GetSlotsPerWorkGroupOperand(VarnexGenerator &G) {
   }
   if (G.getTargetMachine()->getOptions().EnableCoefficientUpdate) {
     VarnexOperand *T = temp(G);
-    append(G, VXOP_MUL, {G.GetLocalSizeOperand(0), G.GetLocalSizeOperand(1)},
-           T);
-    append(G, VXOP_MUL, {T, G.GetLocalSizeOperand(2)}, T);
-    append(G, VXOP_ADD, {T, imm(G, 31)}, T);
-    append(G, VXOP_DIV, {T, imm(G, 32)}, T);
+    EmitPlainInst(sink(G), VXOP_MUL,
+                  {G.GetLocalSizeOperand(0), G.GetLocalSizeOperand(1)}, T);
+    EmitPlainInst(sink(G), VXOP_MUL, {T, G.GetLocalSizeOperand(2)}, T);
+    EmitPlainInst(sink(G), VXOP_ADD, {T, imm(G, 31)}, T);
+    EmitPlainInst(sink(G), VXOP_DIV, {T, imm(G, 32)}, T);
     return T;
   }
   return G.workGroupConstant(CL_WGCONST_ENQUEUED_SLOTS_PER_WG);
@@ -159,9 +150,9 @@ void llvm::EmitCoefficientBarrier(VarnexGenerator &G) {
     return;
   }
   VarnexOperand *Slots = GetSlotsPerWorkGroupOperand(G);
-  append(G, VXOP_BARRIER_COEFF, {Shared, Slots});
-  append(G, VXOP_SELECT, {Temp, imm(G, 0), imm(G, Shared->ComponentCount / 2)},
-         Temp);
+  EmitPlainInst(sink(G), VXOP_BARRIER_COEFF, {Shared, Slots});
+  EmitPlainInst(sink(G), VXOP_SELECT,
+                {Temp, imm(G, 0), imm(G, Shared->ComponentCount / 2)}, Temp);
 }
 
 void llvm::EmitBarrier(VarnexGenerator &G) {
@@ -169,13 +160,13 @@ void llvm::EmitBarrier(VarnexGenerator &G) {
   G.getComputeInfo()->GetRequiredWGSize(G.getCurrentKernel(), X, Y, Z);
   uint64_t N = uint64_t(X) * Y * Z;
   if (N == 0) {
-    AppendVarnexInstOp148(sink(G), G.workGroupConstant(20));
+    EmitPlainInst(sink(G), VXOP_IF, G.workGroupConstant(20));
     EmitCoefficientBarrier(G);
-    append(G, VXOP_ELSE, {});
-    AddVarnexInstNoOperands(sink(G), VXOP_FENCE_GLOBAL);
+    EmitPlainInst(sink(G), VXOP_ELSE, {});
+    EmitNoOperandInst(sink(G), VXOP_FENCE_GLOBAL);
     endIf(G);
   } else if (N <= 32) {
-    AddVarnexInstNoOperands(sink(G), VXOP_FENCE_GLOBAL);
+    EmitNoOperandInst(sink(G), VXOP_FENCE_GLOBAL);
   } else {
     EmitCoefficientBarrier(G);
   }
@@ -195,9 +186,9 @@ void llvm::EmitWorkGroupAllAny(VarnexGenerator &G, const CallInst &I) {
   bool Any = Name.size() > 12 && Name[12] == 'n';
   copyTo(G, Flag, imm(G, Any ? 0 : 1));
   EmitBarrier(G);
-  AppendVarnexInstOp148(sink(G), Predicate);
+  EmitPlainInst(sink(G), VXOP_IF, Predicate);
   if (!Any)
-    append(G, VXOP_ELSE, {});
+    EmitPlainInst(sink(G), VXOP_ELSE, {});
   copyTo(G, Flag, imm(G, Any ? 1 : 0));
   endIf(G);
   EmitBarrier(G);
@@ -222,13 +213,13 @@ void llvm::EmitWorkGroupBroadcast(VarnexGenerator &G, const CallInst &I) {
     VarnexOperand *Coordinate =
         word(G, G.GetValueOperand(I.getArgOperand(D + 1)), 0);
     VarnexOperand *T = temp(G);
-    append(G, VXOP_EQ, {Id, Coordinate}, T);
+    EmitPlainInst(sink(G), VXOP_EQ, {Id, Coordinate}, T);
     if (Match)
-      append(G, VXOP_AND, {Match, T}, Match);
+      EmitPlainInst(sink(G), VXOP_AND, {Match, T}, Match);
     else
       Match = T;
   }
-  AppendVarnexInstOp148(sink(G), Match);
+  EmitPlainInst(sink(G), VXOP_IF, Match);
   copyTo(G, E.Low, word(G, Value, 0));
   if (isWide(Result))
     copyTo(G, E.High, word(G, Value, 1));
@@ -251,9 +242,9 @@ void llvm::EmitWorkGroupReduce(VarnexGenerator &G, const CallInst &I,
   VarnexOperand *Result = G.GetValueOperand(&I, VXFMT_UNTYPED, Sign);
   bool Float = I.getType()->isFloatingPointTy();
   bool Large = isLargeWorkGroup(G, I);
-  static const uint32_t Updates[] = {VXOP_LATOMIC_ADD, VXOP_LATOMIC_MIN,
-                                     VXOP_LATOMIC_MAX};
-  uint32_t Update = Updates[Operation];
+  static const VarnexOpcode Updates[] = {VXOP_LATOMIC_ADD, VXOP_LATOMIC_MIN,
+                                         VXOP_LATOMIC_MAX};
+  VarnexOpcode Update = Updates[Operation];
   uint32_t Identity;
   if (Float)
     Identity = Operation == 0 ? 0 : 0x7FC00000u;
@@ -283,12 +274,12 @@ void llvm::EmitWorkGroupReduce(VarnexGenerator &G, const CallInst &I,
     if (Float && Operation != 0) {
       // A NaN compares unequal to itself and takes no part.
       VarnexOperand *P = temp(G);
-      append(G, VXOP_EQ, {V, V}, P);
-      AppendVarnexInstOp148(sink(G), P);
-      append(G, Update, {E.Low, V}, Old);
+      EmitPlainInst(sink(G), VXOP_EQ, {V, V}, P);
+      EmitPlainInst(sink(G), VXOP_IF, P);
+      EmitPlainInst(sink(G), Update, {E.Low, V}, Old);
       endIf(G);
     } else {
-      append(G, Update, {E.Low, V}, Old);
+      EmitPlainInst(sink(G), Update, {E.Low, V}, Old);
     }
     Release();
     EmitBarrier(G);
@@ -304,32 +295,32 @@ void llvm::EmitWorkGroupReduce(VarnexGenerator &G, const CallInst &I,
     EmitBarrier(G);
     Lock();
     VarnexOperand *Old = temp(G);
-    append(G, VXOP_LATOMIC_ADD, {U32(E.Low), U32(VLo)}, Old);
+    EmitPlainInst(sink(G), VXOP_LATOMIC_ADD, {U32(E.Low), U32(VLo)}, Old);
     VarnexOperand *SumCarry = temp(G, VXFMT_U32, 2);
-    VarnexInst *Carry = append(G, VXOP_ADD_CARRY, {Old, U32(VLo)});
+    VarnexInst *Carry = EmitPlainInst(sink(G), VXOP_ADD_CARRY, {Old, U32(VLo)});
     Carry->Dest = word(G, SumCarry, 0);
     Carry->Dest2 = word(G, SumCarry, 1);
     VarnexOperand *H = temp(G, VHi->Format);
-    append(G, VXOP_ADD,
-           {G.RetypeOperand(word(G, SumCarry, 1), VHi->Format), VHi}, H);
-    append(G, VXOP_LATOMIC_ADD, {E.High, H});
+    EmitPlainInst(sink(G), VXOP_ADD,
+                  {G.RetypeOperand(word(G, SumCarry, 1), VHi->Format), VHi}, H);
+    EmitPlainInst(sink(G), VXOP_LATOMIC_ADD, {E.High, H});
     Release();
   } else {
     copyTo(G, U32(E.High), imm(G, Identity));
     copyTo(G, U32(E.Low), imm(G, Operation == 1 ? 0xFFFFFFFFu : 0));
     EmitBarrier(G);
     Lock();
-    append(G, Update, {E.High, VHi}, temp(G, VHi->Format));
+    EmitPlainInst(sink(G), Update, {E.High, VHi}, temp(G, VHi->Format));
     Release();
     EmitBarrier(G);
     // Once the high words agree the low words order as unsigned numbers,
     // whatever the sign of the high word.
     Lock();
     VarnexOperand *P = temp(G);
-    append(G, VXOP_EQ, {E.High, VHi}, P);
-    AppendVarnexInstOp148(sink(G), P);
-    append(G, Update, {U32(E.Low), U32(VLo)}, temp(G));
-    append(G, VXOP_ELSE, {});
+    EmitPlainInst(sink(G), VXOP_EQ, {E.High, VHi}, P);
+    EmitPlainInst(sink(G), VXOP_IF, P);
+    EmitPlainInst(sink(G), Update, {U32(E.Low), U32(VLo)}, temp(G));
+    EmitPlainInst(sink(G), VXOP_ELSE, {});
     endIf(G);
     Release();
   }
@@ -339,19 +330,21 @@ void llvm::EmitWorkGroupReduce(VarnexGenerator &G, const CallInst &I,
   flipPhase(G, A);
 }
 
-void llvm::EmitCombine64(VarnexGenerator &G, uint32_t Kind, VarnexOperand *DLo,
-                         VarnexOperand *DHi, VarnexOperand *ALo,
-                         VarnexOperand *AHi, VarnexOperand *BLo,
-                         VarnexOperand *BHi) {
+void llvm::EmitCombine64(VarnexGenerator &G, VarnexOpcode Kind,
+                         VarnexOperand *DLo, VarnexOperand *DHi,
+                         VarnexOperand *ALo, VarnexOperand *AHi,
+                         VarnexOperand *BLo, VarnexOperand *BHi) {
   if (Kind == VXOP_MIN || Kind == VXOP_MAX) {
     VarnexOperand *T = temp(G, ALo->Format);
-    append(G, VXOP_LT64, {ALo, AHi, BLo, BHi}, T);
+    EmitPlainInst(sink(G), VXOP_LT64, {ALo, AHi, BLo, BHi}, T);
     bool Min = Kind == VXOP_MIN;
-    append(G, VXOP_SELECT, {T, Min ? ALo : BLo, Min ? BLo : ALo}, DLo);
-    append(G, VXOP_SELECT, {T, Min ? AHi : BHi, Min ? BHi : AHi}, DHi);
+    EmitPlainInst(sink(G), VXOP_SELECT, {T, Min ? ALo : BLo, Min ? BLo : ALo},
+                  DLo);
+    EmitPlainInst(sink(G), VXOP_SELECT, {T, Min ? AHi : BHi, Min ? BHi : AHi},
+                  DHi);
     return;
   }
-  VarnexInst *I = append(G, VXOP_ADD64, {ALo, AHi, BLo, BHi}, DLo);
+  VarnexInst *I = EmitPlainInst(sink(G), VXOP_ADD64, {ALo, AHi, BLo, BHi}, DLo);
   I->Dest2 = DHi;
 }
 
@@ -366,8 +359,8 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
   VarnexOperand *Result = G.GetValueOperand(&I, VXFMT_UNTYPED, Sign);
   bool Float = I.getType()->isFloatingPointTy();
   bool Wide = isWide(V);
-  static const uint32_t Kinds[] = {VXOP_ADD, VXOP_MIN, VXOP_MAX};
-  uint32_t K = Kinds[Operation];
+  static const VarnexOpcode Kinds[] = {VXOP_ADD, VXOP_MIN, VXOP_MAX};
+  VarnexOpcode K = Kinds[Operation];
   uint32_t High, Low;
   if (Operation == 0)
     High = 0;
@@ -387,25 +380,26 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
   // 64-bit entry takes two words.
   uint32_t Width = Wide ? 2 : 1;
   VarnexOperand *Off = temp(G);
-  append(G, VXOP_MUL, {imm(G, A.Width / Width), A.Phase}, Off);
+  EmitPlainInst(sink(G), VXOP_MUL, {imm(G, A.Width / Width), A.Phase}, Off);
   auto LocalId = [&](unsigned D) {
     VarnexOperand *Id = G.workItemInput(D);
     return Id ? Id : imm(G, 0);
   };
   VarnexOperand *Flat = temp(G);
-  append(G, VXOP_MUL, {G.GetLocalSizeOperand(1), LocalId(2)}, Flat);
-  append(G, VXOP_ADD, {LocalId(1), Flat}, Flat);
-  append(G, VXOP_MUL, {G.GetLocalSizeOperand(0), Flat}, Flat);
-  append(G, VXOP_ADD, {LocalId(0), Flat}, Flat);
+  EmitPlainInst(sink(G), VXOP_MUL, {G.GetLocalSizeOperand(1), LocalId(2)},
+                Flat);
+  EmitPlainInst(sink(G), VXOP_ADD, {LocalId(1), Flat}, Flat);
+  EmitPlainInst(sink(G), VXOP_MUL, {G.GetLocalSizeOperand(0), Flat}, Flat);
+  EmitPlainInst(sink(G), VXOP_ADD, {LocalId(0), Flat}, Flat);
   VarnexOperand *FlatF = temp(G, VXFMT_F32), *SlotSize = temp(G, VXFMT_F32);
   copyTo(G, FlatF, Flat);
   copyTo(G, SlotSize, imm(G, 32));
   VarnexOperand *QuotientF = temp(G, VXFMT_F32);
-  append(G, VXOP_DIV, {FlatF, SlotSize}, QuotientF);
+  EmitPlainInst(sink(G), VXOP_DIV, {FlatF, SlotSize}, QuotientF);
   VarnexOperand *Slot = temp(G);
   copyTo(G, Slot, QuotientF);
   VarnexOperand *EntryIndex = temp(G);
-  append(G, VXOP_ADD, {Slot, Off}, EntryIndex);
+  EmitPlainInst(sink(G), VXOP_ADD, {Slot, Off}, EntryIndex);
 
   auto SlotEntry = [&](VarnexOperand *Index) {
     return Entry{areaWord(G, A, Index, 0, V->Format, Width),
@@ -420,7 +414,7 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
   } else {
     copyTo(G, G.RetypeOperand(Mine.Low, VXFMT_U32), imm(G, High));
   }
-  AddVarnexInstNoOperands(sink(G), VXOP_FENCE_GLOBAL);
+  EmitNoOperandInst(sink(G), VXOP_FENCE_GLOBAL);
 
   VarnexOperand *ResLo = word(G, Result, 0);
   VarnexOperand *ResHi = Wide ? word(G, Result, 1) : nullptr;
@@ -431,7 +425,7 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
     if (Wide)
       EmitCombine64(G, K, DLo, DHi, ALo, AHi, BLo, BHi);
     else
-      append(G, K, {ALo, BLo}, DLo);
+      EmitPlainInst(sink(G), K, {ALo, BLo}, DLo);
   };
 
   // Within the slot the instances take their turn one after the other.
@@ -440,10 +434,10 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
   VarnexOperand *Loop = G.AllocateRegisterOperand(GRF_Label, VXFMT_S32, 1);
   VarnexOperand *Limit = temp(G, VXFMT_S32);
   copyTo(G, Limit, imm(G, 32, VXFMT_S32));
-  append(G, VXOP_LABEL, {Loop});
+  EmitPlainInst(sink(G), VXOP_LABEL, Loop);
   VarnexOperand *P = temp(G);
-  append(G, VXOP_EQ, {Counter, GetInstanceNumberOperand(G)}, P);
-  AppendVarnexInstOp148(sink(G), P);
+  EmitPlainInst(sink(G), VXOP_EQ, {Counter, GetInstanceNumberOperand(G)}, P);
+  EmitPlainInst(sink(G), VXOP_IF, P);
   VarnexOperand *T = temp(G, V->Format, Wide ? 2 : 1);
   VarnexOperand *TLo = word(G, T, 0), *THi = Wide ? word(G, T, 1) : nullptr;
   auto CopyPair = [&](VarnexOperand *DLo, VarnexOperand *DHi,
@@ -461,13 +455,13 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
     Combine(TLo, THi, Mine.Low, Mine.High, VLo, VHi);
     CopyPair(Mine.Low, Mine.High, TLo, THi);
   }
-  AddVarnexInstNoOperands(sink(G), VXOP_FENCE_GLOBAL);
+  EmitNoOperandInst(sink(G), VXOP_FENCE_GLOBAL);
   endIf(G);
   VarnexOperand *More = temp(G);
-  append(G, VXOP_LT, {Counter, Limit}, More);
-  AppendVarnexInstOp148(sink(G), More);
-  append(G, VXOP_ADD, {Counter, imm(G, 1)}, Counter);
-  append(G, VXOP_BR, {Loop});
+  EmitPlainInst(sink(G), VXOP_LT, {Counter, Limit}, More);
+  EmitPlainInst(sink(G), VXOP_IF, More);
+  EmitPlainInst(sink(G), VXOP_ADD, {Counter, imm(G, 1)}, Counter);
+  EmitPlainInst(sink(G), VXOP_BR, Loop);
   endIf(G);
 
   EmitBarrier(G);
@@ -477,21 +471,21 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
   copyTo(G, J, imm(G, 0));
   VarnexOperand *Loop2 = G.AllocateRegisterOperand(GRF_Label, VXFMT_S32, 1);
   VarnexOperand *Slots = GetSlotsPerWorkGroupOperand(G);
-  append(G, VXOP_LABEL, {Loop2});
+  EmitPlainInst(sink(G), VXOP_LABEL, Loop2);
   VarnexOperand *Index2 = temp(G);
   copyTo(G, Index2, J);
-  append(G, VXOP_ADD, {Index2, Off}, Index2);
+  EmitPlainInst(sink(G), VXOP_ADD, {Index2, Off}, Index2);
   Entry Other = SlotEntry(Index2);
   VarnexOperand *Before = temp(G);
-  append(G, VXOP_LT, {J, Slot}, Before);
-  AppendVarnexInstOp148(sink(G), Before);
+  EmitPlainInst(sink(G), VXOP_LT, {J, Slot}, Before);
+  EmitPlainInst(sink(G), VXOP_IF, Before);
   Combine(ResLo, ResHi, ResLo, ResHi, Other.Low, Other.High);
   endIf(G);
   VarnexOperand *More2 = temp(G);
-  append(G, VXOP_LT, {J, Slots}, More2);
-  AppendVarnexInstOp148(sink(G), More2);
-  append(G, VXOP_ADD, {J, imm(G, 1)}, J);
-  append(G, VXOP_BR, {Loop2});
+  EmitPlainInst(sink(G), VXOP_LT, {J, Slots}, More2);
+  EmitPlainInst(sink(G), VXOP_IF, More2);
+  EmitPlainInst(sink(G), VXOP_ADD, {J, imm(G, 1)}, J);
+  EmitPlainInst(sink(G), VXOP_BR, Loop2);
   endIf(G);
 
   flipPhase(G, A);

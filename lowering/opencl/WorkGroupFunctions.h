@@ -9,6 +9,8 @@
 #ifndef VX_LOWERING_OPENCL_WORKGROUPFUNCTIONS_H
 #define VX_LOWERING_OPENCL_WORKGROUPFUNCTIONS_H
 
+#include "VarnexABI.h"
+
 #include <cstdint>
 
 struct VarnexOperand;
@@ -34,8 +36,8 @@ void EmitWorkGroupReduce(VarnexGenerator &G, const CallInst &I,
                          unsigned Operation, bool Signed);
 void EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
                        unsigned Operation, bool Signed, bool Inclusive);
-// Kind 24 min, 25 max, anything else add, of the word pairs a and b.
-void EmitCombine64(VarnexGenerator &G, uint32_t Kind, VarnexOperand *DLo,
+// Kind VXOP_MIN, VXOP_MAX, anything else add, of the word pairs a and b.
+void EmitCombine64(VarnexGenerator &G, VarnexOpcode Kind, VarnexOperand *DLo,
                    VarnexOperand *DHi, VarnexOperand *ALo, VarnexOperand *AHi,
                    VarnexOperand *BLo, VarnexOperand *BHi);
 

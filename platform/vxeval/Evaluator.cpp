@@ -1,6 +1,7 @@
 //===- Evaluator.cpp - Runs a Varnex input-instruction stream -------------===//
 
 #include "platform/vxeval/Evaluator.h"
+#include "platform/vxeval/Half.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -47,39 +48,6 @@ uint32_t floatToBits(float F) {
   uint32_t B;
   std::memcpy(&B, &F, 4);
   return B;
-}
-
-float halfToFloat(uint16_t H) {
-  uint32_t Sign = (H & 0x8000u) << 16, Exp = (H >> 10) & 0x1F, Mant = H & 0x3FF;
-  if (Exp == 0)
-    return bitsToFloat(Sign) +
-           (Sign ? -1.0f : 1.0f) * std::ldexp(float(Mant), -24);
-  if (Exp == 31)
-    return bitsToFloat(Sign | 0x7F800000u | (Mant << 13));
-  return bitsToFloat(Sign | ((Exp + 112) << 23) | (Mant << 13));
-}
-
-uint16_t floatToHalf(float F) {
-  uint32_t B = floatToBits(F);
-  uint16_t Sign = (B >> 16) & 0x8000;
-  if (std::isnan(F))
-    return Sign | 0x7E00;
-  float A = std::fabs(F);
-  if (A >= 65520.0f)
-    return Sign | 0x7C00;
-  if (A < std::ldexp(1.0f, -14)) {
-    // Denormal halves are multiples of 2^-24; rint rounds to nearest even.
-    return Sign | static_cast<uint16_t>(std::nearbyint(A * 16777216.0f));
-  }
-  int E;
-  float M = std::frexp(A, &E); // A = M * 2^E, M in [0.5, 1)
-  float Scaled = std::nearbyint(std::ldexp(M, 11));
-  if (Scaled >= 2048.0f) {
-    Scaled /= 2;
-    ++E;
-  }
-  uint32_t Mant = static_cast<uint32_t>(Scaled) - 1024;
-  return Sign | static_cast<uint16_t>(((E + 14) << 10) | Mant);
 }
 
 // A value read in its format: integers extended to 64 bits, floats wide.
@@ -193,6 +161,53 @@ uint32_t convert(uint32_t Bits, uint32_t From, uint32_t To, bool Nearest,
       I = formatMax(To);
   }
   return encodeInt(I, To);
+}
+
+// The integer fields of pack and unpack (platform/zrc/README.md): the code
+// says their width and sign; k = 32 / width of them make a word, field j
+// from bit j * width upward.
+struct PackedFields {
+  uint32_t Code;
+  unsigned Width;
+  bool Signed;
+};
+const PackedFields PackedFieldCodes[] = {{0, 8, false},  {1, 8, true},
+                                         {3, 16, false}, {4, 16, true},
+                                         {6, 32, false}, {7, 32, true}};
+
+const PackedFields *packedFields(uint32_t Code) {
+  for (const PackedFields &P : PackedFieldCodes)
+    if (P.Code == Code)
+      return &P;
+  return nullptr;
+}
+
+// Field J of a word as a float, rounded to nearest even.
+float unpackField(uint32_t Word, const PackedFields &P, unsigned J) {
+  uint64_t Mask = (uint64_t(1) << P.Width) - 1;
+  uint64_t F = (uint64_t(Word) >> (J * P.Width)) & Mask;
+  int64_t V = int64_t(F);
+  if (P.Signed && (F >> (P.Width - 1)))
+    V -= int64_t(1) << P.Width;
+  int Saved = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  volatile int64_t In = V;
+  volatile float R = static_cast<float>(In);
+  std::fesetround(Saved);
+  return R;
+}
+
+// A float as a field: rounded to nearest even, saturated, NaN giving 0.
+uint32_t packField(float X, const PackedFields &P) {
+  if (std::isnan(X))
+    return 0;
+  double Lo = P.Signed ? -std::ldexp(1.0, int(P.Width) - 1) : 0.0;
+  double Hi = P.Signed ? std::ldexp(1.0, int(P.Width) - 1) - 1
+                       : std::ldexp(1.0, int(P.Width)) - 1;
+  double R = std::nearbyint(double(X));
+  R = R < Lo ? Lo : R > Hi ? Hi : R;
+  uint64_t Mask = (uint64_t(1) << P.Width) - 1;
+  return uint32_t(uint64_t(int64_t(R)) & Mask);
 }
 
 uint64_t pair(uint32_t Lo, uint32_t Hi) { return (uint64_t(Hi) << 32) | Lo; }
@@ -773,6 +788,25 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     // Code 14 packs into a half: its 16-bit pattern, whatever the
     // destination's format, rounded to nearest even.
     uint32_t Code = readSource(S[1], 0);
+    if (const PackedFields *P = packedFields(Code)) {
+      if (readSource(S[2], 0) != 0) {
+        Error = "no semantics for opcode 168 with normalisation";
+        return false;
+      }
+      // Destination component W packs floats W * k to W * k + k - 1.
+      unsigned K = 32 / P->Width;
+      Lanes([&](unsigned L) {
+        if (L >= 4 / K)
+          return;
+        uint32_t Word = 0;
+        for (unsigned J = 0; J < K; ++J) {
+          Value V = decode(readSource(S[0], L * K + J), S[0].Format);
+          Word |= packField(float(V.F), *P) << (J * P->Width);
+        }
+        writeDest(I.Dest, L, Word);
+      });
+      return true;
+    }
     if (Code != 14) {
       Error = "no semantics for opcode 168 with code " + std::to_string(Code);
       return false;
@@ -927,7 +961,9 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       } else {
         for (unsigned B = 0; B < Bytes; ++B)
           W |= uint32_t(loadByte(At + B)) << (8 * B);
-        W = encodeInt(decode(W, I.Dest.Format).I, I.Dest.Format);
+        // A half stays its bit pattern; integers are extended.
+        if (!decode(W, I.Dest.Format).IsFloat)
+          W = encodeInt(decode(W, I.Dest.Format).I, I.Dest.Format);
       }
       set(I.Dest.RegisterType, I.Dest.Register + C / 4, C % 4, W,
           I.Dest.Qualifier);
@@ -1239,9 +1275,24 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     });
     return true;
   case VXOP_UNPACK: {
-    // Code 14 reads the low 16 bits as a half; other packed formats have no
-    // semantics here.
+    // Code 14 reads the low 16 bits as a half; the integer field codes are
+    // those of the stand-in's README; others have no semantics here.
     uint32_t Code = readSource(S[1], 0);
+    if (const PackedFields *P = packedFields(Code)) {
+      if (readSource(S[2], 0) != 0) {
+        Error = "no semantics for opcode 166 with normalisation";
+        return false;
+      }
+      // The word is source 0's first component; component J gets field J.
+      uint32_t Word = readSource(S[0], 0);
+      unsigned K = 32 / P->Width;
+      Lanes([&](unsigned L) {
+        if (L < K)
+          writeDest(I.Dest, L,
+                    encodeFloat(unpackField(Word, *P, L), I.Dest.Format));
+      });
+      return true;
+    }
     if (Code != 14) {
       Error = "no semantics for opcode 166 with code " + std::to_string(Code);
       return false;

@@ -1,6 +1,7 @@
 //===- RunFile.cpp - The launch a kernel run file describes ---------------===//
 
 #include "platform/vxeval/RunFile.h"
+#include "platform/vxeval/Half.h"
 
 #include <cerrno>
 #include <cmath>
@@ -29,9 +30,26 @@ const TypeInfo Types[] = {
     {"long", ElementType::Long, 8, true},
     {"ulong", ElementType::ULong, 8, false},
     {"float", ElementType::Float, 4, true},
+    {"half", ElementType::Half, 2, true},
 };
 
 const TypeInfo &info(ElementType T) { return Types[unsigned(T)]; }
+
+// The element bits of a float value: a float's own, or the half nearest.
+uint64_t floatAs(ElementType T, float F) {
+  if (T == ElementType::Half)
+    return vxeval::floatToHalf(F);
+  uint32_t B;
+  std::memcpy(&B, &F, 4);
+  return B;
+}
+
+float asFloat(uint64_t Bits) {
+  float F;
+  uint32_t B32 = uint32_t(Bits);
+  std::memcpy(&F, &B32, 4);
+  return F;
+}
 
 // Sizes and counts beyond this are a mistake in the file, not a launch.
 constexpr uint64_t MaxElements = uint64_t(1) << 26;
@@ -89,15 +107,13 @@ bool Parser::unsignedInt(const std::string &Word, uint64_t &V, uint64_t Max) {
 // One value of type T as the bits of its element.
 bool Parser::element(const std::string &Word, ElementType T, uint64_t &Bits) {
   const TypeInfo &I = info(T);
-  if (T == ElementType::Float) {
+  if (T == ElementType::Float || T == ElementType::Half) {
     errno = 0;
     char *End = nullptr;
     float F = std::strtof(Word.c_str(), &End);
     if (Word.empty() || *End)
       return fail("'" + Word + "' is not a float");
-    uint32_t B;
-    std::memcpy(&B, &F, 4);
-    Bits = B;
+    Bits = floatAs(T, F);
     return true;
   }
   if (T == ElementType::ULong)
@@ -137,17 +153,11 @@ void putElement(std::vector<uint8_t> &Bytes, uint64_t At, unsigned Size,
     Bytes[At * Size + B] = uint8_t(Bits >> (8 * B));
 }
 
-uint64_t floatBits(float F) {
-  uint32_t B;
-  std::memcpy(&B, &F, 4);
-  return B;
-}
-
 bool Parser::initialise(const std::vector<std::string> &W, size_t At,
                         ElementType T, uint64_t Count,
                         std::vector<uint8_t> &Bytes) {
   const TypeInfo &I = info(T);
-  bool IsFloat = T == ElementType::Float;
+  bool IsFloat = T == ElementType::Float || T == ElementType::Half;
   Bytes.assign(Count * I.Bytes, 0);
   if (At >= W.size())
     return fail("buffer needs an initialiser");
@@ -183,15 +193,14 @@ bool Parser::initialise(const std::vector<std::string> &W, size_t At,
     if (!Expect(2))
       return false;
     if (IsFloat) {
+      // Computed in float, then rounded to the element.
       uint64_t S, D;
-      if (!element(W[At + 1], T, S) || !element(W[At + 2], T, D))
+      if (!element(W[At + 1], ElementType::Float, S) ||
+          !element(W[At + 2], ElementType::Float, D))
         return false;
-      float Start, Step;
-      uint32_t S32 = uint32_t(S), D32 = uint32_t(D);
-      std::memcpy(&Start, &S32, 4);
-      std::memcpy(&Step, &D32, 4);
+      float Start = asFloat(S), Step = asFloat(D);
       for (uint64_t K = 0; K < Count; ++K)
-        putElement(Bytes, K, 4, floatBits(Start + float(K) * Step));
+        putElement(Bytes, K, I.Bytes, floatAs(T, Start + float(K) * Step));
       return true;
     }
     int64_t Start, Step;
@@ -217,16 +226,14 @@ bool Parser::initialise(const std::vector<std::string> &W, size_t At,
     };
     if (IsFloat) {
       uint64_t LoBits, HiBits;
-      if (!element(W[At + 2], T, LoBits) || !element(W[At + 3], T, HiBits))
+      if (!element(W[At + 2], ElementType::Float, LoBits) ||
+          !element(W[At + 3], ElementType::Float, HiBits))
         return false;
-      float Lo, Hi;
-      uint32_t L32 = uint32_t(LoBits), H32 = uint32_t(HiBits);
-      std::memcpy(&Lo, &L32, 4);
-      std::memcpy(&Hi, &H32, 4);
+      float Lo = asFloat(LoBits), Hi = asFloat(HiBits);
       for (uint64_t K = 0; K < Count; ++K) {
         uint32_t V = Next();
-        putElement(Bytes, K, 4,
-                   floatBits(Lo + (Hi - Lo) * float(V >> 8) / 16777216.0f));
+        putElement(Bytes, K, I.Bytes,
+                   floatAs(T, Lo + (Hi - Lo) * float(V >> 8) / 16777216.0f));
       }
       return true;
     }
@@ -414,10 +421,10 @@ std::string vxeval::printBuffers(const RunFile &Run) {
       uint64_t Bits = 0;
       for (unsigned B = 0; B < T.Bytes; ++B)
         Bits |= uint64_t(Bytes[K * T.Bytes + B]) << (8 * B);
-      if (T.Type == ElementType::Float) {
-        float F;
-        uint32_t B32 = uint32_t(Bits);
-        std::memcpy(&F, &B32, 4);
+      if (T.Type == ElementType::Float || T.Type == ElementType::Half) {
+        float F = T.Type == ElementType::Half
+                      ? vxeval::halfToFloat(uint16_t(Bits))
+                      : asFloat(Bits);
         std::snprintf(Buf, sizeof(Buf), "%a\n", double(F));
       } else if (T.Signed) {
         unsigned Shift = 64 - 8 * T.Bytes;

@@ -38,7 +38,8 @@ enum class ElementType {
   UInt,
   Long,
   ULong,
-  Float
+  Float,
+  Half // 16-bit float; values are written as floats and rounded to half
 };
 
 struct RunFile {

@@ -204,6 +204,69 @@ Value *saturate(IRBuilder<> &B, Value *Wide, Type *T, bool Signed) {
   return B.CreateTrunc(Wide, T);
 }
 
+// The pack and unpack of the stand-in's semantics (platform/zrc/README.md):
+// fields of Width bits, field j from bit j * Width upward, converted to and
+// from float rounding to nearest even; packing saturates and takes NaN to
+// 0. The width is an operand, so the arithmetic is done in 64 bits, where
+// no shift by it is out of range.
+Value *unpackModel(IRBuilder<> &B, Value *Word, Value *Width, Type *RT,
+                   bool Signed) {
+  Type *I64 = B.getInt64Ty();
+  Value *W = B.CreateZExt(Width, I64);
+  Value *X = B.CreateZExt(Word, I64);
+  Value *Mask = B.CreateSub(B.CreateShl(B.getInt64(1), W), B.getInt64(1));
+  Value *Up = B.CreateSub(B.getInt64(64), W);
+  auto *VT = cast<FixedVectorType>(RT);
+  Value *R = UndefValue::get(VT);
+  for (unsigned J = 0; J < VT->getNumElements(); ++J) {
+    Value *F =
+        B.CreateAnd(B.CreateLShr(X, B.CreateMul(W, B.getInt64(J))), Mask);
+    Value *C = Signed ? B.CreateSIToFP(B.CreateAShr(B.CreateShl(F, Up), Up),
+                                       VT->getElementType())
+                      : B.CreateUIToFP(F, VT->getElementType());
+    R = B.CreateInsertElement(R, C, J);
+  }
+  return R;
+}
+
+Value *packModel(IRBuilder<> &B, Value *Floats, Value *Width, Type *RT,
+                 bool Signed) {
+  Type *I64 = B.getInt64Ty();
+  Value *W = B.CreateZExt(Width, I64);
+  Value *Mask = B.CreateSub(B.CreateShl(B.getInt64(1), W), B.getInt64(1));
+  Value *Half = B.CreateShl(B.getInt64(1), B.CreateSub(W, B.getInt64(1)));
+  Value *Hi = Signed ? B.CreateSub(Half, B.getInt64(1)) : Mask;
+  Value *Lo = Signed ? B.CreateNeg(Half) : B.getInt64(0);
+  Value *PerWord = B.CreateUDiv(B.getInt64(32), W);
+  auto *FT = cast<FixedVectorType>(Floats->getType());
+  auto *VT = dyn_cast<FixedVectorType>(RT);
+  unsigned Words = VT ? VT->getNumElements() : 1;
+  SmallVector<Value *, 4> Acc(Words, B.getInt64(0));
+  for (unsigned I = 0; I < FT->getNumElements(); ++I) {
+    Value *X = B.CreateUnaryIntrinsic(Intrinsic::rint,
+                                      B.CreateExtractElement(Floats, I));
+    // fptosi.sat gives 0 for NaN and clamps to 64 bits; then the field.
+    Value *N =
+        B.CreateIntrinsic(Intrinsic::fptosi_sat, {I64, X->getType()}, {X});
+    N = B.CreateSelect(B.CreateICmpSGT(N, Hi), Hi, N);
+    N = B.CreateSelect(B.CreateICmpSLT(N, Lo), Lo, N);
+    N = B.CreateAnd(N, Mask);
+    Value *Word = B.CreateUDiv(B.getInt64(I), PerWord);
+    Value *Shift = B.CreateMul(B.CreateURem(B.getInt64(I), PerWord), W);
+    Value *Bits = B.CreateShl(N, Shift);
+    for (unsigned K = 0; K < Words; ++K)
+      Acc[K] =
+          B.CreateOr(Acc[K], B.CreateSelect(B.CreateICmpEQ(Word, B.getInt64(K)),
+                                            Bits, B.getInt64(0)));
+  }
+  if (!VT)
+    return B.CreateTrunc(Acc[0], RT);
+  Value *R = UndefValue::get(VT);
+  for (unsigned K = 0; K < Words; ++K)
+    R = B.CreateInsertElement(R, B.CreateTrunc(Acc[K], B.getInt32Ty()), K);
+  return R;
+}
+
 // Builds the model of one target intrinsic into NF; false when there is
 // none (its role is not known well enough to model).
 bool buildModel(VxIntrinsic V, Function &NF, const HostFunctions &H) {
@@ -422,6 +485,14 @@ bool buildModel(VxIntrinsic V, Function &NF, const HostFunctions &H) {
     R = B.CreateZExtOrTrunc(Ev, RT);
     break;
   }
+  case zrc_unpacksi:
+  case zrc_unpackui:
+    R = unpackModel(B, A[0], A[1], RT, V == zrc_unpacksi);
+    break;
+  case zrc_packsi:
+  case zrc_packui:
+    R = packModel(B, A[0], A[1], RT, V == zrc_packsi);
+    break;
   case zrc_ptradd: {
     // The offset counts bytes.
     Value *Flat = B.CreateBitCast(
@@ -463,6 +534,15 @@ const BuiltinModel BuiltinModels[] = {
 };
 
 bool buildBuiltinModel(Function &F, const HostFunctions &H) {
+  // The changes between the two forms of a half: the host keeps one form.
+  if ((F.getName().startswith("__GetTrueHalf") ||
+       F.getName().startswith("__GetFakeHalf")) &&
+      F.arg_size() == 1 && F.getReturnType() == F.getArg(0)->getType()) {
+    IRBuilder<> B(BasicBlock::Create(F.getContext(), "entry", &F));
+    B.CreateRet(F.getArg(0));
+    F.setLinkage(GlobalValue::InternalLinkage);
+    return true;
+  }
   const BuiltinModel *Row = nullptr;
   for (const BuiltinModel &B : BuiltinModels)
     if (F.getName() == B.Name)

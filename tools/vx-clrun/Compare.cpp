@@ -1,6 +1,7 @@
 //===- Compare.cpp - Compares two printed launch outputs ------------------===//
 
 #include "Compare.h"
+#include "platform/vxeval/Half.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,13 +85,21 @@ int64_t orderedBits(float F) {
   return B & 0x80000000u ? -int64_t(B & 0x7fffffffu) : int64_t(B);
 }
 
-bool floatsMatch(float E, float A, uint32_t MaxUlps) {
+// The same order for halves (printed exactly as floats).
+int64_t orderedHalfBits(float F) {
+  uint16_t B = vxeval::floatToHalf(F);
+  return B & 0x8000u ? -int64_t(B & 0x7fffu) : int64_t(B);
+}
+
+// Units are those of the element: float's or half's last place.
+bool floatsMatch(float E, float A, uint32_t MaxUlps, bool Half) {
   if (std::isnan(E) || std::isnan(A))
     return std::isnan(E) && std::isnan(A);
-  // The largest finite float is not one unit away from infinity.
+  // The largest finite value is not one unit away from infinity.
   if (std::isinf(E) || std::isinf(A))
     return E == A;
-  int64_t D = orderedBits(E) - orderedBits(A);
+  int64_t D = Half ? orderedHalfBits(E) - orderedHalfBits(A)
+                   : orderedBits(E) - orderedBits(A);
   return (D < 0 ? -D : D) <= int64_t(MaxUlps);
 }
 
@@ -189,7 +198,7 @@ CompareResult vxclrun::compareOutputs(const vxeval::RunFile &Run,
     for (uint64_t K = 0; K < E.Count; ++K) {
       const std::string &EV = E.Values[K], &AV = A.Values[K];
       bool Same;
-      if (T == ElementType::Float) {
+      if (T == ElementType::Float || T == ElementType::Half) {
         float EF, AF;
         if (!parseFloat(EV, EF) || !parseFloat(AV, AF)) {
           Message = "buffer " + std::to_string(Index) + ", element " +
@@ -197,7 +206,7 @@ CompareResult vxclrun::compareOutputs(const vxeval::RunFile &Run,
                     (parseFloat(EV, EF) ? AV : EV) + "'";
           return CompareResult::Error;
         }
-        Same = floatsMatch(EF, AF, MaxUlps);
+        Same = floatsMatch(EF, AF, MaxUlps, T == ElementType::Half);
       } else {
         uint64_t EB, AB;
         if (!parseInteger(EV, Signed, EB) || !parseInteger(AV, Signed, AB)) {

@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "Reference.h"
+#include "platform/vxeval/Half.h"
 
 #include <algorithm>
 #include <climits>
@@ -616,6 +617,37 @@ void padded(RunFile &Run) {
   });
 }
 
+// Halves are held as floats that every operation rounds back to half, as
+// half arithmetic without contraction does.
+float roundHalf(float F) { return vxeval::halfToFloat(vxeval::floatToHalf(F)); }
+
+void halfmath(RunFile &Run) {
+  Buffer<uint16_t> A(Run, 0), B(Run, 1), V(Run, 2), O(Run, 3);
+  Buffer<float> F(Run, 4);
+  uint32_t N = scalar<uint32_t>(Run, 5);
+  auto Read = [](const Buffer<uint16_t> &Buf, uint64_t I) {
+    return vxeval::halfToFloat(Buf.get(I));
+  };
+  auto Write = [](Buffer<uint16_t> &Buf, uint64_t I, float X) {
+    Buf.set(I, vxeval::floatToHalf(X));
+  };
+  forEachBelow(Run.Range, N, [&](uint64_t I) {
+    float X = Read(A, I), Y = Read(B, I);
+    float S = X > Y ? roundHalf(-X * Y) : roundHalf(X + Y);
+    float Acc = 0.0f;
+    for (int K = 0; K < 4; ++K)
+      Acc = roundHalf(Acc + ((K & 1) ? -S : roundHalf(S * float(K))));
+    Write(O, 2 * I, Acc - Y);
+    Write(O, 2 * I + 1, roundHalf(X * S) - X);
+    float W[4];
+    for (unsigned C = 0; C < 4; ++C)
+      W[C] = Read(V, 4 * I + C);
+    for (unsigned C = 0; C < 4; ++C)
+      Write(V, 4 * I + C, roundHalf(W[3 - C] * X) + W[C]);
+    F.set(I, S * 2.0f);
+  });
+}
+
 // An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'
 // __local memory; then the element type's name for the first two.
 struct Kernel {
@@ -671,6 +703,10 @@ const Kernel Kernels[] = {
      {"b int", "b float", "b int", "b float", "b long", "s uint"},
      collectives},
     {"printf_kernel", 1, {"b int", "b float", "b int", "s uint"}, printfKernel},
+    {"halfmath",
+     1,
+     {"b half", "b half", "b half", "b half", "b float", "s uint"},
+     halfmath},
 };
 
 std::string describe(const LaunchArgument &A, ElementType T) {

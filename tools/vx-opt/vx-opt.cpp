@@ -9,6 +9,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "Adapter.h"
+#include "BuiltinClassWriter.h"
 #include "passes/Passes.h"
 
 #include "llvm/Bitcode/BitcodeWriter.h"

@@ -24,9 +24,9 @@
 // RUN: printf 'kernel vadd\nglobal 4\narg 0 scalar uchar 256\n' > %t.8
 // RUN: %not %vxc --run %t.8 %s 2>&1 | FileCheck %s --check-prefix=RANGE
 // RANGE: line 3: '256' does not fit uchar
-// RUN: printf 'kernel vadd\nglobal 4\narg 0 buffer half 4 zero\n' > %t.9
+// RUN: printf 'kernel vadd\nglobal 4\narg 0 buffer double 4 zero\n' > %t.9
 // RUN: %not %vxc --run %t.9 %s 2>&1 | FileCheck %s --check-prefix=TYPE
-// TYPE: unknown element type 'half'
+// TYPE: unknown element type 'double'
 // RUN: %not %vxc --run %t.missing %s 2>&1 | FileCheck %s --check-prefix=NOFILE
 // NOFILE: vxc: cannot read
 //

@@ -19,12 +19,14 @@ __kernel void k(read_only image2d_t a, read_only image2d_t b, write_only image2d
 // Integer coordinates on an image also read with float ones become floats.
 // CHECK: mov.rne(159) [[FC:r[0-9]+]].xy__:f32 <- {{.*}}:s32
 // CHECK-NEXT: sample.lod(85) {{.*}} <- [[FC]].xyxy:f32, [[CS:smp[0-9]+]].xxxx:f32, [[A]].xyzw:f32
-// Without a sampler: integer coordinates and the sampler kept for no value.
+// Without a sampler: integer coordinates and a sampler of the image's own.
 // CHECK-NOT: mov.rne(159)
-// CHECK: sample.lod(85) {{.*}} <- {{.*}}:s32, [[NONE:smp[0-9]+]].xxxx:f32, [[B:img[0-9]+]].xyzw:f32, imm(0x00000000).xxxx:u32, imm(0x00000000).xxxx:u32, imm(0x00000000).xxxx:u32
-// The write converts the colour and stores with the same no-value sampler.
+// CHECK: sample.lod(85) {{.*}} <- {{.*}}:s32, [[OWN:smp[0-9]+]].xxxx:f32, [[B:img[0-9]+]].xyzw:f32, imm(0x00000000).xxxx:u32, imm(0x00000000).xxxx:u32, imm(0x00000000).xxxx:u32
+// The write converts the colour and stores with the sampler kept for no
+// value.
+// CHECK-NOT: [[OWN]]
 // CHECK: pack.colour(173) [[T:r[0-9]+]].xyzw:f32 <- {{.*}}:f32, {{.*}}:u32, imm(0x00000001).xxxx:f32, imm(0x00000001).xxxx:f32
-// CHECK-NEXT: img.store(113) <- {{.*}}, [[T]].xyzw:f32, [[NONE]].xxxx:f32, [[W:img[0-9]+]].xyzw:f32, imm(0x00000000).xxxx:f32
+// CHECK-NEXT: img.store(113) <- {{.*}}, [[T]].xyzw:f32, {{smp[0-9]+}}.xxxx:f32, [[W:img[0-9]+]].xyzw:f32, imm(0x00000000).xxxx:f32
 // CHECK: img.size(107) [[Q:r[0-9]+]].xyzw:u32 <- [[A]].xyzw:f32, imm(0x00000000).xxxx:u32, imm(0x00000000).xxxx:u32
 // CHECK-NEXT: mov(158) {{.*}}:s32 <- [[Q]].xxxx:u32
 // CHECK: result: success

@@ -17,9 +17,11 @@ __kernel void k(__global float *p, __global uint *q) {
 // CHECK: kernel k
 // native_sin: the sine is the first destination of the pair.
 // CHECK: sincos(30) [[S:r[0-9]+]].x___, r{{[0-9]+}}.x___ <- [[X:r[0-9]+]].xxxx
-// CHECK: store(187) {{.*}}, [[S]].xxxx:f32
 // CHECK: cos.half(34) [[C:r[0-9]+]].x___ <- [[X]].xxxx
-// CHECK: store(187) {{.*}}, [[C]].xxxx:f32
+// p[1] and p[2] leave in one burst of two words.
+// CHECK: mov(158) [[B:r[0-9]+]].x___:f32 <- [[S]].xxxx:f32
+// CHECK-NEXT: mov(158) [[B]]._y__:f32 <- [[C]].xxxx:f32
+// CHECK: store(187) {{.*}}, imm(0x00000002).xxxx:u32, imm(0x00000003).xxxx:u32, [[B]].xyzw:f32
 // half_divide: the scaled division.
 // CHECK: rcp(10)
 // CHECK: div(58) {{.*}} <- imm(0x7F7FFFFF).xxxx:f32

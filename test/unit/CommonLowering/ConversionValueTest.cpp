@@ -225,14 +225,15 @@ protected:
   void replaceLogarithms() {
     auto &List = VF->Instructions;
     for (size_t N = 0; N < List.size(); ++N) {
-      if (List[N]->Opcode != 13)
+      if (List[N]->Opcode != VXOP_LOG2)
         continue;
       VarnexInst *Log = List[N];
       VarnexOperand *T = G->NewTempOperand(5, 1);
       size_t End = List.size();
-      AddPlain(VF, 67, T, Log->Sources[0], G->GetImmediateOperand(23, 5));
-      AddTyped(VF, 3, T, T, G->GetImmediateOperand(127, 5));
-      CopyInto(VF, Log->Dest, T);
+      EmitPlainInst(VF, VXOP_LSHR,
+                    {Log->Sources[0], G->GetImmediateOperand(23, 5)}, T);
+      EmitPlainInst(VF, VXOP_SUB, {T, G->GetImmediateOperand(127, 5)}, T);
+      EmitCopyInst(VF, Log->Dest, T);
       std::vector<VarnexInst *> Added(List.begin() + End, List.end());
       List.resize(End);
       List.erase(List.begin() + N);

@@ -63,6 +63,11 @@ TEST(RunFileTest, Initialisers) {
       {"uint 1 random 0 0 1000000", "270369\n"},
       {"float 3 random 3 -1 1",
        "-0x1.ffce8p-1\n-0x1.cfddd8p-1\n0x1.a2a38p-2\n"},
+      // Halves round to nearest even, overflow to infinity, keep
+      // subnormals, and print as the floats they are.
+      {"half 4 values 1 0.1 65520 6e-8", "0x1p+0\n0x1.998p-4\ninf\n0x1p-24\n"},
+      {"half 2 iota 1 0.0001", "0x1p+0\n0x1p+0\n"},
+      {"half 3 random 3 -1 1", "-0x1.ffcp-1\n-0x1.cfcp-1\n0x1.a2cp-2\n"},
   };
   for (const Case &C : Cases) {
     std::string Type =

@@ -54,7 +54,7 @@ TEST_F(CompileEmittedStream, WellFormedKernelCompiles) {
   // call, return (closing record appended). Helper: label record only.
   auto Append = [&](uint32_t Opcode,
                     std::initializer_list<VarnexOperand *> Sources) {
-    return AddVarnexInst(VF, Opcode, Sources.begin(), Sources.size());
+    return EmitPlainInst(VF, static_cast<VarnexOpcode>(Opcode), Sources);
   };
   VarnexOperand *Target = G->GetValueOperand(Body);
   Append(142, {Target});

@@ -43,9 +43,7 @@ protected:
 
   VarnexInst *add(VarnexFunction *F, uint32_t Opcode, VarnexOperand *Dest,
                   std::initializer_list<VarnexOperand *> Sources) {
-    VarnexInst *I = AddVarnexInst(F, Opcode, Sources.begin(), Sources.size());
-    I->Dest = Dest;
-    return I;
+    return EmitPlainInst(F, static_cast<VarnexOpcode>(Opcode), Sources, Dest);
   }
 
   // A register operand that is not a temporary, so that nothing is copied.

@@ -68,10 +68,10 @@ TEST(AppendRecords, TypeBitsBySelectors) {
   VarnexFunction F;
   for (const Row &R : Rows) {
     EXPECT_EQ(GetVarnexTypeBits(R.Type, R.Precision), R.Bits);
-    VarnexInst *I = AddVarnexInstNoOperands(&F, 0, R.Type, R.Precision);
+    VarnexInst *I = EmitNoOperandInst(&F, VXOP_ADD, R.Type, R.Precision);
     EXPECT_EQ(I->TypeBits, R.Bits);
     VarnexInst *J =
-        AddVarnexInst(&F, 0, nullptr, 0, 0, 0, 0, R.Type, R.Precision);
+        EmitTypedInst(&F, VXOP_ADD, {}, 0, 0, 0, R.Type, R.Precision);
     EXPECT_EQ(J->TypeBits, R.Bits);
   }
   VarnexInst *I = F.Instructions.back();
@@ -84,7 +84,7 @@ TEST(AppendRecords, FillAndStampSourceLocation) {
   F.CurrentLine = 42;
   VarnexOperand A, B, C;
   VarnexOperand *Sources[3] = {&A, &B, &C};
-  VarnexInst *I = AddVarnexInst(&F, 3, Sources, 3, 1, 0, 77);
+  VarnexInst *I = EmitTypedInst(&F, VXOP_SUB, Sources, 1, 0, 77);
   ASSERT_EQ(F.Instructions.size(), 1u);
   EXPECT_EQ(F.Instructions[0], I);
   EXPECT_EQ(I->Opcode, 3u);
@@ -99,7 +99,7 @@ TEST(AppendRecords, FillAndStampSourceLocation) {
   EXPECT_EQ(I->AuxWord, 77u);
   EXPECT_EQ(I->Dest, nullptr);
 
-  FillVarnexInst(I, 4, Sources, 1, 0, 3, 0);
+  FillVarnexInst(I, VXOP_MUL, makeArrayRef(Sources, 1), 0, 3, 0);
   EXPECT_EQ(I->ModifierPresent, 1);
   EXPECT_EQ(I->DestModifier, 3u);
   EXPECT_EQ(I->Sources[1], nullptr);
@@ -107,7 +107,7 @@ TEST(AppendRecords, FillAndStampSourceLocation) {
 
   I->ExtraFlag = 1;
   I->Dest = &A;
-  InitVarnexInst(I, 9);
+  InitVarnexInst(I, VXOP_DP4);
   EXPECT_EQ(I->Opcode, 9u);
   EXPECT_EQ(I->Sources[0], nullptr);
   EXPECT_EQ(I->Dest, nullptr);
@@ -148,7 +148,7 @@ TEST_F(DestinationTest, WordPairOpcodesGetComponentOneAsSecondDestination) {
   load(EmptyKernel);
   VarnexOperand *Wide = G->NewTempOperand(VXFMT_S32, 4);
   for (uint32_t Opcode : {0u, 1u, 2u, 6u}) {
-    VarnexInst *I = AddVarnexInstNoOperands(VF, Opcode);
+    VarnexInst *I = EmitNoOperandInst(VF, static_cast<VarnexOpcode>(Opcode));
     SetVarnexInstDest(*G, I, Wide);
     EXPECT_EQ(I->Dest, G->GetComponentOperand(Wide, 0));
     EXPECT_EQ(I->Dest->ComponentCount, 1u);
@@ -164,7 +164,7 @@ TEST_F(DestinationTest, WordPairOpcodesGetComponentOneAsSecondDestination) {
   }
 }
 
-TEST_F(DestinationTest, MoveAndOpcode168) {
+TEST_F(DestinationTest, MoveAndHalfPack) {
   load(EmptyKernel);
   VarnexOperand *Src = G->GetImmediateOperand(5, VXFMT_S32);
   VarnexInst *Move = G->EmitMoveInst(Src, 1, 1);
@@ -175,7 +175,7 @@ TEST_F(DestinationTest, MoveAndOpcode168) {
   EXPECT_EQ(G->EmitMoveInst(Src, 0)->Opcode, 158u);
   EXPECT_EQ(G->EmitMoveInst(Src, 2)->Opcode, 158u);
 
-  VarnexInst *I = G->EmitOpcode168(Src);
+  VarnexInst *I = G->EmitHalfPack(Src);
   EXPECT_EQ(I->Opcode, 168u);
   EXPECT_EQ(I->Dest, nullptr);
   ASSERT_EQ(I->getNumSources(), 4u);

@@ -63,10 +63,13 @@ using Names = std::vector<std::string>;
 
 const Names Head = {"ZRC LLVM intrinsics lowering pass",
                     "Dead function removal",
+                    "RemovePointerCasts",
                     "Promote Memory to Register",
                     "Global Value Numbering",
                     "Duplicate Kernels Pass",
                     "Markup used IDs",
+                    // The class writers keep LLVM's default name.
+                    "Unnamed pass: implement Pass::getPassName()",
                     "Built-in function writing",
                     "Duplicate Kernels Pass",
                     "Function call inlining",
@@ -97,12 +100,16 @@ TEST(OpenCLPipeline, OptimisationOn) {
       Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
              "Promote Memory to Register", "Replace spurious operations",
              "OptimiseSwitches", "OptimisePhis", "Break constant expressions",
-             "AsyncCopyLower", "Aggressive Dead Code Elimination",
-             "Simplify the CFG", "Dead Store Elimination",
+             "AsyncCopyLower", "LowerPointerCasts",
+             "Insert integer vector pack and unpack instructions",
+             "Aggressive Dead Code Elimination",
+             "Simplify the CFG", "Memory optimisations",
+             "Dead Store Elimination",
              "Global Value Numbering", "Aggressive Dead Code Elimination",
              "Global Variable Optimizer", LowerShuffleName,
-             "Break constant expressions",
-             "Expand LLVM 14 intrinsics", "Varnex generator"}));
+             "Duplicate sampler objects", "Break constant expressions",
+             "Expand LLVM 14 intrinsics", "HalfSupportPass",
+             "Varnex generator"}));
   // Level 3 with the inliner of threshold 50 and loop unrolling.
   auto Has = [&](const char *Name) {
     return std::count(R.Builder.begin(), R.Builder.end(), Name) > 0;
@@ -126,12 +133,15 @@ TEST(OpenCLPipeline, OptimisationOff) {
       Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
              "Replace spurious operations", "OptimiseSwitches", "OptimisePhis",
              "Break constant expressions", "AsyncCopyLower",
+             "LowerPointerCasts",
+             "Insert integer vector pack and unpack instructions",
              "Aggressive Dead Code Elimination", "Simplify the CFG",
              "Dead Store Elimination", "Global Value Numbering",
              "Aggressive Dead Code Elimination", "Global Variable Optimizer",
-             "Aggressive Dead Code Elimination", LowerShuffleName,
-             "Break constant expressions",
-             "Expand LLVM 14 intrinsics", "Varnex generator"}));
+             "Lower image stack slots", "Aggressive Dead Code Elimination",
+             LowerShuffleName, "Duplicate sampler objects",
+             "Break constant expressions", "Expand LLVM 14 intrinsics",
+             "HalfSupportPass", "Varnex generator"}));
 }
 
 // The coefficient-update pass is not part of the pipeline yet: the options

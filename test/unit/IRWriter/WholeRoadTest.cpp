@@ -45,9 +45,9 @@ TEST(WholeRoad, WorkItemKernelGetsAProgram) {
   std::map<uint32_t, unsigned> Opcodes;
   for (VarnexInputInst *I = K.InputInstructions; I; I = I->Next)
     ++Opcodes[I->Opcode];
-  // The eight words are stored; nothing fell back to the untranslated
-  // record.
-  EXPECT_GE(Opcodes[187], 8u);
+  // The eight adjacent words are stored by one burst; nothing fell back to
+  // the untranslated record.
+  EXPECT_EQ(Opcodes[187], 1u);
   EXPECT_EQ(Opcodes.count(157), 0u);
   EXPECT_EQ(CodeGenKernel(&Program, 0), uint32_t(VX_CODEGEN_OK));
 }

@@ -1,0 +1,224 @@
+//===- LoadFlush.cpp - Emptying a pending load list -----------------------===//
+//
+// Global and constant loads of one address become one load; the 32-bit
+// loads left are grouped into bursts by their keys. Local loads are read
+// where they are used: each use that comes before the flush point takes a
+// "LoadAlias" of the address, which the generator binds to the memory
+// itself, so no copy is made.
+//
+//===----------------------------------------------------------------------===//
+
+#include "MemoryOptimisations.h"
+
+#include "ComputeInfo.h"
+#include "utility/Calls.h"
+#include "utility/KernelList.h"
+#include "utility/Lists.h"
+#include "utility/TypeLayout.h"
+
+#include "platform/kvt/VxIntrinsics.h"
+
+#include "llvm/Analysis/AliasAnalysis.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/MemoryLocation.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+void llvm::CopyAccessMetadata(Instruction *From, Instruction *To) {
+  Utility::CopyMetaData(From, To);
+  if (isa<LoadInst>(To) || isa<StoreInst>(To))
+    return;
+  for (unsigned Kind :
+       {LLVMContext::MD_tbaa, LLVMContext::MD_tbaa_struct,
+        LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
+        LLVMContext::MD_range, LLVMContext::MD_nonnull, LLVMContext::MD_align,
+        LLVMContext::MD_dereferenceable,
+        LLVMContext::MD_dereferenceable_or_null, LLVMContext::MD_invariant_load,
+        LLVMContext::MD_nontemporal, LLVMContext::MD_noundef,
+        LLVMContext::MD_access_group, LLVMContext::MD_mem_parallel_loop_access})
+    To->setMetadata(Kind, nullptr);
+}
+
+namespace {
+bool isReadOnlyArgument(const Value *V) {
+  if (isa<Argument>(V))
+    return true;
+  auto *CB = dyn_cast<CallBase>(V);
+  return CB && kvt::getVxIntrinsic(*CB) == kvt::zrc_ptradd;
+}
+
+// Whether the load reads whole lanes of the memory it is based on: an alias
+// is bound to the lanes themselves, so a load that reads them as other
+// lanes (a pointer cast between element sizes) keeps its own copy.
+bool hasLaneLayoutOf(LoadInst *L) {
+  const Value *Origin = Utility::GetOriginalPointer(L->getPointerOperand());
+  if (!Origin || !Origin->getType()->isPointerTy())
+    return false;
+  Type *Stored =
+      Utility::GetPrimitiveType(Origin->getType()->getPointerElementType());
+  Type *Read = L->getType()->getScalarType();
+  return Stored->isSingleValueType() && !Stored->isVectorTy() &&
+         Stored->getPrimitiveSizeInBits() == Read->getPrimitiveSizeInBits();
+}
+
+// The uses of Old take New, cast to Old's type when the two differ in type
+// but not in size; false when they cannot.
+bool replaceLoad(LoadInst *Old, Instruction *New, const char *CastName,
+                 bool CopyMetadata) {
+  if (Old->getType() == New->getType()) {
+    Old->replaceAllUsesWith(New);
+    return true;
+  }
+  const DataLayout &DL = Old->getModule()->getDataLayout();
+  if (!CastInst::isBitOrNoopPointerCastable(New->getType(), Old->getType(), DL))
+    return false;
+  Instruction *Cast =
+      CastInst::CreateBitOrPointerCast(New, Old->getType(), CastName, Old);
+  if (CopyMetadata)
+    CopyAccessMetadata(Old, Cast);
+  Old->replaceAllUsesWith(Cast);
+  return true;
+}
+} // namespace
+
+void MemoryOptimisationsPass::flushMergedList(
+    SmallVectorImpl<LoadInst *> &List) {
+  SmallPtrSet<LoadInst *, 16> Queued;
+  auto Queue = [&](LoadInst *L) {
+    if (Queued.insert(L).second)
+      mLoadDeletions.insert(L);
+    mChanged = true;
+  };
+
+  // Loads of one address.
+  for (unsigned I = 0; I < List.size(); ++I) {
+    LoadInst *Li = List[I];
+    if (Li->use_empty() || Queued.count(Li))
+      continue;
+    for (unsigned J = I + 1; J < List.size(); ++J) {
+      LoadInst *Lj = List[J];
+      if (Queued.count(Lj))
+        continue;
+      MemoryLocation A(Li->getPointerOperand(), LocationSize::precise(1));
+      MemoryLocation B(Lj->getPointerOperand(), LocationSize::precise(1));
+      if (mAA->alias(A, B) != AliasResult::MustAlias)
+        continue;
+      // A load is never moved: between two loads of one address that
+      // dominate one another the walk has flushed the list at every write,
+      // while one hoisted from a sibling block could pass a write before
+      // it in its own block.
+      if (!mDT->dominates(Li->getParent(), Lj->getParent()))
+        continue;
+      if (replaceLoad(Lj, Li, "DupLoadCoerce", /*CopyMetadata=*/false))
+        Queue(Lj);
+    }
+  }
+
+  // Keys of the 32-bit loads left.
+  std::map<std::pair<unsigned, int32_t>, LoadInst *> Map;
+  std::vector<AddressKey> Keys;
+  for (LoadInst *L : List) {
+    if (Queued.count(L))
+      continue;
+    if (L->use_empty()) {
+      Queue(L);
+      continue;
+    }
+    if (!L->getType()->isIntegerTy(32) && !L->getType()->isFloatTy())
+      continue;
+    Value *Ptr = L->getPointerOperand();
+    if (AddressSpaceOf(Ptr) == 2) {
+      const Value *Origin = Utility::GetOriginalPointer(Ptr);
+      if (!Origin || !isReadOnlyArgument(Origin))
+        continue;
+    }
+    if (L->getAlign().value() < 4)
+      continue;
+    AddressKey K = DecomposeAddress(Ptr);
+    auto Slot = std::make_pair(baseNumber(K.Base), K.Offset);
+    auto It = Map.find(Slot);
+    if (It == Map.end()) {
+      Map[Slot] = L;
+      Keys.push_back(K);
+      continue;
+    }
+    LoadInst *E = It->second;
+    if (!mDT->dominates(E, L))
+      continue;
+    if (replaceLoad(L, E, "MemOptPassCast", /*CopyMetadata=*/true))
+      Queue(L);
+  }
+
+  if (!Keys.empty())
+    FormBurstLoads(Keys, Map);
+  List.clear();
+}
+
+void MemoryOptimisationsPass::flushLocalList(Instruction *BarrierInst) {
+  Module &M = *mDT->getRoot()->getModule();
+  for (LoadInst *L : mLocalLoads) {
+    Type *S = L->getType()->getScalarType();
+    if (!S->isIntegerTy() && !S->isFloatingPointTy())
+      continue;
+    if (!hasLaneLayoutOf(L))
+      continue;
+    // The alias is read at each use, so a use may take it only where
+    // nothing can have written the memory since the load: before the flush
+    // point, and not in a loop the load is outside of (a later iteration
+    // would read after the flush point). A PHI reads at the end of another
+    // block; where the value is stored, passed or returned the generator
+    // needs it in a register.
+    Loop *LoadLoop = mLI->getLoopFor(L->getParent());
+    SmallVector<Use *, 8> Slots;
+    for (Use &U : L->uses()) {
+      auto *UI = dyn_cast<Instruction>(U.getUser());
+      if (!UI || isa<PHINode>(UI) || isa<StoreInst>(UI) || isa<CallBase>(UI) ||
+          isa<ReturnInst>(UI) || isa<AtomicRMWInst>(UI) ||
+          isa<AtomicCmpXchgInst>(UI))
+        continue;
+      Loop *UseLoop = mLI->getLoopFor(UI->getParent());
+      if (UseLoop && UseLoop != LoadLoop && !UseLoop->contains(L->getParent()))
+        continue;
+      if (BarrierInst &&
+          (UI == BarrierInst || !mDT->dominates(UI, BarrierInst)))
+        continue;
+      Slots.push_back(&U);
+    }
+    if (Slots.empty())
+      continue;
+    Function *Alias = kvt::getOrDeclareVxIntrinsic(
+        M, kvt::zrc_loadalias,
+        {L->getType(), L->getPointerOperand()->getType()});
+    if (!Alias)
+      continue;
+    IRBuilder<> B(L);
+    CallInst *Call =
+        Utility::CreateCall(B, Alias, {L->getPointerOperand()}, "LoadAlias");
+    CopyAccessMetadata(L, Call);
+    for (Use *U : Slots)
+      U->set(Call);
+    if (L->use_empty())
+      mLoadDeletions.insert(L);
+    mChanged = true;
+  }
+  mLocalLoads.clear();
+}
+
+void MemoryOptimisationsPass::FlushLoadList(ListKind Kind,
+                                            Instruction *BarrierInst) {
+  switch (Kind) {
+  case LocalList:
+    flushLocalList(BarrierInst);
+    return;
+  case GlobalList:
+    flushMergedList(mGlobalLoads);
+    return;
+  case ConstantList:
+    flushMergedList(mConstantLoads);
+    return;
+  }
+}
