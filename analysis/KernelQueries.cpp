@@ -245,14 +245,34 @@ bool ComputeInfo::IsGlobalUsedBy(const GlobalVariable *G,
   return Used;
 }
 
+bool ComputeInfo::HasCallCycle(const Function *F) const {
+  SmallPtrSet<const Function *, 16> Seen;
+  SmallVector<const Function *, 16> Work{F};
+  while (!Work.empty()) {
+    const Function *G = Work.pop_back_val();
+    if (!Seen.insert(G).second)
+      continue;
+    if (IsCalledFromFunction(G, G))
+      return true;
+    for (const BasicBlock &BB : *G)
+      for (const Instruction &I : BB)
+        if (const auto *Call = dyn_cast<CallBase>(&I))
+          if (const Function *Callee = Call->getCalledFunction())
+            if (!Callee->isDeclaration())
+              Work.push_back(Callee);
+  }
+  return false;
+}
+
 unsigned ComputeInfo::getStackSizeRequirements(const Function *F) const {
   auto It = mStackSizeCache.find(F);
   if (It != mStackSizeCache.end())
     return It->second;
   // A function met again before its own answer is known is part of a call
-  // cycle, however long: report it instead of recursing without end.
+  // cycle, however long: it adds nothing, so the walk ends. The generator
+  // fails a kernel that reaches a cycle (HasCallCycle) before asking.
   if (!mStackInProgress.insert(F).second)
-    report_fatal_error("Function recursion is not allowed in OpenCL");
+    return 0;
   unsigned Need = computeStackSize(F);
   mStackInProgress.erase(F);
   mStackSizeCache[F] = Need;

@@ -160,8 +160,9 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
       }
     }
     SetVarnexInstDest(*this, Rec, R);
-    if (!Offset && Rec->Opcode != 1 && Rec->Opcode != 6 &&
-        R->ComponentCount >= 2 && Start->ComponentCount >= 2 && Start != R) {
+    if (!Offset && Rec->Opcode != VXOP_ADD_ADDR &&
+        Rec->Opcode != VXOP_MAD_ADDR && R->ComponentCount >= 2 &&
+        Start->ComponentCount >= 2 && Start != R) {
       // A one-word add keeps the high word of its base.
       copyTo(comp(R, 1), comp(Start, 1));
     }

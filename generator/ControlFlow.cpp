@@ -100,10 +100,36 @@ void VarnexGenerator::TranslateSwitch(const SwitchInst &I) {
   VarnexFunction *VF = mCurrentFunction;
   const BasicBlock *P = I.getParent();
   VarnexOperand *V = GetValueOperand(I.getCondition(), VXFMT_UNTYPED, SignKeep);
+  // The switch record compares one word. A 64-bit value is switched on the
+  // number, from 1, of the case whose two words both match; 0 is the default.
+  bool Wide = I.getCondition()->getType()->getIntegerBitWidth() > 32;
+  if (Wide) {
+    VarnexOperand *Number = NewTempOperand(VXFMT_U32, 1);
+    VarnexOperand *Low = NewTempOperand(VXFMT_U32, 1);
+    VarnexOperand *High = NewTempOperand(VXFMT_U32, 1);
+    copyTo(Number, uimm(0));
+    uint32_t K = 0;
+    for (const auto &Case : I.cases()) {
+      uint64_t C = Case.getCaseValue()->getZExtValue();
+      // Words compare in the value's own format: a signed word against an
+      // unsigned immediate would differ at the top bit.
+      emitOp(VXOP_EQ,
+             {comp(V, 0), GetImmediateOperand(uint32_t(C), V->Format)}, Low);
+      emitOp(VXOP_EQ,
+             {comp(V, 1), GetImmediateOperand(uint32_t(C >> 32), V->Format)},
+             High);
+      emitOp(VXOP_AND, {Low, High}, Low);
+      emitOp(VXOP_SELECT, {Low, uimm(++K), Number}, Number);
+    }
+    V = Number;
+  }
   EmitPlainInst(VF, VXOP_SWITCH, V);
+  uint32_t K = 0;
   for (const auto &Case : I.cases()) {
     uint32_t Value =
-        static_cast<uint32_t>(Case.getCaseValue()->getValue().getSExtValue());
+        Wide ? ++K
+             : static_cast<uint32_t>(
+                   Case.getCaseValue()->getValue().getSExtValue());
     EmitPlainInst(VF, VXOP_CASE, GetImmediateOperand(Value, VXFMT_U32));
     const BasicBlock *Target = Case.getCaseSuccessor();
     EmitPhiMoves(Target, P);

@@ -19,6 +19,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/Support/ErrorHandling.h"
+#include "llvm/Support/raw_ostream.h"
 
 #include <string>
 
@@ -40,12 +41,56 @@ bool isLaterDebugIntrinsic(const Function &F) {
 }
 } // namespace
 
+namespace {
+// The first type among T's scalars that no register holds: integers other
+// than 1, 8, 16, 32 and 64 bits, floating point other than half, float and
+// double (double fails where it is used, with its own message).
+const Type *unsupportedType(const Type *T) {
+  if (const auto *VT = dyn_cast<VectorType>(T))
+    return unsupportedType(VT->getElementType());
+  if (const auto *AT = dyn_cast<ArrayType>(T))
+    return unsupportedType(AT->getElementType());
+  if (const auto *ST = dyn_cast<StructType>(T)) {
+    for (const Type *E : ST->elements())
+      if (const Type *Bad = unsupportedType(E))
+        return Bad;
+    return nullptr;
+  }
+  if (const auto *IT = dyn_cast<IntegerType>(T)) {
+    unsigned W = IT->getBitWidth();
+    return W == 1 || W == 8 || W == 16 || W == 32 || W == 64 ? nullptr : T;
+  }
+  if (T->isFloatingPointTy())
+    return T->isHalfTy() || T->isFloatTy() || T->isDoubleTy() ? nullptr : T;
+  return nullptr;
+}
+
+const Type *unsupportedTypeIn(const Instruction &I) {
+  if (const Type *Bad = unsupportedType(I.getType()))
+    return Bad;
+  for (const Value *Op : I.operands())
+    if (const Type *Bad = unsupportedType(Op->getType()))
+      return Bad;
+  if (const auto *A = dyn_cast<AllocaInst>(&I))
+    return unsupportedType(A->getAllocatedType());
+  return nullptr;
+}
+} // namespace
+
 void VarnexGenerator::TranslateFunction(const Function &F) {
   VarnexFunction *VF = mCurrentFunction;
   for (const BasicBlock *BB : LayOutBlocks(F)) {
     VarnexOperand *Label = GetValueOperand(BB, VXFMT_UNTYPED, SignKeep);
     EmitPlainInst(VF, VXOP_LABEL, Label);
     for (const Instruction &I : *BB) {
+      if (const Type *Bad = unsupportedTypeIn(I)) {
+        std::string Message;
+        raw_string_ostream OS(Message);
+        OS << "unsupported type ";
+        Bad->print(OS);
+        InvalidateKernel(OS.str().c_str());
+        return;
+      }
       if (isa<PHINode>(I))
         continue;
       if (const DebugLoc &DL = I.getDebugLoc()) {
@@ -167,14 +212,22 @@ void VarnexGenerator::TranslateInstruction(const Instruction &I) {
     }
     return TranslateIntrinsicCall(CI);
   }
+  case Instruction::Fence:
+    // A fence names no address space: it orders global and local memory,
+    // as mem_fence with both flags does. One work-item alone needs none.
+    if (cast<FenceInst>(I).getSyncScopeID() != SyncScope::SingleThread) {
+      EmitNoOperandInst(mCurrentFunction, VXOP_FENCE_GLOBAL);
+      EmitNoOperandInst(mCurrentFunction, VXOP_FENCE_LOCAL);
+    }
+    return;
   default:
     break;
   }
-  // Fence, IndirectBr, VAArg, LandingPad and the other exception-handling
-  // instructions never leave the pipelines.
+  // IndirectBr, VAArg, LandingPad and the other exception-handling
+  // instructions: input no OpenCL C source gives.
   std::string Message =
       std::string("Instruction cannot be translated: ") + I.getOpcodeName();
-  report_fatal_error(Message.c_str());
+  InvalidateKernel(Message.c_str());
 }
 
 void VarnexGenerator::EmitPhiMoves(const BasicBlock *Succ,

@@ -15,39 +15,23 @@
 
 #include "llvm/Support/ErrorHandling.h"
 
-#include <bitset>
 #include <cstdlib>
 #include <cstring>
 
 using namespace llvm;
 
 namespace {
-// Opcodes whose operand entries carry a data format.
-const uint16_t TypedOpcodeRanges[][2] = {
-    {0, 13},    {16, 21},   {23, 25},   {27, 29},   {35, 36},   {42, 43},
-    {52, 56},   {58, 59},   {69, 69},   {83, 86},   {88, 89},   {91, 96},
-    {98, 98},   {100, 107}, {109, 109}, {113, 113}, {129, 129}, {132, 132},
-    {148, 148}, {158, 159}, {162, 163}, {166, 166}, {168, 168}, {173, 173},
-    {176, 178}, {185, 187}, {190, 191}, {200, 201}, {203, 205}, {209, 214},
-    {221, 221}, {224, 225}, {230, 233}, {245, 246}, {250, 252}, {255, 255},
-    {258, 262},
-};
-
-constexpr unsigned MaxTypedOpcode = 262;
-
-const std::bitset<MaxTypedOpcode + 1> &getTypedOpcodes() {
-  static const std::bitset<MaxTypedOpcode + 1> Typed = [] {
-    std::bitset<MaxTypedOpcode + 1> Bits;
-    for (const auto &Range : TypedOpcodeRanges)
-      for (unsigned Op = Range[0]; Op <= Range[1]; ++Op)
-        Bits.set(Op);
-    return Bits;
-  }();
-  return Typed;
-}
-
+// Whether the opcode's operand entries carry a data format, as its row in
+// the opcode table says.
 bool isTypedOpcode(uint32_t Opcode) {
-  return Opcode <= MaxTypedOpcode && getTypedOpcodes().test(Opcode);
+  switch (Opcode) {
+#define VX_OPCODE(Number, Name, Printed, Dests, Sources, Flags, Emulation)     \
+  case Number:                                                                 \
+    return ((Flags)&VXOPF_TYPED) != 0;
+#include "platform/zrc/VarnexOpcodes.def"
+#undef VX_OPCODE
+  }
+  return false;
 }
 
 // The register of a wide operand in the K-th record: one register further

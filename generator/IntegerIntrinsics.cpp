@@ -45,6 +45,18 @@ enum { MadHigh, MadLow, MadSat };
 
 } // namespace
 
+void VarnexGenerator::emitWidenedResult(
+    VarnexOpcode Opcode, std::initializer_list<VarnexOperand *> Wide,
+    VarnexOperand *R, VarnexOperand *Shift) {
+  if (!Shift) {
+    emitOp(Opcode, Wide, R);
+    return;
+  }
+  VarnexOperand *T = *Wide.begin();
+  emitOp(Opcode, Wide, T);
+  emitOp(VXOP_LSHR, {T, Shift}, R);
+}
+
 //===----------------------------------------------------------------------===//
 // Overflow-checking arithmetic
 //===----------------------------------------------------------------------===//
@@ -61,7 +73,7 @@ void VarnexGenerator::translateOverflowIntrinsic(const CallInst &I,
   if (Bits == 8 || Bits == 16)
     return translateNarrowOverflow(I, Id, Signed);
   if (Bits != 32)
-    failUnimplementedIntrinsic(I);
+    return failUnimplementedIntrinsic(I);
   VarnexOperand *R = GetValueOperand(&I, F, SignKeep);
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
   VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
@@ -229,7 +241,7 @@ void VarnexGenerator::translateIntegerIntrinsic(const CallInst &I,
   case zrc_subsat:
   case zrc_usubsat: {
     if (is64Bit(I.getType()))
-      failUnimplementedIntrinsic(I);
+      return failUnimplementedIntrinsic(I);
     uint32_t Sign =
         Id == zrc_addsat || Id == zrc_subsat ? SignSigned : SignUnsigned;
     VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, Sign);
@@ -336,12 +348,7 @@ void VarnexGenerator::translateAddSubHalf(const CallInst &I, bool Signed,
     EmitMoveInst(A)->Dest = T1;
     EmitMoveInst(B)->Dest = T2;
     VarnexOpcode Op = Sub ? VXOP_SUB : VXOP_ADD;
-    if (!High) {
-      emitOp(Op, {T1, T2}, R);
-      return;
-    }
-    emitOp(Op, {T1, T2}, T1);
-    emitOp(VXOP_LSHR, {T1, simm(Is16 ? 16 : 8)}, R);
+    emitWidenedResult(Op, {T1, T2}, R, High ? simm(Is16 ? 16 : 8) : nullptr);
     return;
   }
   default:
@@ -380,12 +387,8 @@ void VarnexGenerator::translateMulHalf(const CallInst &I, bool Signed,
         NewTempOperand(G, High ? R->ComponentCount : B->ComponentCount);
     copyTo(T1, A);
     copyTo(T2, B);
-    if (!High) {
-      emitOp(VXOP_MUL, {T1, T2}, R);
-      return;
-    }
-    emitOp(VXOP_MUL, {T1, T2}, T1);
-    emitOp(VXOP_LSHR, {T1, uimm(Is16 ? 16 : 8)}, R);
+    emitWidenedResult(VXOP_MUL, {T1, T2}, R,
+                      High ? uimm(Is16 ? 16 : 8) : nullptr);
     return;
   }
   default:
@@ -488,12 +491,8 @@ void VarnexGenerator::translateMulAdd(const CallInst &I, bool Signed,
     copyTo(T1, A);
     copyTo(T2, B);
     copyTo(T3, C);
-    if (Kind == MadLow) {
-      emitOp(VXOP_MAD, {T1, T2, T3}, R);
-      return;
-    }
-    emitOp(VXOP_MAD, {T1, T2, T3}, T1);
-    emitOp(VXOP_LSHR, {T1, uimm(Is16 ? 16 : 8)}, R);
+    emitWidenedResult(VXOP_MAD, {T1, T2, T3}, R,
+                      Kind == MadLow ? nullptr : uimm(Is16 ? 16 : 8));
     return;
   }
   default:
@@ -544,6 +543,7 @@ void VarnexGenerator::translateRotate(const CallInst &I) {
     break;
   default:
     failUnimplementedIntrinsic(I);
+    return;
   }
   emitOp(VXOP_ROTL, {A, R}, R);
   if (W == W16)

@@ -24,6 +24,7 @@
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/MathExtras.h"
 
+#include <cstring>
 #include <string>
 
 using namespace llvm;
@@ -69,11 +70,29 @@ uint64_t constantArg(const CallInst &I, unsigned K) {
 
 } // namespace
 
+void VarnexGenerator::emitMaskedUnary(VarnexOpcode Opcode, VarnexOperand *A,
+                                      VarnexOperand *R) {
+  switch (A->Format) {
+  case VXFMT_S8:
+  case VXFMT_U8:
+    emitOp(VXOP_AND, {A, simm(0xFF)}, R);
+    break;
+  case VXFMT_S16:
+  case VXFMT_U16:
+    emitOp(VXOP_AND, {A, simm(0xFFFF)}, R);
+    break;
+  default:
+    copyTo(R, A);
+    break;
+  }
+  emitOp(Opcode, {R}, R);
+}
+
 void VarnexGenerator::failUnimplementedIntrinsic(const CallInst &I) {
   const Function *Callee = I.getCalledFunction();
   std::string Name = Callee ? Callee->getName().str() : std::string();
-  LogMessage(VX_LOG_ERROR, "Could not find intrinsic of name %s", Name.c_str());
-  report_fatal_error("Unimplemented intrinsic");
+  std::string Message = "Unimplemented intrinsic " + Name;
+  InvalidateKernel(Message.c_str());
 }
 
 void VarnexGenerator::TranslateIntrinsicCall(const CallInst &I) {
@@ -86,7 +105,7 @@ void VarnexGenerator::TranslateIntrinsicCall(const CallInst &I) {
   case dbg_value:
     return;
   case bswap:
-  case copysign:
+  case kvt::copysign:
   case ctlz:
   case ctpop:
   case cttz:
@@ -170,8 +189,129 @@ void VarnexGenerator::TranslateIntrinsicCall(const CallInst &I) {
   default:
     break;
   }
+  if (Id == not_intrinsic && translateStandardIntrinsic(I))
+    return;
   if (Id == not_intrinsic || !translateTableIntrinsic(I, Id))
     failUnimplementedIntrinsic(I);
+}
+
+//===----------------------------------------------------------------------===//
+// Standard intrinsics without a number of the maker's
+//===----------------------------------------------------------------------===//
+
+namespace {
+uint32_t floatBits(float F) {
+  uint32_t B;
+  memcpy(&B, &F, 4);
+  return B;
+}
+} // namespace
+
+// The roundings LLVM makes from OpenCL C that have no record of their own,
+// composed of floor and ceil and integer steps on the float's bits;
+// and bit reversal at widths other than 32.
+bool VarnexGenerator::translateStandardIntrinsic(const CallInst &I) {
+  const Function *Callee = I.getCalledFunction();
+  Intrinsic::ID Id = Callee ? Callee->getIntrinsicID() : Intrinsic::not_intrinsic;
+  Type *Scalar = I.getType()->getScalarType();
+  switch (Id) {
+  case Intrinsic::trunc:
+  case Intrinsic::round:
+  case Intrinsic::rint:
+  case Intrinsic::nearbyint:
+  case Intrinsic::roundeven:
+    break;
+  case Intrinsic::bitreverse:
+    return translateBitReverse(I);
+  default:
+    return false;
+  }
+  if (!Scalar->isFloatTy()) {
+    InvalidateKernel(Scalar->isDoubleTy()
+                         ? "Double-precision arithmetic is not supported"
+                         : "Rounding of this floating-point type is not "
+                           "supported");
+    return true;
+  }
+  VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_F32, SignKeep);
+  VarnexOperand *R = GetValueOperand(&I, VXFMT_F32, SignKeep);
+  unsigned N = A->ComponentCount;
+  auto Temp = [&](uint32_t Format) { return NewTempOperand(Format, N); };
+  auto F = [&](float V) { return GetImmediateOperand(floatBits(V), VXFMT_F32); };
+  // Bits of A's magnitude, and of T with A's sign.
+  auto Magnitude = [&](VarnexOperand *Dest) {
+    emitOp(VXOP_AND, {RetypeOperand(A, VXFMT_U32), uimm(0x7FFFFFFF)},
+           RetypeOperand(Dest, VXFMT_U32));
+  };
+  auto WithSignOfA = [&](VarnexOperand *T, VarnexOperand *Dest) {
+    VarnexOperand *Sign = Temp(VXFMT_U32);
+    emitOp(VXOP_AND, {RetypeOperand(A, VXFMT_U32), uimm(0x80000000)}, Sign);
+    emitOp(VXOP_OR, {RetypeOperand(T, VXFMT_U32), Sign},
+           RetypeOperand(Dest, VXFMT_U32));
+  };
+
+  if (Id == Intrinsic::rint || Id == Intrinsic::nearbyint ||
+      Id == Intrinsic::roundeven) {
+    // Below 2^23, adding and taking off 2^23 rounds to nearest even; from
+    // there on (and for NaN) every float is its own rounding.
+    VarnexOperand *M = Temp(VXFMT_F32), *T = Temp(VXFMT_F32);
+    VarnexOperand *Small = Temp(VXFMT_U32);
+    Magnitude(M);
+    emitOp(VXOP_LT, {M, F(8388608.0f)}, Small);
+    emitOp(VXOP_ADD, {M, F(8388608.0f)}, T);
+    emitOp(VXOP_SUB, {T, F(8388608.0f)}, T);
+    WithSignOfA(T, T);
+    emitOp(VXOP_SELECT, {Small, T, A}, R);
+    return true;
+  }
+  // Truncation: floor above zero, ceil below (ceil keeps -0).
+  VarnexOperand *Floor = Temp(VXFMT_F32), *Ceil = Temp(VXFMT_F32);
+  VarnexOperand *NotNegative = Temp(VXFMT_U32);
+  VarnexOperand *T = Id == Intrinsic::trunc ? R : Temp(VXFMT_F32);
+  emitOp(VXOP_FLOOR, {A}, Floor);
+  emitOp(VXOP_CEIL, {A}, Ceil);
+  emitOp(VXOP_GE, {A, F(0.0f)}, NotNegative);
+  emitOp(VXOP_SELECT, {NotNegative, Floor, Ceil}, T);
+  if (Id == Intrinsic::trunc)
+    return true;
+  // Halves round away from zero: one more step when the part cut off is at
+  // least a half. The difference is exact below 2^23 and 0 above.
+  VarnexOperand *Cut = Temp(VXFMT_F32), *Away = Temp(VXFMT_U32);
+  VarnexOperand *Step = Temp(VXFMT_F32), *Up = Temp(VXFMT_F32);
+  emitOp(VXOP_SUB, {A, T}, Cut);
+  emitOp(VXOP_ABS, {Cut}, Cut);
+  emitOp(VXOP_GE, {Cut, F(0.5f)}, Away);
+  copyTo(Step, F(1.0f));
+  WithSignOfA(Step, Step);
+  emitOp(VXOP_ADD, {T, Step}, Up);
+  emitOp(VXOP_SELECT, {Away, Up, T}, R);
+  return true;
+}
+
+// Bit reversal of 8 and 16 bits takes the top of the 32-bit reversal; of 64
+// bits reverses each word into the other.
+bool VarnexGenerator::translateBitReverse(const CallInst &I) {
+  unsigned Bits = I.getType()->getScalarSizeInBits();
+  if (Bits != 8 && Bits != 16 && Bits != 32 && Bits != 64) {
+    InvalidateKernel("Bit reversal of this width is not supported");
+    return true;
+  }
+  VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED,
+                                     SignUnsigned);
+  VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, SignUnsigned);
+  if (Bits == 64) {
+    for (unsigned K = 0; K + 1 < A->ComponentCount; K += 2) {
+      VarnexOperand *Low = NewTempOperand(VXFMT_U32, 1);
+      emitOp(VXOP_BITREV, {comp(A, K + 1)}, Low);
+      emitOp(VXOP_BITREV, {comp(A, K)}, comp(R, K + 1));
+      copyTo(comp(R, K), Low);
+    }
+    return true;
+  }
+  emitOp(VXOP_BITREV, {A}, R);
+  if (Bits < 32)
+    emitOp(VXOP_LSHR, {R, uimm(32 - Bits)}, R);
+  return true;
 }
 
 bool VarnexGenerator::translateTableIntrinsic(const CallInst &I, unsigned Id) {
@@ -270,20 +410,7 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
       }
       return;
     }
-    switch (A->Format) {
-    case VXFMT_S8:
-    case VXFMT_U8:
-      emitOp(VXOP_AND, {A, simm(0xFF)}, R);
-      break;
-    case VXFMT_S16:
-    case VXFMT_U16:
-      emitOp(VXOP_AND, {A, simm(0xFFFF)}, R);
-      break;
-    default:
-      copyTo(R, A);
-      break;
-    }
-    emitOp(VXOP_POPCNT, {R}, R);
+    emitMaskedUnary(VXOP_POPCNT, A, R);
     return;
   case kvt::cttz:
     switch (A->Format) {
@@ -318,7 +445,7 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
       return;
     }
     default:
-      failUnimplementedIntrinsic(I);
+      return failUnimplementedIntrinsic(I);
     }
   default:
     failUnimplementedIntrinsic(I);
@@ -352,20 +479,7 @@ void VarnexGenerator::translateUnaryTargetIntrinsic(const CallInst &I,
       }
       return;
     }
-    switch (A->Format) {
-    case VXFMT_S8:
-    case VXFMT_U8:
-      emitOp(VXOP_AND, {A, simm(0xFF)}, R);
-      break;
-    case VXFMT_S16:
-    case VXFMT_U16:
-      emitOp(VXOP_AND, {A, simm(0xFFFF)}, R);
-      break;
-    default:
-      copyTo(R, A);
-      break;
-    }
-    emitOp(VXOP_FTB, {R}, R);
+    emitMaskedUnary(VXOP_FTB, A, R);
     return;
   case kvt::zrc_isnan: {
     VarnexOperand *T = NewTempOperand(A->Format, R->ComponentCount);

@@ -19,9 +19,11 @@
 #include "utility/TypeLayout.h"
 
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/MathExtras.h"
@@ -89,8 +91,54 @@ char *copyText(StringRef Text) {
   char *Copy = static_cast<char *>(calloc(Text.size() + 1, 1));
   if (!Copy)
     report_fatal_error("Out of memory!");
-  memcpy(Copy, Text.data(), Text.size());
+  if (!Text.empty())
+    memcpy(Copy, Text.data(), Text.size());
   return Copy;
+}
+
+// A by-value argument is read in place, in memory every work-item shares:
+// the reason why a use of it cannot be compiled, or null.
+const char *byValUseFailure(const Argument &A, const ComputeInfo *CI) {
+  SmallVector<const Value *, 8> Work{&A};
+  SmallPtrSet<const Value *, 8> Seen;
+  while (!Work.empty()) {
+    const Value *V = Work.pop_back_val();
+    if (!Seen.insert(V).second)
+      continue;
+    for (const User *U : V->users()) {
+      if (const auto *L = dyn_cast<LoadInst>(U)) {
+        if (L->getPointerOperand() == V)
+          continue;
+      } else if (isa<GetElementPtrInst>(U) || isa<BitCastInst>(U) ||
+                 isa<AddrSpaceCastInst>(U)) {
+        Work.push_back(U);
+        continue;
+      } else if (isa<PHINode>(U) || isa<SelectInst>(U)) {
+        if (CI && CI->GetOriginalPointer(U) != &A)
+          return "A pointer that may be a by-value argument or another "
+                 "pointer is not supported";
+        Work.push_back(U);
+        continue;
+      } else if (isa<ICmpInst>(U)) {
+        continue;
+      } else if (const auto *Call = dyn_cast<CallInst>(U)) {
+        const Function *Callee = Call->getCalledFunction();
+        Intrinsic::ID Id = Callee ? Callee->getIntrinsicID()
+                                  : Intrinsic::not_intrinsic;
+        if (Id == Intrinsic::lifetime_start || Id == Intrinsic::lifetime_end)
+          continue;
+        if ((Id == Intrinsic::memcpy || Id == Intrinsic::memmove) &&
+            Call->getArgOperand(0) != V)
+          continue;
+      }
+      if (const auto *S = dyn_cast<StoreInst>(U))
+        if (S->getPointerOperand() == V)
+          return "Writing a by-value kernel argument is not supported";
+      return "A by-value kernel argument used other than by loads is not "
+             "supported";
+    }
+  }
+  return nullptr;
 }
 } // namespace
 
@@ -434,7 +482,15 @@ void VarnexGenerator::SetUpKernelArguments() {
         calloc(Count, sizeof(VarnexKernelArgument)));
     if (!mKernelArguments)
       report_fatal_error("Out of memory!");
+    mKernelArgumentCount = Count;
   }
+  // Each list names itself first, then one entry per argument.
+  for (const MDNode *List : {AddrSpaces, Access, Types, TypeQuals, Names})
+    if (HaveMetadata && List->getNumOperands() < Count + 1) {
+      InvalidateKernel("Kernel argument metadata has fewer entries than the "
+                       "kernel has arguments");
+      HaveMetadata = false;
+    }
 
   VarnexOperand *LocalBase = nullptr;
   for (const Argument &A : Kernel.args()) {
@@ -469,6 +525,9 @@ void VarnexGenerator::SetUpKernelArguments() {
 
     if (A.use_empty())
       continue;
+    if (A.hasByValAttr())
+      if (const char *Failure = byValUseFailure(A, psCI))
+        InvalidateKernel(Failure);
     VarnexOperand *Op = GetValueOperand(&A, VXFMT_UNTYPED, SignKeep);
     E.FirstRegister = Op->Register;
     E.Components = Op->ComponentCount;

@@ -11,6 +11,7 @@
 
 #include "generator/VarnexGenerator.h"
 
+#include "CodeGenKernel.h"
 #include "ComputeInfo.h"
 #include "ComputeProgram.h"
 #include "ZRCTargetMachine.h"
@@ -54,12 +55,21 @@ char *copyText(StringRef Text) {
 const uint16_t SwizzleXYYY = 0 | (1 << 3) | (1 << 6) | (1 << 9);
 
 // Writes a constant as one 32-bit word per component, never past Limit.
+unsigned staticComponents(Type *T);
+
 class ConstantWordWriter {
 public:
   ConstantWordWriter(uint32_t *Words, uint32_t Limit)
       : Words(Words), Limit(Limit) {}
 
   void write(const Constant *C, uint32_t &At, bool Packed = false);
+  // An address-valued constant was met since the last question: no static
+  // value stands for it.
+  bool sawAddress() {
+    bool Saw = SawAddress;
+    SawAddress = false;
+    return Saw;
+  }
 
 private:
   void put(uint32_t &At, uint32_t V) {
@@ -69,17 +79,11 @@ private:
   }
   uint32_t *Words;
   uint32_t Limit;
+  bool SawAddress = false;
 };
 
 void ConstantWordWriter::write(const Constant *C, uint32_t &At, bool Packed) {
   Type *T = C->getType();
-  if (const auto *G = dyn_cast<GlobalVariable>(C)) {
-    if (G->hasInitializer())
-      write(G->getInitializer(), At);
-    else
-      At += Utility::GetNumElements(G->getValueType());
-    return;
-  }
   if (const auto *CI = dyn_cast<ConstantInt>(C)) {
     uint64_t V = CI->getZExtValue();
     put(At, static_cast<uint32_t>(V));
@@ -126,7 +130,9 @@ void ConstantWordWriter::write(const Constant *C, uint32_t &At, bool Packed) {
     return;
   }
   // Address-valued constants have no static value.
-  put(At, 0);
+  SawAddress = true;
+  for (unsigned I = 0, N = staticComponents(T); I < N; ++I)
+    put(At, 0);
 }
 
 // Components of a constant's range in the static-constant file.
@@ -241,6 +247,7 @@ void VarnexGenerator::FinalizeKernel(Module &M) {
     R.Arguments = mKernelArguments;
     R.ArgumentCount = mCurrentKernel->arg_size();
     mKernelArguments = nullptr;
+    mKernelArgumentCount = 0;
   }
   R.UsesAtomics = mUsesAtomics;
   if (psCI->mAPI == ComputeInfo::API_OpenCL)
@@ -258,6 +265,18 @@ void VarnexGenerator::FinalizeKernel(Module &M) {
   FillImageSamplerTables(R);
   R.CoefficientUpdate = mTargetMachine->getOptions().EnableCoefficientUpdate;
   fillFormatStrings(R);
+
+  // A step above may still have failed the kernel, and a failed kernel
+  // claims no record: its buffers go back and the record stays empty.
+  if (!mKernelValid) {
+    auto *Copy = static_cast<VarnexKernelRecord *>(malloc(sizeof(R)));
+    if (Copy) {
+      memcpy(Copy, &R, sizeof(R));
+      GLSLFreeComputeKernel(nullptr, Copy);
+    }
+    memset(&R, 0, sizeof(R));
+    --Program->KernelCount;
+  }
 }
 
 void VarnexGenerator::fillSpecialRegisters(VarnexKernelRecord &R) {
@@ -353,8 +372,19 @@ void VarnexGenerator::FillStaticConstantBuffer(VarnexKernelRecord &R) {
       const VarnexOperand *Op = *It;
       uint32_t Start = Op->Register * 4 + (Op->Swizzle & 7);
       uint32_t At = Start;
-      if (const auto *C = dyn_cast_or_null<Constant>(Op->Val))
+      // A global's range holds its initialiser; a global inside a constant
+      // is an address.
+      // Zeros in place of addresses inside the initialiser would be read
+      // as addresses.
+      if (const auto *G = dyn_cast_or_null<GlobalVariable>(Op->Val)) {
+        if (G->hasInitializer()) {
+          Writer.write(G->getInitializer(), At);
+          if (Writer.sawAddress())
+            InvalidateKernel("Addresses in constant data are not supported");
+        }
+      } else if (const auto *C = dyn_cast_or_null<Constant>(Op->Val)) {
         Writer.write(C, At);
+      }
       for (uint32_t K = Start; K < Start + Op->ComponentCount && K < N; ++K)
         R.StaticConstants.UsedComponents[K / 32] |= 1u << (K % 32);
     }

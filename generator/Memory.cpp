@@ -390,6 +390,31 @@ void VarnexGenerator::emitGlobalLoad(const LoadInst &I, VarnexOperand *R,
     UnpackVectorWords(R, W, T, 0, 0);
 }
 
+void VarnexGenerator::emitOnChipGenericAccess(
+    VarnexOperand *Pointer, unsigned OnChip,
+    function_ref<void(VarnexOperand *, unsigned)> Access) {
+  VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
+  emitOp(VXOP_MUL, {comp(Pointer, 0), comp(Pointer, 1)}, T);
+  emitGenericSwitch(Pointer, OnChip, [&](VarnexOperand *, unsigned Tag) {
+    Access(T, Tag == 3 ? 3 : 0);
+  });
+}
+
+void VarnexGenerator::emitGlobalGuarded(VarnexOperand *Pointer,
+                                        unsigned Possible,
+                                        function_ref<void()> Access) {
+  const unsigned GlobalBit = ComputeInfo::PossibleAS::Global;
+  bool Tested = Pointer->PointerKind == VPK_Generic && (Possible & ~GlobalBit);
+  if (Tested) {
+    VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
+    emitOp(VXOP_EQ, {comp(Pointer, 2), uimm(1)}, T);
+    emitOp(VXOP_IF, {T});
+  }
+  Access();
+  if (Tested)
+    EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
+}
+
 void VarnexGenerator::TranslateLoad(const LoadInst &I) {
   const Value *P = I.getPointerOperand();
   VarnexOperand *R = GetValueOperand(&I);
@@ -412,12 +437,10 @@ void VarnexGenerator::TranslateLoad(const LoadInst &I) {
       return;
     }
     if (AS == 4 && (Possible & ~GlobalBit)) {
-      VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-      emitOp(VXOP_MUL, {comp(PP, 0), comp(PP, 1)}, T);
-      emitGenericSwitch(PP, Possible & ~GlobalBit,
-                        [&](VarnexOperand *, unsigned Tag) {
-                          emitOnChipLoad(I, R, T, Tag == 3 ? 3 : 0);
-                        });
+      emitOnChipGenericAccess(PP, Possible & ~GlobalBit,
+                              [&](VarnexOperand *Address, unsigned AS) {
+                                emitOnChipLoad(I, R, Address, AS);
+                              });
     } else if (AS == 0 || AS == 3 || isRegisterArraySpace(AS)) {
       emitOnChipLoad(I, R, PP, AS);
     }
@@ -432,15 +455,7 @@ void VarnexGenerator::TranslateLoad(const LoadInst &I) {
     return;
   }
 
-  bool Tested = PP->PointerKind == VPK_Generic && (Possible & ~GlobalBit);
-  if (Tested) {
-    VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-    emitOp(VXOP_EQ, {comp(PP, 2), uimm(1)}, T);
-    emitOp(VXOP_IF, {T});
-  }
-  emitGlobalLoad(I, R, PP);
-  if (Tested)
-    EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
+  emitGlobalGuarded(PP, Possible, [&] { emitGlobalLoad(I, R, PP); });
 }
 
 //===----------------------------------------------------------------------===//
@@ -508,12 +523,10 @@ void VarnexGenerator::TranslateStore(const StoreInst &I) {
     if (AS == 3 || AS == 0 || (isGraphicsModule() && AS != 4)) {
       emitOnChipStore(I, D, PP, AS, N);
     } else if (Possible & ~GlobalBit) {
-      VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-      emitOp(VXOP_MUL, {comp(PP, 0), comp(PP, 1)}, T);
-      emitGenericSwitch(PP, Possible & ~GlobalBit,
-                        [&](VarnexOperand *, unsigned Tag) {
-                          emitOnChipStore(I, D, T, Tag == 3 ? 3 : 0, N);
-                        });
+      emitOnChipGenericAccess(PP, Possible & ~GlobalBit,
+                              [&](VarnexOperand *Address, unsigned AS) {
+                                emitOnChipStore(I, D, Address, AS, N);
+                              });
     }
     if (PP->PointerKind == VPK_Offset)
       return;
@@ -521,15 +534,7 @@ void VarnexGenerator::TranslateStore(const StoreInst &I) {
       return;
   }
 
-  bool Tested = PP->PointerKind == VPK_Generic && (Possible & ~GlobalBit);
-  if (Tested) {
-    VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-    emitOp(VXOP_EQ, {comp(PP, 2), uimm(1)}, T);
-    emitOp(VXOP_IF, {T});
-  }
-  emitGlobalStore(I, D, PP);
-  if (Tested)
-    EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
+  emitGlobalGuarded(PP, Possible, [&] { emitGlobalStore(I, D, PP); });
 }
 
 //===----------------------------------------------------------------------===//
@@ -538,7 +543,7 @@ void VarnexGenerator::TranslateStore(const StoreInst &I) {
 
 void VarnexGenerator::TranslateAlloca(const AllocaInst &I) {
   if (!isa<ConstantInt>(I.getArraySize()))
-    report_fatal_error("Dynamic allocations are not supported.");
+    return InvalidateKernel("Dynamic allocations are not supported.");
   VarnexOperand *R = GetValueOperand(&I);
   if (!psCI || !psCI->IsAllocaRestrict(&I)) {
     VarnexFunction *VF = mCurrentFunction;

@@ -239,6 +239,15 @@ bool VarnexGenerator::isKernelArgument(const Value *V) const {
   return A && mCurrentKernel && A->getParent() == mCurrentKernel;
 }
 
+// A by-value argument is the address of its bytes in memory, and so is
+// every pointer into it.
+bool VarnexGenerator::derivesFromByValArgument(const Value *V) const {
+  if (!psCI || !mCurrentKernel)
+    return false;
+  const auto *A = dyn_cast_or_null<Argument>(psCI->GetOriginalPointer(V));
+  return A && A->hasByValAttr() && isKernelArgument(A);
+}
+
 void VarnexGenerator::choosePointerOperand(const Value *V,
                                            VarnexOperand &Op) const {
   Op.ComponentCount = pointerComponents();
@@ -266,7 +275,8 @@ void VarnexGenerator::choosePointerOperand(const Value *V,
 
   switch (AddrSpace) {
   case 0:
-    Op.PointerKind = KernelArg ? VPK_Address : VPK_Offset;
+    Op.PointerKind =
+        KernelArg || derivesFromByValArgument(V) ? VPK_Address : VPK_Offset;
     return;
   case 1:
     Op.PointerKind = VPK_Address;

@@ -36,7 +36,7 @@ VarnexGenerator::VarnexGenerator(ZRCTargetMachine *TM,
 
 VarnexGenerator::~VarnexGenerator() {
   // The analysis may be gone already: release without asking it.
-  free(mKernelArguments);
+  releaseKernelArguments();
   for (GlobalVariable *G : mScratchGlobals)
     delete G;
   delete mCoeffScratchGlobal;
@@ -60,7 +60,10 @@ bool VarnexGenerator::runOnModule(Module &M) {
 
   if (isRenderScriptModule()) {
     // The kernel stream writer of RenderScript is a later piece of work.
-    report_fatal_error("RenderScript kernel streams are not built yet");
+    LogMessage(VX_LOG_ERROR, "RenderScript kernel streams are not built yet");
+    if (mTargetMachine)
+      mTargetMachine->setCompileFailed();
+    return false;
   }
   if (Count == 0)
     return false;
@@ -93,6 +96,16 @@ bool VarnexGenerator::runOnModule(Module &M) {
   return false;
 }
 
+void VarnexGenerator::releaseKernelArguments() {
+  for (unsigned I = 0; mKernelArguments && I < mKernelArgumentCount; ++I) {
+    free(mKernelArguments[I].Name);
+    free(mKernelArguments[I].TypeName);
+  }
+  free(mKernelArguments);
+  mKernelArguments = nullptr;
+  mKernelArgumentCount = 0;
+}
+
 void VarnexGenerator::resetKernelFlags() {
   mKernelValid = true;
   mUsesAtomics = false;
@@ -108,6 +121,7 @@ void VarnexGenerator::resetKernelFlags() {
   mScratchTemps[0] = mScratchTemps[1] = nullptr;
   mGlobalDataBase = mAgentBufferBase = nullptr;
   mKernelArguments = nullptr;
+  mKernelArgumentCount = 0;
 }
 
 void VarnexGenerator::cleanUpKernel() {
@@ -123,9 +137,7 @@ void VarnexGenerator::cleanUpKernel() {
   mConstantInitialisers.clear();
   mGlobalRangeOperands.clear();
   mLocalGlobals.clear();
-  // An argument array that no record took is the kernel's own.
-  free(mKernelArguments);
-  mKernelArguments = nullptr;
+  releaseKernelArguments();
   for (GlobalVariable *&GV : mScratchGlobals) {
     delete GV;
     GV = nullptr;
@@ -152,6 +164,13 @@ void VarnexGenerator::GenerateEntryPoints(Module &M,
     StringRef Refused = Utility::GetInvalidInputMessage(*Kernel);
     if (!Refused.empty()) {
       InvalidateKernel(Refused.str().c_str());
+      cleanUpKernel();
+      continue;
+    }
+
+    // A call cycle has no stack layout, and the hardware no call stack.
+    if (psCI && psCI->HasCallCycle(Kernel)) {
+      InvalidateKernel("Function recursion is not allowed in OpenCL");
       cleanUpKernel();
       continue;
     }

@@ -371,6 +371,7 @@ private:
   VarnexOperand *copyIntoTemporary(VarnexOperand *Op);
   unsigned pointerComponents() const;
   bool isKernelArgument(const Value *V) const;
+  bool derivesFromByValArgument(const Value *V) const;
   void choosePointerOperand(const Value *V, VarnexOperand &Op) const;
   unsigned countImageSamplerPairs(const Value *V);
   size_t findOrAllocateImageSamplerPairs(const Value *V);
@@ -428,6 +429,9 @@ private:
   std::map<std::string, uint32_t> mStringTable;
   std::vector<std::string> mStrings;
   VarnexKernelArgument *mKernelArguments = nullptr;
+  unsigned mKernelArgumentCount = 0;
+  // Frees an argument array that no record took, with its strings.
+  void releaseKernelArguments();
   VarnexOperand *mBarrierCoefficientTemp = nullptr;
   VarnexOperand *mBarrierCoefficientShared = nullptr;
   VarnexOperand *mScratchTemps[2] = {};

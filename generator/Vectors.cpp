@@ -17,13 +17,43 @@
 
 using namespace llvm;
 
+// A lane chosen at run time: a select for each lane on whether the index
+// names it, the extracted value starting as lane 0 (any other index is
+// poison), the inserted one replacing only the lane named.
+void VarnexGenerator::emitVariableLaneAccess(const Instruction &I,
+                                             const Value *Vector,
+                                             const Value *Index,
+                                             const Value *Inserted) {
+  auto *VT = cast<FixedVectorType>(Vector->getType());
+  unsigned Lanes = VT->getNumElements();
+  unsigned W = Utility::GetNumElements(VT->getElementType());
+  VarnexOperand *R = GetValueOperand(&I);
+  VarnexOperand *Src = GetValueOperand(Vector, R->Format);
+  VarnexOperand *Idx = comp(GetValueOperand(Index), 0);
+  VarnexOperand *E = Inserted ? GetValueOperand(Inserted, R->Format) : nullptr;
+  VarnexOperand *Named = NewTempOperand(VXFMT_U32, 1);
+  if (Inserted)
+    copyTo(R, Src);
+  else
+    for (unsigned C = 0; C < W; ++C)
+      copyTo(comp(R, C), comp(Src, C));
+  for (unsigned L = Inserted ? 0 : 1; L < Lanes; ++L) {
+    emitOp(VXOP_EQ, {Idx, GetImmediateOperand(L, Idx->Format)}, Named);
+    for (unsigned C = 0; C < W; ++C) {
+      VarnexOperand *Lane = comp(Inserted ? R : Src, L * W + C);
+      if (Inserted)
+        emitOp(VXOP_SELECT, {Named, comp(E, C), Lane}, Lane);
+      else
+        emitOp(VXOP_SELECT, {Named, Lane, comp(R, C)}, comp(R, C));
+    }
+  }
+}
+
 void VarnexGenerator::TranslateExtractElement(const ExtractElementInst &I) {
   const Value *V = I.getVectorOperand();
   const auto *Index = dyn_cast<ConstantInt>(I.getIndexOperand());
-  if (!Index) {
-    InvalidateKernel("Extraction at a variable index is not supported");
-    return;
-  }
+  if (!Index)
+    return emitVariableLaneAccess(I, V, I.getIndexOperand(), nullptr);
   unsigned K = static_cast<unsigned>(Index->getZExtValue());
   if (const auto *C = dyn_cast<Constant>(V)) {
     if (isa<ConstantDataSequential>(C) || isa<ConstantVector>(C) ||
@@ -47,10 +77,8 @@ void VarnexGenerator::TranslateExtractElement(const ExtractElementInst &I) {
 void VarnexGenerator::TranslateInsertElement(const InsertElementInst &I) {
   const Value *V = I.getOperand(0);
   const auto *Index = dyn_cast<ConstantInt>(I.getOperand(2));
-  if (!Index) {
-    InvalidateKernel("Insertion at a variable index is not supported");
-    return;
-  }
+  if (!Index)
+    return emitVariableLaneAccess(I, V, I.getOperand(2), I.getOperand(1));
   unsigned K = static_cast<unsigned>(Index->getZExtValue());
   VarnexOperand *R;
   VarnexOperand *Src = GetValueOperand(V);

@@ -356,6 +356,8 @@ void llvm::BuildKernelConstantTable(ComputeProgram &P, uint32_t Index) {
   if (!P.Kernels || Index >= P.KernelCount)
     return;
   VarnexKernelRecord &K = P.Kernels[Index];
+  // A record compiled again replaces the table of its earlier compile.
+  free(K.ConstantTable);
   K.ConstantTable = nullptr;
   K.ConstantRegisterEntries = 0;
   K.ConstantMemoryEntries = 0;

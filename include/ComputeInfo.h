@@ -128,7 +128,9 @@ public:
                                      bool *Uses64 = nullptr);
   bool FunctionRequiresBarrierCoefficients(const Function &F);
   bool IsGlobalUsedBy(const GlobalVariable *G, const Function *F) const;
-  // Private stack need in components. Recursion is fatal.
+  // True when F reaches a function that can call itself.
+  bool HasCallCycle(const Function *F) const;
+  // Private stack need in components; a call cycle adds nothing.
   unsigned getStackSizeRequirements(const Function *F) const;
   GlobalVariable *getBuiltinVariableByID(const Function *F, unsigned Id);
   bool getLayoutQualifierInfo(const GlobalVariable *G,

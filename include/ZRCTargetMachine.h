@@ -98,6 +98,10 @@ public:
   const ZRCTMOptions &getOptions() const { return Options; }
   void setOptions(const ZRCTMOptions &O) { Options = O; }
 
+  // Set by a pass that refuses the whole module (the log says why).
+  void setCompileFailed() { CompileFailed = true; }
+  bool compileFailed() const { return CompileFailed; }
+
   // The target's cost model for a function, and the analysis that hands it
   // out (the base class's is not virtual: this one hides it).
   TargetTransformInfo getTargetTransformInfo(const Function &F) override;
@@ -115,6 +119,7 @@ private:
   Triple TripleCopy;
   ComputeProgram *Program = nullptr;
   ZRCTMOptions Options;
+  bool CompileFailed = false;
 };
 
 static_assert(sizeof(ZRCTargetMachine::ZRCTMOptions) == 16, "options size");
@@ -132,7 +137,8 @@ using PassCallback =
 
 // Runs one OpenCL ("CL") or RenderScript ("RS") compile of the module into
 // the program. False when no target machine could be made, for any other api,
-// or when the last kernel record got no Varnex program.
+// when a pass refused the module, or when the last kernel record got no
+// Varnex program.
 bool RunVarnexGenerator(Module &M, ComputeProgram &Program, StringRef Api,
                         const TargetOptions &TargetOpts,
                         const ZRCTargetMachine::ZRCTMOptions &Options,

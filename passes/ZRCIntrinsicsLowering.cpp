@@ -4,7 +4,8 @@
 // of target intrinsics are cheaper as constants when their operands are
 // known. Constant-length copies and fills become plain loads and stores,
 // foldable target calls become their constant result, and lifetime markers
-// go away. Everything else, memmove included, is left for the generator.
+// go away. Copies and fills of a run-time length, and moves within one
+// address space, become loops. Everything else is left for the generator.
 //
 //===----------------------------------------------------------------------===//
 
@@ -15,6 +16,7 @@
 
 #include "llvm/ADT/APFloat.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/IRBuilder.h"
@@ -23,6 +25,7 @@
 #include "llvm/IR/Module.h"
 #include "llvm/Pass.h"
 #include "llvm/Support/MathExtras.h"
+#include "llvm/Transforms/Utils/LowerMemIntrinsics.h"
 
 #include <cmath>
 
@@ -121,7 +124,12 @@ void copyTailBytes(Value *Dst, Value *Src, unsigned From, unsigned Length,
 bool ZRCIntrinsicsLoweringPass::lowerMemCpy(CallInst *CI) {
   auto *Len = dyn_cast<ConstantInt>(CI->getArgOperand(2));
   auto *Vol = dyn_cast<ConstantInt>(CI->getArgOperand(3));
-  // A length only known at run time stays a call for the generator.
+  // A length only known at run time becomes a loop of byte copies.
+  if (!Len && isa<MemCpyInst>(CI)) {
+    TargetTransformInfo TTI(CI->getModule()->getDataLayout());
+    expandMemCpyAsLoop(cast<MemCpyInst>(CI), TTI);
+    return true;
+  }
   if (!Len || !Vol)
     return false;
   unsigned L = unsigned(Len->getZExtValue());
@@ -218,6 +226,10 @@ void storeSequence(Value *F, Value *P, unsigned N, Align A, bool V,
 bool ZRCIntrinsicsLoweringPass::lowerMemSet(CallInst *CI) {
   auto *Len = dyn_cast<ConstantInt>(CI->getArgOperand(2));
   auto *Vol = dyn_cast<ConstantInt>(CI->getArgOperand(3));
+  if (!Len && isa<MemSetInst>(CI)) {
+    expandMemSetAsLoop(cast<MemSetInst>(CI));
+    return true;
+  }
   if (!Len || !Vol)
     return false;
   unsigned L = unsigned(Len->getZExtValue());
@@ -401,6 +413,15 @@ bool ZRCIntrinsicsLoweringPass::runOnFunction(Function &F) {
     case kvt::memset:
       if (lowerMemSet(CI))
         Deleted.push_back(CI);
+      continue;
+    case kvt::memmove:
+      // The loop chooses its direction by comparing the two pointers, which
+      // needs them in one address space.
+      if (auto *MM = dyn_cast<MemMoveInst>(CI))
+        if (MM->getRawSource()->getType() == MM->getRawDest()->getType()) {
+          expandMemMoveAsLoop(MM);
+          Deleted.push_back(CI);
+        }
       continue;
     case kvt::lifetime_end:
     case kvt::lifetime_start:

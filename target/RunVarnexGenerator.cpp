@@ -87,6 +87,8 @@ bool llvm::RunVarnexGenerator(Module &M, ComputeProgram &Program, StringRef Api,
     TM.addPassesToEmitRS(PM, Discard);
 
   PM.run(M);
+  if (TM.compileFailed())
+    return false;
 
   // A RenderScript kernel that cannot be compiled stops the compile, and its
   // records go to the kernel stream, not to the caller's array.

@@ -42,8 +42,10 @@ bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
   // the API's lowering to report.
   if (C != 'c' && C != 's' && C != 't' && C != 'd' && C != 'r' && C != 'l')
     return false;
-  // The same holds for rsqrt, which would take the reciprocal row.
-  if (C == 'r' && !Key.substr(P).startswith("recip"))
+  // rsqrt would take the reciprocal row: it has the hardware reciprocal
+  // square root of its own, the record the math table's writer uses.
+  bool Rsqrt = C == 'r' && Key.substr(P).startswith("rsqrt");
+  if (C == 'r' && !Rsqrt && !Key.substr(P).startswith("recip"))
     return false;
 
   VarnexFunction *F = G.getCurrentVarnexFunction();
@@ -98,7 +100,7 @@ bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
     return true;
   }
   case 'r':
-    EmitPlainInst(F, VXOP_RCP, X, R);
+    EmitPlainInst(F, Rsqrt ? VXOP_RSQ : VXOP_RCP, X, R);
     return true;
   default: // 'l': the logarithms
     EmitPlainInst(F, VXOP_LOG2, X, R);

@@ -35,6 +35,12 @@ private:
     Error = Message;
     return false;
   }
+  // A by-value argument reaches the kernel as the address of its bytes.
+  bool passedByAddress(size_t Index) const {
+    return Args[Index].Kind == LaunchArgument::Scalar && K.Arguments &&
+           Index < K.ArgumentCount && K.Arguments[Index].IsPointer &&
+           K.Arguments[Index].IsByVal;
+  }
   bool checkRange();
   bool placeBuffers();
   uint64_t placeBytes(uint64_t &Next, const uint8_t *Bytes, size_t Size);
@@ -116,7 +122,7 @@ bool Launch::placeBuffers() {
   uint64_t Next = Narrow ? LowBase : HighBase;
   Addresses.assign(Args.size(), 0);
   for (size_t I = 0; I < Args.size(); ++I)
-    if (Args[I].Kind == LaunchArgument::Buffer)
+    if (Args[I].Kind == LaunchArgument::Buffer || passedByAddress(I))
       Addresses[I] =
           placeBytes(Next, Args[I].Bytes.data(), Args[I].Bytes.size());
 
@@ -173,6 +179,10 @@ bool Launch::argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value) {
     break;
   }
   case LaunchArgument::Scalar: {
+    if (passedByAddress(Index)) {
+      Wide = Addresses[Index];
+      break;
+    }
     if (KA.IsPointer)
       return fail("argument " + std::to_string(Index) +
                   " is a pointer but the launch gives a scalar");

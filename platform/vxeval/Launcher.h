@@ -28,6 +28,9 @@ struct LaunchArgument {
   uint64_t LocalBytes = 0;
 };
 
+// The emulated device's local memory, as a runtime would report it.
+constexpr uint64_t DeviceLocalMemoryBytes = 32768;
+
 struct NDRange {
   unsigned Dimensions = 1;
   uint64_t Global[3] = {1, 1, 1};

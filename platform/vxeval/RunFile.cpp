@@ -53,6 +53,9 @@ float asFloat(uint64_t Bits) {
 
 // Sizes and counts beyond this are a mistake in the file, not a launch.
 constexpr uint64_t MaxElements = uint64_t(1) << 26;
+// All buffers together: the emulator keeps a second copy of each, and a
+// failed allocation would end the process.
+constexpr uint64_t MaxTotalBytes = uint64_t(1) << 28;
 
 class Parser {
 public:
@@ -78,6 +81,7 @@ private:
   std::string &Error;
   unsigned Line = 0;
   std::vector<bool> Seen;
+  uint64_t TotalBytes = 0;
 };
 
 bool Parser::integer(const std::string &Word, int64_t &V) {
@@ -263,13 +267,31 @@ bool Parser::argument(const std::vector<std::string> &W) {
     Run.Args.resize(Index + 1);
     Run.Types.resize(Index + 1, ElementType::Int);
     Run.Counts.resize(Index + 1, 0);
+    Run.Lines.resize(Index + 1, 0);
+    Run.Structs.resize(Index + 1, false);
     Seen.resize(Index + 1, false);
   }
   if (Seen[Index])
     return fail("argument " + std::to_string(Index) + " given twice");
   Seen[Index] = true;
+  Run.Lines[Index] = Line;
   LaunchArgument &A = Run.Args[Index];
   const std::string &Kind = W[2];
+  if (Kind == "struct") {
+    // The bytes travel as a scalar's do, so both runtimes pass them whole.
+    A.Kind = LaunchArgument::Scalar;
+    Run.Structs[Index] = true;
+    Run.Types[Index] = ElementType::UChar;
+    uint64_t Bytes;
+    if (W.size() < 4)
+      return fail("'arg N struct' needs a size in bytes");
+    if (!unsignedInt(W[3], Bytes, 4096))
+      return false;
+    if (Bytes == 0)
+      return fail("a struct needs at least one byte");
+    Run.Counts[Index] = Bytes;
+    return initialise(W, 4, ElementType::UChar, Bytes, A.Bytes);
+  }
   if (Kind == "local") {
     A.Kind = LaunchArgument::Local;
     if (W.size() != 4)
@@ -279,8 +301,8 @@ bool Parser::argument(const std::vector<std::string> &W) {
     return A.LocalBytes || fail("__local size must not be 0");
   }
   if (Kind != "buffer" && Kind != "scalar")
-    return fail("argument kind must be buffer, scalar or local, not '" + Kind +
-                "'");
+    return fail("argument kind must be buffer, scalar, local or struct, not '" +
+                Kind + "'");
   if (W.size() < 4)
     return fail("'arg N " + Kind + "' needs an element type");
   const TypeInfo *T = nullptr;
@@ -310,6 +332,10 @@ bool Parser::argument(const std::vector<std::string> &W) {
     return false;
   if (Count == 0)
     return fail("a buffer needs at least one element");
+  TotalBytes += Count * T->Bytes;
+  if (TotalBytes > MaxTotalBytes)
+    return fail("the buffers take more than " + std::to_string(MaxTotalBytes) +
+                " bytes, more than a launch may have");
   Run.Counts[Index] = Count;
   return initialise(W, 5, T->Type, Count, A.Bytes);
 }
@@ -401,6 +427,70 @@ bool Parser::parse(const std::string &Text) {
 } // namespace
 
 const char *vxeval::elementTypeName(ElementType T) { return info(T).Name; }
+
+namespace {
+// The class of an OpenCL C scalar type name: 'i' integer, 'f' float, 0 for
+// anything else (vectors, structs, pointers, unknown names).
+char scalarClass(const std::string &Name) {
+  static const char *const Integers[] = {
+      "bool",          "char",         "uchar",          "unsigned char",
+      "short",         "ushort",       "unsigned short", "int",
+      "uint",          "unsigned int", "long",           "ulong",
+      "unsigned long", "size_t",       "ptrdiff_t",      "intptr_t",
+      "uintptr_t"};
+  for (const char *I : Integers)
+    if (Name == I)
+      return 'i';
+  return Name == "float" || Name == "half" || Name == "double" ? 'f' : 0;
+}
+} // namespace
+
+KernelSignature vxeval::emulatorSignature(const VarnexKernelRecord &K) {
+  KernelSignature S;
+  S.ArgumentCount = K.ArgumentCount;
+  for (uint32_t I = 0; K.Arguments && I < K.ArgumentCount; ++I)
+    S.TypeNames.push_back(K.Arguments[I].TypeName ? K.Arguments[I].TypeName
+                                                  : "");
+  S.LocalMemoryBytes = DeviceLocalMemoryBytes;
+  return S;
+}
+
+bool vxeval::checkLaunch(const RunFile &Run, const KernelSignature &Signature,
+                         std::string &Error) {
+  auto Fail = [&](size_t Index, const std::string &Message) {
+    unsigned Line = Index < Run.Lines.size() ? Run.Lines[Index] : 0;
+    Error = (Line ? "line " + std::to_string(Line) + ": " : std::string()) +
+            Message;
+    return false;
+  };
+  if (Run.Args.size() > Signature.ArgumentCount)
+    return Fail(Signature.ArgumentCount,
+                "argument " + std::to_string(Signature.ArgumentCount) +
+                    ": kernel '" + Run.Kernel + "' takes " +
+                    std::to_string(Signature.ArgumentCount) + " arguments");
+  uint64_t Local = 0;
+  for (size_t I = 0; I < Run.Args.size(); ++I) {
+    const LaunchArgument &A = Run.Args[I];
+    if (A.Kind == LaunchArgument::Local) {
+      Local += A.LocalBytes;
+      if (Signature.LocalMemoryBytes && Local > Signature.LocalMemoryBytes)
+        return Fail(I, "__local memory of " + std::to_string(Local) +
+                           " bytes is more than the device's " +
+                           std::to_string(Signature.LocalMemoryBytes));
+      continue;
+    }
+    if (A.Kind != LaunchArgument::Scalar || Run.Structs[I] ||
+        I >= Signature.TypeNames.size())
+      continue;
+    char Given = Run.Types[I] == ElementType::Float ? 'f' : 'i';
+    char Wanted = scalarClass(Signature.TypeNames[I]);
+    if (Wanted && Wanted != Given)
+      return Fail(I, std::string("argument ") + std::to_string(I) + " is " +
+                         Signature.TypeNames[I] + " but the run file gives " +
+                         elementTypeName(Run.Types[I]));
+  }
+  return true;
+}
 
 bool vxeval::parseRunFile(const std::string &Text, RunFile &Run,
                           std::string &Error) {

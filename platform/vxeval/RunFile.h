@@ -11,6 +11,9 @@
 //   arg 0 buffer float 1000 random 7 -1 1
 //   arg 3 scalar uint 1000
 //   arg 4 local 256          bytes of __local memory
+//   arg 5 struct 8 values 1 0 0 0 2 0 0 0
+//                            a by-value argument of 8 bytes, given as bytes
+//                            in the kernel's layout (any initialiser)
 //   print 2
 //
 // Element types: char uchar short ushort int uint long ulong float.
@@ -50,11 +53,31 @@ struct RunFile {
   // Per argument: element type and count of a buffer or scalar.
   std::vector<ElementType> Types;
   std::vector<uint64_t> Counts;
+  // Per argument: the line that gives it, and whether it is a struct.
+  std::vector<unsigned> Lines;
+  std::vector<bool> Structs;
   std::vector<unsigned> Print;
 };
 
 // False with "line N: ..." for a run file that does not describe a launch.
 bool parseRunFile(const std::string &Text, RunFile &Run, std::string &Error);
+
+// What a launch is checked against: the kernel's argument count and type
+// names (empty where unknown) and the device's local memory.
+struct KernelSignature {
+  unsigned ArgumentCount = 0;
+  std::vector<std::string> TypeNames;
+  uint64_t LocalMemoryBytes = 0;
+};
+
+// The signature of a compiled kernel on the emulator.
+KernelSignature emulatorSignature(const VarnexKernelRecord &K);
+
+// False with "line N: ..." when the run file gives the kernel more
+// arguments than it has, a float for an integer argument or an integer for a
+// float one, or more __local memory than the device has.
+bool checkLaunch(const RunFile &Run, const KernelSignature &Signature,
+                 std::string &Error);
 
 // The printed buffers: "buffer N TYPE COUNT", then one value a line,
 // integers in decimal and floats as C's %a.

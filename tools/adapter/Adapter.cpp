@@ -24,6 +24,15 @@ StringRef vxadapter::plainName(StringRef Name) {
   return Rest.drop_front(Digits).take_front(Length);
 }
 
+bool vxadapter::needsAdapting(const Module &M) {
+  if (M.getNamedMetadata("opencl.kernels"))
+    return false;
+  for (const Function &F : M)
+    if (!F.isDeclaration() && F.getCallingConv() == CallingConv::SPIR_KERNEL)
+      return true;
+  return false;
+}
+
 bool vxadapter::adaptClangModule(Module &M) {
   if (M.getNamedMetadata("opencl.kernels"))
     return false;

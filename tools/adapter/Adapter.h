@@ -32,6 +32,10 @@ namespace vxadapter {
 // version metadata stay as clang wrote them.
 bool adaptClangModule(llvm::Module &M);
 
+// True for clang's own output not yet adapted: kernels with the spir_kernel
+// convention and no "opencl.kernels".
+bool needsAdapting(const llvm::Module &M);
+
 // How clang is run on an OpenCL C source.
 struct ClangOptions {
   std::string Standard = "CL1.2"; // -cl-std=

@@ -3,7 +3,10 @@
 // The options are those every fixture and tool uses: the SPIR triple of the
 // pointer width, OpenCL C 1.2 unless told otherwise, the default header, the
 // argument metadata, no doubles, and clang's -O2 output before any LLVM pass
-// ran (-O0 would mark every function optnone).
+// ran (-O0 would mark every function optnone). Under OpenCL C 3.0 clang offers
+// every optional feature of the SPIR target: those the library cannot compile
+// (doubles, sub-groups, pipes, device-side enqueue) are turned off, so a
+// source tests for them as it would on a device without them.
 //
 //===----------------------------------------------------------------------===//
 
@@ -27,6 +30,20 @@ using namespace vxadapter;
 #define VX_CLANG_DEFAULT ""
 #endif
 
+namespace {
+bool isOpenCL3(StringRef Standard) {
+  return Standard.equals_insensitive("CL3.0");
+}
+
+std::string clExtensions(StringRef Standard) {
+  // 3.0 refuses cl_khr_fp64 and __opencl_c_fp64 set to different values.
+  if (isOpenCL3(Standard))
+    return "-cl-ext=-cl_khr_fp64,-__opencl_c_fp64,-cl_khr_subgroups,"
+           "-__opencl_c_subgroups,-__opencl_c_pipes,-__opencl_c_device_enqueue";
+  return "-cl-ext=-cl_khr_fp64";
+}
+} // namespace
+
 std::vector<std::string> vxadapter::clangArguments(const ClangOptions &Options,
                                                    StringRef Input,
                                                    StringRef Output) {
@@ -38,7 +55,7 @@ std::vector<std::string> vxadapter::clangArguments(const ClangOptions &Options,
       "-cl-std=" + Options.Standard,
       "-finclude-default-header",
       "-cl-kernel-arg-info",
-      "-cl-ext=-cl_khr_fp64",
+      clExtensions(Options.Standard),
       "-emit-llvm",
       "-O2",
       "-disable-llvm-passes"};

@@ -205,7 +205,7 @@ int runOnDevice(RunFile &Run, const std::string &RunPath,
   S.Program = clCreateProgramWithSource(S.Context, 1, &Text, &Length, &E);
   if (!ok(E, "clCreateProgramWithSource"))
     return 1;
-  std::string Options = "-cl-std=" + Standard;
+  std::string Options = "-cl-std=" + Standard + " -cl-kernel-arg-info";
   E = clBuildProgram(S.Program, 1, &Device, Options.c_str(), nullptr, nullptr);
   if (E != CL_SUCCESS) {
     size_t Size = 0;
@@ -231,6 +231,22 @@ int runOnDevice(RunFile &Run, const std::string &RunPath,
                           &ArgCount, nullptr),
           "clGetKernelInfo"))
     return 1;
+  vxeval::KernelSignature Signature;
+  Signature.ArgumentCount = ArgCount;
+  for (cl_uint I = 0; I < ArgCount; ++I) {
+    char Name[256] = {};
+    if (clGetKernelArgInfo(S.Kernel, I, CL_KERNEL_ARG_TYPE_NAME, sizeof(Name),
+                           Name, nullptr) != CL_SUCCESS)
+      Name[0] = 0;
+    Signature.TypeNames.push_back(Name);
+  }
+  cl_ulong LocalBytes = 0;
+  if (clGetDeviceInfo(Device, CL_DEVICE_LOCAL_MEM_SIZE, sizeof(LocalBytes),
+                      &LocalBytes, nullptr) == CL_SUCCESS)
+    Signature.LocalMemoryBytes = LocalBytes;
+  std::string Error;
+  if (!vxeval::checkLaunch(Run, Signature, Error))
+    return fail(RunPath + ": " + Error);
   if (ArgCount != Run.Args.size())
     return fail(RunPath + ": kernel '" + Run.Kernel + "' takes " +
                 std::to_string(ArgCount) + " arguments, the run file gives " +

@@ -92,10 +92,19 @@ const char *constantKindName(uint32_t Kind) {
   return Kind < std::size(Names) ? Names[Kind] : "";
 }
 
+// Hands a record to CodeGenKernel unless it already holds hardware code: the
+// generator compiles an enqueued child before its parent reads the child's
+// constant table.
+uint32_t compileOnce(ComputeProgram &Program, uint32_t Index) {
+  if (Program.Kernels[Index].HwOutput.LibraryMemory)
+    return 0;
+  return CodeGenKernel(&Program, Index);
+}
+
 // Compiles one kernel record to hardware code and prints what the driver
 // gets: the result, the code size and the constant table.
 void compileAndPrint(ComputeProgram &Program, uint32_t Index) {
-  uint32_t Result = CodeGenKernel(&Program, Index);
+  uint32_t Result = compileOnce(Program, Index);
   VarnexKernelRecord &K = Program.Kernels[Index];
   outs() << "hand-off " << K.Name << ": result " << Result << "\n";
   if (Result != 0)
@@ -136,6 +145,8 @@ bool runGeneratorOnly(Module &M, ComputeProgram &Program,
   legacy::PassManager PM;
   PM.add(new VarnexGenerator(&TM, &Discard));
   PM.run(M);
+  if (TM.compileFailed())
+    return false;
   if (Program.KernelCount == 0)
     return true;
   return Program.Kernels &&
@@ -155,7 +166,7 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run,
            << "'\n";
     return 1;
   }
-  uint32_t Result = CodeGenKernel(&Program, Index);
+  uint32_t Result = compileOnce(Program, Index);
   if (Result != 0) {
     errs() << "vxc: kernel '" << Run.Kernel << "': hand-off result " << Result
            << "\n";
@@ -164,6 +175,10 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run,
   std::string Error;
   std::vector<uint8_t> PrintfBuffer;
   const VarnexKernelRecord &K = Program.Kernels[Index];
+  if (!vxeval::checkLaunch(Run, vxeval::emulatorSignature(K), Error)) {
+    errs() << "vxc: " << RunPath << ": " << Error << "\n";
+    return 1;
+  }
   if (!vxeval::launchKernel(K, Run.Range, Run.Args, Error, &Program,
                             &PrintfBuffer)) {
     errs() << "vxc: kernel '" << Run.Kernel << "': " << Error << "\n";
@@ -180,6 +195,13 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run,
   }
   outs() << Printed << vxeval::printBuffers(Run);
   return 0;
+}
+
+unsigned claimedRecords(const ComputeProgram &Program) {
+  unsigned N = 0;
+  for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I)
+    N += Program.Kernels[I].Name != nullptr;
+  return N;
 }
 
 std::vector<std::string> kernelNames(const Module &M) {
@@ -316,7 +338,9 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
-  if (Adapt)
+  // clang's own output reads as the driver's once adapted, as a .cl source
+  // does.
+  if (Adapt || vxadapter::needsAdapting(*M))
     vxadapter::adaptClangModule(*M);
   if (PrintInput) {
     M->print(outs(), nullptr);
@@ -388,6 +412,16 @@ int main(int argc, char **argv) {
   for (size_t I = 0, E = vxlog_count(); I < E; ++I)
     if (vxlog_priority(I) == ANDROID_LOG_ERROR)
       outs() << "error: " << vxlog_line(I) << "\n";
+  // An OpenCL compile that gives the driver nothing to launch is no success.
+  if (Api == "CL" && !claimedRecords(Program)) {
+    Ok = false;
+    outs() << "error: no kernel compiled: "
+           << (Listed ? "every kernel failed"
+                      : "\"opencl.kernels\" lists no kernel (clang's "
+                        "spir_kernel functions are listed when they carry "
+                        "their argument metadata)")
+           << "\n";
+  }
   outs() << "result: " << (Ok ? "success" : "failure") << "\n";
   if (PrintModule)
     M->print(outs(), nullptr);

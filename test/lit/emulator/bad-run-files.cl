@@ -43,6 +43,23 @@
 // RUN: printf 'kernel vadd\nglobal 4\narg 0 buffer int 4 zero\narg 1 buffer uint 1 zero\n' > %t.13
 // RUN: %not %vxc --run %t.13 %s 2>&1 | FileCheck %s --check-prefix=KIND2
 // KIND2: argument 1 is not a pointer but the launch gives a buffer
+// RUN: printf 'kernel vadd\nglobal 4\narg 0 buffer int 4 zero\narg 1 scalar uint 4\narg 2 scalar uint 4\n' > %t.14
+// RUN: %not %vxc --run %t.14 %s 2>&1 | FileCheck %s --check-prefix=EXTRA
+// EXTRA: vxc: {{.*}}: line 5: argument 2: kernel 'vadd' takes 2 arguments
+// RUN: printf 'kernel vadd\nglobal 4\narg 0 buffer int 4 zero\narg 1 scalar float 4.5\n' > %t.15
+// RUN: %not %vxc --run %t.15 %s 2>&1 | FileCheck %s --check-prefix=FLOAT
+// FLOAT: vxc: {{.*}}: line 4: argument 1 is uint but the run file gives float
+// RUN: printf 'kernel scratch\nglobal 4\narg 0 buffer int 4 zero\narg 1 local 32769\n' > %t.16
+// RUN: %not %vxc --run %t.16 %s 2>&1 | FileCheck %s --check-prefix=LOCAL
+// LOCAL: vxc: {{.*}}: line 4: __local memory of 32769 bytes is more than the device's 32768
+// RUN: printf 'kernel vadd\nglobal 4\narg 0 buffer ulong 67108864 zero\narg 1 scalar uint 4\n' > %t.17
+// RUN: %not %vxc --run %t.17 %s 2>&1 | FileCheck %s --check-prefix=HUGE
+// HUGE: vxc: {{.*}}: line 3: the buffers take more than 268435456 bytes
+
+__kernel void scratch(__global int *c, __local int *l) {
+  l[get_local_id(0)] = 1;
+  c[get_global_id(0)] = l[0];
+}
 
 __kernel void vadd(__global int *c, uint n) {
   size_t i = get_global_id(0);

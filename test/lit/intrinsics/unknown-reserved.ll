@@ -1,8 +1,9 @@
-; A target intrinsic whose number has no role stops the compile too.
-; RUN: %not --crash %vxc --generator-only %s 2>&1 | FileCheck %s
+; A target intrinsic whose number has no role fails its kernel too.
+; RUN: %not %vxc --generator-only %s 2>&1 | FileCheck %s
 
-; CHECK: Could not find intrinsic of name llvm.zrc.reserved3501
-; CHECK: LLVM ERROR: Unimplemented intrinsic
+; CHECK: failed kernel:
+; CHECK: error: Unimplemented intrinsic llvm.zrc.reserved3501
+; CHECK: result: failure
 
 define void @reserved(i32 addrspace(1)* %o) {
   %r = call i32 @llvm.zrc.reserved3501(i32 1)

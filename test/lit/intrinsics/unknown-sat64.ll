@@ -1,8 +1,9 @@
 ; Saturating add and subtract have no 64-bit form.
-; RUN: %not --crash %vxc --generator-only %s 2>&1 | FileCheck %s
+; RUN: %not %vxc --generator-only %s 2>&1 | FileCheck %s
 
-; CHECK: Could not find intrinsic of name llvm.zrc.addsat.i64
-; CHECK: LLVM ERROR: Unimplemented intrinsic
+; CHECK: failed kernel:
+; CHECK: error: Unimplemented intrinsic llvm.zrc.addsat.i64
+; CHECK: result: failure
 
 define void @sat64(i64 %a, i64 %b) {
   %r = call i64 @llvm.zrc.addsat.i64(i64 %a, i64 %b)

@@ -1,9 +1,10 @@
-; An intrinsic without a translation names itself in the log and stops the
-; compile.
-; RUN: %not --crash %vxc --generator-only %s 2>&1 | FileCheck %s
+; An intrinsic without a translation fails its kernel with its name; the
+; process goes on.
+; RUN: %not %vxc --generator-only %s 2>&1 | FileCheck %s
 
-; CHECK: Could not find intrinsic of name llvm.memcpy.p0i8.p0i8.i64
-; CHECK: LLVM ERROR: Unimplemented intrinsic
+; CHECK: failed kernel:
+; CHECK: error: Unimplemented intrinsic llvm.memcpy.p0i8.p0i8.i64
+; CHECK: result: failure
 
 define void @copies(i8* %d, i8* %s) {
   call void @llvm.memcpy.p0i8.p0i8.i64(i8* %d, i8* %s, i64 8, i1 false)

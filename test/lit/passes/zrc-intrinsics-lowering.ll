@@ -1,5 +1,6 @@
 ; Constant-length copies and fills become loads and stores, constant target
-; calls fold, lifetime markers go; memmove and unknown lengths stay calls.
+; calls fold, lifetime markers go; copies and fills of a run-time length and
+; moves within one address space become loops; other moves stay calls.
 ; RUN: %vx-opt -zrc-intrinsics-lowering -S %s | FileCheck %s
 
 %S = type { i32, float, i32, i32 }
@@ -7,6 +8,7 @@
 declare void @llvm.memcpy.p0i8.p0i8.i32(i8*, i8*, i32, i1)
 declare void @llvm.memcpy.p0i8.p1i8.i32(i8*, i8 addrspace(1)*, i32, i1)
 declare void @llvm.memmove.p0i8.p0i8.i32(i8*, i8*, i32, i1)
+declare void @llvm.memmove.p0i8.p1i8.i32(i8*, i8 addrspace(1)*, i32, i1)
 declare void @llvm.memset.p0i8.i32(i8*, i8, i32, i1)
 declare void @llvm.lifetime.start.p0i8(i64, i8*)
 declare void @llvm.lifetime.end.p0i8(i64, i8*)
@@ -91,12 +93,27 @@ define void @fills([2 x i32]* %z, [2 x i32]* %o, i8* %p, i8 %b) {
 }
 
 ; CHECK-LABEL: define void @left(
-; CHECK-NEXT: call void @llvm.memmove.p0i8.p0i8.i32(
-; CHECK-NEXT: call void @llvm.memcpy.p0i8.p0i8.i32(i8* %d, i8* %s, i32 %n, i1 false)
+; CHECK-NEXT: call void @llvm.memmove.p0i8.p1i8.i32(
 ; CHECK-NEXT: ret void
-define void @left(i8* %d, i8* %s, i32 %n) {
-  call void @llvm.memmove.p0i8.p0i8.i32(i8* %d, i8* %s, i32 4, i1 false)
-  call void @llvm.memcpy.p0i8.p0i8.i32(i8* %d, i8* %s, i32 %n, i1 false)
+define void @left(i8* %d, i8 addrspace(1)* %s) {
+  call void @llvm.memmove.p0i8.p1i8.i32(i8* %d, i8 addrspace(1)* %s, i32 4, i1 false)
+  ret void
+}
+
+; CHECK-LABEL: define void @loops(
+; CHECK-NOT: call
+; CHECK: load i8, i8 addrspace(1)*
+; CHECK: store i8 %{{.*}}, i8*
+; CHECK: br i1
+; CHECK: store i8 %b, i8*
+; CHECK: br i1
+; CHECK: icmp ult i8* %s, %d
+; CHECK-NOT: call
+; CHECK: ret void
+define void @loops(i8* %d, i8 addrspace(1)* %g, i8* %s, i32 %n, i8 %b) {
+  call void @llvm.memcpy.p0i8.p1i8.i32(i8* %d, i8 addrspace(1)* %g, i32 %n, i1 false)
+  call void @llvm.memset.p0i8.i32(i8* %d, i8 %b, i32 %n, i1 false)
+  call void @llvm.memmove.p0i8.p0i8.i32(i8* %d, i8* %s, i32 %n, i1 false)
   ret void
 }
 

@@ -379,17 +379,27 @@ define spir_kernel void @k() {
 !opencl.ocl.version = !{}
 )"};
 
-TEST(ComputeInfoKernelsDeathTest, RecursionOfAnyLengthIsFatal) {
-  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+// Recursion is input: it is found, and the stack walk ends on it.
+TEST(ComputeInfoKernels, RecursionOfAnyLengthIsFound) {
   for (const char *IR : RecursionModules) {
-    EXPECT_DEATH(
-        {
-          LLVMContext Ctx;
-          auto A = analyse(Ctx, IR);
-          A.CI->getStackSizeRequirements(&*A.M->begin());
-        },
-        "Function recursion is not allowed in OpenCL");
+    LLVMContext Ctx;
+    auto A = analyse(Ctx, IR);
+    EXPECT_TRUE(A.CI->HasCallCycle(&A.M->getFunctionList().back())) << IR;
+    EXPECT_EQ(A.CI->getStackSizeRequirements(&*A.M->begin()), 0u) << IR;
   }
+  LLVMContext Ctx;
+  auto A = analyse(Ctx, R"(
+define void @leaf() {
+  ret void
+}
+define spir_kernel void @k() {
+  call void @leaf()
+  call void @leaf()
+  ret void
+}
+!opencl.ocl.version = !{}
+)");
+  EXPECT_FALSE(A.CI->HasCallCycle(A.fn("k")));
 }
 
 TEST(ComputeInfoKernels, RecursionDoesNotTroubleReachability) {

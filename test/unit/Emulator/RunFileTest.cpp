@@ -99,7 +99,16 @@ TEST(RunFileTest, BadFilesSayWhereAndWhy) {
       {"kernel k\nglobal 1\noffset 0 0\n", "'offset' has 2 sizes"},
       {"kernel k\nglobal 1\nlaunch\n", "line 3: unknown keyword 'launch'"},
       {"kernel k\nglobal 1\narg\n", "needs an index and a kind"},
-      {"kernel k\nglobal 1\narg 0 image\n", "buffer, scalar or local"},
+      {"kernel k\nglobal 1\narg 0 image\n", "buffer, scalar, local or struct"},
+      {"kernel k\nglobal 1\narg 0 struct\n", "needs a size in bytes"},
+      {"kernel k\nglobal 1\narg 0 struct 0 zero\n", "at least one byte"},
+      {"kernel k\nglobal 1\narg 0 struct 2 values 1 256\n",
+       "does not fit uchar"},
+      {"kernel k\nglobal 1\narg 0 struct 4 values 1 2\n", "gives 2 values"},
+      // Buffers the emulator could not hold end the file, not the run.
+      {"kernel k\nglobal 1\narg 0 buffer int 1 zero\n"
+       "arg 1 buffer ulong 67108864 zero\n",
+       "line 4: the buffers take more than 268435456 bytes"},
       {"kernel k\nglobal 1\narg 0 local\n", "size in bytes"},
       {"kernel k\nglobal 1\narg 0 local 0\n", "must not be 0"},
       {"kernel k\nglobal 1\narg 0 scalar int\n", "takes one value"},
@@ -131,6 +140,60 @@ TEST(RunFileTest, BadFilesSayWhereAndWhy) {
     std::string Out = printed(C.Text);
     EXPECT_EQ(Out.rfind("error: ", 0), 0u) << C.Text;
     EXPECT_NE(Out.find(C.Error), std::string::npos) << C.Text << " -> " << Out;
+  }
+}
+
+TEST(RunFileTest, StructArgumentsAreTheirBytes) {
+  RunFile Run;
+  std::string Error;
+  ASSERT_TRUE(parseRunFile("kernel k\nglobal 1\n"
+                           "arg 0 struct 6 values 11 0 0 0 255 7\n"
+                           "arg 1 struct 3 iota 1 1\n",
+                           Run, Error))
+      << Error;
+  EXPECT_EQ(Run.Args[0].Kind, LaunchArgument::Scalar);
+  EXPECT_EQ(Run.Args[0].Bytes, std::vector<uint8_t>({11, 0, 0, 0, 255, 7}));
+  EXPECT_EQ(Run.Args[1].Bytes, std::vector<uint8_t>({1, 2, 3}));
+  EXPECT_TRUE(Run.Structs[0]);
+}
+
+TEST(RunFileTest, LaunchesTheKernelCannotTakeNameTheLine) {
+  KernelSignature S;
+  S.ArgumentCount = 3;
+  S.TypeNames = {"int*", "uint", "float"};
+  S.LocalMemoryBytes = 1024;
+  struct Case {
+    const char *Args;
+    const char *Error; // empty: accepted
+  } Cases[] = {
+      {"arg 0 buffer int 1 zero\narg 1 scalar uint 1\narg 2 scalar float 1",
+       ""},
+      {"arg 0 local 1024\narg 1 scalar int 1\narg 2 scalar float 1", ""},
+      {"arg 0 buffer int 1 zero\narg 1 scalar uint 1\narg 2 scalar float 1\n"
+       "arg 3 scalar int 4",
+       "line 6: argument 3: kernel 'k' takes 3 arguments"},
+      {"arg 0 buffer int 1 zero\narg 1 scalar float 1.5\narg 2 scalar float 1",
+       "line 4: argument 1 is uint but the run file gives float"},
+      {"arg 0 buffer int 1 zero\narg 1 scalar uint 1\narg 2 scalar int 1",
+       "line 5: argument 2 is float but the run file gives int"},
+      {"arg 0 local 1025\narg 1 scalar uint 1\narg 2 scalar float 1",
+       "line 3: __local memory of 1025 bytes is more than the device's 1024"},
+      // A struct's bytes stand for any type.
+      {"arg 0 buffer int 1 zero\narg 1 struct 4 zero\narg 2 struct 4 zero",
+       ""},
+  };
+  for (const Case &C : Cases) {
+    RunFile Run;
+    std::string Error;
+    ASSERT_TRUE(parseRunFile(std::string("kernel k\nglobal 1\n") + C.Args +
+                                 "\n",
+                             Run, Error))
+        << Error;
+    bool Ok = checkLaunch(Run, S, Error);
+    EXPECT_EQ(Ok, !*C.Error) << C.Args;
+    if (!Ok) {
+      EXPECT_EQ(Error, C.Error) << C.Args;
+    }
   }
 }
 

@@ -109,13 +109,18 @@ TEST_F(CodeGenKernelTest, InvalidStreamAndIndexFail) {
   EXPECT_EQ(CodeGenKernel(&P, 0), 2u);
 }
 
+// The earlier output and constant table go back (LeakSanitizer sees the
+// table); the new table is a table of its own.
 TEST_F(CodeGenKernelTest, CompilingAgainReleasesTheOldOutput) {
   makeReadingKernel();
   ASSERT_EQ(CodeGenKernel(&P, 0), 0u);
-  free(kernel().ConstantTable);
-  kernel().ConstantTable = nullptr;
+  uint32_t Entries =
+      kernel().ConstantRegisterEntries + kernel().ConstantMemoryEntries;
   ASSERT_EQ(CodeGenKernel(&P, 0), 0u);
   EXPECT_EQ(zrcStandInLiveOutputs(), 1);
+  ASSERT_TRUE(kernel().ConstantTable);
+  EXPECT_EQ(kernel().ConstantRegisterEntries + kernel().ConstantMemoryEntries,
+            Entries);
 }
 
 class CompileOptionsTest : public ProgramFixture {

@@ -57,6 +57,7 @@ protected:
       declare void @llvm.memcpy.p0i8.p0i8.i32(i8*, i8*, i32, i1)
       declare void @llvm.memcpy.inline.p0i8.p0i8.i32(i8*, i8*, i32, i1)
       declare void @llvm.memmove.p0i8.p0i8.i32(i8*, i8*, i32, i1)
+      declare void @llvm.memmove.p0i8.p1i8.i32(i8*, i8 addrspace(1)*, i32, i1)
       declare void @llvm.memset.p0i8.i32(i8*, i8, i32, i1)
       declare void @llvm.lifetime.start.p0i8(i64, i8*)
       declare void @llvm.lifetime.end.p0i8(i64, i8*)
@@ -82,8 +83,8 @@ TEST_F(ZRCIntrinsicsLowering, FunctionsWithoutIntrinsicCalls) {
 
   // A call that is left alone still counts as work done.
   ASSERT_TRUE(parse(R"(
-    define void @f(i8* %d, i8* %s) {
-      call void @llvm.memmove.p0i8.p0i8.i32(i8* %d, i8* %s, i32 8, i1 false)
+    define void @f(i8* %d, i8 addrspace(1)* %s) {
+      call void @llvm.memmove.p0i8.p1i8.i32(i8* %d, i8 addrspace(1)* %s, i32 8, i1 false)
       ret void
     })"));
   EXPECT_TRUE(runLowering(*M));
@@ -189,7 +190,7 @@ TEST_F(ZRCIntrinsicsLowering, EmptyCopyAndMarkersVanish) {
   EXPECT_EQ(collect<LoadInst>(*F).size(), 2u);
 }
 
-TEST_F(ZRCIntrinsicsLowering, LengthsOnlyKnownAtRunTimeStayCalls) {
+TEST_F(ZRCIntrinsicsLowering, LengthsOnlyKnownAtRunTimeBecomeLoops) {
   Function *F = parse(R"(
     define void @f(i8* %d, i8* %s, i32 %n) {
       call void @llvm.memcpy.p0i8.p0i8.i32(i8* %d, i8* %s, i32 %n, i1 false)
@@ -197,9 +198,10 @@ TEST_F(ZRCIntrinsicsLowering, LengthsOnlyKnownAtRunTimeStayCalls) {
       ret void
     })");
   ASSERT_TRUE(F);
-  EXPECT_TRUE(runLowering(*M));
-  EXPECT_EQ(vxtest::verify(*M), "");
-  EXPECT_EQ(countCalls(*M), 2u);
+  lower();
+  EXPECT_EQ(countCalls(*M), 0u);
+  EXPECT_GT(F->size(), 3u);
+  EXPECT_EQ(collect<StoreInst>(*F).size(), 2u);
 }
 
 TEST_F(ZRCIntrinsicsLowering, ZeroFillOfAnArray) {
