@@ -1,5 +1,6 @@
 ; A vector add as the driver's front end hands it to the library:
 ; c[i] = a[i] + b[i] for the element i that the caller passes.
+target triple = "spir64-unknown-unknown"
 define void @vadd(float addrspace(1)* %a, float addrspace(1)* %b,
                   float addrspace(1)* %c, i32 %i) {
 entry:
@@ -15,6 +16,7 @@ entry:
 
 !opencl.kernels = !{!0}
 !opencl.ocl.version = !{!7}
+!opencl.spir.version = !{!7}
 !0 = !{void (float addrspace(1)*, float addrspace(1)*, float addrspace(1)*, i32)* @vadd, !1, !2, !3, !4, !5, !6}
 !1 = !{!"kernel_arg_addr_space", i32 1, i32 1, i32 1, i32 0}
 !2 = !{!"kernel_arg_access_qual", !"none", !"none", !"none", !"none"}

@@ -67,35 +67,39 @@ void VarnexGenerator::emitLocalBracket(bool Open) {
 namespace {
 struct RMWForm {
   VarnexOpcode Local, LocalNoResult, Global;
+  // The plain operation a private object takes: nothing else sees it.
+  VarnexOpcode Private;
   bool Signed;
 };
 
 // The record opcodes of each operation: local with a result, local without
-// one, global; and whether its operands are signed.
+// one, global, private; and whether its operands are signed.
 const struct RMWRow {
   AtomicRMWInst::BinOp Op;
   RMWForm Form;
 } RMWTable[] = {
     {AtomicRMWInst::Xchg,
-     {VXOP_LATOMIC_XCHG, VXOP_LATOMIC_XCHG, VXOP_ATOMIC_XCHG, true}},
+     {VXOP_LATOMIC_XCHG, VXOP_LATOMIC_XCHG, VXOP_ATOMIC_XCHG, VXOP_MOV, true}},
     {AtomicRMWInst::Add,
-     {VXOP_LATOMIC_ADD, VXOP_LATOMIC_ADD, VXOP_ATOMIC_ADD, true}},
+     {VXOP_LATOMIC_ADD, VXOP_LATOMIC_ADD, VXOP_ATOMIC_ADD, VXOP_ADD, true}},
     {AtomicRMWInst::Sub,
-     {VXOP_LATOMIC_SUB, VXOP_LATOMIC_SUB, VXOP_ATOMIC_SUB, true}},
+     {VXOP_LATOMIC_SUB, VXOP_LATOMIC_SUB, VXOP_ATOMIC_SUB, VXOP_SUB, true}},
     {AtomicRMWInst::And,
-     {VXOP_LATOMIC_AND, VXOP_LATOMIC_AND_NORET, VXOP_ATOMIC_AND, true}},
+     {VXOP_LATOMIC_AND, VXOP_LATOMIC_AND_NORET, VXOP_ATOMIC_AND, VXOP_AND,
+      true}},
     {AtomicRMWInst::Or,
-     {VXOP_LATOMIC_OR, VXOP_LATOMIC_OR_NORET, VXOP_ATOMIC_OR, true}},
+     {VXOP_LATOMIC_OR, VXOP_LATOMIC_OR_NORET, VXOP_ATOMIC_OR, VXOP_OR, true}},
     {AtomicRMWInst::Xor,
-     {VXOP_LATOMIC_XOR, VXOP_LATOMIC_XOR_NORET, VXOP_ATOMIC_XOR, true}},
+     {VXOP_LATOMIC_XOR, VXOP_LATOMIC_XOR_NORET, VXOP_ATOMIC_XOR, VXOP_XOR,
+      true}},
     {AtomicRMWInst::Max,
-     {VXOP_LATOMIC_MAX, VXOP_LATOMIC_MAX, VXOP_ATOMIC_MAX, true}},
+     {VXOP_LATOMIC_MAX, VXOP_LATOMIC_MAX, VXOP_ATOMIC_MAX, VXOP_MAX, true}},
     {AtomicRMWInst::Min,
-     {VXOP_LATOMIC_MIN, VXOP_LATOMIC_MIN, VXOP_ATOMIC_MIN, true}},
+     {VXOP_LATOMIC_MIN, VXOP_LATOMIC_MIN, VXOP_ATOMIC_MIN, VXOP_MIN, true}},
     {AtomicRMWInst::UMax,
-     {VXOP_LATOMIC_MAX, VXOP_LATOMIC_MAX, VXOP_ATOMIC_MAX, false}},
+     {VXOP_LATOMIC_MAX, VXOP_LATOMIC_MAX, VXOP_ATOMIC_MAX, VXOP_MAX, false}},
     {AtomicRMWInst::UMin,
-     {VXOP_LATOMIC_MIN, VXOP_LATOMIC_MIN, VXOP_ATOMIC_MIN, false}},
+     {VXOP_LATOMIC_MIN, VXOP_LATOMIC_MIN, VXOP_ATOMIC_MIN, VXOP_MIN, false}},
 };
 
 bool getRMWForm(AtomicRMWInst::BinOp Op, RMWForm &F) {
@@ -113,6 +117,38 @@ bool isBitwise(AtomicRMWInst::BinOp Op) {
 }
 } // namespace
 
+// The atomic forms take one 32-bit word.
+bool VarnexGenerator::refusesWideAtomic(const Type *T) {
+  if (T->isPointerTy() || T->getPrimitiveSizeInBits() <= 32)
+    return false;
+  InvalidateKernel("64-bit atomics are not supported");
+  return true;
+}
+
+// Through a generic pointer the tag picks the local, private or global
+// form, as loads and stores do; false when the pointer is not generic.
+bool VarnexGenerator::emitGenericAtomic(
+    const Value *P, VarnexOperand *PP, uint32_t Format,
+    function_ref<void(VarnexOperand *)> Global,
+    function_ref<void(VarnexOperand *)> Local,
+    function_ref<void(VarnexOperand *)> Private) {
+  if (isGraphicsModule() || PP->PointerKind != VPK_Generic)
+    return false;
+  unsigned Possible = psCI ? psCI->getPossibleAS(P).bits() : 7u;
+  VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
+  emitOp(VXOP_MUL, {comp(PP, 0), comp(PP, 1)}, T);
+  emitGenericSwitch(PP, Possible ? Possible : 7u,
+                    [&](VarnexOperand *, unsigned Tag) {
+                      if (Tag == 1)
+                        Global(PP);
+                      else if (Tag == 3)
+                        Local(GetMemoryOperand(T, 0, Format, 0));
+                      else
+                        Private(GetPrivateMemoryOperand(T, Format, 0));
+                    });
+  return true;
+}
+
 void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
   RMWForm Form;
   if (!getRMWForm(I.getOperation(), Form)) {
@@ -122,6 +158,8 @@ void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
     InvalidateKernel(Message.c_str());
     return;
   }
+  if (refusesWideAtomic(I.getValOperand()->getType()))
+    return;
   const Value *P = I.getPointerOperand();
   unsigned AS = P->getType()->getPointerAddressSpace();
   bool Graphics = isGraphicsModule();
@@ -136,15 +174,9 @@ void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
   VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, Sign);
   VarnexOperand *V = GetValueOperand(I.getValOperand(), VXFMT_UNTYPED, Sign);
   uint32_t Order = GetMemoryOrderCode(I), Scope = GetMemoryScope(I);
+  bool Used = !I.use_empty();
 
-  if (Local) {
-    VarnexOperand *Address = PP;
-    if (!Graphics)
-      Address = GetMemoryOperand(PP, 0, R->Format, 0);
-    else if (PP->PointerKind == VPK_Offset)
-      if (VarnexOperand *Array = getRegisterArrayFor(P))
-        Address = GetArrayElementOperand(Array, PP, 0, R->Format, 0);
-    bool Used = !I.use_empty();
+  auto EmitLocal = [&](VarnexOperand *Address) {
     bool Bracket =
         localAtomicsNeedBracket() && !(isBitwise(I.getOperation()) && Used);
     if (Bracket)
@@ -157,6 +189,37 @@ void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
       Rec->Dest = R;
     if (Bracket)
       emitLocalBracket(false);
+  };
+  auto EmitGlobal = [&](VarnexOperand *Pointer) {
+    setUsesAtomics();
+    bool Two = hasTwoWordAddress(P, false);
+    VarnexOperand *Sources[3] = {highWordOrZero(Pointer, Two), comp(Pointer, 0),
+                                 V};
+    EmitTypedInst(mCurrentFunction, Form.Global, makeArrayRef(Sources, 3), 0, 0,
+                  0, Order, Scope)
+        ->Dest = R;
+  };
+
+  auto EmitPrivate = [&](VarnexOperand *Mem) {
+    VarnexOperand *Old = NewTempOperand(R->Format, 1);
+    copyTo(Old, Mem);
+    if (Form.Private == VXOP_MOV)
+      copyTo(Mem, V);
+    else
+      emitOp(Form.Private, {Old, V}, Mem);
+    copyTo(R, Old);
+  };
+  if (emitGenericAtomic(P, PP, R->Format, EmitGlobal, EmitLocal, EmitPrivate))
+    return;
+
+  if (Local) {
+    VarnexOperand *Address = PP;
+    if (!Graphics)
+      Address = GetMemoryOperand(PP, 0, R->Format, 0);
+    else if (PP->PointerKind == VPK_Offset)
+      if (VarnexOperand *Array = getRegisterArrayFor(P))
+        Address = GetArrayElementOperand(Array, PP, 0, R->Format, 0);
+    EmitLocal(Address);
     return;
   }
 
@@ -165,15 +228,12 @@ void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
     emitOp(Form.Global, {PP, Temp, V}, R);
     return;
   }
-  setUsesAtomics();
-  bool Two = hasTwoWordAddress(P, false);
-  VarnexOperand *Sources[3] = {highWordOrZero(PP, Two), comp(PP, 0), V};
-  EmitTypedInst(mCurrentFunction, Form.Global, makeArrayRef(Sources, 3), 0, 0,
-                0, Order, Scope)
-      ->Dest = R;
+  EmitGlobal(PP);
 }
 
 void VarnexGenerator::TranslateCmpXchg(const AtomicCmpXchgInst &I) {
+  if (refusesWideAtomic(I.getCompareOperand()->getType()))
+    return;
   const Value *P = I.getPointerOperand();
   unsigned AS = P->getType()->getPointerAddressSpace();
   bool Graphics = isGraphicsModule();
@@ -187,27 +247,41 @@ void VarnexGenerator::TranslateCmpXchg(const AtomicCmpXchgInst &I) {
   VarnexOperand *N = GetValueOperand(I.getNewValOperand(), C->Format);
   VarnexOperand *R = RetypeOperand(comp(Whole, 0), C->Format);
 
-  if (Local) {
-    VarnexOperand *Address = PP;
-    if (!Graphics)
-      Address = GetMemoryOperand(PP, 0, C->Format, 0);
+  auto EmitLocal = [&](VarnexOperand *Address) {
     bool Bracket = localAtomicsNeedBracket();
     if (Bracket)
       emitLocalBracket(true);
     emitOp(VXOP_LATOMIC_CMPXCHG, {Address, C, N}, R);
     if (Bracket)
       emitLocalBracket(false);
-  } else if (Graphics && PP->RegisterType == VRT_Uniform12) {
-    VarnexOperand *Temp = NewTempOperand(PP->Format, PP->ComponentCount);
-    emitOp(VXOP_ATOMIC_CMPXCHG, {PP, Temp, C, N}, R);
-  } else {
+  };
+  auto EmitGlobal = [&](VarnexOperand *Pointer) {
     setUsesAtomics();
     bool Two = hasTwoWordAddress(P, false);
-    VarnexOperand *Sources[4] = {highWordOrZero(PP, Two), comp(PP, 0), C, N};
+    VarnexOperand *Sources[4] = {highWordOrZero(Pointer, Two), comp(Pointer, 0),
+                                 C, N};
     EmitTypedInst(mCurrentFunction, VXOP_ATOMIC_CMPXCHG,
                   makeArrayRef(Sources, 4), 0, 0, 0, GetMemoryOrderCode(I),
                   GetMemoryScope(I))
         ->Dest = R;
+  };
+
+  auto EmitPrivate = [&](VarnexOperand *Mem) {
+    VarnexOperand *Same = NewTempOperand(C->Format, 1);
+    copyTo(R, Mem);
+    emitOp(VXOP_EQ, {R, C}, Same);
+    emitOp(VXOP_SELECT, {Same, N, R}, Same);
+    copyTo(Mem, Same);
+  };
+  if (emitGenericAtomic(P, PP, C->Format, EmitGlobal, EmitLocal, EmitPrivate)) {
+    // Each arm of the tag's switch wrote its own form.
+  } else if (Local) {
+    EmitLocal(Graphics ? PP : GetMemoryOperand(PP, 0, C->Format, 0));
+  } else if (Graphics && PP->RegisterType == VRT_Uniform12) {
+    VarnexOperand *Temp = NewTempOperand(PP->Format, PP->ComponentCount);
+    emitOp(VXOP_ATOMIC_CMPXCHG, {PP, Temp, C, N}, R);
+  } else {
+    EmitGlobal(PP);
   }
 
   // The success flag: the old value equals the expected one.

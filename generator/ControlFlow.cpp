@@ -113,8 +113,8 @@ void VarnexGenerator::TranslateSwitch(const SwitchInst &I) {
       uint64_t C = Case.getCaseValue()->getZExtValue();
       // Words compare in the value's own format: a signed word against an
       // unsigned immediate would differ at the top bit.
-      emitOp(VXOP_EQ,
-             {comp(V, 0), GetImmediateOperand(uint32_t(C), V->Format)}, Low);
+      emitOp(VXOP_EQ, {comp(V, 0), GetImmediateOperand(uint32_t(C), V->Format)},
+             Low);
       emitOp(VXOP_EQ,
              {comp(V, 1), GetImmediateOperand(uint32_t(C >> 32), V->Format)},
              High);
@@ -126,10 +126,9 @@ void VarnexGenerator::TranslateSwitch(const SwitchInst &I) {
   EmitPlainInst(VF, VXOP_SWITCH, V);
   uint32_t K = 0;
   for (const auto &Case : I.cases()) {
-    uint32_t Value =
-        Wide ? ++K
-             : static_cast<uint32_t>(
-                   Case.getCaseValue()->getValue().getSExtValue());
+    uint32_t Value = Wide ? ++K
+                          : static_cast<uint32_t>(
+                                Case.getCaseValue()->getValue().getSExtValue());
     EmitPlainInst(VF, VXOP_CASE, GetImmediateOperand(Value, VXFMT_U32));
     const BasicBlock *Target = Case.getCaseSuccessor();
     EmitPhiMoves(Target, P);

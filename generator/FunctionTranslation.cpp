@@ -14,6 +14,7 @@
 
 #include "platform/kvt/VxIntrinsics.h"
 
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
@@ -44,7 +45,8 @@ bool isLaterDebugIntrinsic(const Function &F) {
 namespace {
 // The first type among T's scalars that no register holds: integers other
 // than 1, 8, 16, 32 and 64 bits, floating point other than half, float and
-// double (double fails where it is used, with its own message).
+// double (double fails where it is used, with its own message), pointers
+// into unknown address spaces.
 const Type *unsupportedType(const Type *T) {
   if (const auto *VT = dyn_cast<VectorType>(T))
     return unsupportedType(VT->getElementType());
@@ -62,6 +64,12 @@ const Type *unsupportedType(const Type *T) {
   }
   if (T->isFloatingPointTy())
     return T->isHalfTy() || T->isFloatTy() || T->isDoubleTy() ? nullptr : T;
+  // Pointers into address spaces the target has no memory for.
+  if (const auto *PT = dyn_cast<PointerType>(T)) {
+    static const unsigned Known[] = {0,  1,  2,  3,  4,  5,  7,
+                                     11, 12, 13, 14, 15, 16, 24};
+    return is_contained(Known, PT->getAddressSpace()) ? nullptr : T;
+  }
   return nullptr;
 }
 

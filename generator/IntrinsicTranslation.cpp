@@ -212,7 +212,8 @@ uint32_t floatBits(float F) {
 // and bit reversal at widths other than 32.
 bool VarnexGenerator::translateStandardIntrinsic(const CallInst &I) {
   const Function *Callee = I.getCalledFunction();
-  Intrinsic::ID Id = Callee ? Callee->getIntrinsicID() : Intrinsic::not_intrinsic;
+  Intrinsic::ID Id =
+      Callee ? Callee->getIntrinsicID() : Intrinsic::not_intrinsic;
   Type *Scalar = I.getType()->getScalarType();
   switch (Id) {
   case Intrinsic::trunc:
@@ -237,7 +238,9 @@ bool VarnexGenerator::translateStandardIntrinsic(const CallInst &I) {
   VarnexOperand *R = GetValueOperand(&I, VXFMT_F32, SignKeep);
   unsigned N = A->ComponentCount;
   auto Temp = [&](uint32_t Format) { return NewTempOperand(Format, N); };
-  auto F = [&](float V) { return GetImmediateOperand(floatBits(V), VXFMT_F32); };
+  auto F = [&](float V) {
+    return GetImmediateOperand(floatBits(V), VXFMT_F32);
+  };
   // Bits of A's magnitude, and of T with A's sign.
   auto Magnitude = [&](VarnexOperand *Dest) {
     emitOp(VXOP_AND, {RetypeOperand(A, VXFMT_U32), uimm(0x7FFFFFFF)},
@@ -296,8 +299,8 @@ bool VarnexGenerator::translateBitReverse(const CallInst &I) {
     InvalidateKernel("Bit reversal of this width is not supported");
     return true;
   }
-  VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED,
-                                     SignUnsigned);
+  VarnexOperand *A =
+      GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, SignUnsigned);
   VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, SignUnsigned);
   if (Bits == 64) {
     for (unsigned K = 0; K + 1 < A->ComponentCount; K += 2) {

@@ -123,8 +123,8 @@ const char *byValUseFailure(const Argument &A, const ComputeInfo *CI) {
         continue;
       } else if (const auto *Call = dyn_cast<CallInst>(U)) {
         const Function *Callee = Call->getCalledFunction();
-        Intrinsic::ID Id = Callee ? Callee->getIntrinsicID()
-                                  : Intrinsic::not_intrinsic;
+        Intrinsic::ID Id =
+            Callee ? Callee->getIntrinsicID() : Intrinsic::not_intrinsic;
         if (Id == Intrinsic::lifetime_start || Id == Intrinsic::lifetime_end)
           continue;
         if ((Id == Intrinsic::memcpy || Id == Intrinsic::memmove) &&

@@ -61,6 +61,10 @@ struct BuiltinClassWriterTable {
 // reaching it fails with the message.
 void FailBuiltinBody(llvm::Function &F, const llvm::Twine &Message);
 
+// One call of "__KVT_GetDeviceLockAddress" (declared when missing) at the
+// current position: the address of the driver's four-word lock record.
+LLVMIRWriter::Internal::Register EmitGetDeviceLockAddress();
+
 // True when the pattern matches a prefix of the name.
 bool MatchBuiltinPattern(const char *Name, const char *Pattern);
 

@@ -32,6 +32,10 @@ ModulePass *createRemoveDeadFunctionsPass();
 ModulePass *createDuplicateKernelsPass();
 ModulePass *createCoercedArgumentFixupPass();
 
+// Device-side enqueue: function pointers to dispatch IDs, indirect calls
+// through a dispatcher, ND-range objects on the stack.
+ModulePass *createLowerIndirectCallsPass();
+
 // A copy of F named F's name followed by Suffix, appended to F's module;
 // F keeps its uses.
 Function *CloneFunctionWithSuffix(Function *F, StringRef Suffix);

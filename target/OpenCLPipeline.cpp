@@ -14,6 +14,7 @@
 #include "BuiltinsWriterPass.h"
 
 #include "generator/VarnexGenerator.h"
+#include "opencl2/Passes.h"
 #include "passes/Passes.h"
 
 #include "llvm/IR/LegacyPassManager.h"
@@ -33,13 +34,14 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
                                              formatted_raw_ostream &Out) {
   const bool OptOn = !Options.DisableOptimisation;
 
-  // SPIR import.
+  PM.add(createSPIRImportPass(this));
   PM.add(createZRCIntrinsicsLoweringPass());
   PM.add(createRemoveDeadFunctionsPass());
   PM.add(createRemovePointerCastsPass());
   PM.add(createPromoteMemoryToRegisterPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
   // Lower indirect calls.
+  PM.add(createLowerIndirectCallsPass());
   PM.add(createDuplicateKernelsPass());
   // Pipe support.
   PM.add(createMarkupUsedIDsPass());

@@ -46,6 +46,24 @@ void emitDeviceLockAddress(VarnexGenerator &G, const CallInst &I) {
     G.EmitCopy(G.GetComponentOperand(Result, 1), G.workGroupConstant(33));
 }
 
+// The address space a generic pointer points into: its tag component. A
+// constant (null) generic pointer points nowhere, tag 0.
+void emitGenericPointerTag(VarnexGenerator &G, const CallInst &I) {
+  VarnexOperand *Result = G.GetValueOperand(&I, VXFMT_U32);
+  const Value *P = I.getArgOperand(0);
+  if (isa<Constant>(P)) {
+    G.EmitCopy(Result, G.GetImmediateOperand(0, VXFMT_U32));
+    return;
+  }
+  VarnexOperand *S = G.GetValueOperand(P);
+  if (S->PointerKind != VPK_Generic) {
+    G.InvalidateKernel("The address space of a pointer that is not generic "
+                       "cannot be asked at run time");
+    return;
+  }
+  G.EmitCopy(Result, G.GetComponentOperand(S, 2));
+}
+
 void emitActualLocalSize(VarnexGenerator &G, const CallInst &I) {
   if (const ConstantInt *D = constantArg(I, 0)) {
     G.SetValueOperand(
@@ -163,15 +181,22 @@ bool lowerByName(VarnexGenerator &G, const CallInst &I, StringRef Name) {
     G.EmitCopy(G.GetValueOperand(&I), G.GetImmediateOperand(0, VXFMT_S32));
     return true;
   }
-  if (Name.startswith("::KVT:MutexLock") ||
-      Name.startswith("::KVT:MutexRelease")) {
-    uint64_t Lock;
-    if (!readConstantArg(G, I, 0, Lock))
+  if (Name.startswith("__KVT_GetGenericPointerTag")) {
+    emitGenericPointerTag(G, I);
+    return true;
+  }
+  // The platform lock's mutex calls mean the same as the enqueue support's.
+  bool Lock =
+      Name.startswith("::KVT:MutexLock") || Name.startswith("__KVT_MutexLock");
+  if (Lock || Name.startswith("::KVT:MutexRelease") ||
+      Name.startswith("__KVT_MutexRelease")) {
+    uint64_t Number;
+    if (!readConstantArg(G, I, 0, Number))
       return true;
-    if (Name.startswith("::KVT:MutexLock"))
-      EmitMutexLock(G, static_cast<uint32_t>(Lock));
+    if (Lock)
+      EmitMutexLock(G, static_cast<uint32_t>(Number));
     else
-      EmitMutexRelease(G, static_cast<uint32_t>(Lock));
+      EmitMutexRelease(G, static_cast<uint32_t>(Number));
     return true;
   }
   if (EmitEnqueueQuery(G, I, Name))

@@ -953,7 +953,6 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     if (!checkAccess(Address, Words * Bytes))
       return true;
     for (uint32_t K = 0; K < Words; ++K) {
-      unsigned C = Start + K;
       uint64_t At = Address + uint64_t(K) * Bytes;
       uint32_t W = 0;
       if (Bytes == 4) {
@@ -965,8 +964,9 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         if (!decode(W, I.Dest.Format).IsFloat)
           W = encodeInt(decode(W, I.Dest.Format).I, I.Dest.Format);
       }
-      set(I.Dest.RegisterType, I.Dest.Register + C / 4, C % 4, W,
-          I.Dest.Qualifier);
+      // Through the destination's index: a work-group copy loads into
+      // local memory.
+      writeComponent(I.Dest, Start, K, W);
     }
     return true;
   }
@@ -983,9 +983,8 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       if (S[4].RegisterType == VRT_Immediate) {
         W = S[4].Register;
       } else {
-        unsigned C = Start + K;
-        W = get(S[4].RegisterType, S[4].Register + C / 4, C % 4,
-                S[4].Qualifier);
+        // Through the source's index, as a copy out of local memory reads.
+        W = readComponent(S[4], Start, K);
       }
       for (unsigned B = 0; B < Bytes; ++B)
         storeByte(Address + uint64_t(K) * Bytes + B, uint8_t(W >> (8 * B)));

@@ -39,6 +39,7 @@ bool vxadapter::adaptClangModule(Module &M) {
   retypeOpaqueValues(M);
   renamePipeBuiltins(M);
   mapMemoryOrders(M);
+  rewriteEnqueueCalls(M);
   buildKernelList(M);
   return true;
 }

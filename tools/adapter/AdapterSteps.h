@@ -42,6 +42,11 @@ bool mapMemoryOrders(llvm::Module &M);
 // The driver's memory-order number of clang's.
 unsigned driverMemoryOrder(unsigned ClangOrder);
 
+// ndrange_ND and __enqueue_kernel_* calls with clang's ndrange struct and
+// block literals to the opaque "opencl.ndrange_t", enqueue_kernel and the
+// library's block literal. Deletes clang's per-block kernels it replaced.
+bool rewriteEnqueueCalls(llvm::Module &M);
+
 // Builds "opencl.kernels" from the kernels' attachments (always creates the
 // node, empty when the module has no kernel).
 bool buildKernelList(llvm::Module &M);

@@ -56,6 +56,8 @@ std::vector<std::string> vxadapter::clangArguments(const ClangOptions &Options,
       "-finclude-default-header",
       "-cl-kernel-arg-info",
       clExtensions(Options.Standard),
+      // The atomic forms take one word.
+      "-cl-ext=-cl_khr_int64_base_atomics,-cl_khr_int64_extended_atomics",
       "-emit-llvm",
       "-O2",
       "-disable-llvm-passes"};

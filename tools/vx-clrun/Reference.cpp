@@ -445,6 +445,26 @@ void printfKernel(RunFile &Run) {
   });
 }
 
+// Item i's k-th pointer points into global, local or private memory, in
+// turn: the fence flags, what each conversion reads and which are not NULL.
+void fences(RunFile &Run) {
+  Buffer<int32_t> Out(Run, 0), G(Run, 1);
+  uint32_t N = scalar<uint32_t>(Run, 3);
+  static const int32_t Fence[3] = {2, 1, 0}, Scale[3] = {3, 5, 7};
+  forEachBelow(Run.Range, N, [&](uint64_t I) {
+    G.set(I, int32_t(I) * 3);
+    for (unsigned K = 0; K < 3; ++K) {
+      unsigned Space = (K + I) % 3;
+      uint64_t At = (I * 3 + K) * 6;
+      Out.set(At, Fence[Space]);
+      Out.set(At + 1, Fence[Space]);
+      for (unsigned S = 0; S < 3; ++S)
+        Out.set(At + 2 + S, S == Space ? int32_t(I) * Scale[S] : -1);
+      Out.set(At + 5, 1 << Space);
+    }
+  });
+}
+
 void locals(RunFile &Run) {
   Buffer<uint8_t> A(Run, 0);
   Buffer<int32_t> O(Run, 1);
@@ -684,6 +704,7 @@ const Kernel Kernels[] = {
     {"constants", 1, {"b int", "b int", "b float", "s uint"}, constants},
     {"globals", 1, {"b int", "b int", "s uint"}, globals},
     {"locals", 1, {"b uchar", "b int", "s uint"}, locals},
+    {"fences", 1, {"b int", "b int", "l", "s uint"}, fences},
     {"padded", 1, {"b uint", "b int", "s uint"}, padded},
     {"tables",
      1,

@@ -10,6 +10,7 @@
 
 #include "Adapter.h"
 #include "BuiltinClassWriter.h"
+#include "opencl2/Passes.h"
 #include "passes/Passes.h"
 
 #include "llvm/Bitcode/BitcodeWriter.h"

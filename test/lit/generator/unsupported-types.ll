@@ -1,4 +1,5 @@
-; Values of types no register holds fail their kernel at compile time with
+; Values of types no register holds, and pointers into address spaces the
+; target has no memory for, fail their kernel at compile time with
 ; the type's name; the other kernels compile.
 ; RUN: %not %vxc --generator-only %s | FileCheck %s
 
@@ -9,6 +10,7 @@
 ; CHECK-DAG: error: unsupported type x86_fp80
 ; CHECK-DAG: error: unsupported type fp128
 ; CHECK-DAG: error: unsupported type ppc_fp128
+; CHECK-DAG: error: unsupported type i32 addrspace(99)*
 ; CHECK: result: failure
 
 define void @fine(i32 addrspace(1)* %o, i64 %x) {
@@ -70,7 +72,13 @@ define void @vector(i64 addrspace(1)* %o, <2 x i64> %x) {
   ret void
 }
 
-!opencl.kernels = !{!0, !1, !2, !3, !4, !5, !6, !7}
+define void @space(i32 addrspace(1)* %o, i32 addrspace(99)* %p) {
+  %v = load i32, i32 addrspace(99)* %p
+  store i32 %v, i32 addrspace(1)* %o
+  ret void
+}
+
+!opencl.kernels = !{!0, !1, !2, !3, !4, !5, !6, !7, !9}
 !opencl.ocl.version = !{!8}
 !0 = !{void (i32 addrspace(1)*, i64)* @fine}
 !1 = !{void (i64 addrspace(1)*, i64)* @wide}
@@ -81,3 +89,4 @@ define void @vector(i64 addrspace(1)* %o, <2 x i64> %x) {
 !6 = !{void (float addrspace(1)*, float)* @pair}
 !7 = !{void (i64 addrspace(1)*, <2 x i64>)* @vector}
 !8 = !{i32 1, i32 2}
+!9 = !{void (i32 addrspace(1)*, i32 addrspace(99)*)* @space}

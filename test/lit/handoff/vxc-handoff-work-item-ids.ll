@@ -1,6 +1,7 @@
 ; RUN: %vxc %s | FileCheck %s
 ; The whole road for a kernel that takes its global id from the target's
 ; work-item intrinsics: the local size is a work-group constant.
+target triple = "spir64-unknown-unknown"
 
 ; CHECK: kernels: 1
 ; CHECK: hand-off vadd: result 0
@@ -39,6 +40,7 @@ attributes #0 = { nounwind readnone willreturn nosync nofree }
 
 !opencl.kernels = !{!0}
 !opencl.ocl.version = !{!7}
+!opencl.spir.version = !{!7}
 !0 = !{void (float addrspace(1)*, float addrspace(1)*, float addrspace(1)*)* @vadd, !1, !2, !3, !4, !5, !6}
 !1 = !{!"kernel_arg_addr_space", i32 1, i32 1, i32 1}
 !2 = !{!"kernel_arg_access_qual", !"none", !"none", !"none"}

@@ -1,6 +1,7 @@
 ; RUN: %vxc %s | FileCheck %s
 ; Every kernel record of the program is compiled on its own, with its own
 ; constant table: the second kernel's scalar argument is its argument 1.
+target triple = "spir64-unknown-unknown"
 
 ; CHECK: kernels: 2
 ; CHECK: hand-off {{scale|fill}}: result 0
@@ -30,6 +31,7 @@ entry:
 
 !opencl.kernels = !{!0, !7}
 !opencl.ocl.version = !{!14}
+!opencl.spir.version = !{!14}
 !0 = !{void (float addrspace(1)*, float)* @scale, !1, !2, !3, !4, !5, !6}
 !1 = !{!"kernel_arg_addr_space", i32 1, i32 0}
 !2 = !{!"kernel_arg_access_qual", !"none", !"none"}

@@ -481,6 +481,21 @@ TEST(AdapterClang, ArgumentsFollowTheOptions) {
   EXPECT_EQ(Count("spir64-unknown-unknown"), 1);
 }
 
+TEST(AdapterClang, NoWideAtomicsAdvertised) {
+  LLVMContext C;
+  KernelOptions O;
+  for (const char *Standard : {"CL1.2", "CL2.0"}) {
+    O.ClangArgs = {std::string("-cl-std=") + Standard};
+    auto M = compileKernelSource(
+        C,
+        "#if defined(cl_khr_int64_base_atomics) || "
+        "defined(cl_khr_int64_extended_atomics)\n#error wide atomics\n"
+        "#endif\n__kernel void k(__global int *p) { p[0] = 1; }\n",
+        O);
+    EXPECT_TRUE(M) << Standard;
+  }
+}
+
 TEST(AdapterClang, DefinesReachClang) {
   LLVMContext C;
   KernelOptions O;

@@ -179,15 +179,13 @@ TEST(RunFileTest, LaunchesTheKernelCannotTakeNameTheLine) {
       {"arg 0 local 1025\narg 1 scalar uint 1\narg 2 scalar float 1",
        "line 3: __local memory of 1025 bytes is more than the device's 1024"},
       // A struct's bytes stand for any type.
-      {"arg 0 buffer int 1 zero\narg 1 struct 4 zero\narg 2 struct 4 zero",
-       ""},
+      {"arg 0 buffer int 1 zero\narg 1 struct 4 zero\narg 2 struct 4 zero", ""},
   };
   for (const Case &C : Cases) {
     RunFile Run;
     std::string Error;
-    ASSERT_TRUE(parseRunFile(std::string("kernel k\nglobal 1\n") + C.Args +
-                                 "\n",
-                             Run, Error))
+    ASSERT_TRUE(parseRunFile(
+        std::string("kernel k\nglobal 1\n") + C.Args + "\n", Run, Error))
         << Error;
     bool Ok = checkLaunch(Run, S, Error);
     EXPECT_EQ(Ok, !*C.Error) << C.Args;

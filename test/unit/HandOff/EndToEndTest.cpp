@@ -72,6 +72,7 @@ std::string kernelModule(const std::string &Body, const std::string &Extra = "",
   if (!WorkItemIds)
     Params += ", i32 %n";
   return R"(
+target triple = "spir64-unknown-unknown"
 declare i32 @llvm.zrc.ugetlocalid(i32) #0
 declare i32 @llvm.zrc.ugetlocalsize(i32) #0
 declare i32 @llvm.zrc.ugetgroupid(i32) #0
@@ -89,6 +90,7 @@ attributes #0 = { nounwind readnone willreturn nosync nofree }
 
 !opencl.kernels = !{!0}
 !opencl.ocl.version = !{!7}
+!opencl.spir.version = !{!7}
 !0 = !{void ()" +
          Types + ")* @k, !1, !2, !3, !4, !5, !6}" + Lists +
          "!7 = !{i32 1, i32 2}\n";

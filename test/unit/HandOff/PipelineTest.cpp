@@ -61,11 +61,13 @@ Recorded record(const ZRCTargetMachine::ZRCTMOptions &Options) {
 
 using Names = std::vector<std::string>;
 
-const Names Head = {"ZRC LLVM intrinsics lowering pass",
+const Names Head = {"SPIR import pass",
+                    "ZRC LLVM intrinsics lowering pass",
                     "Dead function removal",
                     "RemovePointerCasts",
                     "Promote Memory to Register",
                     "Global Value Numbering",
+                    "Lower indirect function calls",
                     "Duplicate Kernels Pass",
                     "Markup used IDs",
                     // The class writers keep LLVM's default name.

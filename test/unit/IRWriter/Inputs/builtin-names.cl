@@ -4,7 +4,46 @@
 // Not in clang's header, yet a query the table answers.
 size_t __attribute__((overloadable)) get_enqueued_local_linear_id(void);
 
-kernel void names(global ulong *out, queue_t q) {
+// GLSL atomics, spelt as the GLSL front end declares them.
+uint __attribute__((overloadable)) atomicAdd(global uint *, uint);
+uint __attribute__((overloadable)) atomicSub(global uint *, uint);
+uint __attribute__((overloadable)) atomicAnd(global uint *, uint);
+uint __attribute__((overloadable)) atomicCompSwap(global uint *, uint, uint);
+uint __attribute__((overloadable)) atomicMax(global uint *, uint);
+uint __attribute__((overloadable)) atomicMin(global uint *, uint);
+uint __attribute__((overloadable)) atomicOr(global uint *, uint);
+uint __attribute__((overloadable)) atomicExchange(global uint *, uint);
+uint __attribute__((overloadable)) atomicXor(global uint *, uint);
+uint __attribute__((overloadable)) atomicCounterIncrement(global uint *);
+uint __attribute__((overloadable)) atomicCounterDecrement(global uint *);
+uint __attribute__((overloadable)) atomicCounter(global uint *);
+
+// The memory rows' names clang-14 does not make: the named address-space
+// manglings, the unprefixed conversions and the platform lock.
+uint vx_fence_constant(constant void *p) __asm__("_Z9get_fencePU10CLconstantKv");
+uint vx_fence_generic(generic void *p) __asm__("_Z9get_fencePU9CLgenericv");
+uint vx_fence_global(global void *p) __asm__("_Z9get_fencePU8CLglobalv");
+uint vx_fence_local(local void *p) __asm__("_Z9get_fencePU7CLlocalv");
+uint vx_fence_private(private void *p) __asm__("_Z9get_fencePU9CLprivatev");
+global void *vx_to_global(generic void *p) __asm__("_Z9to_globalPU3AS4v");
+local void *vx_to_local(generic void *p) __asm__("_Z8to_localPU3AS4v");
+private void *vx_to_private(generic void *p) __asm__("_Z10to_privatePU3AS4v");
+event_t vx_strided_local(local float *d, const global float *s, size_t n,
+                         size_t stride, event_t e)
+    __asm__("_Z29async_work_group_strided_copyPU7CLlocalfPU8CLglobalKfmm9ocl_event");
+event_t vx_strided_global(global float *d, const local float *s, size_t n,
+                          size_t stride, event_t e)
+    __asm__("_Z29async_work_group_strided_copyPU8CLglobalfPU7CLlocalKfmm9ocl_event");
+void vx_vstorea_half_rtz(float v, size_t o, generic half *p) __asm__("_Z16vstorea_half_rtzfmPU3AS4Dh");
+void vx_vstorea_half_rte(float v, size_t o, generic half *p) __asm__("_Z16vstorea_half_rtefmPU3AS4Dh");
+void vx_vstorea_half_rtp(float v, size_t o, generic half *p) __asm__("_Z16vstorea_half_rtpfmPU3AS4Dh");
+void vx_vstorea_half_rtn(float v, size_t o, generic half *p) __asm__("_Z16vstorea_half_rtnfmPU3AS4Dh");
+float vx_vload(size_t o, const generic float *p) __asm__("_Z5vloadmPU3AS4Kf");
+void vx_vstore(float v, size_t o, generic float *p) __asm__("_Z6vstorefmPU3AS4f");
+void __KVT_PLATFORM_LOCK(void);
+void __KVT_PLATFORM_UNLOCK(void);
+
+kernel void names(global ulong *out, queue_t q, local float *l) {
   // Work-item functions.
   out[0] = get_global_id(0) + get_local_id(0) + get_group_id(0);
   out[1] = get_local_size(0) + get_enqueued_local_size(0);
@@ -18,4 +57,70 @@ kernel void names(global ulong *out, queue_t q) {
   enqueue_marker(q, 0, 0, &e);
   capture_event_profiling_info(e, CLK_PROFILING_COMMAND_EXEC_TIME,
                                (global void *)out);
+  // OpenCL 1.x atomics.
+  global int *gi = (global int *)out;
+  local uint lu[1];
+  out[4] = atomic_add(gi, 1) + atom_add(gi, 1) + atomic_sub(lu, 1u) +
+           atomic_and(gi, 1) + atomic_or(gi, 1) + atomic_xor(gi, 1) +
+           atom_xor(gi, 1) + atomic_xchg(gi, 1) +
+           atomic_xchg((global float *)out, 1.0f) + atomic_min(gi, 1) +
+           atomic_min((global uint *)out, 1u) + atomic_max(lu, 1u) +
+           atomic_inc(lu) + atomic_dec(gi) + atomic_cmpxchg(gi, 1, 2);
+  // GLSL atomics.
+  global uint *gu = (global uint *)out;
+  out[5] = atomicAdd(gu, 1u) + atomicSub(gu, 1u) + atomicAnd(gu, 1u) +
+           atomicCompSwap(gu, 1u, 2u) + atomicMax(gu, 1u) + atomicMin(gu, 1u) +
+           atomicOr(gu, 1u) + atomicExchange(gu, 1u) + atomicXor(gu, 1u) +
+           atomicCounterIncrement(gu) + atomicCounterDecrement(gu) +
+           atomicCounter(gu);
+  // Vector data: loads and stores of every width, half loads and stores.
+  {
+    global float *f = (global float *)out;
+    global half *h = (global half *)out;
+    float16 v = vload16(0, f) + vload8(0, f).s0 + vload4(0, f).s0 +
+                vload3(0, f).s0 + vload2(0, f).s0;
+    vstore2(v.s01, 0, f);
+    vstore3(v.s012, 0, f);
+    vstore4(v.s0123, 0, f);
+    vstore8(v.lo, 0, f);
+    vstore16(v, 0, f);
+    v += vload_half(0, h) + vload_half2(0, h).s0 + vload_half3(0, h).s0 +
+         vload_half4(0, h).s0 + vload_half8(0, h).s0 + vload_half16(0, h);
+    v += vloada_half2(0, h).s0 + vloada_half3(0, h).s0 +
+         vloada_half4(0, h).s0 + vloada_half8(0, h).s0 + vloada_half16(0, h);
+#define VX_HALF_STORES(R)                                                      \
+  vstore_half##R(v.s0, 0, h);                                                  \
+  vstore_half4##R(v.s0123, 0, h);                                              \
+  vstorea_half4##R(v.s0123, 0, h);
+    VX_HALF_STORES()
+    VX_HALF_STORES(_rtz)
+    VX_HALF_STORES(_rte)
+    VX_HALF_STORES(_rtp)
+    VX_HALF_STORES(_rtn)
+#undef VX_HALF_STORES
+    vx_vstorea_half_rtz(v.s0, 0, h);
+    vx_vstorea_half_rte(v.s0, 0, h);
+    vx_vstorea_half_rtp(v.s0, 0, h);
+    vx_vstorea_half_rtn(v.s0, 0, h);
+    vx_vstore(vx_vload(0, f), 0, f);
+  }
+  // Copies, fences, conversions and the platform lock.
+  {
+    event_t e = async_work_group_copy(l, (global float *)out, 16, 0);
+    e = async_work_group_strided_copy(l, (global float *)out, 16, 2, e);
+    e = async_work_group_strided_copy((global float *)out, l, 16, 2, e);
+    wait_group_events(1, &e);
+    prefetch((global float *)out, 4);
+    generic ulong *g = out;
+    out[4] = get_fence(g) + get_fence((const generic ulong *)g) +
+             (to_global(g) != 0) + (to_local(g) != 0) + (to_private(g) != 0);
+    out[5] = vx_fence_constant(0) + vx_fence_generic(out) +
+             vx_fence_global(out) + vx_fence_local(0) + vx_fence_private(0) +
+             (vx_to_global(out) != 0) + (vx_to_local(out) != 0) +
+             (vx_to_private(out) != 0);
+    vx_strided_local(l, (global float *)out, 16, 2, e);
+    vx_strided_global((global float *)out, l, 16, 2, e);
+    __KVT_PLATFORM_LOCK();
+    __KVT_PLATFORM_UNLOCK();
+  }
 }

@@ -1,0 +1,26 @@
+//===- Passes.h - The passes of the OpenCL 2.0 and SPIR features ----------===//
+
+#ifndef VX_OPENCL2_PASSES_H
+#define VX_OPENCL2_PASSES_H
+
+#include "llvm/ADT/StringRef.h"
+
+namespace llvm {
+class ModulePass;
+class TargetMachine;
+class Type;
+
+// Accepts a SPIR module the target can compile and retargets it to TM's
+// triple; a module the target cannot compile fails its kernels with the
+// reason. Without a machine the target is "zrc64".
+ModulePass *createSPIRImportPass(const TargetMachine *TM);
+ModulePass *createSPIRImportPass(StringRef TargetTriple);
+
+// Whether values of type T can be compiled: no double or wider float, no
+// integer wider than 64 bits, no opaque struct outside "opencl.", under any
+// layers of arrays, pointers, vectors and struct bodies.
+bool IsSupportedType(Type *T);
+
+} // namespace llvm
+
+#endif

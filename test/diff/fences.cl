@@ -1,0 +1,28 @@
+// get_fence and the to_ conversions of generic pointers into each address
+// space: the answers come from where the pointer points.
+__kernel void fences(__global int *out, __global int *g, __local int *l,
+                     uint n) {
+  size_t i = get_global_id(0), li = get_local_id(0);
+  if (i >= n)
+    return;
+  // Local and private memory start at address 0, which is NULL: the
+  // pointers point past the first element.
+  int p[2];
+  p[1] = (int)i * 7;
+  g[i] = (int)i * 3;
+  l[li + 1] = (int)i * 5;
+  for (int k = 0; k < 3; ++k) {
+    size_t space = (k + i) % 3;
+    int *q = space == 0 ? (int *)(g + i) : space == 1 ? (int *)(l + li + 1) : p + 1;
+    __global int *G = to_global(q);
+    __local int *L = to_local(q);
+    __private int *P = to_private(q);
+    __global int *o = out + (i * 3 + k) * 6;
+    o[0] = get_fence(q);
+    o[1] = get_fence((const int *)q);
+    o[2] = G ? *G : -1;
+    o[3] = L ? *L : -1;
+    o[4] = P ? *P : -1;
+    o[5] = (G != 0) + 2 * (L != 0) + 4 * (P != 0);
+  }
+}
