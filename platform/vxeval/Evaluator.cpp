@@ -1133,14 +1133,16 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
   case VXOP_MULHI64:
   case VXOP_ADDHI64:
     // The high 64 bits of the 128-bit product or sum, signed when the first
-    // source's format is signed.
+    // source's format is signed. Unsigned 128-bit arithmetic wraps where the
+    // full unsigned product would overflow a signed one, and gives the same
+    // bits for sign-extended sources.
     Lanes([&](unsigned L) {
       uint64_t A = pair(Src(0, L), Src(1, L)), B = pair(Src(2, L), Src(3, L));
-      __int128 X = SignedClass ? __int128(int64_t(A)) : __int128(A);
-      __int128 Y = SignedClass ? __int128(int64_t(B)) : __int128(B);
-      __int128 R = Op == VXOP_MULHI64 ? X * Y : X + Y;
-      WritePair(L,
-                static_cast<uint64_t>(static_cast<unsigned __int128>(R) >> 64));
+      using U128 = unsigned __int128;
+      U128 X = SignedClass ? U128(__int128(int64_t(A))) : U128(A);
+      U128 Y = SignedClass ? U128(__int128(int64_t(B))) : U128(B);
+      U128 R = Op == VXOP_MULHI64 ? X * Y : X + Y;
+      WritePair(L, static_cast<uint64_t>(R >> 64));
     });
     return true;
   case VXOP_BURST_LOAD: {
@@ -1505,9 +1507,10 @@ bool Machine::meetAtBarrier(const Program &P, unsigned Slots, unsigned Count,
     gatherLowest(S, Count, Here);
     Current = Items[Here.front()].get();
     uint32_t Expected = readSource(P[Current->PC].Src[1], 0);
-    // A smaller group at the edge of the NDRange may have fewer slots than
-    // the enqueued one.
-    if (Expected < Slots || Expected > std::max(Slots, EnqueuedSlots)) {
+    // A device's barrier waits for exactly that many slots: a smaller group
+    // at the edge of the NDRange that counts the enqueued group's slots
+    // would never be let on.
+    if (Expected != Slots) {
       Error = "coefficient barrier counts " + std::to_string(Expected) +
               " slots but the work-group has " + std::to_string(Slots);
       FailedItem = Here.front();

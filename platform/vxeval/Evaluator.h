@@ -100,9 +100,6 @@ public:
   bool runWorkGroup(const Program &P, std::string *Error = nullptr);
   // The work-item (flat local index) that stopped the last run.
   unsigned failedWorkItem() const { return FailedItem; }
-  // Slots of a whole work-group of the launch: a coefficient barrier may
-  // count these in a smaller group at the edge of the NDRange.
-  void setEnqueuedSlots(unsigned Slots) { EnqueuedSlots = Slots; }
 
   // Records executed by work-item 0 in the last run.
   unsigned executed() const;
@@ -154,7 +151,6 @@ private:
   // The first stray access of the current record.
   mutable std::string Fault;
   unsigned FailedItem = 0;
-  unsigned EnqueuedSlots = 0;
 };
 
 } // namespace vxeval

@@ -13,6 +13,8 @@ namespace {
 constexpr uint64_t HighBase = 0x100000000ull, LowBase = 0x10000000ull;
 constexpr uint64_t BufferAlignment = 4096;
 constexpr uint64_t MaxWorkGroupItems = 1024;
+// Work-items of one task (a slot).
+constexpr uint64_t SlotItems = 32;
 // The printf buffer: a fill offset, a second header word, then records.
 constexpr uint32_t PrintfBytes = 1u << 20, PrintfHeaderBytes = 8;
 
@@ -89,6 +91,11 @@ bool Launch::checkRange() {
     return fail("work-group of " + std::to_string(EnqueuedItems) +
                 " work-items; the emulator takes at most " +
                 std::to_string(MaxWorkGroupItems));
+  // Dispatch mode 1 runs a work-group as one task.
+  if (K.DispatchMode == 1 && EnqueuedItems > SlotItems)
+    return fail("dispatch mode 1 runs a work-group in one task of " +
+                std::to_string(SlotItems) + " work-items; this one has " +
+                std::to_string(EnqueuedItems));
   if (K.DispatchMode == 1 &&
       (R.Local[1] > 0xFFFF || (R.Dimensions > 2 && R.Local[2] > 0xFFFF)))
     return fail("local sizes Y and Z must fit 16 bits in dispatch mode 1");
@@ -391,7 +398,6 @@ bool Launch::run() {
     return fail(Message);
   if (!checkRange() || !placeBuffers() || !collectSlots())
     return false;
-  M.setEnqueuedSlots(unsigned((EnqueuedItems + 31) / 32));
   uint64_t G[3];
   for (G[2] = 0; G[2] < Groups[2]; ++G[2])
     for (G[1] = 0; G[1] < Groups[1]; ++G[1])

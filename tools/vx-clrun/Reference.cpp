@@ -615,22 +615,25 @@ void tables(RunFile &Run) {
 }
 
 void padded(RunFile &Run) {
-  struct P {
-    int8_t A;
-    int32_t B;
-    int16_t C;
-  };
-  static const P T[3] = {{1, 0x11111111, -1}, {2, 0x22222222, -2}, {3, 7, 9}};
-  static const P U[3] = {{4, 0x33333333, 5}, {5, 0x44444444, -6}, {6, 8, 10}};
+  // The fields of the kernel's tables T and U, U's rows first: the table
+  // and row are plain indices and the sum is taken unsigned, which GCC 12
+  // compiles faithfully also under its shift and overflow checks (a select
+  // between two tables of padded structs it did not).
+  static const int32_t A[2][3] = {{4, 5, 6}, {1, 2, 3}};
+  static const int32_t B[2][3] = {{0x33333333, 0x44444444, 8},
+                                  {0x11111111, 0x22222222, 7}};
+  static const int32_t C[2][3] = {{5, -6, 10}, {-1, -2, 9}};
   Buffer<uint32_t> In(Run, 0);
   Buffer<int32_t> O(Run, 1);
   uint32_t N = scalar<uint32_t>(Run, 2);
   forEachBelow(Run.Range, N, [&](uint64_t G) {
     uint32_t X = In.get(G);
-    const P &E = ((X & 4) ? T : U)[X % 3];
-    O.set(2 * G, E.A + E.B + E.C * 1000);
-    int32_t K = int32_t(X % 4);
-    O.set(2 * G + 1, (3 * K + 2) * 100 + 3 * K + 3);
+    unsigned Table = (X >> 2) & 1, Row = X % 3;
+    uint32_t Sum = uint32_t(A[Table][Row]) + uint32_t(B[Table][Row]) +
+                   uint32_t(C[Table][Row]) * 1000u;
+    O.set(2 * G, int32_t(Sum));
+    uint32_t K = X % 4;
+    O.set(2 * G + 1, int32_t((3 * K + 2) * 100 + 3 * K + 3));
   });
 }
 

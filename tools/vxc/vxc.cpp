@@ -1,7 +1,8 @@
 //===- vxc.cpp - Run the compile driver on a module from the command line -===//
 //
 //   vxc [--api CL|RS] [--ptr32] [-O0] [--adapt] [--print-module]
-//       [--generator-only] [--span-tasks] [--coefficient-update]
+//       [--generator-only] [--span-tasks|--no-span-tasks]
+//       [--coefficient-update]
 //       [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] [-I DIR]
 //       [-cl-kernel-arg-info] [--run RUNFILE] input.cl|input.ll|input.bc
 //
@@ -13,7 +14,9 @@
 // would (CodeGenKernel), and its code size and constant table are printed.
 // --generator-only runs the Varnex generator alone, without the pipeline, on
 // a module already in the generator's shape; --span-tasks sets the option
-// that lets work-groups span tasks (dispatch mode 2), --coefficient-update
+// that lets work-groups span tasks (dispatch mode 2); --run sets it, as a
+// driver would, when the run's work-groups exceed one task of 32 work-items,
+// unless --no-span-tasks keeps it clear. --coefficient-update
 // the option that turns coefficient update on (get_local_size then gives the
 // size of a smaller last group). --print-input prints the module as the
 // driver would receive it and stops. --run compiles the kernel that RUNFILE
@@ -60,7 +63,7 @@ namespace {
 void usage() {
   errs() << "usage: vxc [--api CL|RS] [--ptr32] [-O0] [--adapt] "
             "[--print-module]\n"
-            "           [--generator-only] [--span-tasks] "
+            "           [--generator-only] [--span-tasks|--no-span-tasks] "
             "[--coefficient-update]\n"
             "           [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] "
             "[-I DIR]\n"
@@ -233,6 +236,7 @@ std::string listedKernels(const Module &M, unsigned &Count) {
 int main(int argc, char **argv) {
   std::string Api = "CL";
   std::string Input, RunPath;
+  int SpanTasks = -1; // -1: chosen from the run's work-group size
   bool PrintModule = false, Adapt = false, GeneratorOnly = false,
        PrintInput = false;
   ZRCTargetMachine::ZRCTMOptions Options = {};
@@ -251,7 +255,9 @@ int main(int argc, char **argv) {
     else if (Arg == "--generator-only")
       GeneratorOnly = true;
     else if (Arg == "--span-tasks")
-      Options.WorkGroupsSpanTasks = 1;
+      SpanTasks = 1;
+    else if (Arg == "--no-span-tasks")
+      SpanTasks = 0;
     else if (Arg == "--coefficient-update")
       Options.EnableCoefficientUpdate = 1;
     else if (Arg == "--run" && I + 1 < argc)
@@ -305,7 +311,13 @@ int main(int argc, char **argv) {
     if (!Run.HasLocal)
       for (uint64_t &L : Run.Range.Local)
         L = 1;
+    uint64_t GroupItems = 1;
+    for (unsigned D = 0; D < Run.Range.Dimensions && D < 3; ++D)
+      GroupItems *= Run.Range.Local[D];
+    if (SpanTasks < 0 && GroupItems > 32)
+      SpanTasks = 1;
   }
+  Options.WorkGroupsSpanTasks = SpanTasks > 0;
 
   LLVMContext Context;
   std::unique_ptr<Module> M;

@@ -6,9 +6,13 @@
 // collectives cross slots.
 // RUN: %vxc -cl-std=CL2.0 --run %S/Inputs/rotate.run %s | FileCheck %s --check-prefix=ROTATE
 // RUN: sed 's/^global 140$/global 100/' %S/Inputs/rotate.run > %t.run
-// RUN: %vxc -cl-std=CL2.0 --run %t.run %s | FileCheck %s --check-prefix=ROTATE-EDGE
+// RUN: %vxc -cl-std=CL2.0 --coefficient-update --run %t.run %s | FileCheck %s --check-prefix=ROTATE-EDGE
+// Without coefficient update the smaller last group's barrier counts the
+// enqueued group's three slots, and a device would never let it on.
+// RUN: %not %vxc -cl-std=CL2.0 --run %t.run %s 2>&1 | FileCheck %s --check-prefix=RAGGED
+// RAGGED: work-item (70, 0, 0): coefficient barrier counts 3 slots but the work-group has 1
 // RUN: %vxc -cl-std=CL2.0 --run %S/Inputs/diverge.run %s | FileCheck %s --check-prefix=DIVERGE
-// RUN: %vxc -cl-std=CL2.0 --run %S/Inputs/scan.run %s | FileCheck %s --check-prefix=SCAN
+// RUN: %vxc -cl-std=CL2.0 --coefficient-update --run %S/Inputs/scan.run %s | FileCheck %s --check-prefix=SCAN
 
 __kernel void rotate(__global const int *in, __global int *out,
                      __local int *tmp) {
@@ -21,7 +25,7 @@ __kernel void rotate(__global const int *in, __global int *out,
   tmp[l] = in[g];
   barrier(CLK_LOCAL_MEM_FENCE);
   size_t k = (l + 37) % n;
-  out[g] = tmp[k] - (int)(get_group_id(0) * get_local_size(0) + k);
+  out[g] = tmp[k] - (int)(g - l + k);
 }
 
 __attribute__((noinline)) int collatz(int x) {
@@ -197,3 +201,8 @@ __kernel void scan(__global const int *in, __global int *out,
 // SCAN-NEXT: -120000000760
 // SCAN-NEXT: -120000000760
 // SCAN-NOT:  {{.}}
+
+// A group above one task of 32 work-items cannot run in dispatch mode 1: the
+// same launch kept in mode 1 stops before any work-item runs.
+// RUN: %not %vxc -cl-std=CL2.0 --no-span-tasks --run %S/Inputs/rotate.run %s 2>&1 | FileCheck %s --check-prefix=MODE1
+// MODE1: dispatch mode 1 runs a work-group in one task of 32 work-items; this one has 70

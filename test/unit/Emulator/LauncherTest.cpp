@@ -162,6 +162,13 @@ TEST_F(LauncherTest, RefusesLaunchesItCannotMake) {
       {"store past the buffer", [](LauncherTest &T) { T.Range.Global[0] = 5; },
        "work-item (4, 0, 0): 4-byte access at 0x100000010 outside every "
        "buffer"},
+      {"dispatch mode 1 above one task",
+       [](LauncherTest &T) {
+         T.Range.Global[0] = 33;
+         T.Range.Local[0] = 33;
+       },
+       "dispatch mode 1 runs a work-group in one task of 32 work-items; this "
+       "one has 33"},
       {"zero global size", [](LauncherTest &T) { T.Range.Global[0] = 0; },
        "must not be 0"},
       {"four dimensions", [](LauncherTest &T) { T.Range.Dimensions = 4; },
@@ -240,6 +247,7 @@ TEST_F(LauncherTest, WorkGroupConstants) {
     EXPECT_EQ(word(1), C.Expected + 1) << "constant " << C.Id;
   }
   SetUp();
+  K->DispatchMode = 2;
   Range.Global[0] = 66;
   Range.Local[0] = 33;
   Args[0].Bytes.assign(16, 0);

@@ -85,17 +85,16 @@ struct Stream {
 
 TEST(Slots, MeetAtTheCoefficientBarrier) {
   struct Case {
-    unsigned Items, Enqueued;
+    unsigned Items;
     uint32_t Counted;
     const char *Error; // null: runs
   } Cases[] = {
-      {40, 2, 2, nullptr},
-      {70, 3, 3, nullptr},
-      // A smaller last group counts the enqueued group's slots.
-      {40, 3, 3, nullptr},
-      {40, 2, 1, "counts 1 slots but the work-group has 2"},
-      {40, 2, 3, "counts 3 slots but the work-group has 2"},
-      {40, 3, 4, "counts 4 slots but the work-group has 2"},
+      {40, 2, nullptr},
+      {70, 3, nullptr},
+      // A smaller last group that counts the enqueued group's slots would
+      // wait for ever on a device.
+      {40, 3, "counts 3 slots but the work-group has 2"},
+      {40, 1, "counts 1 slots but the work-group has 2"},
   };
   for (const Case &C : Cases) {
     Stream S(C.Counted, C.Items);
@@ -104,7 +103,6 @@ TEST(Slots, MeetAtTheCoefficientBarrier) {
     ASSERT_TRUE(P.build(&S.Code[0], Error)) << Error;
     Machine M;
     M.startWorkGroup(C.Items);
-    M.setEnqueuedSlots(C.Enqueued);
     for (unsigned K = 0; K < C.Items; ++K) {
       M.selectWorkItem(K);
       M.set(0, 2, 0, K / 32);

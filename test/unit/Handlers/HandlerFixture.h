@@ -39,6 +39,14 @@ protected:
         G->TranslateInstruction(I);
   }
 
+  // Drops the records of the kernel's function after its first Keep (the
+  // function record), so that a call can be translated again afresh.
+  void keepInstructions(size_t Keep) {
+    for (size_t I = Keep; I < VF->Instructions.size(); ++I)
+      delete VF->Instructions[I];
+    VF->Instructions.resize(Keep);
+  }
+
   // The printed program, the function record excluded.
   std::string text() {
     std::free(Program);

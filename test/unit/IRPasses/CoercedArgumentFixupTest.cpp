@@ -231,8 +231,7 @@ define void @keep() {
   ASSERT_TRUE(Sum);
   EXPECT_EQ(Sum->getFunctionType()->getParamType(0)->isVectorTy(), true);
   auto *Call =
-      cast<CallInst>(&M->getFunction("call_cast")->getEntryBlock().back())
-          ->getPrevNode();
+      M->getFunction("call_cast")->getEntryBlock().back().getPrevNode();
   ASSERT_TRUE(isa<CallInst>(Call));
   EXPECT_EQ(cast<CallInst>(Call)->getCalledFunction(), Sum);
   EXPECT_NE(Utility::GetInvalidInputMessage(*Sum).find("_Z3sumDv2_f"),

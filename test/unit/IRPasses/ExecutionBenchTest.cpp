@@ -232,7 +232,9 @@ template <typename T> void checkTernaryModels() {
        [](T A, T B, T C) {
          return T((UW(U(A)) * UW(U(B)) + UW(U(C))) >> Bits);
        }},
-      {kvt::zrc_madlo, [](T A, T B, T C) { return T(U(A) * U(B) + U(C)); }},
+      // In the wide unsigned type: narrow ones would promote to int.
+      {kvt::zrc_madlo,
+       [](T A, T B, T C) { return T(UW(U(A)) * UW(U(B)) + UW(U(C))); }},
       {kvt::zrc_madsat,
        [](T A, T B, T C) { return satS<T>(W(A) * W(B) + W(C)); }},
       {kvt::zrc_umadsat,

@@ -8,6 +8,7 @@
 
 #include "CodeGenKernel.h"
 #include "ComputeProgram.h"
+#include "ProgramRelease.h"
 #include "ZRCTargetMachine.h"
 #include "test/common/ClangKernel.h"
 
@@ -28,7 +29,12 @@ TEST(WholeRoad, WorkItemKernelGetsAProgram) {
   auto M =
       vxtest::compileKernel(Ctx, "test/unit/IRWriter/Inputs/workitem.cl", Opts);
   ASSERT_TRUE(M);
-  ComputeProgram Program = {};
+  // Released however the test ends.
+  struct OwnedProgram {
+    ComputeProgram P = {};
+    ~OwnedProgram() { vxtools::releaseProgram(P); }
+  } Owned;
+  ComputeProgram &Program = Owned.P;
   TargetOptions TargetOpts;
   ZRCTargetMachine::ZRCTMOptions Options = {};
   bool Ok = RunVarnexGenerator(*M, Program, "CL", TargetOpts, Options);

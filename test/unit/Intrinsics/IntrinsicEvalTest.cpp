@@ -261,12 +261,17 @@ TEST_F(IntrinsicEval, OverflowIntrinsicsAtEveryWidth) {
           auto Extend = [&](int64_t V) -> __int128 {
             return C.Signed ? __int128(V) : __int128(uint64_t(V) & mask(Bits));
           };
-          __int128 X = Extend(A), Y = Extend(B);
-          __int128 E = C.Op == '+' ? X + Y : C.Op == '-' ? X - Y : X * Y;
+          // Wrapping 128-bit arithmetic: the product of two unsigned 64-bit
+          // operands overflows a signed one. An unsigned difference below 0
+          // wraps above the range.
+          using U128 = unsigned __int128;
+          U128 X = U128(Extend(A)), Y = U128(Extend(B));
+          U128 E = C.Op == '+' ? X + Y : C.Op == '-' ? X - Y : X * Y;
           __int128 Lo = C.Signed ? -(__int128(1) << (Bits - 1)) : 0;
           __int128 Hi = C.Signed ? (__int128(1) << (Bits - 1)) - 1
                                  : (__int128(1) << Bits) - 1;
-          bool Overflow = E < Lo || E > Hi;
+          bool Overflow = C.Signed ? __int128(E) < Lo || __int128(E) > Hi
+                                   : E > U128(Hi);
           std::string T = intType(Bits);
           std::string Name =
               std::string("llvm.") + C.Name + ".with.overflow." + T;
@@ -594,7 +599,7 @@ TEST_F(IntrinsicEval, WorkGroupCopyRoundTripsThroughLocalMemory) {
                 " addrspace(1)*, " + T + " addrspace(3)*, i32)\n");
       if (Bursts) {
         CI->mAPI = ComputeInfo::API_RenderScript; // bursts whatever the shape
-        VF->Instructions.resize(1);
+        keepInstructions(1);
         G->TranslateInstruction(*inst("e"));
         G->TranslateInstruction(*inst("f"));
       }

@@ -94,7 +94,7 @@ TEST_F(IntrinsicRecords, NarrowConstantCopyKeepsTrailingBytes) {
               T + ".p1" + T + "(" + T + " addrspace(3)*, " + T +
               " addrspace(1)*, i32)\n");
     CI->mAPI = ComputeInfo::API_RenderScript; // bursts whatever the shape
-    VF->Instructions.resize(1);
+    keepInstructions(1);
     G->TranslateInstruction(*inst("e"));
     unsigned Bursts = 0, Spread = 0;
     uint32_t Words = 0;

@@ -3,6 +3,9 @@
 #include "ComputeProgram.h"
 #include "ZRCTargetMachine.h"
 
+#include "llvm/IR/Function.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Target/TargetOptions.h"
 
@@ -108,8 +111,12 @@ TEST(TargetMachine, FreshMachineState) {
     EXPECT_EQ(Bytes[I], 0) << "flag byte " << I;
   EXPECT_EQ(O.OptionWord, 500u);
   EXPECT_EQ(Z.getZRCTriple().str(), "zrc64");
-  EXPECT_EQ(Z.getSubtargetImpl(*static_cast<const Function *>(nullptr)),
-            Z.getSubtargetImpl(*static_cast<const Function *>(nullptr)));
+  LLVMContext Ctx;
+  Module M("subtarget", Ctx);
+  Function *Fn =
+      Function::Create(FunctionType::get(Type::getVoidTy(Ctx), false),
+                       GlobalValue::ExternalLinkage, "f", M);
+  EXPECT_EQ(Z.getSubtargetImpl(*Fn), Z.getSubtargetImpl(*Fn));
 
   // Every C library function is unknown to LLVM's passes.
   LibFunc F;
