@@ -42,8 +42,10 @@ mkdir -p "$outdir"
 name=$(basename "$run" .run)
 expected=$outdir/$name.expected
 actual=$outdir/$name.actual
-# The device's kernel cache stays inside the build tree.
-export POCL_CACHE_DIR=${POCL_CACHE_DIR:-$outdir/pocl-cache}
+# The device's kernel cache stays inside the build tree, one per run: runs of
+# one kernel go in parallel, and the device's build of a source races with
+# another build of the same source in a shared cache.
+export POCL_CACHE_DIR=${POCL_CACHE_DIR:-$outdir/pocl-cache-$name}
 
 if [ "$mode" = device ]; then
   "$clrun" --cl-std="$std" "$run" "$source" >"$expected"
