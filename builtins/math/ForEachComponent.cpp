@@ -4,7 +4,10 @@
 
 #include "BuiltinsWriterPass.h"
 
+#include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
+
+#include <cstring>
 
 using namespace llvm;
 
@@ -18,4 +21,22 @@ void vxmath::AdoptGLSLSignedness(WriterArgs &Args) {
     return;
   for (LLVMIRWriter::var &A : Args)
     A = A.AsUnsigned();
+}
+
+LLVMIRWriter::Internal::Register
+vxmath::Literal(const LLVMIRWriter::Internal::Register &Like, double V) {
+  Type *T = Like.GetType();
+  Type *E = T->getScalarType();
+  if (!E->isFloatingPointTy())
+    E = Type::getFloatTy(T->getContext());
+  Constant *C = ConstantFP::get(E, V);
+  if (auto *VT = dyn_cast<FixedVectorType>(T))
+    C = ConstantVector::getSplat(VT->getElementCount(), C);
+  return LLVMIRWriter::Internal::Register(C);
+}
+
+double vxmath::FloatOfBits(uint32_t Bits) {
+  float F;
+  std::memcpy(&F, &Bits, sizeof F);
+  return F;
 }

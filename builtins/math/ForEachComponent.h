@@ -24,6 +24,14 @@ using WriterArgs = llvm::SmallVector<LLVMIRWriter::var, 16>;
 // are marked so. Other names are left alone.
 void AdoptGLSLSignedness(WriterArgs &Args);
 
+// V as a constant of Like's floating-point element type (float for an
+// integer Like), in Like's shape: a float literal meeting half is rounded
+// to half.
+LLVMIRWriter::Internal::Register
+Literal(const LLVMIRWriter::Internal::Register &Like, double V);
+// The float with these bits, as a double.
+double FloatOfBits(uint32_t Bits);
+
 // The lanes' results of W, DT the type a lane returns (NoType: the first
 // lane argument's type).
 template <LLVMIRWriter::DataType DT>

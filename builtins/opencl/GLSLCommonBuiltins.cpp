@@ -16,7 +16,6 @@
 
 #include "llvm/IR/Constants.h"
 
-#include <cstring>
 #include <iterator>
 
 using namespace llvm;
@@ -27,32 +26,17 @@ namespace {
 
 using Args = SmallVector<var, 16>;
 
-// V in the floating-point element type of Like, in Like's shape.
-Register literal(const Register &Like, double V) {
-  Type *T = Like.GetType();
-  Type *E = T->getScalarType();
-  if (!E->isFloatingPointTy())
-    E = Type::getFloatTy(T->getContext());
-  Constant *C = ConstantFP::get(E, V);
-  if (auto *VT = dyn_cast<FixedVectorType>(T))
-    C = ConstantVector::getSplat(VT->getElementCount(), C);
-  return Register(C);
-}
-
-double floatOfBits(uint32_t Bits) {
-  float F;
-  std::memcpy(&F, &Bits, sizeof F);
-  return F;
-}
+using vxmath::FloatOfBits;
+using vxmath::Literal;
 
 void GLSLRadiansWriter(Args &A) {
-  var F = literal(A[0], floatOfBits(0x3c8efa35));
+  var F = Literal(A[0], FloatOfBits(0x3c8efa35));
   Inst::Return(A[0] * F);
 }
 
 // One unit in the last place below the float nearest to 180/pi.
 void GLSLDegreesWriter(Args &A) {
-  var F = literal(A[0], floatOfBits(0x42652ee0));
+  var F = Literal(A[0], FloatOfBits(0x42652ee0));
   Inst::Return(A[0] * F);
 }
 
@@ -67,23 +51,23 @@ void GLSLStepScalarEdgeWriter(Args &A) {
   Register X = A[1];
   Register E = Inst::Smear(A[0], X);
   Register Cond = X < E;
-  Inst::Return(Inst::Select(Cond, literal(X, 0.0), literal(X, 1.0)));
+  Inst::Return(Inst::Select(Cond, Literal(X, 0.0), Literal(X, 1.0)));
 }
 
 // One lane of step(edge, x): NaN on either side gives 1.
 void GLSLStepWriter(Args &A) {
   Register X = A[1];
-  Inst::Return(Inst::Select(X < A[0], literal(X, 0.0), literal(X, 1.0)));
+  Inst::Return(Inst::Select(X < A[0], Literal(X, 0.0), Literal(X, 1.0)));
 }
 
 // One lane: 1, -1, or x itself (so ±0 and NaN come back unchanged).
 void GLSLSignWriter(Args &A) {
   Register X = A[0];
   var R = X;
-  Inst::If(X > literal(X, 0.0));
-  R = literal(X, 1.0);
-  Inst::ElseIf(X < literal(X, 0.0));
-  R = literal(X, -1.0);
+  Inst::If(X > Literal(X, 0.0));
+  R = Literal(X, 1.0);
+  Inst::ElseIf(X < Literal(X, 0.0));
+  R = Literal(X, -1.0);
   Inst::EndIf();
   Inst::Return(R);
 }
@@ -111,7 +95,7 @@ void GLSLMixWriter(Args &In) {
     Inst::Return(X + T);
     return;
   }
-  Register One = literal(A, 1.0);
+  Register One = Literal(A, 1.0);
   Register D = Inst::SubPrecise(One, A);
   Register P = Inst::MulPrecise(X, D);
   Register Q = Y * A;
@@ -151,9 +135,9 @@ void SmoothstepTableWriter(Args &A) {
   var B = A[1] - A[0];
   B = Inst::Recip(B);
   B = T * B;
-  B = Inst::Clamp(B, literal(B, 0.0), literal(B, 1.0));
-  var Three = literal(B, 3.0);
-  T = B * literal(B, 2.0);
+  B = Inst::Clamp(B, Literal(B, 0.0), Literal(B, 1.0));
+  var Three = Literal(B, 3.0);
+  T = B * Literal(B, 2.0);
   T = Three - T;
   T = B * T;
   T = B * T;
