@@ -21,6 +21,10 @@ ModulePass *createSPIRImportPass(StringRef TargetTriple);
 // layers of arrays, pointers, vectors and struct bodies.
 bool IsSupportedType(Type *T);
 
+// Replaces the calls of the C11 atomic built-ins by atomic instructions with
+// their orders and "KVT::MemoryScope".
+ModulePass *createAtomicFuncSupportPass();
+
 } // namespace llvm
 
 #endif

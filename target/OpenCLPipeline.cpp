@@ -54,7 +54,7 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
       /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,
       /*ActualLocalSize=*/Options.EnableCoefficientUpdate != 0);
   PM.add(new BuiltinsWriterPass());
-  // Atomic function support.
+  PM.add(createAtomicFuncSupportPass());
   PM.add(createDuplicateKernelsPass());
   // Generic address space.
   PM.add(createFunctionCallInliningPass());

@@ -73,6 +73,7 @@ const Names Head = {"SPIR import pass",
                     // The class writers keep LLVM's default name.
                     "Unnamed pass: implement Pass::getPassName()",
                     "Built-in function writing",
+                    "AtomicFuncSupportPass",
                     "Duplicate Kernels Pass",
                     "Function call inlining",
                     "Inliner for always_inline functions",
