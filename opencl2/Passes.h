@@ -25,6 +25,10 @@ bool IsSupportedType(Type *T);
 // their orders and "KVT::MemoryScope".
 ModulePass *createAtomicFuncSupportPass();
 
+// Clones the functions that take generic pointers once per combination of
+// concrete address spaces their calls pass, and redirects those calls.
+ModulePass *createGenericAddressSpacePass();
+
 } // namespace llvm
 
 #endif

@@ -56,7 +56,7 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(new BuiltinsWriterPass());
   PM.add(createAtomicFuncSupportPass());
   PM.add(createDuplicateKernelsPass());
-  // Generic address space.
+  PM.add(createGenericAddressSpacePass());
   PM.add(createFunctionCallInliningPass());
   PM.add(createAlwaysInlinerLegacyPass());
   PM.add(createRemoveDeadFunctionsPass());
