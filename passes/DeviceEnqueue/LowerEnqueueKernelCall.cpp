@@ -123,8 +123,8 @@ std::string examine(const EnqueueLowering &S, CallInst *Call,
     auto *Count = dyn_cast<ConstantInt>(Call->getArgOperand(3));
     if (!Count || !Count->isZero() ||
         !isa<ConstantPointerNull>(Call->getArgOperand(5)))
-      return "Events are not supported: " + describe(Call) +
-             " waits on events or returns one";
+      return "Events are not built: the " + describe(Call) +
+             " has a wait list or asks for an event";
   }
   auto *NDRangePtr = dyn_cast<PointerType>(Call->getArgOperand(2)->getType());
   Shape.NDRange =
