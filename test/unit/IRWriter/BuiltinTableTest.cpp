@@ -370,6 +370,9 @@ const RowNames Expected[] = {
      "add_satDv#_[ht]",
      {"_Z7add_satDv4_hS_", "_Z7add_satDv4_tS_"}},
     {"IntegerBuiltinTable",
+     "add_satDv#_[il]",
+     {"_Z7add_satDv4_iS_", "_Z7add_satDv4_lS_"}},
+    {"IntegerBuiltinTable",
      "add_satDv#_[jm]",
      {"_Z7add_satDv4_jS_", "_Z7add_satDv4_mS_"}},
     {"IntegerBuiltinTable",
@@ -419,6 +422,9 @@ const RowNames Expected[] = {
      "mad_satDv#_[ht]",
      {"_Z7mad_satDv4_hS_S_", "_Z7mad_satDv4_tS_S_"}},
     {"IntegerBuiltinTable",
+     "mad_satDv#_[il]",
+     {"_Z7mad_satDv4_iS_S_", "_Z7mad_satDv4_lS_S_"}},
+    {"IntegerBuiltinTable",
      "mad_satDv#_[jm]",
      {"_Z7mad_satDv4_jS_S_", "_Z7mad_satDv4_mS_S_"}},
     {"IntegerBuiltinTable",
@@ -427,6 +433,9 @@ const RowNames Expected[] = {
     {"IntegerBuiltinTable",
      "sub_satDv#_[ht]",
      {"_Z7sub_satDv4_hS_", "_Z7sub_satDv4_tS_"}},
+    {"IntegerBuiltinTable",
+     "sub_satDv#_[il]",
+     {"_Z7sub_satDv4_iS_", "_Z7sub_satDv4_lS_"}},
     {"IntegerBuiltinTable",
      "sub_satDv#_[jm]",
      {"_Z7sub_satDv4_jS_", "_Z7sub_satDv4_mS_"}},
@@ -617,6 +626,8 @@ const RowNames Expected[] = {
     {"GLSLRelationalBuiltinTable", "all*:h", {"all_bvb4:h"}},
     {"GLSLRelationalBuiltinTable", "not*:m", {"not_bvb4:m"}},
     {"GLSLRelationalBuiltinTable", "not*:h", {"not_bvb4:h"}},
+    {"GLSLIntegerBuiltinTable", "usubBorrow*:m", {"usubBorrow_uuu:m"}},
+    {"GLSLIntegerBuiltinTable", "usubBorrow*:h", {"usubBorrow_uuu:h"}},
 };
 
 const RowNames *expectedFor(const char *Table, const char *Pattern) {
@@ -630,6 +641,13 @@ const RowNames *expectedFor(const char *Table, const char *Pattern) {
 bool checkedElsewhere(const BuiltinWriterTable *T) {
   return T == &MathBuiltinTable || T == &GeometricBuiltinTable ||
          T == &GLSLMathBuiltinTable || T == &GLSLGeometricBuiltinTable;
+}
+
+// RenderScript has no mad24, mad_hi or mad_sat: its list tries the math
+// table, and with it the prefix row "mad", before the integer table.
+bool notInRenderScript(StringRef Demangled) {
+  return Demangled.startswith("mad24") || Demangled.startswith("mad_hi") ||
+         Demangled.startswith("mad_sat");
 }
 
 std::set<std::string> clangNames() {
@@ -679,6 +697,8 @@ TEST(BuiltinTableRows, EveryRowGetsItsNamesBeforeAnyLaterRow) {
         for (const char *Mangled : E->Names) {
           std::string Name =
               Utility::DemangleFunctionName(Mangled, true, nullptr).str();
+          if (Api == ComputeInfo::API_RenderScript && notInRenderScript(Name))
+            continue;
           const BuiltinWriterEntry *First = nullptr;
           for (uint64_t U = 0; U < Count && !First; ++U)
             for (uint64_t V = 0; V < List[U]->count && !First; ++V)
