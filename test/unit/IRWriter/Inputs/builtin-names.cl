@@ -224,6 +224,14 @@ VX_GLSL(uint, usubBorrow, "_uuu", uint, uint, uint *)
   VX_GLSL_CALL(Name##_uv, (uint4)1, (uint4)2)                                  \
   VX_GLSL_CALL(Name, 1.0f, 2.0f)
 
+// Double overloads, which the tables match and the target refuses: spelt
+// with float types, since the fixtures compile without cl_khr_fp64.
+int vx_isequal_d(float x, float y) __asm__("_Z7isequaldd");
+long4 vx_isless_d4(float4 x, float4 y) __asm__("_Z6islessDv4_dS_");
+int vx_signbit_d(float x) __asm__("_Z7signbitd");
+float vx_select_d(float a, float b, long c) __asm__("_Z6selectddl");
+float4 vx_shuffle_d4(float4 x, ulong4 m) __asm__("_Z7shuffleDv4_dDv4_m");
+
 kernel void integers(global ulong *sink) {
   VX_INTEGER_WIDTHS(char)
   VX_INTEGER_WIDTHS(uchar)
@@ -249,6 +257,11 @@ kernel void relationals(global ulong *sink) {
   VX_SELECTS(int4, uint4)
   VX_SHUFFLES(float, uint)
   VX_SHUFFLES(uchar, uchar)
+  VX_SINK(vx_isequal_d(1.0f, 2.0f));
+  VX_SINK(vx_isless_d4((float4)1, (float4)2));
+  VX_SINK(vx_signbit_d(1.0f));
+  VX_SINK(vx_select_d(1.0f, 2.0f, 3));
+  VX_SINK(vx_shuffle_d4((float4)1, (ulong4)2));
   uint borrow;
   VX_GLSL_CALL(usubBorrow, 1u, 2u, &borrow)
   VX_GLSL_COMPARE_CALLS(greaterThanEqual)
