@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the run files of integer.cl and relational.cl, one per kernel: every
+"""Writes the run files of integer-relational.cl, one per kernel: every
 pair of the type's edge values, then values from a fixed-seed xorshift, so
 that the files come out the same on every machine:
 python3 gen-runs.py [OUTDIR]"""
@@ -82,7 +82,7 @@ def integer_runs():
         fill = lambda: conv(r.bits(bits))
         a, b = pairs(e, count, fill)
         c = [e[(k * 13 + 5) % len(e)] if k % 2 else fill() for k in range(count)]
-        write('integer.%s' % t, 'integer_' + t,
+        write('integer-relational.%s' % t, 'integer_' + t,
               'device cl-std=CL2.0 vxc=-DVX_ONLY_%s' % t, 4,
               [buffer(t, a), buffer(t, b), buffer(t, c),
                'buffer %s %d zero' % (t, 140 * count),
@@ -132,7 +132,8 @@ def relational_runs():
                     b[k] = 1.0
         c = [r.next32() & (0xFFFF if half else 0xFFFFFFFF) for _ in range(count)]
         mode = 'reference' if half else 'device'
-        write('relational.%s' % t, 'relational_' + t, mode + ' cl-std=CL2.0', 4,
+        write('integer-relational.%s' % t, 'relational_' + t,
+              mode + ' cl-std=CL2.0 vxc=-DVX_ONLY_%s' % t, 4,
               ['buffer %s %d values %s' % (t, count, ' '.join(map(spell, a))),
                'buffer %s %d values %s' % (t, count, ' '.join(map(spell, b))),
                buffer('ushort' if half else 'uint', c),

@@ -2,7 +2,7 @@
 //
 // The OpenCL C definitions of the integer and relational built-ins, lane by
 // lane, in arithmetic wide enough never to overflow, and the kernels of
-// test/diff/integer.cl and relational.cl computed with them. The half
+// test/diff/integer-relational.cl computed with them. The half
 // kernel's host reference and the writers' bench tests both read them.
 //
 //===----------------------------------------------------------------------===//
@@ -99,7 +99,8 @@ template <typename T> T bitselect(T X, T Y, T Z) {
   return T((Unsigned<T>(Y) & Unsigned<T>(Z)) |
            (Unsigned<T>(X) & ~Unsigned<T>(Z)));
 }
-// mul24 and mad24 as integer.cl calls them: on operands cut to 24 bits.
+// mul24 and mad24 as integer-relational.cl calls them: on operands cut to 24
+// bits.
 template <typename T> T cut24(T X) {
   if (std::is_signed<T>::value)
     return T(((X & 0xFFFFFF) ^ 0x800000) - 0x800000);
@@ -137,7 +138,7 @@ void shuffles(const T *A, const T *B, const U *C, T *O, uint64_t I, uint64_t S,
     }
 }
 
-// integer_T of integer.cl for N elements (its slot layout is written
+// integer_T of integer-relational.cl for N elements (its slot layout is written
 // there). Up is the upsample buffer (ignored for 64-bit T), R the any/all
 // buffer (only for signed T).
 template <typename T, typename UpT>
@@ -188,7 +189,7 @@ void integerKernel(const T *A, const T *B, const T *C, T *O, UpT *Up,
   }
 }
 
-// The floating types of relational.cl by their encodings.
+// The floating types of integer-relational.cl by their encodings.
 struct FloatBits {
   using Bits = uint32_t;
   using Int = int32_t;
@@ -206,7 +207,7 @@ struct HalfBits {
   static constexpr unsigned ExponentMask = 0x7C00u, SignMask = 0x8000u;
 };
 
-// relational_T of relational.cl for N elements, on the bits of the
+// relational_T of integer-relational.cl for N elements, on the bits of the
 // floating values: A, B, O floats or halves, C their unsigned integers, R
 // their signed integers.
 template <typename F>

@@ -685,6 +685,7 @@ template <typename T> T *elements(RunFile &Run, unsigned Arg, uint64_t Count) {
   return reinterpret_cast<T *>(Bytes.data());
 }
 
+// relational_half of test/diff/integer-relational.cl.
 void relationalHalf(RunFile &Run) {
   uint64_t N = scalar<uint32_t>(Run, 5), S = 16 * N;
   vxref::relationalKernel<vxref::HalfBits>(

@@ -1,6 +1,6 @@
 //===- IntegerWritersTest.cpp - Integer built-in bodies, run on the bench -===//
 //
-// The differential kernels of test/diff/integer.cl call every integer
+// The differential kernels of test/diff/integer-relational.cl call every integer
 // built-in at every width; here their bodies, written by the integer
 // table, run on the bench and must give what the OpenCL C definitions give
 // (tools/vx-clrun/BuiltinReference.h): every pair of 8-bit operands at every
@@ -28,7 +28,7 @@ using irwtest::Buffer;
 // The type's kernel alone, written and on the bench.
 std::unique_ptr<irwtest::WrittenKernels> kernelOf(const std::string &Type) {
   return std::make_unique<irwtest::WrittenKernels>(
-      "test/diff/integer.cl", std::vector<std::string>{"-DVX_ONLY_" + Type});
+      "test/diff/integer-relational.cl", std::vector<std::string>{"-DVX_ONLY_" + Type});
 }
 
 const char *const SlotNames[] = {

@@ -1,7 +1,7 @@
 //===- RelationalWritersTest.cpp - Relational bodies, run on the bench ----===//
 //
-// test/diff/relational.cl calls every relational built-in on float and half
-// at every width; its bodies run on the bench against the OpenCL C
+// test/diff/integer-relational.cl calls every relational built-in on float and
+// half at every width; its bodies run on the bench against the OpenCL C
 // definitions (tools/vx-clrun/BuiltinReference.h), on every pair of edge
 // values and on random encodings, subnormals and NaNs included. The GLSL
 // rows, which no OpenCL kernel reaches, run on small modules of their own.
@@ -25,7 +25,9 @@ using irwtest::Buffer;
 struct RelationalKernels : ::testing::Test {
   static std::unique_ptr<irwtest::WrittenKernels> K;
   static void SetUpTestSuite() {
-    K = std::make_unique<irwtest::WrittenKernels>("test/diff/relational.cl");
+    K = std::make_unique<irwtest::WrittenKernels>(
+        "test/diff/integer-relational.cl",
+        std::vector<std::string>{"-DVX_ONLY_float", "-DVX_ONLY_half"});
   }
   static void TearDownTestSuite() { K.reset(); }
 };

@@ -129,22 +129,18 @@ kernel void names(global ulong *out, queue_t q, local float *l) {
 #define VX_GLSL(R, Name, P, ...)                                               \
   R vx_glsl_##Name##_m(__VA_ARGS__) __asm__(#Name P ":m");                   \
   R vx_glsl_##Name##_h(__VA_ARGS__) __asm__(#Name P ":h");
-#define VX_GLSL_COMPARE(Name)                                                  \
+// Each test on float, uint and (third) int or bool vectors, and scalars.
+#define VX_GLSL_VECTORS(Name, Third, Spelt, T)                                 \
   VX_GLSL(int4, Name##_v, "_vf4", float4, float4)                              \
   VX_GLSL(int4, Name##_uv, "_uvu4", uint4, uint4)                              \
-  VX_GLSL(int4, Name##_iv, "_ivi4", int4, int4)                                \
+  VX_GLSL(int4, Name##Third, Spelt, T, T)                                      \
   VX_GLSL(int, Name, "f", float, float)
-VX_GLSL_COMPARE(greaterThanEqual)
-VX_GLSL_COMPARE(greaterThan)
-VX_GLSL_COMPARE(lessThanEqual)
-VX_GLSL_COMPARE(lessThan)
-#define VX_GLSL_EQUALITY(Name)                                                 \
-  VX_GLSL(int4, Name##_v, "_vf4", float4, float4)                              \
-  VX_GLSL(int4, Name##_bv, "_bvb4", int4, int4)                                \
-  VX_GLSL(int4, Name##_uv, "_uvu4", uint4, uint4)                              \
-  VX_GLSL(int, Name, "f", float, float)
-VX_GLSL_EQUALITY(notEqual)
-VX_GLSL_EQUALITY(equal)
+VX_GLSL_VECTORS(greaterThanEqual, _iv, "_ivi4", int4)
+VX_GLSL_VECTORS(greaterThan, _iv, "_ivi4", int4)
+VX_GLSL_VECTORS(lessThanEqual, _iv, "_ivi4", int4)
+VX_GLSL_VECTORS(lessThan, _iv, "_ivi4", int4)
+VX_GLSL_VECTORS(notEqual, _bv, "_bvb4", int4)
+VX_GLSL_VECTORS(equal, _bv, "_bvb4", int4)
 VX_GLSL(int4, isinf_v, "_vf4", float4)
 VX_GLSL(int, isinf, "f", float)
 VX_GLSL(int4, isnan_v, "_vf4", float4)
@@ -213,15 +209,10 @@ VX_GLSL(uint, usubBorrow, "_uuu", uint, uint, uint *)
 #define VX_GLSL_CALL(Name, ...)                                                \
   VX_SINK(vx_glsl_##Name##_m(__VA_ARGS__));                                    \
   VX_SINK(vx_glsl_##Name##_h(__VA_ARGS__));
-#define VX_GLSL_COMPARE_CALLS(Name)                                            \
+#define VX_GLSL_VECTOR_CALLS(Name, Third)                                      \
   VX_GLSL_CALL(Name##_v, (float4)1, (float4)2)                                 \
   VX_GLSL_CALL(Name##_uv, (uint4)1, (uint4)2)                                  \
-  VX_GLSL_CALL(Name##_iv, (int4)1, (int4)2)                                    \
-  VX_GLSL_CALL(Name, 1.0f, 2.0f)
-#define VX_GLSL_EQUALITY_CALLS(Name)                                           \
-  VX_GLSL_CALL(Name##_v, (float4)1, (float4)2)                                 \
-  VX_GLSL_CALL(Name##_bv, (int4)1, (int4)2)                                    \
-  VX_GLSL_CALL(Name##_uv, (uint4)1, (uint4)2)                                  \
+  VX_GLSL_CALL(Name##Third, (int4)1, (int4)2)                                  \
   VX_GLSL_CALL(Name, 1.0f, 2.0f)
 
 // Double overloads, which the tables match and the target refuses: spelt
@@ -264,12 +255,12 @@ kernel void relationals(global ulong *sink) {
   VX_SINK(vx_shuffle_d4((float4)1, (ulong4)2));
   uint borrow;
   VX_GLSL_CALL(usubBorrow, 1u, 2u, &borrow)
-  VX_GLSL_COMPARE_CALLS(greaterThanEqual)
-  VX_GLSL_COMPARE_CALLS(greaterThan)
-  VX_GLSL_COMPARE_CALLS(lessThanEqual)
-  VX_GLSL_COMPARE_CALLS(lessThan)
-  VX_GLSL_EQUALITY_CALLS(notEqual)
-  VX_GLSL_EQUALITY_CALLS(equal)
+  VX_GLSL_VECTOR_CALLS(greaterThanEqual, _iv)
+  VX_GLSL_VECTOR_CALLS(greaterThan, _iv)
+  VX_GLSL_VECTOR_CALLS(lessThanEqual, _iv)
+  VX_GLSL_VECTOR_CALLS(lessThan, _iv)
+  VX_GLSL_VECTOR_CALLS(notEqual, _bv)
+  VX_GLSL_VECTOR_CALLS(equal, _bv)
   VX_GLSL_CALL(isinf_v, (float4)1)
   VX_GLSL_CALL(isinf, 1.0f)
   VX_GLSL_CALL(isnan_v, (float4)1)
