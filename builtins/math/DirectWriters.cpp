@@ -8,6 +8,8 @@
 
 #include "builtins/math/MathWriters.h"
 
+#include "BuiltinsWriterPass.h"
+
 #include "llvm/IR/Function.h"
 
 #include <cctype>
@@ -52,11 +54,11 @@ Register lane(const Register &R) {
 
 } // namespace
 
-void FmaWriter(MathWriterArgs &Args) {
+void FmaWriter(vxmath::WriterArgs &Args) {
   Inst::Return(Inst::Mad(Args[0], Args[1], Args[2]));
 }
 
-void InterpolateKVTWriter(MathWriterArgs &Args) {
+void InterpolateKVTWriter(vxmath::WriterArgs &Args) {
   Register W = Args[0], A = Args[1];
   auto Weight = [&](unsigned K) {
     Register Wk = W.GetElement(K);
@@ -68,23 +70,23 @@ void InterpolateKVTWriter(MathWriterArgs &Args) {
   Inst::Return(T);
 }
 
-void FabsWriter(MathWriterArgs &Args) {
+void FabsWriter(vxmath::WriterArgs &Args) {
   Inst::Return(Inst::Abs(lane(Args[0])));
 }
 
-void GLSLMinWriter(MathWriterArgs &Args) {
+void GLSLMinWriter(vxmath::WriterArgs &Args) {
   Inst::Return(Inst::Min(lane(Args[0]), lane(Args[1])));
 }
 
-void GLSLMaxWriter(MathWriterArgs &Args) {
+void GLSLMaxWriter(vxmath::WriterArgs &Args) {
   Inst::Return(Inst::Max(lane(Args[0]), lane(Args[1])));
 }
 
-void GLSLFractWriter(MathWriterArgs &Args) {
+void GLSLFractWriter(vxmath::WriterArgs &Args) {
   Inst::Return(Inst::Frac(Args[0]));
 }
 
-void GLSLModWriter(MathWriterArgs &Args) {
+void GLSLModWriter(vxmath::WriterArgs &Args) {
   Register X = Args[0], Y = Args[1];
   if (X.GetType()->isVectorTy() && !Y.GetType()->isVectorTy())
     Y = Inst::Smear(Y, X);
@@ -93,16 +95,24 @@ void GLSLModWriter(MathWriterArgs &Args) {
   Inst::Return(X - Y * F);
 }
 
-void FloorWriter(MathWriterArgs &Args) { Inst::Return(Inst::Floor(Args[0])); }
-void CeilWriter(MathWriterArgs &Args) { Inst::Return(Inst::Ceil(Args[0])); }
-void Log2Writer(MathWriterArgs &Args) { Inst::Return(Inst::Log2(Args[0])); }
-void Exp2Writer(MathWriterArgs &Args) { Inst::Return(Inst::Exp2(Args[0])); }
-void RsqrtWriter(MathWriterArgs &Args) { Inst::Return(Inst::Rsqrt(Args[0])); }
-void SqrtWriter(MathWriterArgs &Args) { Inst::Return(Inst::Sqrt(Args[0])); }
-void GLSLCosWriter(MathWriterArgs &Args) { Inst::Return(Inst::CosHP(Args[0])); }
-void GLSLSinWriter(MathWriterArgs &Args) { Inst::Return(Inst::SinHP(Args[0])); }
+void FloorWriter(vxmath::WriterArgs &Args) {
+  Inst::Return(Inst::Floor(Args[0]));
+}
+void CeilWriter(vxmath::WriterArgs &Args) { Inst::Return(Inst::Ceil(Args[0])); }
+void Log2Writer(vxmath::WriterArgs &Args) { Inst::Return(Inst::Log2(Args[0])); }
+void Exp2Writer(vxmath::WriterArgs &Args) { Inst::Return(Inst::Exp2(Args[0])); }
+void RsqrtWriter(vxmath::WriterArgs &Args) {
+  Inst::Return(Inst::Rsqrt(Args[0]));
+}
+void SqrtWriter(vxmath::WriterArgs &Args) { Inst::Return(Inst::Sqrt(Args[0])); }
+void GLSLCosWriter(vxmath::WriterArgs &Args) {
+  Inst::Return(Inst::CosHP(Args[0]));
+}
+void GLSLSinWriter(vxmath::WriterArgs &Args) {
+  Inst::Return(Inst::SinHP(Args[0]));
+}
 
-void GLSLNormalizeWriter(MathWriterArgs &Args) {
+void GLSLNormalizeWriter(vxmath::WriterArgs &Args) {
   Register X = Args[0];
   var R = Inst::Rsqrt(Inst::Dot(X, X));
   unsigned Lanes = X.GetVectorSize();
@@ -116,20 +126,20 @@ void GLSLNormalizeWriter(MathWriterArgs &Args) {
   Inst::Return(V);
 }
 
-void FindMSBIntWriter(MathWriterArgs &Args) {
+void FindMSBIntWriter(vxmath::WriterArgs &Args) {
   var T = Inst::Ctlzs(Args[0]);
   Inst::Return(Inst::Select(T != Register(-1), Register(31) - T, T));
 }
 
-void FindMSBUintWriter(MathWriterArgs &Args) {
+void FindMSBUintWriter(vxmath::WriterArgs &Args) {
   Inst::Return(Inst::Ftb(Args[0]));
 }
 
-void FindLSBWriter(MathWriterArgs &Args) {
+void FindLSBWriter(vxmath::WriterArgs &Args) {
   Inst::Return(Inst::LSBPos(Args[0]));
 }
 
-void TruncWriter(MathWriterArgs &Args) {
+void TruncWriter(vxmath::WriterArgs &Args) {
   var X = Args[0];
   if (!finiteMathOnly()) {
     Inst::If(!Inst::IsFinite(X));
@@ -140,7 +150,7 @@ void TruncWriter(MathWriterArgs &Args) {
   Inst::Return(Inst::Select(Inst::SignBit(X), -A, A));
 }
 
-void CopysignWriter(MathWriterArgs &Args) {
+void CopysignWriter(vxmath::WriterArgs &Args) {
   Register A = Inst::Abs(Args[0]);
   Register Y = Args[1];
   if (A.GetType()->isVectorTy() && !Y.GetType()->isVectorTy())
@@ -148,13 +158,13 @@ void CopysignWriter(MathWriterArgs &Args) {
   Inst::Return(Inst::Select(Inst::SignBit(Y), -A, A));
 }
 
-void SincosWriter(MathWriterArgs &Args) {
+void SincosWriter(vxmath::WriterArgs &Args) {
   var X = Args[0];
   Inst::Store(Inst::CosHP(X), Args[1]);
   Inst::Return(Inst::SinHP(X));
 }
 
-void FdimWriter(MathWriterArgs &Args) {
+void FdimWriter(vxmath::WriterArgs &Args) {
   var X = Args[0], Y = Args[1];
   if (!fastMath()) {
     Inst::If(Inst::IsNaN(X));
@@ -170,7 +180,7 @@ void FdimWriter(MathWriterArgs &Args) {
   Inst::Return(X - Y);
 }
 
-void AtanWriter(MathWriterArgs &Args) {
+void AtanWriter(vxmath::WriterArgs &Args) {
   if (Args.size() < 2) {
     Inst::Return(Inst::AtanHP(Args[0]));
     return;

@@ -12,6 +12,8 @@
 #include "builtins/math/ExtendedPrecision.h"
 #include "builtins/math/MathWriters.h"
 
+#include "BuiltinsWriterPass.h"
+
 #include <iterator>
 
 using namespace LLVMIRWriter;
@@ -104,7 +106,7 @@ Register isNegativePole(const Register &X) {
 
 } // namespace
 
-void TgammaWriter(MathWriterArgs &Args) {
+void TgammaWriter(vxmath::WriterArgs &Args) {
   var X = Args[0];
   if (X.GetType()->getScalarType()->isHalfTy())
     X = To<Float>(X);
@@ -146,7 +148,7 @@ void TgammaWriter(MathWriterArgs &Args) {
   Inst::Return(G | Sign);
 }
 
-void LgammaWriter(MathWriterArgs &Args) {
+void LgammaWriter(vxmath::WriterArgs &Args) {
   var X = Args[0];
   if (X.GetType()->getScalarType()->isHalfTy())
     X = To<Float>(X);

@@ -9,6 +9,8 @@
 #include "builtins/math/ExtendedPrecision.h"
 #include "builtins/math/MathWriters.h"
 
+#include "BuiltinsWriterPass.h"
+
 using namespace LLVMIRWriter;
 using Internal::Register;
 using MathHelpers::Int32;
@@ -32,7 +34,7 @@ Register unbiased(const Register &X) {
 
 } // namespace
 
-void RemquoWriter(MathWriterArgs &Args) {
+void RemquoWriter(vxmath::WriterArgs &Args) {
   var X = toFloat(Args[0]), Y = toFloat(Args[1]);
   Register Quo = Args[2];
   var SX = As<Int>(X & Register(SignMask));
@@ -123,7 +125,7 @@ void RemquoWriter(MathWriterArgs &Args) {
   Inst::Return(R ^ As<Float>(SX));
 }
 
-void GLSLRemWriter(MathWriterArgs &Args) {
+void GLSLRemWriter(vxmath::WriterArgs &Args) {
   var X = toFloat(Args[0]), Y = toFloat(Args[1]);
   var S = X & Register(SignMask);
   if (!finiteMathOnly()) {
@@ -170,7 +172,7 @@ void GLSLRemWriter(MathWriterArgs &Args) {
   Inst::Return(S);
 }
 
-void FractWriter(MathWriterArgs &Args) {
+void FractWriter(vxmath::WriterArgs &Args) {
   var X = toFloat(Args[0]);
   bool HasPtr = Args.size() > 1;
   auto store = [&](const Register &V) {
@@ -201,7 +203,7 @@ void FractWriter(MathWriterArgs &Args) {
   Inst::Return(Inst::Select(D < Register(BelowOne), D, Register(BelowOne)));
 }
 
-void RoundWriter(MathWriterArgs &Args) {
+void RoundWriter(vxmath::WriterArgs &Args) {
   var X = Args[0];
   if (!finiteMathOnly()) {
     Inst::If(!Inst::IsFinite(X));

@@ -9,6 +9,8 @@
 #include "builtins/math/ExtendedPrecision.h"
 #include "builtins/math/MathWriters.h"
 
+#include "BuiltinsWriterPass.h"
+
 using namespace LLVMIRWriter;
 using Internal::Register;
 using MathHelpers::Int32;
@@ -22,7 +24,7 @@ const unsigned Infinity = 0x7F800000u;
 const unsigned QuietNaN = 0x7FC00000u;
 } // namespace
 
-void RintWriter(MathWriterArgs &Args) {
+void RintWriter(vxmath::WriterArgs &Args) {
   var X = Args[0];
   if (X.GetType()->getScalarType()->isHalfTy())
     X = To<Float>(X);
@@ -45,7 +47,7 @@ void RintWriter(MathWriterArgs &Args) {
   Inst::Return(R | (X & Register(SignMask)));
 }
 
-void ModfWriter(MathWriterArgs &Args) {
+void ModfWriter(vxmath::WriterArgs &Args) {
   var X = Args[0];
   if (X.GetType()->getScalarType()->isHalfTy())
     X = To<Float>(X);
@@ -65,7 +67,7 @@ void ModfWriter(MathWriterArgs &Args) {
   Inst::Return(F | S);
 }
 
-void LdexpWriter(MathWriterArgs &Args) {
+void LdexpWriter(vxmath::WriterArgs &Args) {
   var X = Args[0];
   if (X.GetType()->getScalarType()->isHalfTy())
     X = To<Float>(X);
@@ -93,7 +95,7 @@ void LdexpWriter(MathWriterArgs &Args) {
       As<Float>((K << Register(23)) | As<Int>(X & Register(0x807FFFFFu))));
 }
 
-void FrexpWriter(MathWriterArgs &Args) {
+void FrexpWriter(vxmath::WriterArgs &Args) {
   var X = Args[0];
   if (X.GetType()->getScalarType()->isHalfTy())
     X = To<Float>(X);
@@ -112,7 +114,7 @@ void FrexpWriter(MathWriterArgs &Args) {
   Inst::Return((X & Register(0x807FFFFFu)) | Register(0x3F000000u));
 }
 
-void NextafterWriter(MathWriterArgs &Args) {
+void NextafterWriter(vxmath::WriterArgs &Args) {
   var X = Args[0], Y = Args[1];
   if (X.GetType()->getScalarType()->isHalfTy()) {
     X = To<Float>(X);
@@ -144,7 +146,7 @@ void NextafterWriter(MathWriterArgs &Args) {
 namespace {
 // minmag and maxmag: the argument of smaller (larger) magnitude, else
 // fmin (fmax). A NaN operand loses to the other one.
-void magnitudeChoice(MathWriterArgs &Args, bool Larger) {
+void magnitudeChoice(vxmath::WriterArgs &Args, bool Larger) {
   var X = Args[0], Y = Args[1];
   if (X.GetType()->getScalarType()->isHalfTy()) {
     X = To<Float>(X);
@@ -171,15 +173,15 @@ void magnitudeChoice(MathWriterArgs &Args, bool Larger) {
 }
 } // namespace
 
-void MinmagWriter(MathWriterArgs &Args) { magnitudeChoice(Args, false); }
-void MaxmagWriter(MathWriterArgs &Args) { magnitudeChoice(Args, true); }
+void MinmagWriter(vxmath::WriterArgs &Args) { magnitudeChoice(Args, false); }
+void MaxmagWriter(vxmath::WriterArgs &Args) { magnitudeChoice(Args, true); }
 
-void NanWriter(MathWriterArgs &Args) {
+void NanWriter(vxmath::WriterArgs &Args) {
   Register Code = As<UInt>(Args[0]);
   Inst::Return(As<Float>((Code | Register(Infinity)) | Register(0x00400000u)));
 }
 
-void QuantizeToF16Writer(MathWriterArgs &Args) {
+void QuantizeToF16Writer(vxmath::WriterArgs &Args) {
   var X = Args[0];
   Inst::If(Inst::IsNaN(X));
   Inst::Return(X);

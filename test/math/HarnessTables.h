@@ -4,8 +4,8 @@
 #define VX_TEST_MATH_HARNESSTABLES_H
 
 namespace vxacc {
-// The math name and class tables, searched in place of the API's while
-// installed.
+// The library's math name table and math class rows, searched in place of
+// the API's tables while installed.
 void installHarnessTables();
 void removeHarnessTables();
 } // namespace vxacc
