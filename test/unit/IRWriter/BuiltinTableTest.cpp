@@ -85,6 +85,9 @@ const RowNames Expected[] = {
     {"WorkItemBuiltinTable",
      "capture_event_profiling_info",
      {"_Z28capture_event_profiling_info12ocl_clkeventiPU3AS1v"}},
+    {"WorkItemBuiltinTable",
+     "smoothstep",
+     {"_Z10smoothstepfff", "_Z10smoothstepffDv4_f"}},
     {"WorkItemBuiltinTable", "get_local_size", {"_Z14get_local_sizej"}},
     {"WorkItemBuiltinTable",
      "get_enqueued_local_size",
@@ -645,7 +648,8 @@ const RowNames *expectedFor(const char *Table, const char *Pattern) {
 // MathTableTest walks these with names of its own generated kernel.
 bool checkedElsewhere(const BuiltinWriterTable *T) {
   return T == &MathBuiltinTable || T == &GeometricBuiltinTable ||
-         T == &GLSLMathBuiltinTable || T == &GLSLGeometricBuiltinTable;
+         T == &GLSLMathBuiltinTable || T == &GLSLGeometricBuiltinTable ||
+         T == &GLSLCommonBuiltinTable || T == &AsTypeBuiltinTable;
 }
 
 // RenderScript has no mad24, mad_hi or mad_sat: its list tries the math

@@ -48,6 +48,8 @@ kernel void names(global ulong *out, queue_t q, local float *l) {
   out[0] = get_global_id(0) + get_local_id(0) + get_group_id(0);
   out[1] = get_local_size(0) + get_enqueued_local_size(0);
   out[2] = get_global_size(0) + get_global_offset(0);
+  out[2] += smoothstep(0.0f, 1.0f, (float)out[0]) +
+            smoothstep(0.0f, 1.0f, (float4)(out[0])).s0;
   out[3] = get_local_linear_id() + get_enqueued_local_linear_id() +
            get_global_linear_id();
   work_group_barrier(CLK_LOCAL_MEM_FENCE);
