@@ -378,6 +378,8 @@ bool Launch::runGroup(const uint64_t G[3]) {
         setInputs(G, L);
       }
   std::string Message;
+  if (!M.runTask(P, &Message))
+    return fail("coefficient update task: " + Message);
   if (M.runWorkGroup(P, &Message))
     return true;
   uint64_t Flat = M.failedWorkItem(), Id[3];
