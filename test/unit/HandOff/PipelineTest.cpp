@@ -61,17 +61,25 @@ Recorded record(const ZRCTargetMachine::ZRCTMOptions &Options) {
 
 using Names = std::vector<std::string>;
 
-const Names Head = {
-    "SPIR import pass", "ZRC LLVM intrinsics lowering pass",
-    "Dead function removal", "RemovePointerCasts", "Promote Memory to Register",
-    "Global Value Numbering", "Lower indirect function calls",
-    "Duplicate Kernels Pass", "Markup used IDs",
-    // The class writers keep LLVM's default name.
-    "Unnamed pass: implement Pass::getPassName()", "Built-in function writing",
-    "AtomicFuncSupportPass", "Duplicate Kernels Pass",
-    "Generic address space support", "Function call inlining",
-    "Inliner for always_inline functions", "Dead function removal",
-    "ExpandWorkGroupSizeQueries"};
+const Names Head = {"SPIR import pass",
+                    "ZRC LLVM intrinsics lowering pass",
+                    "Dead function removal",
+                    "RemovePointerCasts",
+                    "Promote Memory to Register",
+                    "Global Value Numbering",
+                    "Lower indirect function calls",
+                    "Duplicate Kernels Pass",
+                    "Markup used IDs",
+                    // The class writers keep LLVM's default name.
+                    "Unnamed pass: implement Pass::getPassName()",
+                    "Built-in function writing",
+                    "AtomicFuncSupportPass",
+                    "Duplicate Kernels Pass",
+                    "Generic address space support",
+                    "Function call inlining",
+                    "Inliner for always_inline functions",
+                    "Dead function removal",
+                    "ExpandWorkGroupSizeQueries"};
 
 // The shuffle lowering keeps LLVM's default pass name.
 const char *const LowerShuffleName =
@@ -87,34 +95,26 @@ Names concat(std::initializer_list<Names> Parts) {
 TEST(OpenCLPipeline, OptimisationOn) {
   ZRCTargetMachine::ZRCTMOptions Options = {};
   Recorded R = record(Options);
-  EXPECT_EQ(R.Before, concat({Head,
-                              {"Replace spurious operations",
-                               "Canonicalize natural loops",
-                               "Extract Loop-invariant operations"}}));
-  EXPECT_EQ(R.After,
-            Names({"Dead function removal",
-                   "ZRC LLVM intrinsics lowering pass",
-                   "Promote Memory to Register",
-                   "Replace spurious operations",
-                   "OptimiseSwitches",
-                   "OptimisePhis",
-                   "Break constant expressions",
-                   "AsyncCopyLower",
-                   "LowerPointerCasts",
-                   "Insert integer vector pack and unpack instructions",
-                   "Aggressive Dead Code Elimination",
-                   "Simplify the CFG",
-                   "Memory optimisations",
-                   "Dead Store Elimination",
-                   "Global Value Numbering",
-                   "Aggressive Dead Code Elimination",
-                   "Global Variable Optimizer",
-                   LowerShuffleName,
-                   "Duplicate sampler objects",
-                   "Break constant expressions",
-                   "Expand LLVM 14 intrinsics",
-                   "HalfSupportPass",
-                   "Varnex generator"}));
+  EXPECT_EQ(R.Before,
+            concat({Head,
+                    {"Replace spurious operations", "Canonicalize natural loops",
+                     "Extract Loop-invariant operations"}}));
+  EXPECT_EQ(
+      R.After,
+      Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
+             "Promote Memory to Register", "Replace spurious operations",
+             "OptimiseSwitches", "OptimisePhis", "Break constant expressions",
+             "AsyncCopyLower", "LowerPointerCasts",
+             "Insert integer vector pack and unpack instructions",
+             "Aggressive Dead Code Elimination",
+             "Simplify the CFG", "Memory optimisations",
+             "Dead Store Elimination",
+             "Global Value Numbering", "Aggressive Dead Code Elimination",
+             "Global Variable Optimizer",
+             "Specialise KernelEnqueue per KernelID", LowerShuffleName,
+             "Duplicate sampler objects", "Break constant expressions",
+             "Expand LLVM 14 intrinsics", "HalfSupportPass",
+             "Varnex generator"}));
   // Level 3 with the inliner of threshold 50 and loop unrolling.
   auto Has = [&](const char *Name) {
     return std::count(R.Builder.begin(), R.Builder.end(), Name) > 0;
@@ -133,30 +133,21 @@ TEST(OpenCLPipeline, OptimisationOff) {
             Names({"Annotation2Metadata", "Force set function attributes",
                    "Function Integration/Inlining", "A No-Op Barrier Pass",
                    "Annotation Remarks"}));
-  EXPECT_EQ(R.After,
-            Names({"Dead function removal",
-                   "ZRC LLVM intrinsics lowering pass",
-                   "Replace spurious operations",
-                   "OptimiseSwitches",
-                   "OptimisePhis",
-                   "Break constant expressions",
-                   "AsyncCopyLower",
-                   "LowerPointerCasts",
-                   "Insert integer vector pack and unpack instructions",
-                   "Aggressive Dead Code Elimination",
-                   "Simplify the CFG",
-                   "Dead Store Elimination",
-                   "Global Value Numbering",
-                   "Aggressive Dead Code Elimination",
-                   "Global Variable Optimizer",
-                   "Lower image stack slots",
-                   "Aggressive Dead Code Elimination",
-                   LowerShuffleName,
-                   "Duplicate sampler objects",
-                   "Break constant expressions",
-                   "Expand LLVM 14 intrinsics",
-                   "HalfSupportPass",
-                   "Varnex generator"}));
+  EXPECT_EQ(
+      R.After,
+      Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
+             "Replace spurious operations", "OptimiseSwitches", "OptimisePhis",
+             "Break constant expressions", "AsyncCopyLower",
+             "LowerPointerCasts",
+             "Insert integer vector pack and unpack instructions",
+             "Aggressive Dead Code Elimination", "Simplify the CFG",
+             "Dead Store Elimination", "Global Value Numbering",
+             "Aggressive Dead Code Elimination", "Global Variable Optimizer",
+             "Lower image stack slots", "Aggressive Dead Code Elimination",
+             "Specialise KernelEnqueue per KernelID", LowerShuffleName,
+             "Duplicate sampler objects",
+             "Break constant expressions", "Expand LLVM 14 intrinsics",
+             "HalfSupportPass", "Varnex generator"}));
 }
 
 // The coefficient-update pass is not part of the pipeline yet: the options
