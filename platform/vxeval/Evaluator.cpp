@@ -306,6 +306,7 @@ unsigned elementBytes(uint32_t Fmt) { return formatBits(Fmt) / 8; }
 enum : uint32_t {
   InstanceNumberRegister = 10,
   KernelFunctionRegister = 0xFFFFFFFFu,
+  TaskFunctionRegister = 0xFFFFFFFDu,
   SlotSize = 32,
   // Register numbers below this live in dense files.
   DenseRegisters = 1u << 16,
@@ -399,6 +400,8 @@ bool Program::build(const VarnexInputInst *First, std::string &Error) {
   auto Kernel = Functions.find(KernelFunctionRegister);
   if (Kernel != Functions.end())
     Entry = Kernel->second + 1;
+  auto Task = Functions.find(TaskFunctionRegister);
+  TaskEntry = Task != Functions.end() ? Task->second + 1 : NoTask;
   return true;
 }
 
@@ -1665,8 +1668,8 @@ bool Machine::meetAtBarrier(const Program &P, unsigned Slots, unsigned Count,
   return true;
 }
 
-bool Machine::runItems(const Program &P, unsigned Count,
-                       std::string *ErrorOut) {
+bool Machine::runItems(const Program &P, unsigned Count, std::string *ErrorOut,
+                       size_t Start) {
   auto Fail = [&](const std::string &Message) {
     if (ErrorOut)
       *ErrorOut = Message;
@@ -1675,7 +1678,7 @@ bool Machine::runItems(const Program &P, unsigned Count,
   FailedItem = 0;
   for (unsigned K = 0; K < Count; ++K) {
     Instance &In = *Items[K];
-    In.PC = P.entry();
+    In.PC = Start;
     In.Calls.clear();
     In.Ended = false;
     In.Executed = 0;
@@ -1712,11 +1715,17 @@ bool Machine::run(const VarnexInputInst *First, std::string *ErrorOut) {
   }
   Instance *Selected = Current;
   Current = Items.front().get();
-  bool Ok = runItems(P, 1, ErrorOut);
+  bool Ok = runItems(P, 1, ErrorOut, P.entry());
   Current = Selected;
   return Ok;
 }
 
 bool Machine::runWorkGroup(const Program &P, std::string *ErrorOut) {
-  return runItems(P, unsigned(Items.size()), ErrorOut);
+  return runItems(P, unsigned(Items.size()), ErrorOut, P.entry());
+}
+
+bool Machine::runTask(const Program &P, std::string *ErrorOut) {
+  if (P.taskEntry() == Program::NoTask)
+    return true;
+  return runItems(P, 1, ErrorOut, P.taskEntry());
 }
