@@ -14,6 +14,7 @@
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
 
 #include <cstdint>
 #include <utility>
@@ -121,6 +122,9 @@ struct EnqueueLowering {
 // null when the call cannot be lowered (its function is marked invalid and
 // the call stays).
 llvm::Value *LowerEnqueueKernelCall(EnqueueLowering &S, llvm::CallInst *Call);
+
+// Marks F and every function that reaches it as refused with the message.
+void MarkWithCallers(llvm::Function &F, llvm::StringRef Message);
 
 // Inserts the "::KVT:GetKernelID" functions with their bodies, lists the
 // child kernels in "opencl.enqueued_kernels" and builds into each child the

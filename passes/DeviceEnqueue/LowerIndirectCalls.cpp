@@ -356,6 +356,27 @@ void LowerIndirectCalls::breakRecursion() {
   }
 }
 
+// Events are not built: a marker would report success without waiting for
+// its list or writing its event.
+bool refuseMarkers(Module &M) {
+  bool Changed = false;
+  for (Function &F : M) {
+    if (!F.isDeclaration() ||
+        Utility::DemangleFunctionName(F.getName()) != "enqueue_marker")
+      continue;
+    for (User *U : F.users())
+      if (auto *Call = dyn_cast<CallInst>(U)) {
+        enqueue::MarkWithCallers(*Call->getFunction(),
+                                 "Events are not built: the enqueue_marker "
+                                 "call in " +
+                                     Call->getFunction()->getName().str() +
+                                     " would neither wait nor set its event");
+        Changed = true;
+      }
+  }
+  return Changed;
+}
+
 bool LowerIndirectCalls::runOnModule(Module &M) {
   // The pass object may serve several modules.
   DispatchIDs.clear();
@@ -365,6 +386,7 @@ bool LowerIndirectCalls::runOnModule(Module &M) {
   IDType = IntegerType::get(M.getContext(),
                             M.getDataLayout().getPointerSizeInBits(0));
 
+  bool Changed = refuseMarkers(M);
   for (Function &F : M) {
     SmallVector<User *, 8> Casts;
     for (User *U : F.users())
@@ -377,7 +399,7 @@ bool LowerIndirectCalls::runOnModule(Module &M) {
         assignKernelID(Cast, &F);
   }
   if (DispatchIDs.empty())
-    return false;
+    return Changed;
 
   if (StructType *NDRange =
           StructType::getTypeByName(M.getContext(), "opencl.ndrange_t")) {
