@@ -22,6 +22,7 @@
 
 namespace llvm {
 class CallInst;
+class Constant;
 class Function;
 class FunctionType;
 class IntegerType;
@@ -130,6 +131,9 @@ void MarkWithCallers(llvm::Function &F, llvm::StringRef Message);
 // child kernels in "opencl.enqueued_kernels" and builds into each child the
 // constants every launch passes it.
 void FinishEnqueuedKernels(EnqueueLowering &S, llvm::Module &M);
+
+// The ND-range before a built-in fills it: sizes and counts 1, offsets 0.
+llvm::Constant *MakeDefaultNDRange(llvm::StructType *NDRange);
 
 // The writers of the generated functions. Table and N as the lowering has
 // them; Call the enqueue_kernel call that the launch code replaces.

@@ -62,20 +62,6 @@ char LowerIndirectCalls::ID = 0;
 
 constexpr unsigned NDRangeArrays = 8;
 
-Constant *makeDefaultNDRange(StructType *NDRange) {
-  LLVMContext &C = NDRange->getContext();
-  auto *Array = ArrayType::get(Type::getInt32Ty(C), 3);
-  auto Triple = [&](uint32_t V) {
-    Constant *E = ConstantInt::get(Type::getInt32Ty(C), V);
-    return ConstantArray::get(Array, {E, E, E});
-  };
-  SmallVector<Constant *, 9> Fields;
-  for (unsigned I = 0; I != NDRangeArrays; ++I)
-    Fields.push_back(Triple(I == 2 || I == 4 ? 0 : 1));
-  Fields.push_back(ConstantInt::get(Type::getInt32Ty(C), 0));
-  return ConstantStruct::get(NDRange, Fields);
-}
-
 // The dispatch ID a constant holds, directly or under an inttoptr; 0 when it
 // holds none.
 uint64_t constantID(Value *V) {
@@ -139,7 +125,7 @@ void storeNDRangeField(IRBuilder<> &B, StructType *NDRange, Value *Obj,
 
 void LowerIndirectCalls::lowerNDRangeCalls(Module &M, StructType *NDRange) {
   PointerType *ObjPtr = NDRange->getPointerTo();
-  Constant *Default = makeDefaultNDRange(NDRange);
+  Constant *Default = enqueue::MakeDefaultNDRange(NDRange);
   std::vector<Function *> Builtins;
   for (Function &F : M)
     if (F.isDeclaration() && F.getReturnType() == ObjPtr &&
