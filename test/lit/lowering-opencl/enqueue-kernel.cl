@@ -6,6 +6,7 @@
 // RUN: %not %vxc -cl-std=CL2.0 %s > %t.2 2>/dev/null
 // RUN: cmp %t.1 %t.2
 // RUN: FileCheck %s < %t.1
+// RUN: grep -c "^hand-off" %t.1 | FileCheck %s --check-prefix=ONCE
 // RUN: %not %vxc -cl-std=CL2.0 -O0 %s 2>&1 | FileCheck %s --check-prefix=O0
 
 kernel void parent(global int *out, int n) {
@@ -51,6 +52,9 @@ kernel void marker(global int *out, clk_event_t e) {
 // CHECK-DAG: error: Events are not built: the enqueue_marker call in marker would neither wait nor set its event
 // CHECK-NOT: hand-off
 // CHECK: result: failure
+
+// Two children and two parents, each handed off once.
+// ONCE: {{^}}4{{$}}
 
 // O0: hand-off parent: result 0
 // O0: hand-off scratch: result 0
