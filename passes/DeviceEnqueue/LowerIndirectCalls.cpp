@@ -6,7 +6,9 @@
 // the statically known target where a load of a constant table or of a
 // stack slot shows it, otherwise through a dispatcher that switches on the
 // ID. The ND-range object gets its concrete layout and the ndrange_ND
-// built-ins become stack objects filled in place.
+// built-ins become stack objects filled in place. enqueue_kernel calls
+// become launch code of child kernels (LowerEnqueueKernelCall.cpp), listed
+// in "opencl.enqueued_kernels" in the order they were made.
 //
 //===----------------------------------------------------------------------===//
 
