@@ -358,8 +358,8 @@ void VarnexGenerator::emitOnChipStore(const StoreInst &I, VarnexOperand *D,
   // Data that stands in memory (a load alias) is read whole first: each
   // component is its own record, and an earlier one could overwrite what a
   // later one reads.
-  if (N > 1 && (D->RegisterType == VRT_Memory ||
-                D->RegisterType == VRT_RegisterArray)) {
+  if (N > 1 &&
+      (D->RegisterType == VRT_Memory || D->RegisterType == VRT_RegisterArray)) {
     VarnexOperand *T = NewTempOperand(D->Format, N);
     for (unsigned K = 0; K < N; ++K)
       copyTo(comp(T, K), comp(D, K));
