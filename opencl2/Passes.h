@@ -21,6 +21,19 @@ ModulePass *createSPIRImportPass(StringRef TargetTriple);
 // layers of arrays, pointers, vectors and struct bodies.
 bool IsSupportedType(Type *T);
 
+// Replaces the calls of the C11 atomic built-ins by atomic instructions with
+// their orders and "KVT::MemoryScope".
+ModulePass *createAtomicFuncSupportPass();
+
+// Clones the functions that take generic pointers once per combination of
+// concrete address spaces their calls pass, and redirects those calls.
+ModulePass *createGenericAddressSpacePass();
+
+// Moves the copies into local memory that stand before a kernel's first
+// local barrier into its coefficient update task. With CoefficientUpdate
+// every kernel gets a task, even an empty one.
+ModulePass *createCoeffOptPass(bool CoefficientUpdate);
+
 } // namespace llvm
 
 #endif

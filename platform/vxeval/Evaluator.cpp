@@ -643,6 +643,39 @@ void Machine::writeAt(const VarnexInputOperand &E, uint64_t C, uint32_t Bits) {
   set(E.RegisterType, uint32_t(C / 4), unsigned(C % 4), Bits, E.Qualifier);
 }
 
+bool Machine::writtenAt(const VarnexInputOperand &E, uint64_t C) const {
+  if (isComponentStore(E))
+    return storeOf(E.RegisterType)
+        .count({(uint64_t(E.RegisterType) << 32) | E.Qualifier, C});
+  return written(E.RegisterType, uint32_t(C / 4), unsigned(C % 4), E.Qualifier);
+}
+
+// The component becomes unwritten again, as if nothing had written it.
+void Machine::forgetAt(const VarnexInputOperand &E, uint64_t C) {
+  if (isComponentStore(E)) {
+    storeOf(E.RegisterType)
+        .erase({(uint64_t(E.RegisterType) << 32) | E.Qualifier, C});
+    return;
+  }
+  int F = denseFile(E.RegisterType, E.Qualifier, uint32_t(C / 4));
+  Register4 *R = nullptr;
+  if (F >= 0) {
+    auto &File = Current->Files[F];
+    if (C / 4 < File.size())
+      R = &File[C / 4];
+  } else {
+    auto It = Current->Other.find(
+        {(uint64_t(E.RegisterType) << 32) | bankOf(E.RegisterType, E.Qualifier),
+         uint32_t(C / 4)});
+    if (It != Current->Other.end())
+      R = &It->second;
+  }
+  if (R) {
+    R->Bits[C % 4] = 0;
+    R->Written &= uint8_t(~(1u << (C % 4)));
+  }
+}
+
 uint32_t Machine::readSource(const VarnexInputOperand &E, unsigned Lane) const {
   if (E.RegisterType == VRT_Immediate)
     return E.Register;
@@ -881,6 +914,16 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
   case VXOP_MOV_RNE: {
     bool Saturate = (I.Dest.Modifiers & 3) != 0;
     Lanes([&](unsigned L) {
+      // A copy of an unwritten component is no use of it: the copy stays
+      // unwritten, so a whole vector may be moved while only some lanes
+      // hold values (an element written through a stack variable).
+      if (S[0].RegisterType != VRT_Immediate) {
+        uint64_t From = componentKey(S[0], (S[0].Swizzle >> (3 * L)) & 7);
+        if (!writtenAt(S[0], From)) {
+          forgetAt(I.Dest, componentKey(I.Dest, L));
+          return;
+        }
+      }
       writeDest(I.Dest, L,
                 convert(readSource(S[0], L), S[0].Format, I.Dest.Format,
                         Op != VXOP_MOV, Saturate, Negate));

@@ -157,6 +157,8 @@ private:
   uint64_t componentKey(const VarnexInputOperand &E, unsigned Selector) const;
   uint32_t readAt(const VarnexInputOperand &E, uint64_t Component) const;
   void writeAt(const VarnexInputOperand &E, uint64_t Component, uint32_t Bits);
+  bool writtenAt(const VarnexInputOperand &E, uint64_t Component) const;
+  void forgetAt(const VarnexInputOperand &E, uint64_t Component);
   const ComponentStore &storeOf(uint32_t RegisterType) const;
   ComponentStore &storeOf(uint32_t RegisterType);
   uint32_t readComponent(const VarnexInputOperand &E, unsigned Start,

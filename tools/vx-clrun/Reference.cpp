@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "Reference.h"
+#include "BuiltinReference.h"
 #include "platform/vxeval/Half.h"
 
 #include <algorithm>
@@ -639,6 +640,36 @@ void padded(RunFile &Run) {
 
 // Halves are held as floats that every operation rounds back to half, as
 // half arithmetic without contraction does.
+void generics(RunFile &Run) {
+  Buffer<int32_t> G(Run, 0), O(Run, 1);
+  forEachGroup(Run.Range, [&](const Group &Gr) {
+    int32_t L[64];
+    uint64_t Size = std::min<uint64_t>(Gr.count(), 64);
+    for (uint64_t Lid = 0; Lid < Size; ++Lid)
+      L[Lid] = int32_t(Gr.Origin[0] + Lid) * 10;
+    for (uint64_t Lid = 0; Lid < Size; ++Lid) {
+      uint64_t I = Gr.Origin[0] + Lid;
+      int32_t Priv[4];
+      for (int K = 0; K < 4; ++K)
+        Priv[K] = int32_t(I) + K * 100;
+      G.set(I, G.get(I) + 3);
+      int32_t A = G.get(I) * 2;
+      L[Lid] += 5;
+      int32_t B = L[Lid] * 2;
+      Priv[I % 4] += 7;
+      int32_t C = Priv[I % 4] * 2;
+      int32_t Pointed[3] = {G.get(I), L[Lid], Priv[I % 4]};
+      int32_t S = 0;
+      for (int K = 0; K < 3; ++K)
+        S += Pointed[(K + I) % 3] * (K + 1);
+      O.set(I * 4, A);
+      O.set(I * 4 + 1, B);
+      O.set(I * 4 + 2, C);
+      O.set(I * 4 + 3, S);
+    }
+  });
+}
+
 float roundHalf(float F) { return vxeval::halfToFloat(vxeval::floatToHalf(F)); }
 
 void halfmath(RunFile &Run) {
@@ -666,6 +697,31 @@ void halfmath(RunFile &Run) {
       Write(V, 4 * I + C, roundHalf(W[3 - C] * X) + W[C]);
     F.set(I, S * 2.0f);
   });
+}
+
+// The elements of a buffer argument as one array, for the references that
+// compute whole kernels; it must hold at least Count of them.
+template <typename T> T *elements(RunFile &Run, unsigned Arg, uint64_t Count) {
+  std::vector<uint8_t> &Bytes = Run.Args[Arg].Bytes;
+  if (Bytes.size() / sizeof(T) < Count) {
+    std::fprintf(stderr,
+                 "vx-clrun: reference of '%s': buffer %u holds %llu elements, "
+                 "not the %llu the kernel reads or writes\n",
+                 Run.Kernel.c_str(), Arg,
+                 (unsigned long long)(Bytes.size() / sizeof(T)),
+                 (unsigned long long)Count);
+    std::exit(1);
+  }
+  return reinterpret_cast<T *>(Bytes.data());
+}
+
+// relational_half of test/diff/integer-relational.cl.
+void relationalHalf(RunFile &Run) {
+  uint64_t N = scalar<uint32_t>(Run, 5), S = 16 * N;
+  vxref::relationalKernel<vxref::HalfBits>(
+      elements<uint16_t>(Run, 0, S), elements<uint16_t>(Run, 1, S),
+      elements<uint16_t>(Run, 2, S), elements<uint16_t>(Run, 3, 50 * S),
+      elements<int16_t>(Run, 4, 84 * S), N);
 }
 
 // An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'
@@ -723,11 +779,16 @@ const Kernel Kernels[] = {
      1,
      {"b int", "b float", "b int", "b float", "b long", "s uint"},
      collectives},
+    {"generics", 1, {"b int", "b int"}, generics},
     {"printf_kernel", 1, {"b int", "b float", "b int", "s uint"}, printfKernel},
     {"halfmath",
      1,
      {"b half", "b half", "b half", "b half", "b float", "s uint"},
      halfmath},
+    {"relational_half",
+     1,
+     {"b half", "b half", "b ushort", "b half", "b short", "s uint"},
+     relationalHalf},
 };
 
 std::string describe(const LaunchArgument &A, ElementType T) {
