@@ -209,6 +209,7 @@ template <double (*Fn)(double)> Output fast(const Input &I) {
 double rsqrtD(double X) { return 1.0 / std::sqrt(X); }
 double roundD(double X) { return std::round(X); }
 double rintD(double X) { return std::nearbyint(X); }
+double exp10D(double X) { return std::pow(10.0, X); }
 
 } // namespace
 
@@ -244,8 +245,16 @@ const std::vector<Function> &functions() {
       {"rsqrt", "_Z5rsqrtf", Shape::F_F, 2, refRsqrt, fast<rsqrtD>, false},
       {"exp2", "_Z4exp2f", Shape::F_F, 3, mpUnary<mpfr_exp2>, fast<std::exp2>,
        false},
+      {"exp", "_Z3expf", Shape::F_F, 3, mpUnary<mpfr_exp>, fast<std::exp>,
+       false},
+      {"exp10", "_Z5exp10f", Shape::F_F, 3, mpUnary<mpfr_exp10>, fast<exp10D>,
+       false},
       {"log2", "_Z4log2f", Shape::F_F, 3, mpUnary<mpfr_log2>, fast<std::log2>,
        false},
+      {"log", "_Z3logf", Shape::F_F, 3, mpUnary<mpfr_log>, fast<std::log>,
+       false},
+      {"log10", "_Z5log10f", Shape::F_F, 3, mpUnary<mpfr_log10>,
+       fast<std::log10>, false},
       {"atan", "_Z4atanf", Shape::F_F, 5, mpUnary<mpfr_atan>, fast<std::atan>,
        false},
       {"sincos", "_Z6sincosfPf", Shape::F_FPF, 4, refSincos, nullptr, false},
