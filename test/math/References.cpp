@@ -202,6 +202,48 @@ Output refSincos(const Input &I) {
   return O;
 }
 
+// pow restricted to x >= 0, its edge cases NaN where pow's are 1.
+Output refPowr(const Input &I) {
+  float X = I.A, Y = I.B;
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  if ((std::signbit(X) && X != 0) || std::isnan(X) || std::isnan(Y))
+    return value(NaN);
+  if ((X == 1 && std::isinf(Y)) || (X == 0 && Y == 0) ||
+      (std::isinf(X) && Y == 0))
+    return value(NaN);
+  Input J = I;
+  J.A = std::fabs(X);
+  return mpBinary<mpfr_pow>(J);
+}
+
+int32_t intOperand(const Input &I) {
+  int32_t N;
+  std::memcpy(&N, &I.B, 4);
+  return N;
+}
+
+Output refPown(const Input &I) {
+  Mp X(I.A, 24), R;
+  mpfr_pow_si(R.V, X.V, intOperand(I), MPFR_RNDN);
+  return value(R.get());
+}
+
+Output refRootn(const Input &I) {
+  int32_t N = intOperand(I);
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  if (N == 0 || (N % 2 == 0 && std::signbit(I.A) && I.A != 0) ||
+      std::isnan(I.A))
+    return value(NaN);
+  Mp X(I.A, 24), R(120), Out;
+  unsigned long K = N < 0 ? 0ul - (unsigned long)(long)N : (unsigned long)N;
+  mpfr_rootn_ui(R.V, X.V, K, MPFR_RNDN);
+  if (N < 0)
+    mpfr_ui_div(Out.V, 1, R.V, MPFR_RNDN);
+  else
+    mpfr_set(Out.V, R.V, MPFR_RNDN);
+  return value(Out.get());
+}
+
 // Fast references for the sweep.
 template <double (*Fn)(double)> Output fast(const Input &I) {
   return value(Fn(double(I.A)));
@@ -255,6 +297,12 @@ const std::vector<Function> &functions() {
        false},
       {"log10", "_Z5log10f", Shape::F_F, 3, mpUnary<mpfr_log10>,
        fast<std::log10>, false},
+      {"pow", "_Z3powff", Shape::F_FF, 16, mpBinary<mpfr_pow>, nullptr, false},
+      {"powr", "_Z4powrff", Shape::F_FF, 16, refPowr, nullptr, false},
+      {"pown", "_Z4pownfi", Shape::F_FI, 16, refPown, nullptr, false},
+      {"rootn", "_Z5rootnfi", Shape::F_FI, 16, refRootn, nullptr, false},
+      {"cbrt", "_Z4cbrtf", Shape::F_F, 2, mpUnary<mpfr_cbrt>, fast<std::cbrt>,
+       false},
       {"atan", "_Z4atanf", Shape::F_F, 5, mpUnary<mpfr_atan>, fast<std::atan>,
        false},
       {"sincos", "_Z6sincosfPf", Shape::F_FPF, 4, refSincos, nullptr, false},
