@@ -252,6 +252,7 @@ double rsqrtD(double X) { return 1.0 / std::sqrt(X); }
 double roundD(double X) { return std::round(X); }
 double rintD(double X) { return std::nearbyint(X); }
 double exp10D(double X) { return std::pow(10.0, X); }
+double logbD(double X) { return std::logb(X); }
 
 } // namespace
 
@@ -303,6 +304,11 @@ const std::vector<Function> &functions() {
       {"rootn", "_Z5rootnfi", Shape::F_FI, 16, refRootn, nullptr, false},
       {"cbrt", "_Z4cbrtf", Shape::F_F, 2, mpUnary<mpfr_cbrt>, fast<std::cbrt>,
        false},
+      {"log1p", "_Z5log1pf", Shape::F_F, 2, mpUnary<mpfr_log1p>,
+       fast<std::log1p>, false},
+      {"expm1", "_Z5expm1f", Shape::F_F, 3, mpUnary<mpfr_expm1>,
+       fast<std::expm1>, false},
+      {"logb", "_Z4logbf", Shape::F_F, 0, fast<logbD>, fast<logbD>, true},
       {"atan", "_Z4atanf", Shape::F_F, 5, mpUnary<mpfr_atan>, fast<std::atan>,
        false},
       {"sincos", "_Z6sincosfPf", Shape::F_FPF, 4, refSincos, nullptr, false},
