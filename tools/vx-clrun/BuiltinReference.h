@@ -177,9 +177,7 @@ void integerKernel(const T *A, const T *B, const T *C, T *O, UpT *Up,
             Is32 ? mad24(X, Y, Z) : T(0),
             std::min(X, Y),
             std::max(X, Y),
-            std::is_signed<T>::value
-                ? std::min(std::max(X, std::min(Y, Z)), std::max(Y, Z))
-                : T(0)};
+            std::min(std::max(X, std::min(Y, Z)), std::max(Y, Z))};
         for (unsigned Sl = 0; Sl < 21; ++Sl)
           Slot(Sl)[L] = Results[Sl];
         if (bitsOf<T>() < 64)
