@@ -1,6 +1,7 @@
 //===- Evaluator.cpp - Runs a Varnex input-instruction stream -------------===//
 
 #include "platform/vxeval/Evaluator.h"
+#include "platform/hwmath/HwMath.h"
 #include "platform/vxeval/Half.h"
 
 #include <algorithm>
@@ -305,6 +306,7 @@ unsigned elementBytes(uint32_t Fmt) { return formatBits(Fmt) / 8; }
 enum : uint32_t {
   InstanceNumberRegister = 10,
   KernelFunctionRegister = 0xFFFFFFFFu,
+  TaskFunctionRegister = 0xFFFFFFFDu,
   SlotSize = 32,
   // Register numbers below this live in dense files.
   DenseRegisters = 1u << 16,
@@ -398,6 +400,8 @@ bool Program::build(const VarnexInputInst *First, std::string &Error) {
   auto Kernel = Functions.find(KernelFunctionRegister);
   if (Kernel != Functions.end())
     Entry = Kernel->second + 1;
+  auto Task = Functions.find(TaskFunctionRegister);
+  TaskEntry = Task != Functions.end() ? Task->second + 1 : NoTask;
   return true;
 }
 
@@ -1291,10 +1295,10 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       float X = A.IsFloat ? float(A.F) : float(A.I), R;
       switch (Op) {
       case VXOP_RSQ:
-        R = 1.0f / std::sqrt(X);
+        R = vxhw::rsqrt(X);
         break;
       case VXOP_EXP2:
-        R = std::exp2(X);
+        R = vxhw::exp2(X);
         break;
       case VXOP_FRAC:
         R = X - std::floor(X);
@@ -1302,22 +1306,22 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       case VXOP_SIN_GL:
       case VXOP_SIN_HALF:
       case VXOP_SIN:
-        R = std::sin(X);
+        R = vxhw::sin(X);
         break;
       case VXOP_COS_GL:
       case VXOP_COS_HALF:
       case VXOP_COS:
-        R = std::cos(X);
+        R = vxhw::cos(X);
         break;
       case VXOP_SQRT:
-        R = std::sqrt(X);
+        R = vxhw::sqrt(X);
         break;
       case VXOP_LOG2:
       case VXOP_LOG2_FULL:
-        R = std::log2(X);
+        R = vxhw::log2(X);
         break;
       default:
-        R = std::atan(X);
+        R = vxhw::atan(X);
         break;
       }
       writeDest(I.Dest, L, encodeFloat(R, I.Dest.Format));
@@ -1367,8 +1371,8 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     Lanes([&](unsigned L) {
       Value A = Val(0, L);
       float X = A.IsFloat ? float(A.F) : float(A.I);
-      writeDest(I.Dest, L, encodeFloat(std::sin(X), I.Dest.Format));
-      writeDest(I.Dest2, Lane2(L), encodeFloat(std::cos(X), I.Dest2.Format));
+      writeDest(I.Dest, L, encodeFloat(vxhw::sin(X), I.Dest.Format));
+      writeDest(I.Dest2, Lane2(L), encodeFloat(vxhw::cos(X), I.Dest2.Format));
     });
     return true;
   case VXOP_BSWAP:
@@ -1717,8 +1721,8 @@ uint32_t Machine::nextRandom() {
   return ScheduleState;
 }
 
-bool Machine::runItems(const Program &P, unsigned Count,
-                       std::string *ErrorOut) {
+bool Machine::runItems(const Program &P, unsigned Count, std::string *ErrorOut,
+                       size_t Start) {
   auto Fail = [&](const std::string &Message) {
     if (ErrorOut)
       *ErrorOut = Message;
@@ -1729,7 +1733,7 @@ bool Machine::runItems(const Program &P, unsigned Count,
   Here.reserve(SlotSize);
   for (unsigned K = 0; K < Count; ++K) {
     Instance &In = *Items[K];
-    In.PC = P.entry();
+    In.PC = Start;
     In.Calls.clear();
     In.Ended = false;
     In.Executed = 0;
@@ -1815,11 +1819,17 @@ bool Machine::run(const VarnexInputInst *First, std::string *ErrorOut) {
   }
   Instance *Selected = Current;
   Current = Items.front().get();
-  bool Ok = runItems(P, 1, ErrorOut);
+  bool Ok = runItems(P, 1, ErrorOut, P.entry());
   Current = Selected;
   return Ok;
 }
 
 bool Machine::runWorkGroup(const Program &P, std::string *ErrorOut) {
-  return runItems(P, unsigned(Items.size()), ErrorOut);
+  return runItems(P, unsigned(Items.size()), ErrorOut, P.entry());
+}
+
+bool Machine::runTask(const Program &P, std::string *ErrorOut) {
+  if (P.taskEntry() == Program::NoTask)
+    return true;
+  return runItems(P, 1, ErrorOut, P.taskEntry());
 }
