@@ -49,6 +49,10 @@ void TanWriter::WriteBody() {
   If(IsFinite(Src, true).Not());
   Return(nanLike(*this, Src));
   EndIf();
+  // The reduction loses the sign of a zero.
+  If(Src.CmpEQ(0.0f));
+  Return(Src);
+  EndIf();
 
   Type *PairTy = StructType::get(Ctx, {FloatTy, Type::getInt32Ty(Ctx)});
   Function *Reduce = Mangler::BuildFunction(
@@ -115,7 +119,8 @@ void RemainderWriter::WriteBody() {
          .Or(DivBits.And(0x7f800000u).CmpEQ(0u)));
   Return(nanLike(*this, Num));
   EndIf();
-  WriterRegister Zero = CallIntrinsic(kvt::copysign, {0.0f, Num});
+  WriterRegister Zero =
+      CallIntrinsic(kvt::copysign, {WriterOperand(0.0f).AsValueLike(Num), Num});
   If(ExponentBits(Num).CmpEQ(0u));
   Return(Zero);
   EndIf();
@@ -260,20 +265,20 @@ void writeWith(BuiltinClassWriterArgs *Args, Extra... E) {
 
 } // namespace
 
-void WriteTan(BuiltinClassWriterArgs *Args) { writeWith<TanWriter>(Args); }
-void WriteRemainder(BuiltinClassWriterArgs *Args) {
+void TanWriterEntry(BuiltinClassWriterArgs *Args) { writeWith<TanWriter>(Args); }
+void RemainderWriterEntry(BuiltinClassWriterArgs *Args) {
   writeWith<RemainderWriter>(Args);
 }
-void WriteHypot(BuiltinClassWriterArgs *Args) { writeWith<HypotWriter>(Args); }
-void WriteCos(BuiltinClassWriterArgs *Args) {
+void HypotWriterEntry(BuiltinClassWriterArgs *Args) { writeWith<HypotWriter>(Args); }
+void CosWriterEntry(BuiltinClassWriterArgs *Args) {
   writeWith<HardwareTrigWriter<kvt::cos>>(Args);
 }
-void WriteSin(BuiltinClassWriterArgs *Args) {
+void SinWriterEntry(BuiltinClassWriterArgs *Args) {
   writeWith<HardwareTrigWriter<kvt::sin>>(Args);
 }
-void WriteFmax(BuiltinClassWriterArgs *Args) {
+void FmaxWriterEntry(BuiltinClassWriterArgs *Args) {
   writeWith<NumberExtremumWriter<kvt::maxnum>>(Args, "max");
 }
-void WriteFmin(BuiltinClassWriterArgs *Args) {
+void FminWriterEntry(BuiltinClassWriterArgs *Args) {
   writeWith<NumberExtremumWriter<kvt::minnum>>(Args, "min");
 }

@@ -186,7 +186,7 @@ void RangeReductionWriter::Build() {
 
 } // namespace
 
-void WriteRangeReduction(BuiltinClassWriterArgs *Args) {
+void RangeReductionWriterEntry(BuiltinClassWriterArgs *Args) {
   RangeReductionWriter W(*Args);
   W.Build();
   W.Finish();

@@ -53,7 +53,7 @@ protected:
     M = vxtest::parseIR(Ctx, ReductionIR);
     ASSERT_TRUE(M);
     BuiltinClassWriterEntry Rows[] = {
-        {"::KVT::RangeReduction", WriteRangeReduction}};
+        {"::KVT::RangeReduction", RangeReductionWriterEntry}};
     BuiltinClassWriterTable Table{Rows, 1};
     const BuiltinClassWriterTable *Tables[] = {&Table};
     SetClassWriterTableOverride(Tables);
