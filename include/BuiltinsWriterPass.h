@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,13 @@ struct BuiltinClassWriterTable {
 // "vx-invalid" with it (the first message stays), so that every kernel
 // reaching it fails with the message.
 void FailBuiltinBody(llvm::Function &F, const llvm::Twine &Message);
+
+// A writer that has no body to give calls this and returns: the built-in
+// stays a declaration, for the generator's built-in call lowering, and so
+// does every body that asked for it as a generated helper.
+void DeclineBuiltinBody();
+// Whether the writer that just ran declined; reading clears it.
+bool TakeBuiltinDecline();
 
 // One call of "__KVT_GetDeviceLockAddress" (declared when missing) at the
 // current position: the address of the driver's four-word lock record.
@@ -115,8 +123,9 @@ public:
   };
 
   using FunctionStack = std::deque<LLVMIRWriter::Internal::Function *>;
+  // Keyed by precision too: a relaxed body must never serve a precise call.
   using WrittenFunctions =
-      std::map<std::pair<BuiltinWriterFn, FunctionType *>, Function *>;
+      std::map<std::tuple<BuiltinWriterFn, FunctionType *, bool>, Function *>;
 
   // One pointer per thread; releases only the slot, never the object.
   template <typename T> class ThreadLocalPtr {
@@ -156,6 +165,7 @@ public:
   // A declaration in the current module; the types are one per operand,
   // the layer keeps the overload slots.
   static Function *GetIntrinsic(kvt::VxIntrinsic V, ArrayRef<Type *> Types);
+  // Null when the writer declined (DeclineBuiltinBody stays set).
   static Function *GetBuiltin(BuiltinWriterFn Writer, Type *ReturnType,
                               const std::vector<Type *> &ParameterTypes,
                               bool Relaxed);

@@ -79,7 +79,7 @@ BuiltinClassWritersPass::findRow(StringRef Bare) const {
 bool BuiltinClassWritersPass::runOnModule(Module &M) {
   CI = &getAnalysis<ComputeInfo>();
   bool Changed = false;
-  SmallPtrSet<Function *, 16> Written;
+  SmallPtrSet<Function *, 16> Written, Declined;
   LastSweeps = 0;
   for (unsigned Sweep = 0;; ++Sweep) {
     ++LastSweeps;
@@ -92,7 +92,8 @@ bool BuiltinClassWritersPass::runOnModule(Module &M) {
 
     bool Wrote = false;
     for (Function *F : Declarations) {
-      if (F->use_empty() || F->hasFnAttribute("vx-invalid"))
+      if (F->use_empty() || F->hasFnAttribute("vx-invalid") ||
+          Declined.count(F))
         continue;
       const BuiltinClassWriterEntry *Row =
           findRow(Utility::DemangleFunctionName(F->getName()));
@@ -100,15 +101,24 @@ bool BuiltinClassWritersPass::runOnModule(Module &M) {
         continue;
       if (Written.count(F) || Sweep >= MaxSweeps) {
         // Writing it again would sweep for ever.
-        FailBuiltinBody(*F, Written.count(F)
-                     ? "its class writer left the built-in without a body"
-                     : "the class writers declare built-ins without end");
+        FailBuiltinBody(
+            *F, Written.count(F)
+                    ? "its class writer left the built-in without a body"
+                    : "the class writers declare built-ins without end");
         continue;
       }
       BuiltinClassWriterArgs Args;
       Args.function = F;
       Args.computeInfo = CI;
+      TakeBuiltinDecline();
       Row->entry(&Args);
+      if (TakeBuiltinDecline()) {
+        // Left to the generator's built-in lowering, as if no row named it.
+        if (!F->isDeclaration())
+          F->deleteBody();
+        Declined.insert(F);
+        continue;
+      }
       Written.insert(F);
       if (!F->isDeclaration())
         F->setLinkage(GlobalValue::PrivateLinkage);
@@ -124,8 +134,7 @@ bool BuiltinClassWritersPass::runOnModule(Module &M) {
 ModulePass *createBuiltinClassWritersPass(uint8_t FastMath,
                                           uint8_t FiniteMathOnly,
                                           uint8_t ActualLocalSize) {
-  return new BuiltinClassWritersPass(FastMath, FiniteMathOnly,
-                                     ActualLocalSize);
+  return new BuiltinClassWritersPass(FastMath, FiniteMathOnly, ActualLocalSize);
 }
 
 void SetClassWriterTableOverride(

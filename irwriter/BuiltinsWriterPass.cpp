@@ -35,7 +35,29 @@ BuiltinsWriterPass::ThreadLocalPtr<ComputeInfo> BuiltinsWriterPass::psCI;
 
 namespace {
 thread_local std::vector<const BuiltinWriterTable *> *TableOverride = nullptr;
+thread_local bool Declined = false;
+
+// A class row's name belongs to the class writers, also when its writer
+// declined: a name-table prefix ("fma" of "fmax") must not take it.
+bool isClassRowName(StringRef Bare) {
+  const BuiltinClassWriterTable *const *Tables;
+  uint64_t Count;
+  std::tie(Tables, Count) = GetBuiltinClassWriterTables();
+  for (uint64_t T = 0; T < Count; ++T)
+    for (uint64_t R = 0; R < Tables[T]->count; ++R)
+      if (Bare == Tables[T]->rows[R].name)
+        return true;
+  return false;
+}
 } // namespace
+
+void DeclineBuiltinBody() { Declined = true; }
+
+bool TakeBuiltinDecline() {
+  bool D = Declined;
+  Declined = false;
+  return D;
+}
 
 void BuiltinsWriterPass::InstallWriterState(bool FastMath, bool FiniteMathOnly,
                                             bool ActualLocalSize) {
@@ -118,7 +140,13 @@ bool BuiltinsWriterPass::RunOnFunction(llvm::Function &F) {
       }
   if (!Row)
     return false;
+  ComputeInfo::API Api = psCI.get() ? psCI->mAPI : ComputeInfo::API_None;
+  // The graphics pipeline has no class-writer pass.
+  if (Api != ComputeInfo::API_None && Api != ComputeInfo::API_GLSL &&
+      isClassRowName(Utility::DemangleFunctionName(F.getName())))
+    return false;
 
+  bool Outer = TakeBuiltinDecline();
   {
     DSLFunction DSLFunc(F, Row->relaxedPrecision == 1);
     {
@@ -130,7 +158,11 @@ bool BuiltinsWriterPass::RunOnFunction(llvm::Function &F) {
       F.setLinkage(GlobalValue::PrivateLinkage);
     }
   }
-  return true;
+  bool Gave = !TakeBuiltinDecline();
+  Declined = Outer;
+  if (!Gave)
+    F.deleteBody();
+  return Gave;
 }
 
 DSLFunction *BuiltinsWriterPass::GetCurrentFunction() {
@@ -149,7 +181,7 @@ BuiltinsWriterPass::GetBuiltin(BuiltinWriterFn Writer, Type *ReturnType,
                                bool Relaxed) {
   FunctionType *FT = FunctionType::get(ReturnType, ParameterTypes, false);
   WrittenFunctions &Map = *m_writtenFunctions.get();
-  auto Key = std::make_pair(Writer, FT);
+  auto Key = std::make_tuple(Writer, FT, Relaxed);
   auto Found = Map.find(Key);
   if (Found != Map.end())
     return Found->second;
@@ -160,9 +192,22 @@ BuiltinsWriterPass::GetBuiltin(BuiltinWriterFn Writer, Type *ReturnType,
       currentModule->getOrInsertFunction(Name, FT).getCallee());
   // Entered before the body so that a writer asking for itself gets a call.
   Map[Key] = NewF;
-  DSLFunction DSLFunc(*NewF, Relaxed);
-  ScopedFunctionWriter W(Writer, DSLFunc);
-  return NewF;
+  bool Outer = TakeBuiltinDecline();
+  {
+    DSLFunction DSLFunc(*NewF, Relaxed);
+    ScopedFunctionWriter W(Writer, DSLFunc);
+  }
+  if (!TakeBuiltinDecline()) {
+    Declined = Outer;
+    return NewF;
+  }
+  // The asking body declines with it.
+  Declined = true;
+  Map.erase(Key);
+  NewF->deleteBody();
+  if (NewF->use_empty())
+    NewF->eraseFromParent();
+  return nullptr;
 }
 
 BuiltinsWriterPass::ScopedFunctionWriter::ScopedFunctionWriter(

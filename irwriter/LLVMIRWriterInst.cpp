@@ -493,6 +493,8 @@ Register EmitGeneratedCall(BuiltinWriterFn Writer, DataType DT,
                              : Types.front();
   bool Relaxed = (FastMathWord() & kvt::VXFM_RelaxedPrecision) != 0;
   llvm::Function *F = GetGeneratedBuiltin(Writer, Ret, Types, Relaxed);
+  if (!F) // declined: the asking body is dropped too
+    return Register(UndefValue::get(Ret));
   // Writing the body switched functions; the caller's builder is current
   // again only now.
   return Register(Utility::CreateCall(Builder(), F, Values));

@@ -280,6 +280,12 @@ const RowNames *expectedFor(const char *Table, const char *Pattern) {
   return nullptr;
 }
 
+// MathTableTest walks these with names of its own generated kernel.
+bool checkedElsewhere(const BuiltinWriterTable *T) {
+  return T == &MathBuiltinTable || T == &GeometricBuiltinTable ||
+         T == &GLSLMathBuiltinTable || T == &GLSLGeometricBuiltinTable;
+}
+
 std::set<std::string> clangNames() {
   LLVMContext Ctx;
   vxtest::KernelOptions Opts;
@@ -313,6 +319,8 @@ TEST(BuiltinTableRows, EveryRowGetsItsNamesBeforeAnyLaterRow) {
     uint64_t Count;
     std::tie(List, Count) = GetBuiltinTables(CI);
     for (uint64_t T = 0; T < Count; ++T) {
+      if (checkedElsewhere(List[T]))
+        continue;
       for (uint64_t R = 0; R < List[T]->count; ++R) {
         const BuiltinWriterEntry &Row = List[T]->rows[R];
         SCOPED_TRACE(std::string(tableName(List[T])) + " row \"" + Row.pattern +

@@ -1,0 +1,52 @@
+//===- ForEachComponent.h - Scalar writers applied lane by lane -*- C++ -*-===//
+//
+// Many writers are written for one lane: they return from inside an If or
+// store through a pointer to one element. ForEachComponent<W> serves every
+// lane count with such a writer: each lane calls the generated helper that
+// W writes for the lane types (one per writer, function type and precision
+// in a compile), and the results are gathered lane by lane. A scalar
+// argument reaches every lane unchanged; the first argument alone decides
+// the lane count.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VX_BUILTINS_MATH_FOREACHCOMPONENT_H
+#define VX_BUILTINS_MATH_FOREACHCOMPONENT_H
+
+#include "LLVMIRWriter.h"
+
+namespace vxmath {
+
+using WriterArgs = llvm::SmallVector<LLVMIRWriter::var, 16>;
+
+// The lanes' results of W, DT the type a lane returns (NoType: the first
+// lane argument's type).
+template <LLVMIRWriter::DataType DT>
+void ApplyPerComponent(BuiltinWriterFn W, WriterArgs &Args) {
+  using namespace LLVMIRWriter;
+  unsigned Lanes = Args.empty() ? 1 : Args[0].GetVectorSize();
+  vector Result(static_cast<unsigned char>(Lanes));
+  for (unsigned I = 0; I < Lanes; ++I) {
+    WriterArgs Lane;
+    for (var &A : Args)
+      Lane.emplace_back(A[I]);
+    Internal::Register R = Inst::Call<0, DT>(W, Lane);
+    Result[I] = R;
+  }
+  Inst::Return(Result);
+}
+
+} // namespace vxmath
+
+// A table writer serving every lane count with the scalar writer W.
+template <BuiltinWriterFn W> void ForEachComponent(vxmath::WriterArgs &Args) {
+  vxmath::ApplyPerComponent<LLVMIRWriter::NoType>(W, Args);
+}
+
+// The same with int lanes, whatever the arguments' element type.
+template <BuiltinWriterFn W>
+void ForEachComponentInt(vxmath::WriterArgs &Args) {
+  vxmath::ApplyPerComponent<LLVMIRWriter::Int>(W, Args);
+}
+
+#endif
