@@ -8,7 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "builtins/math/TrigWriters.h"
+#include "builtins/math/MathWriters.h"
 
 #include "BuiltinClassWriter.h"
 
@@ -25,8 +25,9 @@ bool isHalf(const WriterValue &V) {
 }
 
 WriterRegister nanLike(BuiltinClassWriter &W, const WriterValue &V) {
-  return WriterOperand(0x7fc00000u).AsValueLike(WriterRegister(
-      &W, 1, UndefValue::get(Type::getFloatTy(V.GetType()->getContext()))));
+  return WriterOperand(0x7fc00000u)
+      .AsValueLike(WriterRegister(
+          &W, 1, UndefValue::get(Type::getFloatTy(V.GetType()->getContext()))));
 }
 
 // tan(x) through the reduction helper and the continued fraction of
@@ -56,8 +57,7 @@ void TanWriter::WriteBody() {
 
   Type *PairTy = StructType::get(Ctx, {FloatTy, Type::getInt32Ty(Ctx)});
   Function *Reduce = Mangler::BuildFunction(
-      *GetModule(), "::KVT::RangeReduction", {{FloatTy, true}},
-      {PairTy, true});
+      *GetModule(), "::KVT::RangeReduction", {{FloatTy, true}}, {PairTy, true});
   if (!Reduce) {
     Fail("the module declares ::KVT::RangeReduction with another type");
     Return(Src);
@@ -66,7 +66,8 @@ void TanWriter::WriteBody() {
   WriterRegister Pair = Call(Reduce, {Src.ConvertToType(FloatTy, true)});
   Y0.Store(WriterRegister(this, 1, WriterElementRef(Pair, 0u).GetValue())
                .ConvertToType(T, true));
-  WriterRegister Q = WriterRegister(this, 1, WriterElementRef(Pair, 1u).GetValue());
+  WriterRegister Q =
+      WriterRegister(this, 1, WriterElementRef(Pair, 1u).GetValue());
 
   WriterRegister Y2 = Y0.Mul(Y0);
   Dest.Store(Mad(Y2, -0.00699300691f, 1.0f));
@@ -162,9 +163,7 @@ void RemainderWriter::WriteBody() {
     EndIf();
   }
   EndIf();
-  Return(AbsNum.AsInt(false)
-             .Xor(Num.AsInt(false).And(0x80000000u))
-             .AsFloat());
+  Return(AbsNum.AsInt(false).Xor(Num.AsInt(false).And(0x80000000u)).AsFloat());
 }
 
 // hypot without intermediate overflow or underflow: scaled by 2^+-80 when
@@ -187,8 +186,8 @@ void HypotWriter::WriteBody() {
     FX.Store(AX.ConvertToType(FloatTy, true));
     FY.Store(AY.ConvertToType(FloatTy, true));
     WriterOperand Ops[] = {FX, FY};
-    Return(CallBuiltin("hypot", Ops, 2, {FloatTy, true})
-               .ConvertToType(T, true));
+    Return(
+        CallBuiltin("hypot", Ops, 2, {FloatTy, true}).ConvertToType(T, true));
     return;
   }
 
@@ -227,12 +226,11 @@ void HypotWriter::WriteBody() {
 }
 
 // The target's own sine or cosine on the argument as declared.
-template <kvt::VxIntrinsic ID> class HardwareTrigWriter : public BuiltinClassWriter {
+template <kvt::VxIntrinsic ID>
+class HardwareTrigWriter : public BuiltinClassWriter {
 public:
   using BuiltinClassWriter::BuiltinClassWriter;
-  void Build() override {
-    Return(CallIntrinsic(ID, {GetArg(0, "x")}));
-  }
+  void Build() override { Return(CallIntrinsic(ID, {GetArg(0, "x")})); }
 };
 
 // fmax and fmin: a NaN operand gives the other one.
@@ -265,11 +263,15 @@ void writeWith(BuiltinClassWriterArgs *Args, Extra... E) {
 
 } // namespace
 
-void TanWriterEntry(BuiltinClassWriterArgs *Args) { writeWith<TanWriter>(Args); }
+void TanWriterEntry(BuiltinClassWriterArgs *Args) {
+  writeWith<TanWriter>(Args);
+}
 void RemainderWriterEntry(BuiltinClassWriterArgs *Args) {
   writeWith<RemainderWriter>(Args);
 }
-void HypotWriterEntry(BuiltinClassWriterArgs *Args) { writeWith<HypotWriter>(Args); }
+void HypotWriterEntry(BuiltinClassWriterArgs *Args) {
+  writeWith<HypotWriter>(Args);
+}
 void CosWriterEntry(BuiltinClassWriterArgs *Args) {
   writeWith<HardwareTrigWriter<kvt::cos>>(Args);
 }

@@ -1,7 +1,8 @@
 //===- RangeReduction.cpp - x = q * pi/2 + r for every finite float -------===//
 //
 // The tangent needs its argument reduced by a multiple of pi/2 accurately up
-// to the largest float, so the work lives in one helper, "::KVT::RangeReduction"
+// to the largest float, so the work lives in one helper,
+// "::KVT::RangeReduction"
 // ({float r, i32 q}(float)), that the tangent declares and this class writer
 // fills in a later sweep of the class-writer pass. Below 2*pi a four-part
 // Cody-Waite subtraction is exact enough; above it the 24-bit significand is
@@ -11,7 +12,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "builtins/math/TrigWriters.h"
+#include "builtins/math/MathWriters.h"
 
 #include "BuiltinClassWriter.h"
 
@@ -49,9 +50,9 @@ void RangeReductionWriter::Build() {
   LLVMContext &Ctx = F->getContext();
   Type *I32 = Type::getInt32Ty(Ctx);
   auto *RetTy = dyn_cast<StructType>(F->getReturnType());
-  if (GetArgCount() != 1 || !F->getFunctionType()->getParamType(0)->isFloatTy() ||
-      !RetTy || RetTy->getNumElements() != 2 ||
-      !RetTy->getElementType(0)->isFloatTy() ||
+  if (GetArgCount() != 1 ||
+      !F->getFunctionType()->getParamType(0)->isFloatTy() || !RetTy ||
+      RetTy->getNumElements() != 2 || !RetTy->getElementType(0)->isFloatTy() ||
       !RetTy->getElementType(1)->isIntegerTy(32)) {
     Fail("::KVT::RangeReduction must be {float, i32}(float)");
     Return(WriterRegister(this, 1, UndefValue::get(F->getReturnType())));
@@ -115,8 +116,8 @@ void RangeReductionWriter::Build() {
   WriterRegister Shift = E.And(31u);
   If(Shift.CmpNE(0u));
   {
-    WriterRegister Back = WriterOperand(32u).AsValueLike(Shift).Sub(Shift).And(
-        0xFFFFu);
+    WriterRegister Back =
+        WriterOperand(32u).AsValueLike(Shift).Sub(Shift).And(0xFFFFu);
     Hi.Store(Hi.Shl(Shift).Or(Lo.LShr(Back)));
     Lo.Store(Lo.Shl(Shift).Or(VeryLo.LShr(Back)));
   }
@@ -132,8 +133,8 @@ void RangeReductionWriter::Build() {
   WriterStackVar RoundUp(this, "temp", I32, false);
   RoundUp.Store(Select(Lo.CmpNE(0u), Hi.Add(1u), Hi));
   RoundUp.Store(RoundUp.And(0x80000000u));
-  RoundUp.Store(Select(RoundUp.CmpNE(0u), WriterOperand(1u).AsValueLike(RoundUp),
-                       0u));
+  RoundUp.Store(
+      Select(RoundUp.CmpNE(0u), WriterOperand(1u).AsValueLike(RoundUp), 0u));
   Quadrant.Store(Quadrant.Add(RoundUp));
 
   WriterStackVar Sign(this, "sign", I32, false);
@@ -149,8 +150,8 @@ void RangeReductionWriter::Build() {
   Hi.Store(Hi.Not());
   Hi.Store(Select(Lo.CmpEQ(0u), Hi.Add(1u), Hi));
   Lo.Store(Lo.Neg());
-  Sign.Store(Select(Sign.CmpNE(0u), WriterOperand(0u).AsValueLike(Sign),
-                    0x80000000u));
+  Sign.Store(
+      Select(Sign.CmpNE(0u), WriterOperand(0u).AsValueLike(Sign), 0x80000000u));
   EndIf();
 
   WriterStackVar ExpPart(this, "ExpPart", I32, true);

@@ -6,7 +6,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "builtins/math/TrigWriters.h"
+#include "builtins/math/MathWriters.h"
+
+#include "BuiltinClassWriter.h"
+#include "BuiltinsWriterPass.h"
 
 #include "test/bench/ExecutionBench.h"
 #include "test/common/ParseIR.h"
@@ -119,14 +122,7 @@ protected:
     Ctx = new LLVMContext;
     M = vxtest::parseIR(*Ctx, ClassIR).release();
     ASSERT_TRUE(M);
-    BuiltinClassWriterEntry Rows[] = {
-        {"native_hypot", HypotWriterEntry}, {"cos", CosWriterEntry},
-        {"fmin", FminWriterEntry},          {"fmax", FmaxWriterEntry},
-        {"hypot", HypotWriterEntry},        {"remainder", RemainderWriterEntry},
-        {"sin", SinWriterEntry},            {"tan", TanWriterEntry},
-        {"::KVT::RangeReduction", RangeReductionWriterEntry}};
-    BuiltinClassWriterTable Table{Rows, std::size(Rows)};
-    const BuiltinClassWriterTable *Tables[] = {&Table};
+    const BuiltinClassWriterTable *Tables[] = {&MathClassWriterTable};
     SetClassWriterTableOverride(Tables);
     {
       legacy::PassManager PM;
@@ -158,11 +154,11 @@ LLVMContext *MathClassWriters::Ctx;
 Module *MathClassWriters::M;
 vxbench::ExecutionBench *MathClassWriters::Bench;
 
-const float Specials[] = {0.0f,   -0.0f,    1.0f,     -1.0f,    2.0f,
-                          -7.0f,  0.5f,     1.5f,     3.0f,     1e-38f,
-                          FLT_MIN, -FLT_MIN, 2.5e-38f, 1e-40f,   FLT_MAX,
-                          -FLT_MAX, INFINITY, -INFINITY, NAN,     6.0f,
-                          4.0f,   1e30f,    -3.5f,    0.1f,     123456.7f};
+const float Specials[] = {0.0f,     -0.0f,    1.0f,      -1.0f,  2.0f,
+                          -7.0f,    0.5f,     1.5f,      3.0f,   1e-38f,
+                          FLT_MIN,  -FLT_MIN, 2.5e-38f,  1e-40f, FLT_MAX,
+                          -FLT_MAX, INFINITY, -INFINITY, NAN,    6.0f,
+                          4.0f,     1e30f,    -3.5f,     0.1f,   123456.7f};
 
 TEST_F(MathClassWriters, RemainderIsExact) {
   std::mt19937 Gen(1);
@@ -176,8 +172,7 @@ TEST_F(MathClassWriters, RemainderIsExact) {
       Cases.push_back({X, Y});
   for (int K = 0; K < 20000; ++K) {
     auto Rand = [&] {
-      return fromBits((Gen() & 0x807fffff) |
-                      (((Gen() % 254) + 1) << 23));
+      return fromBits((Gen() & 0x807fffff) | (((Gen() % 254) + 1) << 23));
     };
     Cases.push_back({Rand(), Rand()});
     float Y = Rand();
@@ -187,11 +182,13 @@ TEST_F(MathClassWriters, RemainderIsExact) {
     float Got = binary("remainder", X, Y);
     float Ref = std::remainder(X, Y);
     float Flushed = std::remainder(flushed(X), flushed(Y));
-    bool Same = [&](float R) {
-      return (std::isnan(R) && std::isnan(Got)) || bitsOf(R) == bitsOf(Got) ||
-             bitsOf(flushed(R)) == bitsOf(Got);
-    }(Ref) || (std::isnan(Flushed) ? std::isnan(Got)
-                                   : bitsOf(flushed(Flushed)) == bitsOf(Got));
+    bool Same =
+        [&](float R) {
+          return (std::isnan(R) && std::isnan(Got)) ||
+                 bitsOf(R) == bitsOf(Got) || bitsOf(flushed(R)) == bitsOf(Got);
+        }(Ref) ||
+        (std::isnan(Flushed) ? std::isnan(Got)
+                             : bitsOf(flushed(Flushed)) == bitsOf(Got));
     ASSERT_TRUE(Same) << std::hexfloat << X << " " << Y << " got " << Got
                       << " want " << Ref;
   }

@@ -6,7 +6,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "builtins/math/TrigWriters.h"
+#include "builtins/math/MathWriters.h"
+
+#include "BuiltinClassWriter.h"
+#include "BuiltinsWriterPass.h"
 
 #include "test/bench/ExecutionBench.h"
 #include "test/common/ParseIR.h"
@@ -15,8 +18,8 @@
 
 #include "gtest/gtest.h"
 
-#include <cfloat>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -52,10 +55,7 @@ protected:
   void SetUp() override {
     M = vxtest::parseIR(Ctx, ReductionIR);
     ASSERT_TRUE(M);
-    BuiltinClassWriterEntry Rows[] = {
-        {"::KVT::RangeReduction", RangeReductionWriterEntry}};
-    BuiltinClassWriterTable Table{Rows, 1};
-    const BuiltinClassWriterTable *Tables[] = {&Table};
+    const BuiltinClassWriterTable *Tables[] = {&MathClassWriterTable};
     SetClassWriterTableOverride(Tables);
     {
       legacy::PassManager PM;
@@ -105,10 +105,14 @@ TEST_F(Reduction, EdgeCases) {
     int QMod4;
     double R;
   } Cases[] = {
-      {1.0f, 1, -0.570796327},     {-3.0f, 2, 0.141592654},
-      {6.28318548f, 0, 1.7484556e-7}, {7.0f, 0, 0.716814693},
-      {100.0f, 0, -0.530964915},   {1e30f, 3, -0.658087391},
-      {-1e30f, 1, 0.658087391},    {FLT_MAX, 0, -0.54904933},
+      {1.0f, 1, -0.570796327},
+      {-3.0f, 2, 0.141592654},
+      {6.28318548f, 0, 1.7484556e-7},
+      {7.0f, 0, 0.716814693},
+      {100.0f, 0, -0.530964915},
+      {1e30f, 3, -0.658087391},
+      {-1e30f, 1, 0.658087391},
+      {FLT_MAX, 0, -0.54904933},
       {6.28f, 0, double(6.28f) - 2 * M_PI},
   };
   for (const Case &C : Cases) {
