@@ -131,9 +131,11 @@ void AcosWriter(Args &A) {
   inner({0xbfa96739, 0x4059b43e, 0xc07a6af0, 0x4015f074, 0xbf68825d, 0xbc315965,
          0xbf818eda});
   Inst::EndIf();
+  // A Chebyshev fit of acos(a) / sqrt(1 - a*a) on [0.815, 1]: the
+  // original coefficients (0x3d019c19 ...) reach 4.3 ulp next to 0.99.
   Register S = complementRoot(X);
   Register P =
-      horner(AX, {0x3d019c19, 0xbe3b0669, 0x3efba285, 0xbf6519f4, 0x3fc6f846}) *
+      horner(AX, {0x3d01529f, 0xbe3ac439, 0x3efb75e0, 0xbf650c96, 0x3fc6f6c5}) *
       S;
   Inst::Return(Inst::Select(Inst::SignBit(X), floatBits(Pi) - P, P));
 }
@@ -151,9 +153,11 @@ void AcospiWriter(Args &A) {
   Inst::Return(Register(Inst::Call<1u, NoType>(AcosWriter, X)) *
                floatBits(OneOverPi));
   Inst::EndIf();
+  // Fitted like acos's outer piece, to acos(a) / (pi sqrt(1 - a*a)): the
+  // original coefficients (0x3c24c7ae ...) reach 4.2 ulp next to 0.98.
   Register S = complementRoot(X);
   Register P =
-      horner(AX, {0x3c24c7ae, 0xbd6de8bb, 0x3e201f5b, 0xbe91d425, 0x3efd54d6}) *
+      horner(AX, {0x3c24a8a8, 0xbd6dcc6a, 0x3e2015ae, 0xbe91d136, 0x3efd542a}) *
       S;
   Inst::Return(Inst::Select(Inst::SignBit(X), Register(1.0f) - P, P));
 }

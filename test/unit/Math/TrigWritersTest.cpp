@@ -353,6 +353,16 @@ TEST_F(PiScaledWriters, WithinTheirBounds) {
   }
 }
 
+// Where the outer pieces of acos and acospi as first fitted were 4.3 and
+// 4.2 ulp off.
+TEST_F(InverseTrigWriters, OuterPiecesWithinFourUlp) {
+  for (float X : {0.992538512f, 0.878f, 0.970f, 0.883532107f})
+    EXPECT_LE(std::fabs(ulpError(unary("acos", X), acosl(X))), 4.0) << X;
+  for (float X : {0.981862545f, 0.926945686f, 0.983511746f})
+    EXPECT_LE(std::fabs(ulpError(unary("acospi", X), acosl(X) / PiL)), 4.0)
+        << X;
+}
+
 TEST_F(InverseTrigWriters, UnaryWithinTheirBounds) {
   const UnaryCase Cases[] = {
       {"asin", [](float X) { return asinl(X); }, -1, 1, 4},
