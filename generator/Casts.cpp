@@ -420,7 +420,7 @@ void VarnexGenerator::TranslateAddrSpaceCast(const AddrSpaceCastInst &I) {
     return;
   }
 
-  unsigned Possible = psCI ? psCI->getPossibleAS(I.getOperand(0)).bits() : 7u;
+  unsigned Possible = possibleSpaces(I.getOperand(0));
   emitGenericSwitch(S, Possible, [&](VarnexOperand *, unsigned Tag) {
     if (Tag != 1) {
       // On-chip storage: the offset times its width.

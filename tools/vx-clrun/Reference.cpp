@@ -639,6 +639,36 @@ void padded(RunFile &Run) {
 
 // Halves are held as floats that every operation rounds back to half, as
 // half arithmetic without contraction does.
+void generics(RunFile &Run) {
+  Buffer<int32_t> G(Run, 0), O(Run, 1);
+  forEachGroup(Run.Range, [&](const Group &Gr) {
+    int32_t L[64];
+    uint64_t Size = std::min<uint64_t>(Gr.count(), 64);
+    for (uint64_t Lid = 0; Lid < Size; ++Lid)
+      L[Lid] = int32_t(Gr.Origin[0] + Lid) * 10;
+    for (uint64_t Lid = 0; Lid < Size; ++Lid) {
+      uint64_t I = Gr.Origin[0] + Lid;
+      int32_t Priv[4];
+      for (int K = 0; K < 4; ++K)
+        Priv[K] = int32_t(I) + K * 100;
+      G.set(I, G.get(I) + 3);
+      int32_t A = G.get(I) * 2;
+      L[Lid] += 5;
+      int32_t B = L[Lid] * 2;
+      Priv[I % 4] += 7;
+      int32_t C = Priv[I % 4] * 2;
+      int32_t Pointed[3] = {G.get(I), L[Lid], Priv[I % 4]};
+      int32_t S = 0;
+      for (int K = 0; K < 3; ++K)
+        S += Pointed[(K + I) % 3] * (K + 1);
+      O.set(I * 4, A);
+      O.set(I * 4 + 1, B);
+      O.set(I * 4 + 2, C);
+      O.set(I * 4 + 3, S);
+    }
+  });
+}
+
 float roundHalf(float F) { return vxeval::halfToFloat(vxeval::floatToHalf(F)); }
 
 void halfmath(RunFile &Run) {
@@ -779,6 +809,7 @@ const Kernel Kernels[] = {
      1,
      {"b int", "b float", "b int", "b float", "b long", "s uint"},
      collectives},
+    {"generics", 1, {"b int", "b int"}, generics},
     {"printf_kernel", 1, {"b int", "b float", "b int", "s uint"}, printfKernel},
     {"halfmath",
      1,
