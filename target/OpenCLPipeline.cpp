@@ -106,7 +106,7 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
     PM.add(CreateLowerImageStackSlots());
     PM.add(createAggressiveDCEPass());
   }
-  // Specialise kernel enqueue.
+  PM.add(createSpecialiseKernelEnqueuePass());
   PM.add(createLowerShufflePass());
   PM.add(createDuplicateSamplerObjectsPass());
   PM.add(createBreakConstantExpressionsPass());

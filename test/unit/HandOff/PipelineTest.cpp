@@ -110,7 +110,8 @@ TEST(OpenCLPipeline, OptimisationOn) {
              "Simplify the CFG", "Memory optimisations",
              "Dead Store Elimination",
              "Global Value Numbering", "Aggressive Dead Code Elimination",
-             "Global Variable Optimizer", LowerShuffleName,
+             "Global Variable Optimizer",
+             "Specialise KernelEnqueue per KernelID", LowerShuffleName,
              "Duplicate sampler objects", "Break constant expressions",
              "Expand LLVM 14 intrinsics", "HalfSupportPass",
              "Varnex generator"}));
@@ -143,7 +144,8 @@ TEST(OpenCLPipeline, OptimisationOff) {
              "Dead Store Elimination", "Global Value Numbering",
              "Aggressive Dead Code Elimination", "Global Variable Optimizer",
              "Lower image stack slots", "Aggressive Dead Code Elimination",
-             LowerShuffleName, "Duplicate sampler objects",
+             "Specialise KernelEnqueue per KernelID", LowerShuffleName,
+             "Duplicate sampler objects",
              "Break constant expressions", "Expand LLVM 14 intrinsics",
              "HalfSupportPass", "Varnex generator"}));
 }
