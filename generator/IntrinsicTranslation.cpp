@@ -590,7 +590,11 @@ void VarnexGenerator::translatePackIntrinsic(const CallInst &I, unsigned Id) {
     VarnexOperand *T = NewTempOperand(R->Format, 4);
     unsigned Next = 0;
     for (unsigned K = 0; K < Elements; K += 4) {
-      VarnexOperand *Four = ResizeOperand(comp(Src, K), 4, VX_SWIZZLE_XYZW);
+      // The record reads four lanes: a shorter tail repeats its own, whose
+      // fields land in bytes that are never kept.
+      unsigned Present = std::min(Elements - K, 4u);
+      VarnexOperand *Four = ResizeOperand(comp(Src, K), Present,
+                                          Present == 4 ? VX_SWIZZLE_XYZW : 0);
       emitOp(VXOP_PACK, {Four, C, N, Z}, T);
       for (unsigned J = 0; J < Per && Next < R->ComponentCount; ++J)
         copyTo(comp(R, Next++), comp(T, J));
