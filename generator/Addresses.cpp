@@ -93,9 +93,8 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
   // low word x high word; its byte arithmetic holds only for global memory.
   bool OnChipGeneric =
       BP->PointerKind == VPK_Generic &&
-      (!psCI ||
-       (psCI->getPossibleAS(Base).bits() &
-        (ComputeInfo::PossibleAS::Local | ComputeInfo::PossibleAS::Private)));
+      (possibleSpaces(Base) &
+       (ComputeInfo::PossibleAS::Local | ComputeInfo::PossibleAS::Private));
   VarnexOperand *R = GetValueOperand(&I);
   bool Offset = R->PointerKind == VPK_Offset;
   unsigned BaseAS = Base->getType()->getPointerAddressSpace();

@@ -134,19 +134,25 @@ bool VarnexGenerator::emitGenericAtomic(
     function_ref<void(VarnexOperand *)> Private) {
   if (isGraphicsModule() || PP->PointerKind != VPK_Generic)
     return false;
-  unsigned Possible = psCI ? psCI->getPossibleAS(P).bits() : 7u;
+  unsigned Possible = possibleSpaces(P);
   VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
   emitOp(VXOP_MUL, {comp(PP, 0), comp(PP, 1)}, T);
-  emitGenericSwitch(PP, Possible ? Possible : 7u,
-                    [&](VarnexOperand *, unsigned Tag) {
-                      if (Tag == 1)
-                        Global(PP);
-                      else if (Tag == 3)
-                        Local(GetMemoryOperand(T, 0, Format, 0));
-                      else
-                        Private(GetPrivateMemoryOperand(T, Format, 0));
-                    });
+  emitGenericSwitch(PP, Possible, [&](VarnexOperand *, unsigned Tag) {
+    if (Tag == 1)
+      Global(PP);
+    else if (Tag == 3)
+      Local(GetMemoryOperand(T, 0, Format, 0));
+    else
+      Private(GetPrivateMemoryOperand(T, Format, 0));
+  });
   return true;
+}
+
+// A private object on chip (a generic pointer's cast to a private one, or a
+// private pointer passed to a function) takes the plain form.
+bool VarnexGenerator::isOnChipPrivate(unsigned AS,
+                                      const VarnexOperand *PP) const {
+  return AS == 0 && !isGraphicsModule() && PP->PointerKind == VPK_Offset;
 }
 
 void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
@@ -211,6 +217,10 @@ void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
   };
   if (emitGenericAtomic(P, PP, R->Format, EmitGlobal, EmitLocal, EmitPrivate))
     return;
+  if (isOnChipPrivate(AS, PP)) {
+    EmitPrivate(GetPrivateMemoryOperand(PP, R->Format, 0));
+    return;
+  }
 
   if (Local) {
     VarnexOperand *Address = PP;
@@ -275,6 +285,8 @@ void VarnexGenerator::TranslateCmpXchg(const AtomicCmpXchgInst &I) {
   };
   if (emitGenericAtomic(P, PP, C->Format, EmitGlobal, EmitLocal, EmitPrivate)) {
     // Each arm of the tag's switch wrote its own form.
+  } else if (isOnChipPrivate(AS, PP)) {
+    EmitPrivate(GetPrivateMemoryOperand(PP, C->Format, 0));
   } else if (Local) {
     EmitLocal(Graphics ? PP : GetMemoryOperand(PP, 0, C->Format, 0));
   } else if (Graphics && PP->RegisterType == VRT_Uniform12) {

@@ -412,15 +412,16 @@ void VarnexGenerator::TranslateAddrSpaceCast(const AddrSpaceCastInst &I) {
       copyTo(R, S);
     } else {
       copyTo(comp(R, 0), comp(S, 0));
-      if (!hasPointers32())
-        copyTo(comp(R, 1), comp(S, 1));
+      // A one-word address has no high word; the generic pointer still
+      // carries one.
+      copyTo(comp(R, 1), hasPointers32() ? uimm(0) : comp(S, 1));
     }
     if (From != 4)
       copyTo(comp(R, 2), uimm(From));
     return;
   }
 
-  unsigned Possible = psCI ? psCI->getPossibleAS(I.getOperand(0)).bits() : 7u;
+  unsigned Possible = possibleSpaces(I.getOperand(0));
   emitGenericSwitch(S, Possible, [&](VarnexOperand *, unsigned Tag) {
     if (Tag != 1) {
       // On-chip storage: the offset times its width.

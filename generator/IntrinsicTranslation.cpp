@@ -475,10 +475,12 @@ void VarnexGenerator::translateUnaryTargetIntrinsic(const CallInst &I,
     return;
   case kvt::zrc_ftb:
     if (is64Bit(I.getType())) {
+      // The index fits the low word; the high word is its sign, so that a
+      // zero operand gives the 64-bit -1.
       for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
         emitOp(VXOP_FTB64, {comp(A, 2 * K), comp(A, 2 * K + 1)},
                comp(R, 2 * K));
-        copyTo(comp(R, 2 * K + 1), GetImmediateOperand(0, R->Format));
+        emitOp(VXOP_ASHR, {comp(R, 2 * K), uimm(31)}, comp(R, 2 * K + 1));
       }
       return;
     }
@@ -588,7 +590,11 @@ void VarnexGenerator::translatePackIntrinsic(const CallInst &I, unsigned Id) {
     VarnexOperand *T = NewTempOperand(R->Format, 4);
     unsigned Next = 0;
     for (unsigned K = 0; K < Elements; K += 4) {
-      VarnexOperand *Four = ResizeOperand(comp(Src, K), 4, VX_SWIZZLE_XYZW);
+      // The record reads four lanes: a shorter tail repeats its own, whose
+      // fields land in bytes that are never kept.
+      unsigned Present = std::min(Elements - K, 4u);
+      VarnexOperand *Four = ResizeOperand(comp(Src, K), Present,
+                                          Present == 4 ? VX_SWIZZLE_XYZW : 0);
       emitOp(VXOP_PACK, {Four, C, N, Z}, T);
       for (unsigned J = 0; J < Per && Next < R->ComponentCount; ++J)
         copyTo(comp(R, Next++), comp(T, J));

@@ -243,6 +243,14 @@ VarnexOperand *VarnexGenerator::getRegisterArrayFor(const Value *Pointer) {
   return nullptr;
 }
 
+unsigned VarnexGenerator::possibleSpaces(const Value *P) const {
+  unsigned Bits = psCI ? psCI->getPossibleAS(P).bits() : 7u;
+  if (!Bits && P->getType()->isPointerTy() &&
+      P->getType()->getPointerAddressSpace() == 4)
+    return 7u;
+  return Bits;
+}
+
 void VarnexGenerator::emitGenericSwitch(
     VarnexOperand *Pointer, unsigned Possible,
     function_ref<void(VarnexOperand *, unsigned)> Arm) {
@@ -421,7 +429,7 @@ void VarnexGenerator::TranslateLoad(const LoadInst &I) {
   VarnexOperand *PP = GetValueOperand(P);
   unsigned AS = addressSpaceOf(P);
   bool Graphics = isGraphicsModule();
-  unsigned Possible = psCI ? psCI->getPossibleAS(P).bits() : 7u;
+  unsigned Possible = possibleSpaces(P);
   const unsigned GlobalBit = ComputeInfo::PossibleAS::Global;
 
   if (PP->PointerKind == VPK_Offset || PP->PointerKind == VPK_Generic) {
@@ -508,7 +516,7 @@ void VarnexGenerator::TranslateStore(const StoreInst &I) {
   VarnexOperand *D = GetValueOperand(V);
   VarnexOperand *PP = GetValueOperand(P);
   unsigned AS = P->getType()->getPointerAddressSpace();
-  unsigned Possible = psCI ? psCI->getPossibleAS(P).bits() : 7u;
+  unsigned Possible = possibleSpaces(P);
   const unsigned GlobalBit = ComputeInfo::PossibleAS::Global;
 
   if (PP->PointerKind == VPK_Offset || PP->PointerKind == VPK_Generic) {

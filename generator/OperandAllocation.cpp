@@ -250,6 +250,15 @@ bool VarnexGenerator::derivesFromByValArgument(const Value *V) const {
 
 void VarnexGenerator::choosePointerOperand(const Value *V,
                                            VarnexOperand &Op) const {
+  chooseAddressKind(V, Op);
+  // An offset is one component whatever the address width: a wider operand
+  // would be copied whole with only its first component ever written.
+  if (Op.PointerKind == VPK_Offset)
+    Op.ComponentCount = 1;
+}
+
+void VarnexGenerator::chooseAddressKind(const Value *V,
+                                        VarnexOperand &Op) const {
   Op.ComponentCount = pointerComponents();
   bool KernelArg = isKernelArgument(V);
   unsigned AddrSpace = V->getType()->getPointerAddressSpace();

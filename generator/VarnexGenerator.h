@@ -374,6 +374,7 @@ private:
   bool isKernelArgument(const Value *V) const;
   bool derivesFromByValArgument(const Value *V) const;
   void choosePointerOperand(const Value *V, VarnexOperand &Op) const;
+  void chooseAddressKind(const Value *V, VarnexOperand &Op) const;
   unsigned countImageSamplerPairs(const Value *V);
   size_t findOrAllocateImageSamplerPairs(const Value *V);
   void placeInFile(unsigned File, VarnexOperand &Op, unsigned Components,

@@ -21,6 +21,14 @@ ModulePass *createSPIRImportPass(StringRef TargetTriple);
 // layers of arrays, pointers, vectors and struct bodies.
 bool IsSupportedType(Type *T);
 
+// Replaces the calls of the C11 atomic built-ins by atomic instructions with
+// their orders and "KVT::MemoryScope".
+ModulePass *createAtomicFuncSupportPass();
+
+// Clones the functions that take generic pointers once per combination of
+// concrete address spaces their calls pass, and redirects those calls.
+ModulePass *createGenericAddressSpacePass();
+
 } // namespace llvm
 
 #endif

@@ -54,9 +54,9 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
       /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,
       /*ActualLocalSize=*/Options.EnableCoefficientUpdate != 0);
   PM.add(new BuiltinsWriterPass());
-  // Atomic function support.
+  PM.add(createAtomicFuncSupportPass());
   PM.add(createDuplicateKernelsPass());
-  // Generic address space.
+  PM.add(createGenericAddressSpacePass());
   PM.add(createFunctionCallInliningPass());
   PM.add(createAlwaysInlinerLegacyPass());
   PM.add(createRemoveDeadFunctionsPass());
@@ -106,7 +106,7 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
     PM.add(CreateLowerImageStackSlots());
     PM.add(createAggressiveDCEPass());
   }
-  // Specialise kernel enqueue.
+  PM.add(createSpecialiseKernelEnqueuePass());
   PM.add(createLowerShufflePass());
   PM.add(createDuplicateSamplerObjectsPass());
   PM.add(createBreakConstantExpressionsPass());

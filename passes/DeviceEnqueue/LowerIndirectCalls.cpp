@@ -10,6 +10,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "passes/DeviceEnqueue/DeviceEnqueue.h"
 #include "passes/Passes.h"
 
 #include "utility/Lists.h"
@@ -47,6 +48,7 @@ private:
   SmallVector<Function *, 4> Dispatchers;
   std::map<std::pair<Function *, Function *>, Function *> Clones;
   IntegerType *IDType = nullptr;
+  enqueue::EnqueueLowering Enqueue;
 
   void assignKernelID(Value *AddressUse, Function *F);
   void lowerNDRangeCalls(Module &M, StructType *NDRange);
@@ -267,6 +269,7 @@ Function *LowerIndirectCalls::dispatcherFor(FunctionType *T) {
 void LowerIndirectCalls::rewriteCalls(Function &F,
                                       Utility::ReplaceList &Replace) {
   SmallVector<CallInst *, 8> Indirect;
+  SmallVector<CallInst *, 4> Enqueues;
   Constant *Size = nullptr;
   for (BasicBlock &BB : F)
     for (Instruction &I : BB) {
@@ -279,6 +282,8 @@ void LowerIndirectCalls::rewriteCalls(Function &F,
         continue;
       }
       StringRef Name = Utility::DemangleFunctionName(Callee->getName());
+      if (Name == "enqueue_kernel")
+        Enqueues.push_back(Call);
       if (Name == "get_kernel_work_group_size" ||
           Name == "get_kernel_preferred_work_group_size_multiple") {
         if (!Size)
@@ -300,6 +305,9 @@ void LowerIndirectCalls::rewriteCalls(Function &F,
     New->setCallingConv(D->getCallingConv());
     Replace.add(Call, New);
   }
+  for (CallInst *Call : Enqueues)
+    if (Value *Result = enqueue::LowerEnqueueKernelCall(Enqueue, Call))
+      Replace.add(Call, Result);
 }
 
 void LowerIndirectCalls::breakRecursion() {
@@ -353,6 +361,7 @@ bool LowerIndirectCalls::runOnModule(Module &M) {
   DispatchIDs.clear();
   Dispatchers.clear();
   Clones.clear();
+  Enqueue.clear();
   IDType = IntegerType::get(M.getContext(),
                             M.getDataLayout().getPointerSizeInBits(0));
 
@@ -382,6 +391,7 @@ bool LowerIndirectCalls::runOnModule(Module &M) {
       lowerNDRangeCalls(M, NDRange);
   }
 
+  Enqueue.DispatchIDs = DispatchIDs;
   Utility::ReplaceList Replace;
   Replace.mDeferredDelete = true;
   for (auto It = M.begin(); It != M.end(); ++It)
@@ -391,6 +401,7 @@ bool LowerIndirectCalls::runOnModule(Module &M) {
   for (Function *D : Dispatchers)
     M.getFunctionList().push_back(D);
   breakRecursion();
+  enqueue::FinishEnqueuedKernels(Enqueue, M);
   return true;
 }
 

@@ -318,9 +318,15 @@ constexpr unsigned RecordLimit = 20000000;
 constexpr uint64_t PageBytes = 4096;
 } // namespace
 
+// A register's components and which of them were written.
+struct Machine::Register4 {
+  std::array<uint32_t, 4> Bits{};
+  uint8_t Written = 0;
+};
+
 struct Machine::Instance {
-  std::vector<std::array<uint32_t, 4>> Files[DenseFiles];
-  std::map<std::pair<uint64_t, uint32_t>, std::array<uint32_t, 4>> Other;
+  std::vector<Register4> Files[DenseFiles];
+  std::map<std::pair<uint64_t, uint32_t>, Register4> Other;
   // Register arrays and indexed registers.
   ComponentStore Private;
   // The call records being executed, outermost first.
@@ -422,15 +428,28 @@ static uint32_t bankOf(uint32_t RegisterType, uint32_t Qualifier) {
 
 uint32_t Machine::get(uint32_t RegisterType, uint32_t Register,
                       unsigned Channel, uint32_t Qualifier) const {
+  const Register4 *R = findRegister(RegisterType, Register, Qualifier);
+  return R ? R->Bits[Channel & 3] : 0;
+}
+
+const Machine::Register4 *Machine::findRegister(uint32_t RegisterType,
+                                                uint32_t Register,
+                                                uint32_t Qualifier) const {
   int F = denseFile(RegisterType, Qualifier, Register);
   if (F >= 0) {
     const auto &File = Current->Files[F];
-    return Register < File.size() ? File[Register][Channel & 3] : 0;
+    return Register < File.size() ? &File[Register] : nullptr;
   }
   auto It = Current->Other.find(
       {(uint64_t(RegisterType) << 32) | bankOf(RegisterType, Qualifier),
        Register});
-  return It == Current->Other.end() ? 0 : It->second[Channel & 3];
+  return It == Current->Other.end() ? nullptr : &It->second;
+}
+
+bool Machine::written(uint32_t RegisterType, uint32_t Register,
+                      unsigned Channel, uint32_t Qualifier) const {
+  const Register4 *R = findRegister(RegisterType, Register, Qualifier);
+  return R && (R->Written >> (Channel & 3) & 1);
 }
 
 void Machine::set(uint32_t RegisterType, uint32_t Register, unsigned Channel,
@@ -439,15 +458,16 @@ void Machine::set(uint32_t RegisterType, uint32_t Register, unsigned Channel,
   if (F >= 0) {
     auto &File = Current->Files[F];
     if (Register >= File.size())
-      File.resize(size_t(Register) + 1, {0, 0, 0, 0});
-    File[Register][Channel & 3] = Bits;
+      File.resize(size_t(Register) + 1);
+    File[Register].Bits[Channel & 3] = Bits;
+    File[Register].Written |= uint8_t(1u << (Channel & 3));
     return;
   }
-  auto It = Current->Other.try_emplace(
-      {(uint64_t(RegisterType) << 32) | bankOf(RegisterType, Qualifier),
-       Register},
-      std::array<uint32_t, 4>{0, 0, 0, 0});
-  It.first->second[Channel & 3] = Bits;
+  Register4 &R = Current->Other[{(uint64_t(RegisterType) << 32) |
+                                     bankOf(RegisterType, Qualifier),
+                                 Register}];
+  R.Bits[Channel & 3] = Bits;
+  R.Written |= uint8_t(1u << (Channel & 3));
 }
 
 const Machine::ComponentStore &Machine::storeOf(uint32_t RegisterType) const {
@@ -556,6 +576,8 @@ uint64_t Machine::componentKey(const VarnexInputOperand &E,
                                unsigned Selector) const {
   uint64_t C = uint64_t(E.Register) * 4 + Selector;
   if (E.IndexRegisterType == VRT_IndexRegister) {
+    if (!written(VRT_Temporary, E.IndexRegister, 0))
+      noteUnwritten(VRT_Temporary, 0, uint64_t(E.IndexRegister) * 4);
     int64_t Index =
         static_cast<int32_t>(get(VRT_Temporary, E.IndexRegister, 0));
     C += static_cast<uint64_t>(Index *
@@ -571,9 +593,46 @@ static bool isComponentStore(const VarnexInputOperand &E) {
 // An operand's component C, counted from component x of register 0 of its
 // file: an index moves it through the following registers.
 uint32_t Machine::readAt(const VarnexInputOperand &E, uint64_t C) const {
-  if (isComponentStore(E))
-    return getComponent(E.RegisterType, E.Qualifier, C);
-  return get(E.RegisterType, uint32_t(C / 4), unsigned(C % 4), E.Qualifier);
+  if (isComponentStore(E)) {
+    const ComponentStore &S = storeOf(E.RegisterType);
+    auto It = S.find({(uint64_t(E.RegisterType) << 32) | E.Qualifier, C});
+    if (It != S.end())
+      return It->second;
+    noteUnwritten(E.RegisterType, E.Qualifier, C);
+    return 0;
+  }
+  const Register4 *R =
+      findRegister(E.RegisterType, uint32_t(C / 4), E.Qualifier);
+  if (!R || !(R->Written >> (C % 4) & 1))
+    noteUnwritten(E.RegisterType, E.Qualifier, C);
+  return R ? R->Bits[C % 4] : 0;
+}
+
+// Component C of a register file or component store, as the program text
+// names it.
+static std::string componentName(uint32_t RegisterType, uint32_t Qualifier,
+                                 uint64_t C) {
+  static const struct {
+    uint32_t Type;
+    const char *Text;
+  } Prefixes[] = {{0, "r"},   {3, "c"},    {4, "smp"}, {11, "sr"},
+                  {17, "in"}, {20, "arr"}, {28, "mem"}};
+  std::string Name = "rt" + std::to_string(RegisterType) + "_";
+  for (const auto &P : Prefixes)
+    if (P.Type == RegisterType)
+      Name = P.Text;
+  Name += std::to_string(C / 4);
+  if (Qualifier)
+    Name += "@q" + std::to_string(Qualifier);
+  Name += '.';
+  Name += "xyzw"[C % 4];
+  return Name;
+}
+
+void Machine::noteUnwritten(uint32_t RegisterType, uint32_t Qualifier,
+                            uint64_t C) const {
+  if (Unwritten.empty())
+    Unwritten = componentName(RegisterType, Qualifier, C);
 }
 
 void Machine::writeAt(const VarnexInputOperand &E, uint64_t C, uint32_t Bits) {
@@ -1006,8 +1065,10 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         AtomicOp::Xor, AtomicOp::CmpXchg};
     uint64_t Address = pair(Src(1, 0), Src(0, 0));
     uint32_t Old = loadWord(Address);
+    // Only the exchange has a fourth source.
+    uint32_t Desired = Op == VXOP_ATOMIC_CMPXCHG ? Src(3, 0) : 0;
     storeWord(Address, atomicUpdate(Global[Op - VXOP_ATOMIC_ADD], Old,
-                                    Src(2, 0), Src(3, 0), S[2].Format));
+                                    Src(2, 0), Desired, S[2].Format));
     if (I.Dest.WriteMask)
       Lanes([&](unsigned L) { writeDest(I.Dest, L, Old); });
     return true;
@@ -1036,10 +1097,12 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         AtomicOp::And, AtomicOp::Or,  AtomicOp::Xor,  AtomicOp::CmpXchg,
         AtomicOp::Load};
     uint32_t Old = readSource(S[0], 0);
-    uint32_t New = Op == VXOP_LATOMIC_LOAD
-                       ? Old
-                       : atomicUpdate(Local[Op - VXOP_LATOMIC_ADD], Old,
-                                      Src(1, 0), Src(2, 0), S[1].Format);
+    uint32_t New =
+        Op == VXOP_LATOMIC_LOAD
+            ? Old
+            : atomicUpdate(Local[Op - VXOP_LATOMIC_ADD], Old, Src(1, 0),
+                           Op == VXOP_LATOMIC_CMPXCHG ? Src(2, 0) : 0,
+                           S[1].Format);
     VarnexInputOperand Cell = S[0];
     Cell.Swizzle = Cell.Swizzle & 7;
     writeDest(Cell, Cell.Swizzle & 7, New);
@@ -1354,7 +1417,35 @@ void leave(Instance &In) {
 }
 } // namespace
 
+// Warnings kept of a run that reads unwritten components on purpose.
+constexpr size_t MaxWarnings = 16;
+
+bool Machine::checkUnwritten(size_t PC, const VarnexInputInst &I,
+                             std::string &Error) {
+  if (Unwritten.empty())
+    return true;
+  std::string Message = "record " + std::to_string(PC) + " (opcode " +
+                        std::to_string(I.Opcode) + ") reads " + Unwritten +
+                        ", which nothing wrote";
+  Unwritten.clear();
+  if (!WarnUnwritten) {
+    Error = Message;
+    return false;
+  }
+  if (Warnings.size() < MaxWarnings)
+    Warnings.emplace_back(CurrentItem, Message);
+  return true;
+}
+
 bool Machine::step(const Program &P, Instance &In, std::string &Error) {
+  size_t PC = In.PC;
+  Unwritten.clear();
+  if (!stepRecord(P, In, Error))
+    return false;
+  return PC >= P.size() || checkUnwritten(PC, P[PC], Error);
+}
+
+bool Machine::stepRecord(const Program &P, Instance &In, std::string &Error) {
   size_t &PC = In.PC;
   if (PC >= P.size()) {
     In.Ended = true;
@@ -1487,6 +1578,7 @@ bool Machine::runSlot(const Program &P, unsigned Slot, unsigned Count,
     }
     for (unsigned K : Here) {
       Current = Items[K].get();
+      CurrentItem = K;
       if (!step(P, *Current, Error)) {
         FailedItem = K;
         return false;
@@ -1506,7 +1598,13 @@ bool Machine::meetAtBarrier(const Program &P, unsigned Slots, unsigned Count,
       continue;
     gatherLowest(S, Count, Here);
     Current = Items[Here.front()].get();
+    CurrentItem = Here.front();
+    Unwritten.clear();
     uint32_t Expected = readSource(P[Current->PC].Src[1], 0);
+    if (!checkUnwritten(Current->PC, P[Current->PC], Error)) {
+      FailedItem = Here.front();
+      return false;
+    }
     // A device's barrier waits for exactly that many slots: a smaller group
     // at the edge of the NDRange that counts the enqueued group's slots
     // would never be let on.

@@ -106,7 +106,23 @@ public:
 
   struct Instance;
 
+  // Reading a register component, register-array or local-memory component
+  // that nothing wrote stops the run (a device would read garbage), unless
+  // told to warn: then the run goes on reading 0 and the first reads are
+  // kept as warnings.
+  void setWarnUnwritten(bool Warn) { WarnUnwritten = Warn; }
+  // Each warning with the work-item (flat local index) that read.
+  const std::vector<std::pair<unsigned, std::string>> &warnings() const {
+    return Warnings;
+  }
+  std::vector<std::pair<unsigned, std::string>> takeWarnings() {
+    std::vector<std::pair<unsigned, std::string>> Taken;
+    Taken.swap(Warnings);
+    return Taken;
+  }
+
 private:
+  struct Register4;
   using ComponentKey = std::pair<uint64_t, uint64_t>;
   struct KeyHash {
     size_t operator()(const ComponentKey &K) const {
@@ -118,6 +134,14 @@ private:
 
   enum class SlotState { Running, AtBarrier, Ended };
 
+  const Register4 *findRegister(uint32_t RegisterType, uint32_t Register,
+                               uint32_t Qualifier) const;
+  bool written(uint32_t RegisterType, uint32_t Register, unsigned Channel,
+               uint32_t Qualifier = 0) const;
+  void noteUnwritten(uint32_t RegisterType, uint32_t Qualifier,
+                     uint64_t Component) const;
+  bool checkUnwritten(size_t PC, const VarnexInputInst &I, std::string &Error);
+  bool stepRecord(const Program &P, Instance &In, std::string &Error);
   uint32_t readSource(const VarnexInputOperand &E, unsigned Lane) const;
   void writeDest(const VarnexInputOperand &E, unsigned Lane, uint32_t Bits);
   uint64_t componentKey(const VarnexInputOperand &E, unsigned Selector) const;
@@ -150,6 +174,11 @@ private:
   std::vector<std::pair<uint64_t, uint64_t>> Regions;
   // The first stray access of the current record.
   mutable std::string Fault;
+  // The first component the current record read that nothing wrote.
+  mutable std::string Unwritten;
+  bool WarnUnwritten = false;
+  std::vector<std::pair<unsigned, std::string>> Warnings;
+  unsigned CurrentItem = 0;
   unsigned FailedItem = 0;
 };
 

@@ -17,6 +17,8 @@ constexpr uint64_t MaxWorkGroupItems = 1024;
 constexpr uint64_t SlotItems = 32;
 // The printf buffer: a fill offset, a second header word, then records.
 constexpr uint32_t PrintfBytes = 1u << 20, PrintfHeaderBytes = 8;
+// Warnings a launch hands back at most.
+constexpr size_t MaxWarnings = 16;
 
 struct Slot {
   uint32_t Bank, Component, Value;
@@ -26,8 +28,12 @@ class Launch {
 public:
   Launch(const VarnexKernelRecord &K, const NDRange &R,
          std::vector<LaunchArgument> &Args, std::string &Error,
-         const ComputeProgram *Owner, std::vector<uint8_t> *Printf)
-      : K(K), R(R), Args(Args), Error(Error), Owner(Owner), Printf(Printf) {}
+         const ComputeProgram *Owner, std::vector<uint8_t> *Printf,
+         const LaunchOptions &Options)
+      : K(K), R(R), Args(Args), Error(Error), Owner(Owner), Printf(Printf),
+        Options(Options) {
+    M.setWarnUnwritten(Options.WarnUnwritten);
+  }
   bool run();
 
 private:
@@ -50,6 +56,8 @@ private:
   bool collectSlots();
   void setInputs(const uint64_t Group[3], const uint64_t Local[3]);
   bool runGroup(const uint64_t Group[3]);
+  std::string workItemName(const uint64_t Group[3], const uint64_t Size[3],
+                           uint64_t Flat) const;
 
   const VarnexKernelRecord &K;
   const NDRange &R;
@@ -57,6 +65,7 @@ private:
   std::string &Error;
   const ComputeProgram *Owner;
   std::vector<uint8_t> *Printf;
+  const LaunchOptions &Options;
   Machine M;
   std::vector<uint64_t> Addresses;
   std::vector<Slot> Slots;
@@ -378,16 +387,27 @@ bool Launch::runGroup(const uint64_t G[3]) {
         setInputs(G, L);
       }
   std::string Message;
-  if (M.runWorkGroup(P, &Message))
+  bool Ran = M.runWorkGroup(P, &Message);
+  if (Options.Warnings)
+    for (const auto &W : M.takeWarnings())
+      if (Options.Warnings->size() < MaxWarnings)
+        Options.Warnings->push_back(workItemName(G, Size, W.first) + ": " +
+                                    W.second);
+  if (Ran)
     return true;
-  uint64_t Flat = M.failedWorkItem(), Id[3];
+  return fail(workItemName(G, Size, M.failedWorkItem()) + ": " + Message);
+}
+
+// A work-item of the group, given by its flat local index, by global id.
+std::string Launch::workItemName(const uint64_t G[3], const uint64_t Size[3],
+                                 uint64_t Flat) const {
+  uint64_t Id[3];
   for (unsigned D = 0; D < 3; ++D) {
     Id[D] = G[D] * LocalSize[D] + Flat % Size[D];
     Flat /= Size[D];
   }
-  return fail("work-item (" + std::to_string(Id[0]) + ", " +
-              std::to_string(Id[1]) + ", " + std::to_string(Id[2]) +
-              "): " + Message);
+  return "work-item (" + std::to_string(Id[0]) + ", " + std::to_string(Id[1]) +
+         ", " + std::to_string(Id[2]) + ")";
 }
 
 bool Launch::run() {
@@ -421,6 +441,7 @@ bool Launch::run() {
 bool vxeval::launchKernel(const VarnexKernelRecord &K, const NDRange &Range,
                           std::vector<LaunchArgument> &Args, std::string &Error,
                           const ComputeProgram *Program,
-                          std::vector<uint8_t> *Printf) {
-  return Launch(K, Range, Args, Error, Program, Printf).run();
+                          std::vector<uint8_t> *Printf,
+                          const LaunchOptions &Options) {
+  return Launch(K, Range, Args, Error, Program, Printf, Options).run();
 }

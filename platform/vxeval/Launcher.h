@@ -38,6 +38,13 @@ struct NDRange {
   uint64_t Offset[3] = {0, 0, 0};
 };
 
+struct LaunchOptions {
+  // Reads of components that nothing wrote are warnings, not failures.
+  bool WarnUnwritten = false;
+  // Receives the warnings of the run, each naming its work-item.
+  std::vector<std::string> *Warnings = nullptr;
+};
+
 // Runs kernel K, compiled by CodeGenKernel, over Range. Buffer arguments
 // are updated in place. Program, when given, is K's program: its global data
 // is loaded for the launch. Printf, when given, receives the printf buffer up
@@ -47,7 +54,8 @@ struct NDRange {
 bool launchKernel(const VarnexKernelRecord &K, const NDRange &Range,
                   std::vector<LaunchArgument> &Args, std::string &Error,
                   const ComputeProgram *Program = nullptr,
-                  std::vector<uint8_t> *Printf = nullptr);
+                  std::vector<uint8_t> *Printf = nullptr,
+                  const LaunchOptions &Options = LaunchOptions());
 
 } // namespace vxeval
 

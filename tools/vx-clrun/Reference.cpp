@@ -639,6 +639,36 @@ void padded(RunFile &Run) {
 
 // Halves are held as floats that every operation rounds back to half, as
 // half arithmetic without contraction does.
+void generics(RunFile &Run) {
+  Buffer<int32_t> G(Run, 0), O(Run, 1);
+  forEachGroup(Run.Range, [&](const Group &Gr) {
+    int32_t L[64];
+    uint64_t Size = std::min<uint64_t>(Gr.count(), 64);
+    for (uint64_t Lid = 0; Lid < Size; ++Lid)
+      L[Lid] = int32_t(Gr.Origin[0] + Lid) * 10;
+    for (uint64_t Lid = 0; Lid < Size; ++Lid) {
+      uint64_t I = Gr.Origin[0] + Lid;
+      int32_t Priv[4];
+      for (int K = 0; K < 4; ++K)
+        Priv[K] = int32_t(I) + K * 100;
+      G.set(I, G.get(I) + 3);
+      int32_t A = G.get(I) * 2;
+      L[Lid] += 5;
+      int32_t B = L[Lid] * 2;
+      Priv[I % 4] += 7;
+      int32_t C = Priv[I % 4] * 2;
+      int32_t Pointed[3] = {G.get(I), L[Lid], Priv[I % 4]};
+      int32_t S = 0;
+      for (int K = 0; K < 3; ++K)
+        S += Pointed[(K + I) % 3] * (K + 1);
+      O.set(I * 4, A);
+      O.set(I * 4 + 1, B);
+      O.set(I * 4 + 2, C);
+      O.set(I * 4 + 3, S);
+    }
+  });
+}
+
 float roundHalf(float F) { return vxeval::halfToFloat(vxeval::floatToHalf(F)); }
 
 void halfmath(RunFile &Run) {
@@ -666,6 +696,62 @@ void halfmath(RunFile &Run) {
       Write(V, 4 * I + C, roundHalf(W[3 - C] * X) + W[C]);
     F.set(I, S * 2.0f);
   });
+}
+
+// relational_half of test/diff/relational.cl: the tests on the half
+// encodings and values (a true scalar 1, a true vector lane -1), the
+// selects by the mask's sign bit and the shuffles by the mask's low bits.
+void relationalHalf(RunFile &Run) {
+  Buffer<uint16_t> A(Run, 0), B(Run, 1), C(Run, 2), O(Run, 3);
+  Buffer<int16_t> R(Run, 4);
+  uint64_t N = scalar<uint32_t>(Run, 5), S = 16 * N;
+  const unsigned Widths[] = {1, 2, 3, 4, 8, 16};
+  auto Value = [](uint16_t H) { return vxeval::halfToFloat(H); };
+  auto Exponent = [](uint16_t H) { return (H >> 10) & 0x1F; };
+  for (uint64_t I = 0; I < N; ++I) {
+    for (unsigned K = 0; K < 6; ++K) {
+      unsigned W = Widths[K];
+      int16_t True = W == 1 ? 1 : -1;
+      for (unsigned L = 0; L < W; ++L) {
+        uint64_t E = W * I + L;
+        uint16_t XB = A.get(E), YB = B.get(E), CB = C.get(E);
+        float X = Value(XB), Y = Value(YB);
+        bool Nan = X != X, Unordered = Nan || Y != Y;
+        bool Tests[14] = {X == Y,
+                          !(X == Y),
+                          X > Y,
+                          X >= Y,
+                          X < Y,
+                          X <= Y,
+                          X < Y || X > Y,
+                          Exponent(XB) != 0x1F,
+                          (XB & 0x7FFF) == 0x7C00,
+                          Nan,
+                          Exponent(XB) != 0 && Exponent(XB) != 0x1F,
+                          !Unordered,
+                          Unordered,
+                          (XB & 0x8000) != 0};
+        for (unsigned T = 0; T < 14; ++T)
+          R.set((T * 6 + K) * S + E, Tests[T] ? True : 0);
+        bool Pick = W == 1 ? CB != 0 : (CB & 0x8000) != 0;
+        O.set(K * S + E, uint16_t((YB & CB) | (XB & ~CB)));
+        O.set((6 + K) * S + E, Pick ? YB : XB);
+        O.set((12 + K) * S + E, Pick ? YB : XB);
+      }
+    }
+    const unsigned Lanes[] = {2, 4, 8, 16};
+    for (unsigned J = 0; J < 4; ++J)
+      for (unsigned L = 0; L < 4; ++L) {
+        unsigned Nx = Lanes[J], M = Lanes[L];
+        for (unsigned K = 0; K < M; ++K) {
+          uint16_t Mask = C.get(M * I + K);
+          unsigned One = Mask & (Nx - 1), Two = Mask & (2 * Nx - 1);
+          O.set((18 + J * 4 + L) * S + M * I + K, A.get(Nx * I + One));
+          O.set((34 + J * 4 + L) * S + M * I + K,
+                Two < Nx ? A.get(Nx * I + Two) : B.get(Nx * I + Two - Nx));
+        }
+      }
+  }
 }
 
 // An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'
@@ -723,11 +809,16 @@ const Kernel Kernels[] = {
      1,
      {"b int", "b float", "b int", "b float", "b long", "s uint"},
      collectives},
+    {"generics", 1, {"b int", "b int"}, generics},
     {"printf_kernel", 1, {"b int", "b float", "b int", "s uint"}, printfKernel},
     {"halfmath",
      1,
      {"b half", "b half", "b half", "b half", "b float", "s uint"},
      halfmath},
+    {"relational_half",
+     1,
+     {"b half", "b half", "b ushort", "b half", "b short", "s uint"},
+     relationalHalf},
 };
 
 std::string describe(const LaunchArgument &A, ElementType T) {

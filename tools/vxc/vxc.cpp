@@ -4,7 +4,8 @@
 //       [--generator-only] [--span-tasks|--no-span-tasks]
 //       [--coefficient-update]
 //       [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] [-I DIR]
-//       [-cl-kernel-arg-info] [--run RUNFILE] input.cl|input.ll|input.bc
+//       [-cl-kernel-arg-info] [--run RUNFILE [--warn-unwritten]]
+//       input.cl|input.ll|input.bc
 //
 // Runs one compile and reports what it produced. An OpenCL C source is
 // compiled by clang-14 first and adapted to the driver's layout; -D, -I,
@@ -21,7 +22,9 @@
 // size of a smaller last group). --print-input prints the module as the
 // driver would receive it and stops. --run compiles the kernel that RUNFILE
 // names, launches it on the emulator as RUNFILE describes and prints only the
-// buffers RUNFILE asks for.
+// buffers RUNFILE asks for; a read of a register or local or private
+// memory that nothing wrote stops the run, or with --warn-unwritten is
+// reported and reads 0.
 //
 //===----------------------------------------------------------------------===//
 
@@ -67,8 +70,9 @@ void usage() {
             "[--coefficient-update]\n"
             "           [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] "
             "[-I DIR]\n"
-            "           [-cl-kernel-arg-info] [--run RUNFILE] "
-            "input.cl|input.ll|input.bc\n";
+            "           [-cl-kernel-arg-info] [--run RUNFILE "
+            "[--warn-unwritten]]\n"
+            "           input.cl|input.ll|input.bc\n";
 }
 
 const char *constantKindName(uint32_t Kind) {
@@ -156,7 +160,7 @@ bool runGeneratorOnly(Module &M, ComputeProgram &Program,
 // The launch of --run: compiles the kernel the run file names, runs it on
 // the emulator and prints the buffers the file asks for.
 int runKernel(ComputeProgram &Program, vxeval::RunFile &Run,
-              StringRef RunPath) {
+              StringRef RunPath, vxeval::LaunchOptions Launch) {
   uint32_t Index = Program.KernelCount;
   for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I)
     if (Program.Kernels[I].Name && Run.Kernel == Program.Kernels[I].Name)
@@ -179,8 +183,13 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run,
     errs() << "vxc: " << RunPath << ": " << Error << "\n";
     return 1;
   }
-  if (!vxeval::launchKernel(K, Run.Range, Run.Args, Error, &Program,
-                            &PrintfBuffer)) {
+  std::vector<std::string> Warnings;
+  Launch.Warnings = &Warnings;
+  bool Ran = vxeval::launchKernel(K, Run.Range, Run.Args, Error, &Program,
+                                  &PrintfBuffer, Launch);
+  for (const std::string &W : Warnings)
+    errs() << "vxc: kernel '" << Run.Kernel << "': warning: " << W << "\n";
+  if (!Ran) {
     errs() << "vxc: kernel '" << Run.Kernel << "': " << Error << "\n";
     return 1;
   }
@@ -241,6 +250,7 @@ int main(int argc, char **argv) {
        PrintInput = false;
   ZRCTargetMachine::ZRCTMOptions Options = {};
   vxadapter::ClangOptions Clang;
+  vxeval::LaunchOptions Launch;
 
   for (int I = 1; I < argc; ++I) {
     StringRef Arg = argv[I];
@@ -262,6 +272,8 @@ int main(int argc, char **argv) {
       Options.EnableCoefficientUpdate = 1;
     else if (Arg == "--run" && I + 1 < argc)
       RunPath = argv[++I];
+    else if (Arg == "--warn-unwritten")
+      Launch.WarnUnwritten = true;
     else if (Arg == "--print-module")
       PrintModule = true;
     else if (Arg == "--print-input")
@@ -358,7 +370,7 @@ int main(int argc, char **argv) {
     if (!Ok)
       errs() << "vxc: the compile failed\n";
     else
-      Code = runKernel(Program, Run, RunPath);
+      Code = runKernel(Program, Run, RunPath, Launch);
     for (size_t I = 0, E = vxlog_count(); Code && I < E; ++I)
       if (vxlog_priority(I) == ANDROID_LOG_ERROR)
         errs() << "error: " << vxlog_line(I) << "\n";

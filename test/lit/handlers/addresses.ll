@@ -70,7 +70,7 @@ define void @local_offsets(<4 x float> addrspace(3)* %l, i32 %i,
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- imm(0x00000000).xxxx:u32
-; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xyxy:s32
+; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xxxx:s32
 ; CHECK-NEXT: 4: label(143) <- lbl0.xyzw
 ; CHECK-NEXT: 5: mad(5) r2.x___:s32 <- imm(0x00000001).xxxx:s32, c1.xxxx:s32, r1.xxxx:s32
 ; CHECK-NEXT: 6: shl(63) r3.x___ <- r2.xxxx, imm(0x00000002).xxxx

@@ -90,7 +90,7 @@ define void @cmpxchg(i32 addrspace(1)* %g, i32 addrspace(3)* %l, i32 %c, i32 %n,
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- r0.xxxx:u32
-; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c1.xyxy:s32
+; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c1.xxxx:s32
 ; CHECK-NEXT: 4: label(143) <- lbl0.xyzw
 ; CHECK-NEXT: 5: atomic.cmpxchg(209) r2.x___:s32 <- c0.yyyy:s32, c0.xxxx:s32, c2.xxxx:s32, c3.xxxx:s32 type=0x8400
 ; CHECK-NEXT: 6: eq(52) r2._y__:s32 <- r2.xxxx:s32, c2.xxxx:s32
@@ -139,7 +139,7 @@ define void @cmpxchg(i32 addrspace(1)* %g, i32 addrspace(3)* %l, i32 %c, i32 %n,
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- r0.xxxx:u32
-; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xyxy:s32
+; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xxxx:s32
 ; CHECK-NEXT: 4: label(143) <- lbl0.xyzw
 ; CHECK-NEXT: 5: mutex.lock(192) <- imm(0x00000000).xxxx
 ; CHECK-NEXT: 6: latomic.xchg(212) r2.x___:s32 <- mem0@q1[idx1*1].xxxx:s32, c1.xxxx:s32 type=0x8080
@@ -183,7 +183,7 @@ define void @cmpxchg(i32 addrspace(1)* %g, i32 addrspace(3)* %l, i32 %c, i32 %n,
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- r0.xxxx:u32
-; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xyxy:s32
+; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xxxx:s32
 ; CHECK-NEXT: 4: mov(158) r2.x___:u32 <- rt17_0.xxxx:u32
 ; CHECK-NEXT: 5: mov(158) rt17_0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 6: mov(158) rt17_0._y__:u32 <- imm(0x00000000).xxxx:u32

@@ -101,7 +101,7 @@ define void @pointer_difference(i32 %i, i32 %j, i64 addrspace(1)* %o) {
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- r0.xxxx:u32
-; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xyxy:s32
+; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xxxx:s32
 ; CHECK-NEXT: 4: label(143) <- lbl0.xyzw
 ; CHECK-NEXT: 5: mov(158) r2.x___:s32 <- r1.xxxx:s32
 ; CHECK-NEXT: 6: mov(158) r2._y__:s32 <- imm(0x00000001).xxxx:u32
@@ -213,7 +213,7 @@ define void @pointer_difference(i32 %i, i32 %j, i64 addrspace(1)* %o) {
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:s32 <- imm(0x00000000).xxxx:s32
 ; CHECK-NEXT: 2: label(143) <- lbl0.xyzw
-; CHECK-NEXT: 3: mov(158) r1.xy__:s32 <- r0.xxxx:s32
+; CHECK-NEXT: 3: mov(158) r1.x___:s32 <- r0.xxxx:s32
 ; CHECK-NEXT: 4: add(0) r0.x___:s32 <- r0.xxxx:s32, imm(0x00000010).xxxx:s32
 ; CHECK-NEXT: 5: mad(5) r2.x___:s32 <- imm(0x00000001).xxxx:s32, c0.xxxx:s32, r1.xxxx:s32
 ; CHECK-NEXT: 6: mad(5) r3.x___:s32 <- imm(0x00000001).xxxx:s32, c1.xxxx:s32, r1.xxxx:s32

@@ -133,19 +133,19 @@ define void @escape(float* %p) {
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:s32 <- imm(0x00000000).xxxx:s32
 ; CHECK-NEXT: 2: label(143) <- lbl0.xyzw
-; CHECK-NEXT: 3: mov(158) r1.xy__:s32 <- r0.xxxx:s32
+; CHECK-NEXT: 3: mov(158) r1.x___:s32 <- r0.xxxx:s32
 ; CHECK-NEXT: 4: add(0) r0.x___:s32 <- r0.xxxx:s32, imm(0x00000004).xxxx:s32
-; CHECK-NEXT: 5: mov(158) r2.xy__:s32 <- r0.xxxx:s32
+; CHECK-NEXT: 5: mov(158) r2.x___:s32 <- r0.xxxx:s32
 ; CHECK-NEXT: 6: add(0) r0.x___:s32 <- r0.xxxx:s32, imm(0x00000008).xxxx:s32
-; CHECK-NEXT: 7: mov(158) r3.xy__:s32 <- r0.xxxx:s32
+; CHECK-NEXT: 7: mov(158) r3.x___:s32 <- r0.xxxx:s32
 ; CHECK-NEXT: 8: add(0) r0.x___:s32 <- r0.xxxx:s32, imm(0x00000003).xxxx:s32
-; CHECK-NEXT: 9: mov(158) r5.xy__:s32 <- r1.xyxy:s32
+; CHECK-NEXT: 9: mov(158) r5.x___:s32 <- r1.xxxx:s32
 ; CHECK-NEXT: 10: mov(158) r4.x___:s32 <- r0.xxxx:s32
 ; CHECK-NEXT: 11: call(122) <- lbl1.xyzw
-; CHECK-NEXT: 12: mov(158) r5.xy__:s32 <- r2.xyxy:s32
+; CHECK-NEXT: 12: mov(158) r5.x___:s32 <- r2.xxxx:s32
 ; CHECK-NEXT: 13: mov(158) r4.x___:s32 <- r0.xxxx:s32
 ; CHECK-NEXT: 14: call(122) <- lbl1.xyzw
-; CHECK-NEXT: 15: mov(158) r5.xy__:s32 <- r3.xyxy:s32
+; CHECK-NEXT: 15: mov(158) r5.x___:s32 <- r3.xxxx:s32
 ; CHECK-NEXT: 16: mov(158) r4.x___:s32 <- r0.xxxx:s32
 ; CHECK-NEXT: 17: call(122) <- lbl1.xyzw
 ; CHECK-NEXT: 18: ret(124)
@@ -157,7 +157,7 @@ define void @escape(float* %p) {
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- r0.xxxx:u32
-; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c1.xyxy:s32
+; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c1.xxxx:s32
 ; CHECK-NEXT: 4: label(143) <- lbl0.xyzw
 ; CHECK-NEXT: 5: load(186) r2.x___:s32 <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32 type=0x8100
 ; CHECK-NEXT: 6: store(187) <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r2.xxxx:s32 type=0x10200
@@ -168,7 +168,7 @@ define void @escape(float* %p) {
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- r0.xxxx:u32
-; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xyxy:s32
+; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xxxx:s32
 ; CHECK-NEXT: 4: label(143) <- lbl0.xyzw
 ; CHECK-NEXT: 5: mov(158) r2.x___:s32 <- mem0@q1[idx1*1].xxxx:s32
 ; CHECK-NEXT: 6: mov(158) mem0@q1[idx1*1].x___:s32 <- r2.xxxx:s32
@@ -282,8 +282,8 @@ define void @escape(float* %p) {
 ; CHECK-LABEL: kernel private_arrays
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: label(143) <- lbl0.xyzw
-; CHECK-NEXT: 2: mov(158) r0.xy__:s32 <- imm(0x00000000).xxxx:s32
-; CHECK-NEXT: 3: mov(158) r1.xy__:s32 <- imm(0x00000000).xxxx:s32
+; CHECK-NEXT: 2: mov(158) r0.x___:s32 <- imm(0x00000000).xxxx:s32
+; CHECK-NEXT: 3: mov(158) r1.x___:s32 <- imm(0x00000000).xxxx:s32
 ; CHECK-NEXT: 4: mad(5) r2.x___:s32 <- imm(0x00000001).xxxx:s32, c0.xxxx:s32, r0.xxxx:s32
 ; CHECK-NEXT: 5: mov(158) arr0@q1[idx2*1].x___:f32 <- imm(0x3F800000).xxxx:f32
 ; CHECK-NEXT: 6: add(0) r3.x___:s32 <- r1.xxxx:s32, imm(0x00000001).xxxx:s32

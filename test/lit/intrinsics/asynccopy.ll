@@ -73,7 +73,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- imm(0x00000000).xxxx:u32
-; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xyxy:s32
+; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xxxx:s32
 ; CHECK-NEXT: 4: mov(158) r2.x___:u32 <- rt17_0.xxxx:u32
 ; CHECK-NEXT: 5: mov(158) rt17_0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 6: mov(158) rt17_0._y__:u32 <- imm(0x00000000).xxxx:u32
@@ -103,7 +103,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- imm(0x00000000).xxxx:u32
-; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xyxy:s32
+; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xxxx:s32
 ; CHECK-NEXT: 4: mov(158) r2.x___:u32 <- rt17_0.xxxx:u32
 ; CHECK-NEXT: 5: mov(158) rt17_0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 6: mov(158) rt17_0._y__:u32 <- imm(0x00000000).xxxx:u32
@@ -151,7 +151,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- imm(0x00000000).xxxx:u32
-; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xyxy:s32
+; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c0.xxxx:s32
 ; CHECK-NEXT: 4: mov(158) r2.x___:u32 <- rt17_0.xxxx:u32
 ; CHECK-NEXT: 5: mov(158) rt17_0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 6: mov(158) rt17_0._y__:u32 <- imm(0x00000000).xxxx:u32
@@ -168,7 +168,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-NEXT: 17: if(148) <- r7.xxxx:u32
 ; CHECK-NEXT: 18: else(120)
 ; CHECK-NEXT: 19: mul(4) r8.x___:u32 <- c2.xxxx:s32, imm(0x00000004).xxxx:u32
-; CHECK-NEXT: 20: mov(158) r9.x___:s32 <- r1.xyxy:s32
+; CHECK-NEXT: 20: mov(158) r9.x___:s32 <- r1.xxxx:s32
 ; CHECK-NEXT: 21: mov(158) r10.xy__:s32 <- c1.xyxy:s32
 ; CHECK-NEXT: 22: mov(158) r12.x___:u32 <- r8.xxxx:u32
 ; CHECK-NEXT: 23: label(143) <- lbl1.xxxx
@@ -190,7 +190,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- imm(0x00000000).xxxx:u32
-; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c1.xyxy:s32
+; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c1.xxxx:s32
 ; CHECK-NEXT: 4: mov(158) r2.x___:u32 <- rt17_0.xxxx:u32
 ; CHECK-NEXT: 5: mov(158) rt17_0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 6: mov(158) rt17_0._y__:u32 <- imm(0x00000000).xxxx:u32
@@ -214,7 +214,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- imm(0x00000000).xxxx:u32
-; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c1.xyxy:s32
+; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c1.xxxx:s32
 ; CHECK-NEXT: 4: mov(158) r2.x___:u32 <- rt17_0.xxxx:u32
 ; CHECK-NEXT: 5: mov(158) rt17_0.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 6: mov(158) rt17_0._y__:u32 <- imm(0x00000000).xxxx:u32
@@ -232,7 +232,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-NEXT: 18: else(120)
 ; CHECK-NEXT: 19: mul(4) r8.x___:u32 <- c2.xxxx:s32, imm(0x00000004).xxxx:u32
 ; CHECK-NEXT: 20: mov(158) r9.xy__:s32 <- c0.xyxy:s32
-; CHECK-NEXT: 21: mov(158) r10.x___:s32 <- r1.xyxy:s32
+; CHECK-NEXT: 21: mov(158) r10.x___:s32 <- r1.xxxx:s32
 ; CHECK-NEXT: 22: mov(158) r12.x___:u32 <- r8.xxxx:u32
 ; CHECK-NEXT: 23: label(143) <- lbl1.xxxx
 ; CHECK-NEXT: 24: if(148) <- r12.xxxx:u32
@@ -253,7 +253,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r1.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r2.x___:s32 <- r1.xxxx:u32
-; CHECK-NEXT: 3: add(0) r1.x___:u32 <- r1.xxxx:u32, c0.xyxy:s32
+; CHECK-NEXT: 3: add(0) r1.x___:u32 <- r1.xxxx:u32, c0.xxxx:s32
 ; CHECK-NEXT: 4: lshr(67) r0.x___ <- rt17_0.yyyy, imm(0x00000010).xxxx
 ; CHECK-NEXT: 5: and(62) rt17_0._y__ <- rt17_0.yyyy, imm(0x0000FFFF).xxxx
 ; CHECK-NEXT: 6: label(143) <- lbl0.xyzw
@@ -271,7 +271,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r1.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r2.x___:s32 <- r1.xxxx:u32
-; CHECK-NEXT: 3: add(0) r1.x___:u32 <- r1.xxxx:u32, c0.xyxy:s32
+; CHECK-NEXT: 3: add(0) r1.x___:u32 <- r1.xxxx:u32, c0.xxxx:s32
 ; CHECK-NEXT: 4: lshr(67) r0.x___ <- rt17_0.yyyy, imm(0x00000010).xxxx
 ; CHECK-NEXT: 5: and(62) rt17_0._y__ <- rt17_0.yyyy, imm(0x0000FFFF).xxxx
 ; CHECK-NEXT: 6: label(143) <- lbl0.xyzw
@@ -280,7 +280,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-NEXT: 9: if(148) <- r4.xxxx:u32
 ; CHECK-NEXT: 10: else(120)
 ; CHECK-NEXT: 11: mov(158) r5.x___:s32 <- c2.xxxx:s32
-; CHECK-NEXT: 12: mov(158) r6.x___:s32 <- r2.xyxy:s32
+; CHECK-NEXT: 12: mov(158) r6.x___:s32 <- r2.xxxx:s32
 ; CHECK-NEXT: 13: mov(158) r7.xy__:s32 <- c1.xyxy:s32
 ; CHECK-NEXT: 14: label(143) <- lbl1.xxxx
 ; CHECK-NEXT: 15: if(148) <- r5.xxxx:s32
@@ -300,7 +300,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: mov(158) r1.x___:u32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 2: mov(158) r2.x___:s32 <- r1.xxxx:u32
-; CHECK-NEXT: 3: add(0) r1.x___:u32 <- r1.xxxx:u32, c0.xyxy:s32
+; CHECK-NEXT: 3: add(0) r1.x___:u32 <- r1.xxxx:u32, c0.xxxx:s32
 ; CHECK-NEXT: 4: lshr(67) r0.x___ <- rt17_0.yyyy, imm(0x00000010).xxxx
 ; CHECK-NEXT: 5: and(62) rt17_0._y__ <- rt17_0.yyyy, imm(0x0000FFFF).xxxx
 ; CHECK-NEXT: 6: label(143) <- lbl0.xyzw

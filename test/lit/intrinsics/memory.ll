@@ -32,6 +32,13 @@ define void @packing(<4 x float> %v, i32 %w) {
   ret void
 }
 
+; Fewer than four lanes: the record still reads four, so the tail repeats
+; lanes that were written.
+define void @packtail(<2 x float> %v) {
+  %p = call i32 @llvm.zrc.packui.i32.v2f32(<2 x float> %v, i32 16)
+  ret void
+}
+
 define void @words(i32 %a, i32 %b, i32 %c, i32 %d) {
   %x77 = call i32 @llvm.zrc.vxop77.i32(i32 %a, i32 %b, i32 %c, i32 %d)
   %x81 = call i32 @llvm.zrc.vxop81.i32(i32 %a, i32 %b, i32 %c)
@@ -50,16 +57,18 @@ declare float @llvm.zrc.dot.f32(float, float)
 declare i32 @llvm.zrc.packsi.i32.v4f32(<4 x float>, i32)
 declare <4 x float> @llvm.zrc.unpackui.v4f32.i32(i32, i32)
 declare <2 x float> @llvm.zrc.unpacksnorm.v2f32.i32(i32, i32)
+declare i32 @llvm.zrc.packui.i32.v2f32(<2 x float>, i32)
 declare i32 @llvm.zrc.vxop77.i32(i32, i32, i32, i32)
 declare i32 @llvm.zrc.vxop81.i32(i32, i32, i32)
 
-!opencl.kernels = !{!0, !1, !2, !3, !4}
+!opencl.kernels = !{!0, !1, !2, !3, !4, !5}
 !opencl.ocl.version = !{!7}
 !0 = !{void (i32 addrspace(1)*, <16 x i32>)* @bursts}
 !1 = !{void (float addrspace(1)*, i32, float addrspace(1)*)* @addresses}
 !2 = !{void (<4 x float>, <4 x float>, <2 x float>, <3 x float>, float)* @products}
 !3 = !{void (<4 x float>, i32)* @packing}
 !4 = !{void (i32, i32, i32, i32)* @words}
+!5 = !{void (<2 x float>)* @packtail}
 !7 = !{i32 1, i32 2}
 ; CHECK-LABEL: kernel addresses
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
@@ -85,6 +94,12 @@ declare i32 @llvm.zrc.vxop81.i32(i32, i32, i32)
 ; CHECK-NEXT: 6: mov(158) r7.xyzw:s32 <- c1.xxxx:s32
 ; CHECK-NEXT: 7: unpack(166) r6.xyzw:f32 <- r7.xyzw:s32, imm(0x00000004).xxxx:f32, imm(0x00000001).xxxx:f32, imm(0x00000000).xxxx:f32
 ; CHECK-NEXT: 8: ret(124)
+; CHECK-LABEL: kernel packtail
+; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
+; CHECK-NEXT: 1: label(143) <- lbl0.xyzw
+; CHECK-NEXT: 2: pack(168) r1.xyzw:u32 <- c0.xyxy:f32, imm(0x00000003).xxxx:f32, imm(0x00000000).xxxx:f32, imm(0x00000000).xxxx:f32
+; CHECK-NEXT: 3: mov(158) r0.x___:u32 <- r1.xxxx:u32
+; CHECK-NEXT: 4: ret(124)
 ; CHECK-LABEL: kernel products
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: label(143) <- lbl0.xyzw

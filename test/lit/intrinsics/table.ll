@@ -83,5 +83,5 @@ declare void @llvm.lifetime.end.p0i8(i64, i8*)
 ; CHECK-LABEL: kernel no_code
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: label(143) <- lbl0.xyzw
-; CHECK-NEXT: 2: mov(158) r0.xy__:s32 <- imm(0x00000000).xxxx:s32
+; CHECK-NEXT: 2: mov(158) r0.x___:s32 <- imm(0x00000000).xxxx:s32
 ; CHECK-NEXT: 3: ret(124)

@@ -287,7 +287,7 @@ TEST_F(OperandTest, KernelArgumentsAndPointerKinds) {
     uint32_t Components, PointerKind;
   } Rows[] = {
       {0, 2, VPK_Address}, // global pointer
-      {1, 2, VPK_Offset},  // local pointer
+      {1, 1, VPK_Offset},  // local pointer: one component
       {2, 2, VPK_Address}, // constant pointer based on an argument
       {3, 3, VPK_Generic}, // generic pointer
       {4, 2, VPK_Address}, // private pointer argument of the kernel

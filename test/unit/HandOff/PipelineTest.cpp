@@ -73,7 +73,9 @@ const Names Head = {"SPIR import pass",
                     // The class writers keep LLVM's default name.
                     "Unnamed pass: implement Pass::getPassName()",
                     "Built-in function writing",
+                    "AtomicFuncSupportPass",
                     "Duplicate Kernels Pass",
+                    "Generic address space support",
                     "Function call inlining",
                     "Inliner for always_inline functions",
                     "Dead function removal",
@@ -108,7 +110,8 @@ TEST(OpenCLPipeline, OptimisationOn) {
              "Simplify the CFG", "Memory optimisations",
              "Dead Store Elimination",
              "Global Value Numbering", "Aggressive Dead Code Elimination",
-             "Global Variable Optimizer", LowerShuffleName,
+             "Global Variable Optimizer",
+             "Specialise KernelEnqueue per KernelID", LowerShuffleName,
              "Duplicate sampler objects", "Break constant expressions",
              "Expand LLVM 14 intrinsics", "HalfSupportPass",
              "Varnex generator"}));
@@ -141,7 +144,8 @@ TEST(OpenCLPipeline, OptimisationOff) {
              "Dead Store Elimination", "Global Value Numbering",
              "Aggressive Dead Code Elimination", "Global Variable Optimizer",
              "Lower image stack slots", "Aggressive Dead Code Elimination",
-             LowerShuffleName, "Duplicate sampler objects",
+             "Specialise KernelEnqueue per KernelID", LowerShuffleName,
+             "Duplicate sampler objects",
              "Break constant expressions", "Expand LLVM 14 intrinsics",
              "HalfSupportPass", "Varnex generator"}));
 }

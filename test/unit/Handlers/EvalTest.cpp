@@ -584,7 +584,9 @@ TEST_F(Instructions, Float3RoundTrip) {
             "  ret void\n}\n");
   vxeval::Machine Mach;
   poke(Mach, G->GetValueOperand(arg(0)), 0, 0x100);
+  poke(Mach, G->GetValueOperand(arg(0)), 1, 0);
   poke(Mach, G->GetValueOperand(arg(1)), 0, 0x200);
+  poke(Mach, G->GetValueOperand(arg(1)), 1, 0);
   for (unsigned K = 0; K < 4; ++K)
     Mach.storeWord(0x100 + 4 * K, bitsOf(float(K + 1)));
   Mach.storeWord(0x20C, 0xCAFEF00Du);
@@ -602,7 +604,9 @@ TEST_F(Instructions, StructsFollowTheirMemoryLayout) {
             "  ret void\n}\n");
   vxeval::Machine Mach;
   poke(Mach, G->GetValueOperand(arg(0)), 0, 0x100);
+  poke(Mach, G->GetValueOperand(arg(0)), 1, 0);
   poke(Mach, G->GetValueOperand(arg(1)), 0, 0x200);
+  poke(Mach, G->GetValueOperand(arg(1)), 1, 0);
   // i8 at 0, i64 at 8, float at 16: components 0, 1 and 2, 3.
   Mach.storeByte(0x100, 0x7E);
   Mach.storeWord(0x108, 0x89ABCDEFu);

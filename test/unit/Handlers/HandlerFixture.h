@@ -127,10 +127,15 @@ protected:
         for (unsigned K = 0; K < Words.size(); ++K)
           poke(Mach, Op, K, Words[K]);
       }
+    // The prologue that the fixture does not translate starts the stack.
+    if (VF && VF->StackOperand)
+      poke(Mach, VF->StackOperand, 0, 0);
     text();
     ASSERT_NE(Program, nullptr);
     std::string Error;
-    ASSERT_TRUE(Mach.run(Program, &Error)) << Error;
+    ASSERT_TRUE(Mach.run(Program, &Error))
+        << Error << "\n"
+        << llvm::printVarnexProgramToString(Program);
   }
 };
 

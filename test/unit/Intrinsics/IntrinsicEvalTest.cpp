@@ -563,6 +563,7 @@ TEST_F(IntrinsicEval, BurstLoadStartsAtItsWordOffset) {
             "i32 addrspace(1)*, i32, i32, <16 x i32>)\n");
   vxeval::Machine Mach;
   poke(Mach, G->GetValueOperand(arg(0)), 0, 0x100);
+  poke(Mach, G->GetValueOperand(arg(0)), 1, 0);
   for (unsigned K = 0; K < 8; ++K)
     Mach.storeWord(0x100 + 4 * K, 0xA0 + K);
   run(Mach);
@@ -607,8 +608,11 @@ TEST_F(IntrinsicEval, WorkGroupCopyRoundTripsThroughLocalMemory) {
       EXPECT_EQ(Ops.find("(232)") != std::string::npos, Bursts) << Ops;
       EXPECT_EQ(Ops.find("(233)") != std::string::npos, Bursts) << Ops;
       vxeval::Machine Mach;
-      poke(Mach, G->GetValueOperand(arg(1)), 0, 0x1000);
-      poke(Mach, G->GetValueOperand(arg(2)), 0, 0x2000);
+      poke(Mach, G->GetValueOperand(arg(0)), 0, 0);
+      for (unsigned A : {1, 2}) {
+        poke(Mach, G->GetValueOperand(arg(A)), 0, A * 0x1000);
+        poke(Mach, G->GetValueOperand(arg(A)), 1, 0);
+      }
       for (unsigned K = 0; K < Row.Words; ++K)
         Mach.storeWord(0x1000 + 4 * K, 0x5EED0000u + K);
       run(Mach);

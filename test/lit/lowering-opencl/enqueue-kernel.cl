@@ -1,0 +1,50 @@
+// Real clang-14 kernels that enqueue children compile whole: every child
+// is a kernel record of its own, generated first and handed off once; the
+// output is the same on every run. An enqueue that waits on an event fails
+// its kernel by name, and only that kernel.
+// RUN: %not %vxc -cl-std=CL2.0 %s > %t.1 2>&1
+// RUN: %not %vxc -cl-std=CL2.0 %s > %t.2 2>&1
+// RUN: cmp %t.1 %t.2
+// RUN: FileCheck %s < %t.1
+// RUN: %not %vxc -cl-std=CL2.0 -O0 %s 2>&1 | FileCheck %s --check-prefix=O0
+
+kernel void parent(global int *out, int n) {
+  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT,
+                 ndrange_1D(100, 32),
+                 ^{ out[get_global_id(0)] = n + (int)get_global_id(0); });
+}
+
+kernel void scratch(global int *out, int n) {
+  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL,
+                 ndrange_1D(64, 64),
+                 ^(local void *p) {
+                   ((local int *)p)[get_local_id(0)] = n;
+                   barrier(CLK_LOCAL_MEM_FENCE);
+                   out[get_global_id(0)] = ((local int *)p)[63 - get_local_id(0)];
+                 },
+                 256u);
+}
+
+kernel void waits(global int *out, clk_event_t e) {
+  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT,
+                 ndrange_1D(8), 1, &e, 0, ^{ out[0] = 1; });
+}
+
+// CHECK: kernels: 5
+// CHECK-NEXT: module kernels: 3 (parent, scratch, waits)
+// CHECK: kernel ::KVT::EnqueuedKernel{{$}}
+// CHECK: hand-off ::KVT::EnqueuedKernel: result 0
+// CHECK: kernel ::KVT::EnqueuedKernel.1
+// CHECK: hand-off ::KVT::EnqueuedKernel.1: result 0
+// CHECK: kernel parent
+// CHECK: hand-off parent: result 0
+// CHECK: kernel scratch
+// CHECK: hand-off scratch: result 0
+// CHECK: failed kernel: waits
+// CHECK-NEXT: error: Events are not built: the enqueue_kernel call ({{.*}}) in waits has a wait list or asks for an event
+// CHECK-NOT: hand-off
+// CHECK: result: failure
+
+// O0: hand-off parent: result 0
+// O0: hand-off scratch: result 0
+// O0: failed kernel: waits

@@ -1,0 +1,164 @@
+//===- UnwrittenTest.cpp - Reads of components nothing wrote --------------===//
+//
+// A device reads whatever a register or local memory held before: the
+// emulator stops at such a read, names the record, its opcode and the
+// component, and can be told to warn and go on.
+//
+//===----------------------------------------------------------------------===//
+
+#include "platform/vxeval/Evaluator.h"
+
+#include "gtest/gtest.h"
+
+#include <string>
+#include <vector>
+
+using namespace vxeval;
+
+namespace {
+
+VarnexInputOperand reg(uint32_t Type, uint32_t Register, uint16_t Swizzle = 0) {
+  VarnexInputOperand E = {};
+  E.RegisterType = Type;
+  E.Register = Register;
+  E.Format = 5;
+  E.ElementWidth = 1;
+  E.Swizzle = Swizzle;
+  return E;
+}
+
+VarnexInputOperand imm(uint32_t Bits) { return reg(22, Bits); }
+
+VarnexInputOperand dest(uint32_t Type, uint32_t Register, uint8_t Mask = 1) {
+  VarnexInputOperand E = reg(Type, Register);
+  E.WriteMask = Mask;
+  return E;
+}
+
+VarnexInputOperand indexed(VarnexInputOperand E, uint32_t IndexRegister) {
+  E.IndexRegisterType = 6;
+  E.IndexRegister = IndexRegister;
+  return E;
+}
+
+constexpr uint16_t YYYY = 01111; // every lane reads component y
+
+struct Stream {
+  std::vector<VarnexInputInst> Code;
+  VarnexInputInst &add(uint32_t Op, VarnexInputOperand D,
+                       std::vector<VarnexInputOperand> Sources) {
+    Code.emplace_back();
+    Code.back().Opcode = Op;
+    Code.back().Dest = D;
+    for (size_t K = 0; K < Sources.size(); ++K)
+      Code.back().Src[K] = Sources[K];
+    return Code.back();
+  }
+  const VarnexInputInst *link() {
+    Code.emplace_back();
+    Code.back().Opcode = 124;
+    for (size_t I = 0; I < Code.size(); ++I)
+      Code[I].Next = I + 1 < Code.size() ? &Code[I + 1] : nullptr;
+    return &Code[0];
+  }
+};
+
+TEST(Unwritten, ReadsStopTheRunWithTheirComponent) {
+  // r0.x = 5 comes first in every stream; the last record reads.
+  struct Case {
+    const char *Name;
+    void (*Read)(Stream &);
+    const char *Error; // null: runs
+  } Cases[] = {
+      {"written lane", [](Stream &S) { S.add(158, dest(0, 1), {reg(0, 0)}); },
+       nullptr},
+      {"unwritten lane of a written register",
+       [](Stream &S) { S.add(158, dest(0, 1), {reg(0, 0, YYYY)}); },
+       "record 2 (opcode 158) reads r0.y, which nothing wrote"},
+      {"register never written",
+       [](Stream &S) {
+         S.add(0, dest(0, 1), {reg(0, 0), reg(0, 7)});
+       },
+       "record 2 (opcode 0) reads r7.x"},
+      {"local memory",
+       [](Stream &S) {
+         S.add(158, indexed(dest(28, 0), 0), {imm(1)});
+         S.add(158, dest(0, 1), {reg(28, 1)});
+       },
+       "record 3 (opcode 158) reads mem1.x"},
+      {"local memory written through an index",
+       [](Stream &S) {
+         S.add(158, indexed(dest(28, 0), 0), {imm(1)});
+         S.add(158, dest(0, 1), {indexed(reg(28, 0), 0)});
+       },
+       nullptr},
+      {"register array",
+       [](Stream &S) {
+         VarnexInputOperand A = reg(20, 0);
+         A.Qualifier = 2;
+         S.add(158, dest(0, 1), {A});
+       },
+       "reads arr0@q2.x"},
+      {"index register",
+       [](Stream &S) { S.add(158, dest(0, 1), {indexed(reg(28, 0), 3)}); },
+       "reads r3.x"},
+      {"branch condition",
+       [](Stream &S) {
+         S.add(148, {}, {reg(0, 9)});
+         S.add(121, {}, {});
+       },
+       "record 2 (opcode 148) reads r9.x"},
+      // Only the exchange has a fourth source: an absent one reads nothing.
+      {"global atomic",
+       [](Stream &S) {
+         S.add(200, dest(0, 1), {imm(0), imm(0x100), imm(1)});
+       },
+       nullptr},
+  };
+  for (const Case &C : Cases) {
+    Stream S;
+    // A function record stands first, as in a kernel.
+    S.add(133, {}, {reg(13, 0xFFFFFFFFu)});
+    S.add(158, dest(0, 0), {imm(5)});
+    C.Read(S);
+    Program P;
+    std::string Error;
+    ASSERT_TRUE(P.build(S.link(), Error)) << C.Name << ": " << Error;
+    Machine M;
+    M.startWorkGroup(1);
+    bool Ran = M.runWorkGroup(P, &Error);
+    if (!C.Error) {
+      EXPECT_TRUE(Ran) << C.Name << ": " << Error;
+      continue;
+    }
+    EXPECT_FALSE(Ran) << C.Name;
+    EXPECT_NE(Error.find(C.Error), std::string::npos)
+        << C.Name << ": " << Error;
+  }
+}
+
+// Told to warn, the run goes on reading 0 and keeps the read with the
+// work-item that made it.
+TEST(Unwritten, WarningsKeepTheRunGoing) {
+  Stream S;
+  S.add(158, dest(0, 0), {reg(0, 5)});
+  S.add(0, dest(0, 1), {reg(0, 0, YYYY), imm(2)});
+  Program P;
+  std::string Error;
+  ASSERT_TRUE(P.build(S.link(), Error)) << Error;
+  Machine M;
+  M.setWarnUnwritten(true);
+  M.startWorkGroup(3);
+  ASSERT_TRUE(M.runWorkGroup(P, &Error)) << Error;
+  M.selectWorkItem(2);
+  EXPECT_EQ(M.get(0, 1, 0), 2u);
+  ASSERT_EQ(M.warnings().size(), 6u);
+  EXPECT_EQ(M.warnings()[0].first, 0u);
+  EXPECT_EQ(M.warnings()[0].second,
+            "record 0 (opcode 158) reads r5.x, which nothing wrote");
+  EXPECT_EQ(M.warnings()[5].first, 2u);
+  EXPECT_EQ(M.warnings()[5].second,
+            "record 1 (opcode 0) reads r0.y, which nothing wrote");
+}
+
+} // namespace
