@@ -45,6 +45,12 @@ define void @reduce(float %x, float* %r, i32* %q) {
 }
 )";
 
+uint32_t bitsOf(float F) {
+  uint32_t B;
+  std::memcpy(&B, &F, 4);
+  return B;
+}
+
 struct Reduced {
   float R;
   int Q;
@@ -143,6 +149,55 @@ TEST_F(Reduction, AgreesWithAnExactReductionOverTheExponentRange) {
     }
   }
   RecordProperty("worst_ulp", std::to_string(Worst));
+}
+
+// The GLSL tangent's own reduction, a float2 {r, bits of q}, reproduces
+// the class helper's pairs.
+TEST_F(Reduction, TheGraphicsReductionGivesTheSamePairs) {
+  LLVMContext Ctx2;
+  auto M2 = vxtest::parseIR(Ctx2, R"(
+declare <2 x float> @lar(float)
+define void @reduce2(float %x, float* %r, i32* %q) {
+  %p = call <2 x float> @lar(float %x)
+  %p0 = extractelement <2 x float> %p, i32 0
+  %p1 = extractelement <2 x float> %p, i32 1
+  %q1 = bitcast float %p1 to i32
+  store float %p0, float* %r
+  store i32 %q1, i32* %q
+  ret void
+}
+)");
+  ASSERT_TRUE(M2);
+  static const BuiltinWriterEntry Row = {"lar", LargeArgumentReduction, 0, 0};
+  static const BuiltinWriterTable Table = {&Row, 1};
+  const BuiltinWriterTable *Tables[] = {&Table, &MathBuiltinTable};
+  BuiltinsWriterPass::InstallWriterState(false, false, false);
+  BuiltinsWriterPass::SetTableOverride(Tables);
+  {
+    legacy::PassManager PM;
+    PM.add(new BuiltinsWriterPass());
+    PM.run(*M2);
+  }
+  BuiltinsWriterPass::ClearTableOverride();
+  ASSERT_EQ(vxtest::verify(*M2), "");
+  if (M2->getFunction("lar")->isDeclaration())
+    GTEST_SKIP() << "rint is not written yet";
+  vxbench::ExecutionBench Bench2(*M2);
+  ASSERT_TRUE(Bench2.ok()) << Bench2.error();
+  std::mt19937 Gen(7);
+  std::vector<float> In = {1.0f,  -3.0f, 6.28f,  6.28318548f, 7.0f,
+                           100.0f, 1e30f, -1e30f, FLT_MAX,    0.5f};
+  for (int K = 0; K < 2000; ++K)
+    In.push_back(std::ldexp(1.0f + float(Gen() & 0x7fffff) / 8388608.0f,
+                            int(Gen() % 140) - 10) *
+                 ((K & 1) ? -1.0f : 1.0f));
+  for (float X : In) {
+    Reduced G;
+    Bench2.call<void(float, float *, int *)>("reduce2", X, &G.R, &G.Q);
+    Reduced C = reduce(X);
+    EXPECT_EQ(G.Q, C.Q) << X;
+    EXPECT_EQ(bitsOf(G.R), bitsOf(C.R)) << X;
+  }
 }
 
 } // namespace
