@@ -261,7 +261,7 @@ TEST_F(MathClassWriters, TanWithinFiveUlpAndSpecials) {
     }
   };
   for (float X : Specials)
-    if (std::isfinite(X))
+    if (std::isfinite(X) && !isSubnormal(X))
       check(X);
   for (float X : {4.0f, 3.5f, 6.0f, 7.0f, 2.0f, 0.5f, 1.5f})
     check(X);

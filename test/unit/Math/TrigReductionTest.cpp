@@ -185,8 +185,8 @@ define void @reduce2(float %x, float* %r, i32* %q) {
   vxbench::ExecutionBench Bench2(*M2);
   ASSERT_TRUE(Bench2.ok()) << Bench2.error();
   std::mt19937 Gen(7);
-  std::vector<float> In = {1.0f,  -3.0f, 6.28f,  6.28318548f, 7.0f,
-                           100.0f, 1e30f, -1e30f, FLT_MAX,    0.5f};
+  std::vector<float> In = {1.0f,   -3.0f, 6.28f,  6.28318548f, 7.0f,
+                           100.0f, 1e30f, -1e30f, FLT_MAX,     0.5f};
   for (int K = 0; K < 2000; ++K)
     In.push_back(std::ldexp(1.0f + float(Gen() & 0x7fffff) / 8388608.0f,
                             int(Gen() % 140) - 10) *

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 
 using namespace llvm;
 
@@ -154,9 +155,7 @@ struct WrittenModule {
   LLVMContext Ctx;
   std::unique_ptr<Module> M;
   std::unique_ptr<vxbench::ExecutionBench> Bench;
-  // Bodies that call a writer of a family not written yet stay
-  // declarations; their tests wait.
-  std::string Declined;
+  std::set<std::string> Declined;
 
   explicit WrittenModule(const char *IR) {
     M = vxtest::parseIR(Ctx, IR);
@@ -173,8 +172,15 @@ struct WrittenModule {
     }
     BuiltinsWriterPass::ClearTableOverride();
     for (Function &F : *M)
-      if (F.isDeclaration() && !F.isIntrinsic() && !F.use_empty())
-        Declined += " " + F.getName().str();
+      if (F.isDeclaration() && !F.isIntrinsic() && !F.use_empty()) {
+        // The bench cannot link a module that calls a missing body.
+        for (User *U : make_early_inc_range(F.users()))
+          if (auto *CB = dyn_cast<CallBase>(U)) {
+            Declined.insert(CB->getFunction()->getName().str());
+            CB->replaceAllUsesWith(UndefValue::get(CB->getType()));
+            CB->eraseFromParent();
+          }
+      }
     Bench = std::make_unique<vxbench::ExecutionBench>(*M);
   }
   float unary(const char *F, float X) {
@@ -192,9 +198,12 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(W->M);
     ASSERT_EQ(vxtest::verify(*W->M), "");
-    if (!W->Declined.empty())
-      GTEST_SKIP() << "not written:" << W->Declined;
     ASSERT_TRUE(W->Bench->ok()) << W->Bench->error();
+  }
+  // Until their families are written, sqrt, atan, rint and lgamma decline
+  // and the bodies calling them stay declarations: their tests wait.
+  static bool written(const char *Wrapper) {
+    return !W->Declined.count(Wrapper);
   }
   static float unary(const char *F, float X) { return W->unary(F, X); }
   static float binary(const char *F, float Y, float X) {
@@ -287,6 +296,8 @@ TEST_F(PiScaledWriters, SpecialValues) {
 }
 
 TEST_F(InverseTrigWriters, LgammaRSign) {
+  if (!written("lgamma_r"))
+    GTEST_SKIP() << "lgamma is not written yet";
   struct Case {
     float X;
     int Sign;
@@ -306,6 +317,8 @@ TEST_F(InverseTrigWriters, LgammaRSign) {
 }
 
 TEST_F(InverseTrigWriters, SpecialValues) {
+  if (!written("asin") || !written("acos") || !written("acospi"))
+    GTEST_SKIP() << "sqrt is not written yet";
   EXPECT_EQ(bitsOf(unary("asin", -0.0f)), bitsOf(-0.0f));
   EXPECT_EQ(unary("asin", 1.0f), 1.57079637f);
   EXPECT_TRUE(std::isnan(unary("asin", 1.0000001f)));
@@ -313,6 +326,8 @@ TEST_F(InverseTrigWriters, SpecialValues) {
   EXPECT_EQ(unary("acos", -1.0f), 3.14159274f);
   EXPECT_EQ(unary("acospi", -1.0f), 1.0f);
   EXPECT_TRUE(std::isnan(unary("acospi", 1.5f)));
+  if (!written("atan2"))
+    GTEST_SKIP() << "atan is not written yet";
   EXPECT_EQ(bitsOf(binary("atan2", 0.0f, 1.0f)), bitsOf(0.0f));
   EXPECT_EQ(bitsOf(binary("atan2", -0.0f, 1.0f)), bitsOf(-0.0f));
   EXPECT_EQ(binary("atan2", 0.0f, -1.0f), 3.14159274f);
@@ -346,6 +361,8 @@ TEST_F(PiScaledWriters, WithinTheirBounds) {
   };
   unsigned Seed = 10;
   for (const UnaryCase &C : Cases) {
+    if (!written(C.Name))
+      continue;
     Worst W = score([&](float X) { return unary(C.Name, X); }, C.Ref,
                     unaryInputs(C.Lo, C.Hi, 20000, ++Seed));
     EXPECT_LE(W.Ulp, C.Bound) << C.Name << " at " << std::hexfloat << W.At;
@@ -356,6 +373,8 @@ TEST_F(PiScaledWriters, WithinTheirBounds) {
 // Where the outer pieces of acos and acospi as first fitted were 4.3 and
 // 4.2 ulp off.
 TEST_F(InverseTrigWriters, OuterPiecesWithinFourUlp) {
+  if (!written("acos") || !written("acospi"))
+    GTEST_SKIP() << "sqrt is not written yet";
   for (float X : {0.992538512f, 0.878f, 0.970f, 0.883532107f})
     EXPECT_LE(std::fabs(ulpError(unary("acos", X), acosl(X))), 4.0) << X;
   for (float X : {0.981862545f, 0.926945686f, 0.983511746f})
@@ -374,6 +393,8 @@ TEST_F(InverseTrigWriters, UnaryWithinTheirBounds) {
   };
   unsigned Seed = 10;
   for (const UnaryCase &C : Cases) {
+    if (!written(C.Name))
+      continue;
     Worst W = score([&](float X) { return unary(C.Name, X); }, C.Ref,
                     unaryInputs(C.Lo, C.Hi, 20000, ++Seed));
     EXPECT_LE(W.Ulp, C.Bound) << C.Name << " at " << std::hexfloat << W.At;
@@ -382,6 +403,8 @@ TEST_F(InverseTrigWriters, UnaryWithinTheirBounds) {
 }
 
 TEST_F(InverseTrigWriters, Atan2WithinTheirBounds) {
+  if (!written("atan2") || !written("atan2pi"))
+    GTEST_SKIP() << "atan is not written yet";
   std::mt19937 Gen(5);
   double Worst2 = 0, WorstPi = 0;
   for (int K = 0; K < 20000; ++K) {
