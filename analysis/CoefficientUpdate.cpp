@@ -43,3 +43,11 @@ CoefficientUpdate::getCoefficientUpdateTaskFunction(const Function &Kernel) {
 Function *CoefficientUpdate::getKernelFunction(const Function &Task) {
   return pairedWith(Task, 1, 0);
 }
+
+bool CoefficientUpdate::isArgUsedInCoefficientUpdateTask(const Function &Kernel,
+                                                         unsigned ArgNo) {
+  const Function *Task = getCoefficientUpdateTaskFunction(Kernel);
+  if (!Task || ArgNo >= Task->arg_size())
+    return false;
+  return !Task->getArg(ArgNo)->use_empty();
+}

@@ -26,6 +26,10 @@ llvm::Function *getCoefficientUpdateTaskFunction(const llvm::Function &Kernel);
 // The kernel paired with the task, or null.
 llvm::Function *getKernelFunction(const llvm::Function &Task);
 
+// Whether the kernel's task uses its parameter ArgNo (false without a task).
+bool isArgUsedInCoefficientUpdateTask(const llvm::Function &Kernel,
+                                      unsigned ArgNo);
+
 } // namespace CoefficientUpdate
 
 #endif

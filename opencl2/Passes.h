@@ -29,6 +29,11 @@ ModulePass *createAtomicFuncSupportPass();
 // concrete address spaces their calls pass, and redirects those calls.
 ModulePass *createGenericAddressSpacePass();
 
+// Moves the copies into local memory that stand before a kernel's first
+// local barrier into its coefficient update task. With CoefficientUpdate
+// every kernel gets a task, even an empty one.
+ModulePass *createCoeffOptPass(bool CoefficientUpdate);
+
 } // namespace llvm
 
 #endif

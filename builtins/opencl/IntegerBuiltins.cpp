@@ -11,6 +11,9 @@
 
 #include "BuiltinsWriterPass.h"
 #include "LLVMIRWriter.h"
+#include "builtins/math/ForEachComponent.h"
+
+#include "llvm/IR/Constants.h"
 
 #include <iterator>
 
@@ -155,7 +158,8 @@ void RhaddUlongWriter(Args &A) { halvedSum(A, false, true); }
 void halvedWideSum(Args &A, bool Signed, bool Round) {
   var H = Inst::AddH(A[0], A[1]), L = Inst::AddL(A[0], A[1]);
   if (Round) {
-    Register One(1u);
+    // The operation takes operands of one type: the literal gets H's.
+    Register One = Register(ConstantInt::get(H.GetType(), 1)).AsUnsigned();
     H = Inst::AddL(H, Inst::AddH(L.AsUnsigned(), One));
     L = Inst::AddL(L, One);
   }
@@ -190,6 +194,17 @@ void Mad24Writer(Args &A) { Inst::Return(A[0] * A[1] + A[2]); }
 void UpsampleWriter(Args &A) {
   var Bits((unsigned char)A[0].GetBitSize());
   Inst::Return((A[0].AsUnsigned().Promote(1) << Bits) | A[1].AsUnsigned());
+}
+
+// GLSL: the difference, and through the pointer whether it borrowed.
+void USubBorrowWriter(Args &A) {
+  Register X = A[0].AsUnsigned(), Y = A[1].AsUnsigned();
+  Inst::If(Y > X);
+  Inst::Store(As<UInt>(Register(1)), A[2]);
+  Inst::Else();
+  Inst::Store(As<UInt>(Register(0)), A[2]);
+  Inst::EndIf();
+  Inst::Return(X - Y);
 }
 
 const BuiltinWriterEntry IntegerRows[] = {
@@ -245,6 +260,7 @@ const BuiltinWriterEntry IntegerRows[] = {
     {"abs_diffDv#_[il]", AbsDiffSignedWriter, 0, 0},
     {"add_satDv#_[cs]", AddSatNarrowWriter, 0, 0},
     {"add_satDv#_[ht]", AddSatNarrowWriter, 1, 0},
+    {"add_satDv#_[il]", ForEachComponent<AddSatSignedWriter>, 0, 0},
     {"add_satDv#_[jm]", AddSatUnsignedWriter, 1, 0},
     {"haddDv#_[cs]", HaddNarrowWriter, 0, 0},
     {"haddDv#_[ht]", HaddUnsignedNarrowWriter, 1, 0},
@@ -268,12 +284,21 @@ const BuiltinWriterEntry IntegerRows[] = {
     {"mad_hiDv#_[htjm]", MadHiWriter, 1, 0},
     {"mad_satDv#_[cs]", MadSatNarrowWriter, 0, 0},
     {"mad_satDv#_[ht]", MadSatNarrowWriter, 1, 0},
+    {"mad_satDv#_[il]", ForEachComponent<MadSatSignedWriter>, 0, 0},
     {"mad_satDv#_[jm]", MadSatUnsignedWriter, 1, 0},
     {"sub_satDv#_[cs]", SubSatNarrowWriter, 0, 0},
     {"sub_satDv#_[ht]", SubSatNarrowWriter, 1, 0},
+    {"sub_satDv#_[il]", ForEachComponent<SubSatSignedWriter>, 0, 0},
     {"sub_satDv#_[jm]", SubSatUnsignedWriter, 1, 0},
+};
+
+const BuiltinWriterEntry GLSLIntegerRows[] = {
+    {"usubBorrow*:m", ForEachComponent<USubBorrowWriter>, 0, 1},
+    {"usubBorrow*:h", ForEachComponent<USubBorrowWriter>, 0, 0},
 };
 
 } // namespace
 
 BuiltinWriterTable IntegerBuiltinTable = {IntegerRows, std::size(IntegerRows)};
+BuiltinWriterTable GLSLIntegerBuiltinTable = {GLSLIntegerRows,
+                                              std::size(GLSLIntegerRows)};

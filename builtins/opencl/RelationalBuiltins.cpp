@@ -4,13 +4,16 @@
 // so each test has a scalar and a vector writer that differ only in the
 // true value; the return adapts the int result to the declared result type
 // (short for half vectors, long for long vectors, bool lanes in GLSL). The
-// encoding tests read half values with half masks. GLSL's uvec comparisons
-// reach these writers with unsigned arguments.
+// encoding tests read half values with half masks. The OpenCL vector forms
+// of the five ordering tests go lane by lane through one shared helper;
+// GLSL's take the whole vector, and its uvec comparisons reach them with
+// unsigned arguments.
 //
 //===----------------------------------------------------------------------===//
 
 #include "BuiltinsWriterPass.h"
 #include "LLVMIRWriter.h"
+#include "builtins/math/ForEachComponent.h"
 
 #include "llvm/IR/DerivedTypes.h"
 
@@ -168,15 +171,15 @@ const BuiltinWriterEntry RelationalRows[] = {
     {"isequal", IsEqualWriter, 0, 0},
     {"isnotequalDv", IsNotEqualVectorWriter, 0, 0},
     {"isnotequal", IsNotEqualWriter, 0, 0},
-    {"isgreaterequalDv", IsGreaterEqualVectorWriter, 0, 0},
+    {"isgreaterequalDv", ForEachComponentInt<IsGreaterEqualVectorWriter>, 0, 0},
     {"isgreaterequal", IsGreaterEqualWriter, 0, 0},
-    {"isgreaterDv", IsGreaterVectorWriter, 0, 0},
+    {"isgreaterDv", ForEachComponentInt<IsGreaterVectorWriter>, 0, 0},
     {"isgreater", IsGreaterWriter, 0, 0},
-    {"islessequalDv", IsLessEqualVectorWriter, 0, 0},
+    {"islessequalDv", ForEachComponentInt<IsLessEqualVectorWriter>, 0, 0},
     {"islessequal", IsLessEqualWriter, 0, 0},
-    {"islessgreaterDv", IsLessGreaterVectorWriter, 0, 0},
+    {"islessgreaterDv", ForEachComponentInt<IsLessGreaterVectorWriter>, 0, 0},
     {"islessgreater", IsLessGreaterWriter, 0, 0},
-    {"islessDv", IsLessVectorWriter, 0, 0},
+    {"islessDv", ForEachComponentInt<IsLessVectorWriter>, 0, 0},
     {"isless", IsLessWriter, 0, 0},
     {"isfiniteDv", IsFiniteVectorWriter, 0, 0},
     {"isfinite", IsFiniteWriter, 0, 0},

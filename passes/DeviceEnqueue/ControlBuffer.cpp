@@ -72,10 +72,12 @@ void CbufGetBufferSpaceWriter::Build() {
                         MaybeAlign(4), AtomicOrdering::Monotonic)));
   // Taken back before the lock is released, so nobody reserves behind it.
   WriterRegister Reserve(this, 0, ReserveSize.GetValue());
-  WriterCondition Full =
-      Reserve.CmpGT(WriterRegister(this, 0, Capacity))
-          .Or(WriteOffset.CmpGT(
-              WriterRegister(this, 0, Capacity).Sub(Reserve)));
+  // Words are compared too: their byte count may wrap.
+  WriterRegister Room(this, 0, Capacity);
+  WriterCondition Full = WriterRegister(this, 0, Size.GetValue())
+                             .CmpGT(Room.LShr(2u))
+                             .Or(Reserve.CmpGT(Room))
+                             .Or(WriteOffset.CmpGT(Room.Sub(Reserve)));
   If(Full);
   B.CreateAtomicRMW(AtomicRMWInst::Sub, Offset, ReserveSize.GetValue(),
                     MaybeAlign(4), AtomicOrdering::Monotonic);

@@ -36,11 +36,18 @@ private:
   }
   // Stores V at Base[Offset] unless the child has no place for it.
   void storeIfPlaced(Value *Base, Value *Offset, Value *V);
-  // Ends the launch with Error when a reservation has failed.
-  void returnOnError(WriterStackVar &Error);
+  // The reservations write the error word through its address, behind the
+  // back of a stack variable's cached value: it is read afresh each time.
+  WriterRegister error() {
+    return WriterRegister(
+        this, 1, GetIRBuilder().CreateLoad(GetIRBuilder().getInt32Ty(), Error));
+  }
+  // Ends the launch with the error when a reservation has failed.
+  void returnOnError();
 
   const EnqueueRuntimeFunctions &Table;
   unsigned N;
+  AllocaInst *Error = nullptr;
 };
 
 void KernelEnqueueWriter::storeIfPlaced(Value *Base, Value *Offset, Value *V) {
@@ -52,9 +59,10 @@ void KernelEnqueueWriter::storeIfPlaced(Value *Base, Value *Offset, Value *V) {
   EndIf();
 }
 
-void KernelEnqueueWriter::returnOnError(WriterStackVar &Error) {
-  If(Error.CmpNE(0u));
-  Return(Error);
+void KernelEnqueueWriter::returnOnError() {
+  WriterRegister E = error();
+  If(E.CmpNE(0u));
+  Return(E);
   EndIf();
 }
 
@@ -72,13 +80,17 @@ void KernelEnqueueWriter::Build() {
   WriterStackVar WriteOffset(this, "WriteOffset", I32, false);
   WriterStackVar SharedOffset(this, "SharedOffset", I32, false);
   WriterStackVar I(this, "i", I32, true);
-  WriterStackVar Error(this, "Error", I32, true);
+  {
+    BasicBlock &First = GetFunction()->getEntryBlock();
+    IRBuilder<> Entry(&First, First.getFirstInsertionPt());
+    Error = Entry.CreateAlloca(I32, nullptr, "Error");
+  }
   WriterStackVar Null(this, "Null", WordPtr, false);
   WriterStackVar NewShareds(this, "NewChildSharedsAddress",
                             B.getInt8PtrTy(DeviceAddressSpace), false);
   WriterStackVar CoeffsUsed(this, "coeffsUsed", I32, false);
   WriterStackVar StreamOffset(this, "NRWWriteOffset", I32, false);
-  Error.Store(0u);
+  B.CreateStore(B.getInt32(0), Error);
   Null.StoreRaw(ConstantPointerNull::get(WordPtr));
 
   Value *MaxChildren = call(GetMaxNumChildKernels);
@@ -113,17 +125,17 @@ void KernelEnqueueWriter::Build() {
   WriteOffset.Store(WriterRegister(
       this, 0,
       call(CbufGetBufferSpace,
-           {DataWrite, DataSize, MaxChildren, Null.GetValue(),
-            Error.GetAlloca(), B.getInt32(16), B.getInt32(OutOfResources)})));
-  returnOnError(Error);
+           {DataWrite, DataSize, MaxChildren, Null.GetValue(), Error,
+            B.getInt32(16), B.getInt32(OutOfResources)})));
+  returnOnError();
   Copy(WriteOffset, DataBase, OrigData, DataSize, "LMXMemCpy");
 
   SharedOffset.Store(WriterRegister(
       this, 0,
       call(CbufGetBufferSpace,
-           {SharedsWrite, SharedSize, MaxChildren, Null.GetValue(),
-            Error.GetAlloca(), B.getInt32(1), B.getInt32(OutOfResources)})));
-  returnOnError(Error);
+           {SharedsWrite, SharedSize, MaxChildren, Null.GetValue(), Error,
+            B.getInt32(1), B.getInt32(OutOfResources)})));
+  returnOnError();
   Copy(SharedOffset, SharedsBase, OrigShareds, SharedSize, "SharedMemCpy");
 
   Value *SharedBase =
@@ -166,9 +178,9 @@ void KernelEnqueueWriter::Build() {
   StreamOffset.Store(WriterRegister(
       this, 0,
       call(CbufGetBufferSpace,
-           {StreamWrite, StreamSize, MaxChildren, StreamRead, Error.GetAlloca(),
+           {StreamWrite, StreamSize, MaxChildren, StreamRead, Error,
             B.getInt32(1), B.getInt32(DeviceQueueFull)})));
-  If(Error.CmpEQ(0u));
+  If(error().CmpEQ(0u));
   B.CreateAtomicRMW(AtomicRMWInst::Add, Launched, B.getInt32(1), MaybeAlign(4),
                     AtomicOrdering::Monotonic);
   call(CbufWriteCtrlStream,
@@ -177,7 +189,7 @@ void KernelEnqueueWriter::Build() {
         B.CreateInBoundsGEP(I32, DataBase, WriteOffset.GetValue()), NDRange,
         CoeffsUsed.GetValue()});
   EndIf();
-  Return(Error);
+  Return(error());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the run files of integer.cl and relational.cl: per kernel one with
-edge values paired in many ways and one with values from a fixed-seed
-xorshift, so that the files come out the same on every machine:
+"""Writes the run files of integer-relational.cl, one per kernel: every
+pair of the type's edge values, then values from a fixed-seed xorshift, so
+that the files come out the same on every machine:
 python3 gen-runs.py [OUTDIR]"""
 import os, struct, sys
 
@@ -60,30 +60,35 @@ def write(name, kernel, std, global_size, args, prints):
 def buffer(t, values):
     return 'buffer %s %d values %s' % (t, len(values), ' '.join(map(str, values)))
 
+def pairs(edges, count, fill):
+    """Every pair of edge values as (a, b), then fill() for the rest."""
+    a, b = [], []
+    for k in range(count):
+        if k < len(edges) ** 2:
+            a.append(edges[k % len(edges)])
+            b.append(edges[k // len(edges)])
+        else:
+            a.append(fill())
+            b.append(fill())
+    return a, b
+
 def integer_runs():
     for t, bits, s in INTS:
         e = edges(bits, s)
-        for variant, n in (('edges', 4), ('random', 16)):
-            count = 16 * n
-            if variant == 'edges':
-                # Every pair of edge values meets in some lane.
-                a = [e[k % len(e)] for k in range(count)]
-                b = [e[(k // len(e) + k * 7) % len(e)] for k in range(count)]
-                c = [e[(k * 13 + 5) % len(e)] for k in range(count)]
-            else:
-                r = Xorshift(bits * 31 + s)
-                conv = (lambda v: signed(v, bits)) if s else (lambda v: v)
-                a = [conv(r.bits(bits)) for _ in range(count)]
-                b = [conv(r.bits(bits)) for _ in range(count)]
-                c = [conv(r.bits(bits)) for _ in range(count)]
-            write('integer.%s-%s' % (t, variant), 'integer_' + t,
-                  'device cl-std=CL2.0', 4,
-                  [buffer(t, a), buffer(t, b), buffer(t, c),
-                   'buffer %s %d zero' % (t, 140 * count),
-                   'buffer %s %d zero' % (WIDE[t], 6 * count),
-                   'buffer int %d zero' % (12 * n), 'scalar uint %d' % n],
-                  [3, 4, 5])
-
+        n = 80
+        count = 16 * n
+        r = Xorshift(bits * 31 + s)
+        conv = (lambda v: signed(v, bits)) if s else (lambda v: v)
+        fill = lambda: conv(r.bits(bits))
+        a, b = pairs(e, count, fill)
+        c = [e[(k * 13 + 5) % len(e)] if k % 2 else fill() for k in range(count)]
+        write('integer-relational.%s' % t, 'integer_' + t,
+              'device cl-std=CL2.0 vxc=-DVX_ONLY_%s' % t, 4,
+              [buffer(t, a), buffer(t, b), buffer(t, c),
+               'buffer %s %d zero' % (t, 140 * count),
+               'buffer %s %d zero' % (WIDE[t], 6 * count),
+               'buffer int %d zero' % (12 * n), 'scalar uint %d' % n],
+              [3, 4, 5])
 
 def f32(bits):
     return struct.unpack('<f', struct.pack('<I', bits))[0]
@@ -115,33 +120,27 @@ def tiny(x, half):
 def relational_runs():
     for t, half in (('float', False), ('half', True)):
         e = float_edges(half)
-        for variant, n in (('edges', 4), ('random', 16)):
-            count = 16 * n
-            r = Xorshift(7 if half else 5)
-            if variant == 'edges':
-                a = [e[k % len(e)] for k in range(count)]
-                b = [e[(k // len(e) + k * 7) % len(e)] for k in range(count)]
-            else:
-                # Values of few magnitudes meet as equal, less and greater.
-                pick = lambda: (r.next32() % 9 - 4) * 0.75 * (2.0 ** (r.next32() % 5))
-                a = [pick() for _ in range(count)]
-                b = [pick() for _ in range(count)]
-            if not half:
-                for k in range(count):
-                    if tiny(a[k], half) and tiny(b[k], half) and (a[k] != 0 or b[k] != 0):
-                        b[k] = 1.0
-            c = [r.next32() & (0xFFFF if half else 0xFFFFFFFF) for _ in range(count)]
-            mode = 'reference' if half else 'device'
-            write('relational.%s-%s' % (t, variant), 'relational_' + t,
-                  mode + ' cl-std=CL2.0', 4,
-                  ['buffer %s %d values %s' % (t, count, ' '.join(map(spell, a))),
-                   'buffer %s %d values %s' % (t, count, ' '.join(map(spell, b))),
-                   buffer('ushort' if half else 'uint', c),
-                   'buffer %s %d zero' % (t, 50 * count),
-                   'buffer %s %d zero' % ('short' if half else 'int', 84 * count),
-                   'scalar uint %d' % n],
-                  [3, 4])
-
+        n = 32
+        count = 16 * n
+        r = Xorshift(7 if half else 5)
+        # Values of few magnitudes meet as equal, less and greater.
+        fill = lambda: (r.next32() % 9 - 4) * 0.75 * (2.0 ** (r.next32() % 5))
+        a, b = pairs(e, count, fill)
+        if not half:
+            for k in range(count):
+                if tiny(a[k], half) and tiny(b[k], half) and (a[k] != 0 or b[k] != 0):
+                    b[k] = 1.0
+        c = [r.next32() & (0xFFFF if half else 0xFFFFFFFF) for _ in range(count)]
+        mode = 'reference' if half else 'device'
+        write('integer-relational.%s' % t, 'relational_' + t,
+              mode + ' cl-std=CL2.0 vxc=-DVX_ONLY_%s' % t, 4,
+              ['buffer %s %d values %s' % (t, count, ' '.join(map(spell, a))),
+               'buffer %s %d values %s' % (t, count, ' '.join(map(spell, b))),
+               buffer('ushort' if half else 'uint', c),
+               'buffer %s %d zero' % (t, 50 * count),
+               'buffer %s %d zero' % ('short' if half else 'int', 84 * count),
+               'scalar uint %d' % n],
+              [3, 4])
 
 if __name__ == '__main__':
     integer_runs()

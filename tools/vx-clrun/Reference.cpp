@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "Reference.h"
+#include "BuiltinReference.h"
 #include "platform/vxeval/Half.h"
 
 #include <algorithm>
@@ -698,60 +699,29 @@ void halfmath(RunFile &Run) {
   });
 }
 
-// relational_half of test/diff/relational.cl: the tests on the half
-// encodings and values (a true scalar 1, a true vector lane -1), the
-// selects by the mask's sign bit and the shuffles by the mask's low bits.
-void relationalHalf(RunFile &Run) {
-  Buffer<uint16_t> A(Run, 0), B(Run, 1), C(Run, 2), O(Run, 3);
-  Buffer<int16_t> R(Run, 4);
-  uint64_t N = scalar<uint32_t>(Run, 5), S = 16 * N;
-  const unsigned Widths[] = {1, 2, 3, 4, 8, 16};
-  auto Value = [](uint16_t H) { return vxeval::halfToFloat(H); };
-  auto Exponent = [](uint16_t H) { return (H >> 10) & 0x1F; };
-  for (uint64_t I = 0; I < N; ++I) {
-    for (unsigned K = 0; K < 6; ++K) {
-      unsigned W = Widths[K];
-      int16_t True = W == 1 ? 1 : -1;
-      for (unsigned L = 0; L < W; ++L) {
-        uint64_t E = W * I + L;
-        uint16_t XB = A.get(E), YB = B.get(E), CB = C.get(E);
-        float X = Value(XB), Y = Value(YB);
-        bool Nan = X != X, Unordered = Nan || Y != Y;
-        bool Tests[14] = {X == Y,
-                          !(X == Y),
-                          X > Y,
-                          X >= Y,
-                          X < Y,
-                          X <= Y,
-                          X < Y || X > Y,
-                          Exponent(XB) != 0x1F,
-                          (XB & 0x7FFF) == 0x7C00,
-                          Nan,
-                          Exponent(XB) != 0 && Exponent(XB) != 0x1F,
-                          !Unordered,
-                          Unordered,
-                          (XB & 0x8000) != 0};
-        for (unsigned T = 0; T < 14; ++T)
-          R.set((T * 6 + K) * S + E, Tests[T] ? True : 0);
-        bool Pick = W == 1 ? CB != 0 : (CB & 0x8000) != 0;
-        O.set(K * S + E, uint16_t((YB & CB) | (XB & ~CB)));
-        O.set((6 + K) * S + E, Pick ? YB : XB);
-        O.set((12 + K) * S + E, Pick ? YB : XB);
-      }
-    }
-    const unsigned Lanes[] = {2, 4, 8, 16};
-    for (unsigned J = 0; J < 4; ++J)
-      for (unsigned L = 0; L < 4; ++L) {
-        unsigned Nx = Lanes[J], M = Lanes[L];
-        for (unsigned K = 0; K < M; ++K) {
-          uint16_t Mask = C.get(M * I + K);
-          unsigned One = Mask & (Nx - 1), Two = Mask & (2 * Nx - 1);
-          O.set((18 + J * 4 + L) * S + M * I + K, A.get(Nx * I + One));
-          O.set((34 + J * 4 + L) * S + M * I + K,
-                Two < Nx ? A.get(Nx * I + Two) : B.get(Nx * I + Two - Nx));
-        }
-      }
+// The elements of a buffer argument as one array, for the references that
+// compute whole kernels; it must hold at least Count of them.
+template <typename T> T *elements(RunFile &Run, unsigned Arg, uint64_t Count) {
+  std::vector<uint8_t> &Bytes = Run.Args[Arg].Bytes;
+  if (Bytes.size() / sizeof(T) < Count) {
+    std::fprintf(stderr,
+                 "vx-clrun: reference of '%s': buffer %u holds %llu elements, "
+                 "not the %llu the kernel reads or writes\n",
+                 Run.Kernel.c_str(), Arg,
+                 (unsigned long long)(Bytes.size() / sizeof(T)),
+                 (unsigned long long)Count);
+    std::exit(1);
   }
+  return reinterpret_cast<T *>(Bytes.data());
+}
+
+// relational_half of test/diff/integer-relational.cl.
+void relationalHalf(RunFile &Run) {
+  uint64_t N = scalar<uint32_t>(Run, 5), S = 16 * N;
+  vxref::relationalKernel<vxref::HalfBits>(
+      elements<uint16_t>(Run, 0, S), elements<uint16_t>(Run, 1, S),
+      elements<uint16_t>(Run, 2, S), elements<uint16_t>(Run, 3, 50 * S),
+      elements<int16_t>(Run, 4, 84 * S), N);
 }
 
 // An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'

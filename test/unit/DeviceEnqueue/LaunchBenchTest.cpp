@@ -10,6 +10,7 @@
 
 #include "passes/DeviceEnqueue/DeviceEnqueue.h"
 #include "passes/Passes.h"
+#include "platform/devqueue/DeviceQueue.h"
 #include "test/bench/ExecutionBench.h"
 #include "test/common/ClangKernel.h"
 #include "test/common/ParseIR.h"
@@ -70,85 +71,53 @@ define void @parent(i32 %g, i32 %l, i32 %v, i32* %out) {
 }
 )";
 
-// Host models of the runtime: every buffer a global, every write offset
-// followed by its buffer's size in bytes.
-const char *const Models = R"(
-@ctrl = global [256 x i32] zeroinitializer
-@pre = global [16 x i32] [i32 7, i32 1, i32 2, i32 3, i32 4, i32 5, i32 6, i32 7, i32 8, i32 9, i32 10, i32 11, i32 12, i32 13, i32 256, i32 15]
-@data = global [64 x i32] zeroinitializer
-@origData = global [5 x i32] [i32 50, i32 51, i32 52, i32 53, i32 54]
-@shared = global [256 x i32] zeroinitializer
-@origShared = global [40 x i32] zeroinitializer
-@launched = global i32 0
-@ctrlRead = global i32 0
-@ctrlWrite = global [2 x i32] [i32 0, i32 1024]
-@dataWrite = global [2 x i32] [i32 0, i32 256]
-@sharedWrite = global [2 x i32] [i32 0, i32 1024]
-
-define i32 addrspace(5)* @as5([0 x i32]* %p) {
-  %c = addrspacecast [0 x i32]* %p to i32 addrspace(5)*
-  ret i32 addrspace(5)* %c
-}
-define i32 addrspace(5)* @"::KVT:GetCtrlStreamBase"() {
-  %r = call i32 addrspace(5)* @as5([0 x i32]* bitcast ([256 x i32]* @ctrl to [0 x i32]*))
-  ret i32 addrspace(5)* %r
-}
-define i32 addrspace(5)* @"::KVT:GetPreGeneratedStream"(i32 %k) {
-  %r = call i32 addrspace(5)* @as5([0 x i32]* bitcast ([16 x i32]* @pre to [0 x i32]*))
-  ret i32 addrspace(5)* %r
-}
-define i32 addrspace(5)* @"::KVT:GetLMXDataSegmentBase"(i32 %k) {
-  %r = call i32 addrspace(5)* @as5([0 x i32]* bitcast ([64 x i32]* @data to [0 x i32]*))
-  ret i32 addrspace(5)* %r
-}
-define i32 @"::KVT:GetLMXDataOffset"() {
-  ret i32 3
-}
-define i32 @"::KVT:GetLMXDataSize"(i32 %k) {
-  ret i32 5
-}
-define i32 @"::KVT:GetCtrlStreamSize"(i32 %k) {
-  ret i32 16
-}
-define i32 addrspace(5)* @"::KVT:GetOriginalSharedsFor"(i32 %k) {
-  %r = call i32 addrspace(5)* @as5([0 x i32]* bitcast ([40 x i32]* @origShared to [0 x i32]*))
-  ret i32 addrspace(5)* %r
-}
-define i32 addrspace(5)* @"::KVT:GetOriginalLMXDataAddress"(i32 %k) {
-  %r = call i32 addrspace(5)* @as5([0 x i32]* bitcast ([5 x i32]* @origData to [0 x i32]*))
-  ret i32 addrspace(5)* %r
-}
-define i32 @"::KVT:GetChildSharedSize"(i32 %k) {
-  ret i32 40
-}
-define i32 @"::KVT:GetChildLMXSharedOffset"(i32 %k) {
-  ret i32 2
-}
-define i32 addrspace(5)* @"::KVT:GetEventUpdateAddress"() {
-  %r = addrspacecast i32* @launched to i32 addrspace(5)*
-  ret i32 addrspace(5)* %r
-}
-define i32 addrspace(5)* @"::KVT:GetCtrlStreamCBUFReadOffset"() {
-  %r = addrspacecast i32* @ctrlRead to i32 addrspace(5)*
-  ret i32 addrspace(5)* %r
-}
-define i32 addrspace(5)* @"::KVT:GetCtrlStreamCBUFWriteOffset"() {
-  %r = call i32 addrspace(5)* @as5([0 x i32]* bitcast ([2 x i32]* @ctrlWrite to [0 x i32]*))
-  ret i32 addrspace(5)* %r
-}
-define i32 @"::KVT:GetMaxNumChildKernels"() {
-  ret i32 8
-}
-define i32 addrspace(5)* @"::KVT:GetLMXDataCBUFWriteOffset"() {
-  %r = call i32 addrspace(5)* @as5([0 x i32]* bitcast ([2 x i32]* @dataWrite to [0 x i32]*))
-  ret i32 addrspace(5)* %r
-}
-define i32 addrspace(5)* @"::KVT:GetSharedsCBUFWriteOffset"() {
-  %r = call i32 addrspace(5)* @as5([0 x i32]* bitcast ([2 x i32]* @sharedWrite to [0 x i32]*))
-  ret i32 addrspace(5)* %r
-}
-; Child arguments at words 0 and 2 (a third has none); work-group
-; constant N at word N + 3, but constant 13 has no place.
+// Host models of the runtime over the driver's stand-in: its buffers, its
+// work-group constants and its table row for the one child. Where the child
+// expects its arguments and work-group constants is the child compile's
+// business; here arguments 0 and 1 sit at words 0 and 2 (a third has none)
+// and constant N at word N + 3, but constant 14 has no place.
+std::string models(const vxdevqueue::DeviceQueue &Q) {
+  using namespace vxdevqueue;
+  std::string S;
+  auto Pair = [&](unsigned High) {
+    return (uint64_t(Q.workGroupConstant(High)) << 32) |
+           Q.workGroupConstant(High + 1);
+  };
+  auto Pointer = [&](const char *Name, const char *Params, uint64_t A) {
+    S += std::string("define i32 addrspace(5)* @\"") + Name + "\"(" + Params +
+         ") {\n  ret i32 addrspace(5)* inttoptr (i64 " + std::to_string(A) +
+         " to i32 addrspace(5)*)\n}\n";
+  };
+  auto Word = [&](const char *Name, const char *Params, uint64_t V) {
+    S += std::string("define i32 @\"") + Name + "\"(" + Params +
+         ") {\n  ret i32 " + std::to_string(uint32_t(V)) + "\n}\n";
+  };
+  Pointer("::KVT:GetCtrlStreamBase", "", Pair(CtrlStreamBaseHigh));
+  Pointer("::KVT:GetPreGeneratedStream", "i32 %k",
+          Q.childField(0, PreGeneratedStream));
+  Pointer("::KVT:GetLMXDataSegmentBase", "i32 %k",
+          Pair(LMXDataSegmentBaseHigh));
+  Word("::KVT:GetLMXDataOffset", "", Q.workGroupConstant(LMXDataOffset));
+  Word("::KVT:GetLMXDataSize", "i32 %k", Q.childField(0, LMXDataSize));
+  Word("::KVT:GetCtrlStreamSize", "i32 %k", Q.childField(0, CtrlStreamSize));
+  Pointer("::KVT:GetOriginalSharedsFor", "i32 %k",
+          Q.childField(0, OriginalShareds));
+  Pointer("::KVT:GetOriginalLMXDataAddress", "i32 %k",
+          Q.childField(0, OriginalLMXData));
+  Word("::KVT:GetChildSharedSize", "i32 %k", Q.childField(0, ChildSharedSize));
+  Word("::KVT:GetChildLMXSharedOffset", "i32 %k",
+       Q.childField(0, ChildLMXSharedOffset));
+  Pointer("::KVT:GetEventUpdateAddress", "", Pair(EventUpdateAddressHigh));
+  Pointer("::KVT:GetCtrlStreamCBUFReadOffset", "",
+          Pair(CtrlStreamReadOffsetHigh));
+  Pointer("::KVT:GetCtrlStreamCBUFWriteOffset", "",
+          Pair(CtrlStreamWriteOffsetHigh));
+  Word("::KVT:GetMaxNumChildKernels", "",
+       Q.workGroupConstant(MaxNumChildKernels));
+  Pointer("::KVT:GetLMXDataCBUFWriteOffset", "", Pair(LMXDataWriteOffsetHigh));
+  Pointer("::KVT:GetSharedsCBUFWriteOffset", "", Pair(SharedsWriteOffsetHigh));
+  Pointer("::KVT:GetSharedsBase", "", Pair(SharedsBaseHigh));
+  S += R"(
 define i32 @"::KVT:GetArgSharedOffset"(i32 %k, i32 %a) {
   %big = icmp ugt i32 %a, 1
   %w = shl i32 %a, 1
@@ -157,13 +126,9 @@ define i32 @"::KVT:GetArgSharedOffset"(i32 %k, i32 %a) {
 }
 define i32 @"::KVT:GetWGConstSharedOffset"(i32 %k, i32 %id) {
   %w = add i32 %id, 3
-  %none = icmp eq i32 %id, 13
+  %none = icmp eq i32 %id, 14
   %r = select i1 %none, i32 -1, i32 %w
   ret i32 %r
-}
-define i32 addrspace(5)* @"::KVT:GetSharedsBase"() {
-  %r = call i32 addrspace(5)* @as5([0 x i32]* bitcast ([256 x i32]* @shared to [0 x i32]*))
-  ret i32 addrspace(5)* %r
 }
 define i32 @"::KVT:GetLowPart"(i8 addrspace(5)* %p) {
   %i = ptrtoint i8 addrspace(5)* %p to i64
@@ -183,6 +148,21 @@ define void @"::KVT:MutexRelease"(i32 %n) {
   ret void
 }
 )";
+  return S;
+}
+
+// A queue with room for eight launches of the child: a 16-word entry, 5
+// data words and 40 shared words.
+std::unique_ptr<vxdevqueue::DeviceQueue> makeQueue() {
+  auto Q = std::make_unique<vxdevqueue::DeviceQueue>(256, 64, 256);
+  vxdevqueue::ChildImage Child;
+  Child.CtrlStream = {7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 256, 15};
+  Child.LMXData = {50, 51, 52, 53, 54};
+  Child.Shareds.assign(40, 0);
+  Child.LMXSharedOffset = 2;
+  Q->addChild(Child);
+  return Q;
+}
 
 bool runPasses(Module &M, bool Specialise) {
   legacy::PassManager PM;
@@ -197,111 +177,112 @@ bool runPasses(Module &M, bool Specialise) {
   return !verifyModule(M, &errs());
 }
 
-bool addModels(Module &M) {
-  std::unique_ptr<Module> H = vxtest::parseIR(M.getContext(), Models);
+bool addModels(Module &M, const vxdevqueue::DeviceQueue &Q) {
+  std::unique_ptr<Module> H = vxtest::parseIR(M.getContext(), models(Q));
   if (!H)
     return false;
   H->setDataLayout(M.getDataLayout());
   return !Linker::linkModules(M, std::move(H));
 }
 
-// What one run leaves in the fake buffers.
-struct Buffers {
-  uint32_t *Ctrl, *Data, *Shared, *Launched, *CtrlWrite, *DataWrite,
-      *SharedWrite;
-  explicit Buffers(vxbench::ExecutionBench &B)
-      : Ctrl(get(B, "ctrl")), Data(get(B, "data")), Shared(get(B, "shared")),
-        Launched(get(B, "launched")), CtrlWrite(get(B, "ctrlWrite")),
-        DataWrite(get(B, "dataWrite")), SharedWrite(get(B, "sharedWrite")) {}
-  static uint32_t *get(vxbench::ExecutionBench &B, StringRef Name) {
-    return static_cast<uint32_t *>(B.lookup(Name));
-  }
-  // Work-group constant Id of launch N.
-  uint32_t constant(unsigned N, unsigned Id) const {
-    return Shared[N * 40 + Id + 3];
-  }
-};
+// Work-group constant Id of launch N.
+uint32_t constant(const vxdevqueue::DeviceQueue &Q, unsigned N, unsigned Id) {
+  return Q.shareds()[N * 40 + Id + 3];
+}
 
 struct Piece {
   uint32_t Global, Local, Groups, Offset, Flat;
 };
 
 // Checks launch N against the piece (x only; y and z are single).
-void expectPiece(const Buffers &B, unsigned N, const Piece &P) {
+void expectPiece(const vxdevqueue::DeviceQueue &Q, unsigned N, const Piece &P) {
   SCOPED_TRACE("launch " + std::to_string(N));
-  const uint32_t *Entry = B.Ctrl + N * 16;
-  EXPECT_EQ(Entry[0], 7u); // the prebuilt coefficient count
-  EXPECT_EQ(Entry[11], P.Groups - 1);
-  EXPECT_EQ(Entry[12], 0u);
-  EXPECT_EQ(Entry[13], 0u);
-  EXPECT_EQ(Entry[14], 256u);
-  EXPECT_EQ(Entry[15], (P.Flat - 1) << 18);
-  EXPECT_EQ(Entry[4], 4u); // copied unchanged
-  uint64_t DataAddress = reinterpret_cast<uint64_t>(B.Data + N * 8);
-  EXPECT_EQ(Entry[3], ((uint32_t(DataAddress) >> 4) << 4) | 2);
+  vxdevqueue::DecodedEntry E = Q.decode(N * 16);
+  EXPECT_EQ(E.Coefficients, 7u); // the prebuilt coefficient count
+  EXPECT_EQ(E.Groups[0], P.Groups);
+  EXPECT_EQ(E.Groups[1], 1u);
+  EXPECT_EQ(E.Groups[2], 1u);
+  EXPECT_EQ(E.GroupSize[0], P.Flat);
+  EXPECT_EQ(E.GroupSize[1], 1u);
+  EXPECT_EQ(E.Word14, 256u);
+  EXPECT_EQ(Q.ctrlStream()[N * 16 + 4], 4u); // copied unchanged
+  EXPECT_EQ(Q.ctrlStream()[N * 16 + 3] & 0xF, 2u);
+  EXPECT_EQ(E.LMXDataAddress,
+            reinterpret_cast<uint64_t>(Q.lmxData() + N * 8) & ~uint64_t(0xF));
   // Fields 0, 7, 3, 6, 4 and 2 in constants 1 to 18.
-  EXPECT_EQ(B.constant(N, 1), P.Global);
-  EXPECT_EQ(B.constant(N, 2), 1u);
-  EXPECT_EQ(B.constant(N, 4), 32u);
-  EXPECT_EQ(B.constant(N, 7), P.Local);
-  EXPECT_EQ(B.constant(N, 8), 1u);
-  EXPECT_EQ(B.constant(N, 10), 4u);
-  EXPECT_EQ(B.constant(N, 13), 0u); // no place: not written
-  EXPECT_EQ(B.constant(N, 14), 0u);
-  EXPECT_EQ(B.constant(N, 16), 0u);
+  EXPECT_EQ(constant(Q, N, 1), P.Global);
+  EXPECT_EQ(constant(Q, N, 2), 1u);
+  EXPECT_EQ(constant(Q, N, 4), 32u);
+  EXPECT_EQ(constant(Q, N, 7), P.Local);
+  EXPECT_EQ(constant(Q, N, 8), 1u);
+  EXPECT_EQ(constant(Q, N, 10), 4u);
+  EXPECT_EQ(constant(Q, N, 13), P.Offset);
+  EXPECT_EQ(constant(Q, N, 14), 0u); // no place: not written
+  EXPECT_EQ(constant(Q, N, 15), 0u);
+  EXPECT_EQ(constant(Q, N, 16), 0u);
   // The data copy, patched with the address of this launch's registers.
-  uint64_t Shared = reinterpret_cast<uint64_t>(B.Shared + N * 40);
-  EXPECT_EQ(B.Data[N * 8 + 0], 50u);
-  EXPECT_EQ(B.Data[N * 8 + 2], uint32_t(Shared));
-  EXPECT_EQ(B.Data[N * 8 + 3], uint32_t(Shared >> 32));
-  EXPECT_EQ(B.Data[N * 8 + 4], 54u);
+  uint64_t Shared = reinterpret_cast<uint64_t>(Q.shareds() + N * 40);
+  const uint32_t *Data = Q.lmxData() + N * 8;
+  EXPECT_EQ(Data[0], 50u);
+  EXPECT_EQ(Data[2], uint32_t(Shared));
+  EXPECT_EQ(Data[3], uint32_t(Shared >> 32));
+  EXPECT_EQ(Data[4], 54u);
 }
 
 // G = {100}, L = {32}: the 96 work-items of three whole groups, then the
 // remainder of 4 in a work-group raised to 32.
-void expectTwoPieces(vxbench::ExecutionBench &Bench, int V) {
-  Buffers B(Bench);
-  ASSERT_TRUE(B.Ctrl && B.Shared) << Bench.error();
-  int32_t Out = 99;
-  Bench.call<void(int, int, int, int32_t *)>("parent", 100, 32, V, &Out);
+void expectTwoPieces(const vxdevqueue::DeviceQueue &Q, int32_t Out, int V) {
   EXPECT_EQ(Out, 0);
-  EXPECT_EQ(*B.Launched, 2u);
-  EXPECT_EQ(B.CtrlWrite[0], 2u * 64);
-  EXPECT_EQ(B.DataWrite[0], 2u * 32); // 5 words in 16-byte steps
-  EXPECT_EQ(B.SharedWrite[0], 2u * 160);
-  expectPiece(B, 0, {96, 32, 3, 0, 32});
-  expectPiece(B, 1, {4, 4, 1, 3, 32});
-  EXPECT_EQ(B.constant(1, 13), 0u);
-  EXPECT_EQ(B.Shared[40 + 16], 0u);
-  // The captured value at the child's argument word 0.
-  EXPECT_EQ(B.Shared[0], uint32_t(V));
-  EXPECT_EQ(B.Shared[40], uint32_t(V));
+  EXPECT_EQ(Q.launched(), 2u);
+  EXPECT_EQ(Q.ctrlStreamUsed(), 2u * 64);
+  EXPECT_EQ(Q.lmxDataUsed(), 2u * 32); // 5 words in 16-byte steps
+  EXPECT_EQ(Q.sharedsUsed(), 2u * 160);
+  expectPiece(Q, 0, {96, 32, 3, 0, 32});
+  expectPiece(Q, 1, {4, 4, 1, 3, 32});
 }
 
-std::unique_ptr<Module> lowered(LLVMContext &C, bool Specialise) {
-  auto M = vxtest::parseIR(C, Parent);
-  if (!M || !runPasses(*M, Specialise) || !addModels(*M))
-    return nullptr;
-  return M;
+struct Lowered {
+  LLVMContext C;
+  std::unique_ptr<vxdevqueue::DeviceQueue> Q = makeQueue();
+  std::unique_ptr<Module> M;
+  std::unique_ptr<vxbench::ExecutionBench> Bench;
+  int32_t run(int G, int L, int V) {
+    int32_t Out = 99;
+    Bench->call<void(int, int, int, int32_t *)>("parent", G, L, V, &Out);
+    return Out;
+  }
+};
+
+// Lowered, optionally specialised, with the models added; null Bench when
+// any step failed.
+void lower(Lowered &R, bool Specialise) {
+  R.M = vxtest::parseIR(R.C, Parent);
+  if (!R.M || !runPasses(*R.M, Specialise) || !addModels(*R.M, *R.Q))
+    return;
+  R.Bench = std::make_unique<vxbench::ExecutionBench>(*R.M);
 }
+
+#define ASSERT_LOWERED(R)                                                      \
+  ASSERT_TRUE(R.Bench &&R.Bench->ok()) << (R.Bench ? R.Bench->error() : "")
 
 TEST(DeviceEnqueueBench, NonUniformRangeLaunchesTwoPieces) {
-  LLVMContext C;
-  auto M = lowered(C, false);
-  ASSERT_TRUE(M);
-  vxbench::ExecutionBench Bench(*M);
-  ASSERT_TRUE(Bench.ok()) << Bench.error();
-  expectTwoPieces(Bench, 1234);
+  Lowered R;
+  lower(R, false);
+  ASSERT_LOWERED(R);
+  expectTwoPieces(*R.Q, R.run(100, 32, 1234), 1234);
+  // The captured value at the child's argument word 0.
+  EXPECT_EQ(R.Q->shareds()[0], 1234u);
+  EXPECT_EQ(R.Q->shareds()[40], 1234u);
 }
 
 // After the optimisers fold the kernel-ID queries every launch calls a copy
 // with its ID built in, and the launches are the same.
 TEST(DeviceEnqueueBench, SpecialisedLaunchesAreTheSame) {
-  LLVMContext C;
-  auto M = lowered(C, true);
-  ASSERT_TRUE(M);
+  Lowered R;
+  lower(R, true);
+  ASSERT_LOWERED(R);
   unsigned Calls = 0;
-  for (Function &F : *M)
+  for (Function &F : *R.M)
     for (User *U : F.users())
       if (auto *Call = dyn_cast<CallInst>(U))
         if (F.getName().startswith("::KVT:KernelEnqueue")) {
@@ -310,84 +291,68 @@ TEST(DeviceEnqueueBench, SpecialisedLaunchesAreTheSame) {
           EXPECT_TRUE(isa<UndefValue>(Call->getArgOperand(3)));
         }
   EXPECT_EQ(Calls, 2u);
-  vxbench::ExecutionBench Bench(*M);
-  ASSERT_TRUE(Bench.ok()) << Bench.error();
-  expectTwoPieces(Bench, 77);
+  expectTwoPieces(*R.Q, R.run(100, 32, 77), 77);
 }
 
 // A full buffer takes nothing, and its error (OpenCL's negative codes)
 // stops the pieces still to come.
 TEST(DeviceEnqueueBench, FullBuffersReportTheirErrors) {
   struct Case {
-    const char *Buffer;
-    uint32_t Size;
+    uint32_t Ctrl, Data, Shared;
     int32_t Result;
-  } Cases[] = {{"ctrlWrite", 64, enqueue::DeviceQueueFull},
-               {"dataWrite", 32, enqueue::OutOfResources},
-               {"sharedWrite", 200, enqueue::OutOfResources}};
+  } Cases[] = {{64, 256, 1024, enqueue::DeviceQueueFull},
+               {1024, 32, 1024, enqueue::OutOfResources},
+               {1024, 256, 200, enqueue::OutOfResources}};
   for (const Case &K : Cases) {
-    SCOPED_TRACE(K.Buffer);
-    LLVMContext C;
-    auto M = lowered(C, false);
-    ASSERT_TRUE(M);
-    vxbench::ExecutionBench Bench(*M);
-    ASSERT_TRUE(Bench.ok()) << Bench.error();
-    Buffers B(Bench);
-    uint32_t *Offset = Buffers::get(Bench, K.Buffer);
-    Offset[1] = K.Size;
-    int32_t Out = 99;
-    Bench.call<void(int, int, int, int32_t *)>("parent", 100, 32, 5, &Out);
-    EXPECT_EQ(Out, K.Result);
-    EXPECT_EQ(*B.Launched, 1u);
+    SCOPED_TRACE(std::to_string(K.Result));
+    Lowered R;
+    R.Q->setCapacities(K.Ctrl, K.Data, K.Shared);
+    lower(R, false);
+    ASSERT_LOWERED(R);
+    EXPECT_EQ(R.run(100, 32, 5), K.Result);
+    EXPECT_EQ(R.Q->launched(), 1u);
     // The failed reservation gave its space back.
-    EXPECT_LE(Offset[0], K.Size);
+    EXPECT_LE(R.Q->ctrlStreamUsed(), K.Ctrl);
+    EXPECT_LE(R.Q->lmxDataUsed(), K.Data);
+    EXPECT_LE(R.Q->sharedsUsed(), K.Shared);
   }
 }
 
 // A local size of 0 is refused before anything divides by it.
 TEST(DeviceEnqueueBench, ZeroLocalSizeIsAnInvalidRange) {
-  LLVMContext C;
-  auto M = lowered(C, false);
-  ASSERT_TRUE(M);
-  vxbench::ExecutionBench Bench(*M);
-  ASSERT_TRUE(Bench.ok()) << Bench.error();
-  Buffers B(Bench);
-  int32_t Out = 99;
-  Bench.call<void(int, int, int, int32_t *)>("parent", 100, 0, 5, &Out);
-  EXPECT_EQ(Out, enqueue::InvalidNDRange);
-  EXPECT_EQ(*B.Launched, 0u);
+  Lowered R;
+  lower(R, false);
+  ASSERT_LOWERED(R);
+  EXPECT_EQ(R.run(100, 0, 5), enqueue::InvalidNDRange);
+  EXPECT_EQ(R.Q->launched(), 0u);
 }
 
 // clang-14's own output through the adapter: its ndrange_t and its block
 // literal reach the same launches.
 TEST(DeviceEnqueueBench, RealClangKernelLaunchesTwoPieces) {
-  LLVMContext C;
+  Lowered R;
   vxtest::KernelOptions Options;
   Options.Standard = "CL2.0";
-  auto M = vxtest::compileKernel(
-      C, "test/unit/DeviceEnqueue/Inputs/enqueue-child.cl", Options);
-  ASSERT_TRUE(M);
+  R.M = vxtest::compileKernel(
+      R.C, "test/unit/DeviceEnqueue/Inputs/enqueue-child.cl", Options);
+  ASSERT_TRUE(R.M);
   // The default queue is not passed on: any value serves.
-  if (Function *Q = M->getFunction("_Z17get_default_queuev"))
+  if (Function *Q = R.M->getFunction("_Z17get_default_queuev"))
     for (User *U : make_early_inc_range(Q->users()))
       if (auto *Call = dyn_cast<CallInst>(U)) {
         Call->replaceAllUsesWith(Constant::getNullValue(Call->getType()));
         Call->eraseFromParent();
       }
-  ASSERT_TRUE(runPasses(*M, false));
-  ASSERT_TRUE(addModels(*M));
-  vxbench::ExecutionBench Bench(*M);
-  ASSERT_TRUE(Bench.ok()) << Bench.error();
-  Buffers B(Bench);
+  ASSERT_TRUE(runPasses(*R.M, false));
+  ASSERT_TRUE(addModels(*R.M, *R.Q));
+  R.Bench = std::make_unique<vxbench::ExecutionBench>(*R.M);
+  ASSERT_LOWERED(R);
   int32_t Out[2] = {99, 99};
-  Bench.call<void(int32_t *, int, int, int)>("parent", Out, 100, 32, 4321);
-  EXPECT_EQ(Out[0], 0);
-  EXPECT_EQ(*B.Launched, 2u);
-  expectPiece(B, 0, {96, 32, 3, 0, 32});
-  expectPiece(B, 1, {4, 4, 1, 3, 32});
+  R.Bench->call<void(int32_t *, int, int, int)>("parent", Out, 100, 32, 4321);
+  expectTwoPieces(*R.Q, Out[0], 4321);
   // clang's literal holds the output pointer before v: v is argument 1.
-  EXPECT_EQ(B.Shared[2], 4321u);
-  EXPECT_EQ(B.Shared[40 + 2], 4321u);
+  EXPECT_EQ(R.Q->shareds()[2], 4321u);
+  EXPECT_EQ(R.Q->shareds()[40 + 2], 4321u);
 }
 
 } // namespace

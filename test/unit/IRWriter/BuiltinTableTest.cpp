@@ -85,6 +85,9 @@ const RowNames Expected[] = {
     {"WorkItemBuiltinTable",
      "capture_event_profiling_info",
      {"_Z28capture_event_profiling_info12ocl_clkeventiPU3AS1v"}},
+    {"WorkItemBuiltinTable",
+     "smoothstep",
+     {"_Z10smoothstepfff", "_Z10smoothstepffDv4_f"}},
     {"WorkItemBuiltinTable", "get_local_size", {"_Z14get_local_sizej"}},
     {"WorkItemBuiltinTable",
      "get_enqueued_local_size",
@@ -370,6 +373,9 @@ const RowNames Expected[] = {
      "add_satDv#_[ht]",
      {"_Z7add_satDv4_hS_", "_Z7add_satDv4_tS_"}},
     {"IntegerBuiltinTable",
+     "add_satDv#_[il]",
+     {"_Z7add_satDv4_iS_", "_Z7add_satDv4_lS_"}},
+    {"IntegerBuiltinTable",
      "add_satDv#_[jm]",
      {"_Z7add_satDv4_jS_", "_Z7add_satDv4_mS_"}},
     {"IntegerBuiltinTable",
@@ -419,6 +425,9 @@ const RowNames Expected[] = {
      "mad_satDv#_[ht]",
      {"_Z7mad_satDv4_hS_S_", "_Z7mad_satDv4_tS_S_"}},
     {"IntegerBuiltinTable",
+     "mad_satDv#_[il]",
+     {"_Z7mad_satDv4_iS_S_", "_Z7mad_satDv4_lS_S_"}},
+    {"IntegerBuiltinTable",
      "mad_satDv#_[jm]",
      {"_Z7mad_satDv4_jS_S_", "_Z7mad_satDv4_mS_S_"}},
     {"IntegerBuiltinTable",
@@ -428,12 +437,17 @@ const RowNames Expected[] = {
      "sub_satDv#_[ht]",
      {"_Z7sub_satDv4_hS_", "_Z7sub_satDv4_tS_"}},
     {"IntegerBuiltinTable",
+     "sub_satDv#_[il]",
+     {"_Z7sub_satDv4_iS_", "_Z7sub_satDv4_lS_"}},
+    {"IntegerBuiltinTable",
      "sub_satDv#_[jm]",
      {"_Z7sub_satDv4_jS_", "_Z7sub_satDv4_mS_"}},
     {"RelationalBuiltinTable",
      "isequalDv",
      {"_Z7isequalDv3_fS_", "_Z7isequalDv3_DhS_"}},
-    {"RelationalBuiltinTable", "isequal", {"_Z7isequalff", "_Z7isequalDhDh"}},
+    {"RelationalBuiltinTable",
+     "isequal",
+     {"_Z7isequalff", "_Z7isequalDhDh", "_Z7isequaldd"}},
     {"RelationalBuiltinTable",
      "isnotequalDv",
      {"_Z10isnotequalDv3_fS_", "_Z10isnotequalDv3_DhS_"}},
@@ -466,7 +480,7 @@ const RowNames Expected[] = {
      {"_Z13islessgreaterff", "_Z13islessgreaterDhDh"}},
     {"RelationalBuiltinTable",
      "islessDv",
-     {"_Z6islessDv3_fS_", "_Z6islessDv3_DhS_"}},
+     {"_Z6islessDv3_fS_", "_Z6islessDv3_DhS_", "_Z6islessDv4_dS_"}},
     {"RelationalBuiltinTable", "isless", {"_Z6islessff", "_Z6islessDhDh"}},
     {"RelationalBuiltinTable",
      "isfiniteDv",
@@ -495,7 +509,9 @@ const RowNames Expected[] = {
     {"RelationalBuiltinTable",
      "signbitDv",
      {"_Z7signbitDv3_f", "_Z7signbitDv3_Dh"}},
-    {"RelationalBuiltinTable", "signbit", {"_Z7signbitf", "_Z7signbitDh"}},
+    {"RelationalBuiltinTable",
+     "signbit",
+     {"_Z7signbitf", "_Z7signbitDh", "_Z7signbitd"}},
     {"RelationalBuiltinTable", "any", {"_Z3anyc", "_Z3anyDv4_i"}},
     {"RelationalBuiltinTable", "all", {"_Z3allc", "_Z3allDv4_i"}},
     {"RelationalBuiltinTable",
@@ -508,13 +524,14 @@ const RowNames Expected[] = {
       "_Z6selectDv4_iS_Dv4_j"}},
     {"RelationalBuiltinTable",
      "select",
-     {"_Z6selectffi", "_Z6selectDhDhs", "_Z6selectccc", "_Z6selectcch"}},
+     {"_Z6selectffi", "_Z6selectDhDhs", "_Z6selectccc", "_Z6selectcch",
+      "_Z6selectddl"}},
     {"RelationalBuiltinTable",
      "shuffle2",
      {"_Z8shuffle2Dv8_fS_Dv16_j", "_Z8shuffle2Dv8_hS_Dv16_h"}},
     {"RelationalBuiltinTable",
      "shuffle",
-     {"_Z7shuffleDv4_fDv2_j", "_Z7shuffleDv4_hDv2_h"}},
+     {"_Z7shuffleDv4_fDv2_j", "_Z7shuffleDv4_hDv2_h", "_Z7shuffleDv4_dDv4_m"}},
     {"GLSLRelationalBuiltinTable",
      "greaterThanEqual_v*:m",
      {"greaterThanEqual_v_vf4:m"}},
@@ -617,6 +634,8 @@ const RowNames Expected[] = {
     {"GLSLRelationalBuiltinTable", "all*:h", {"all_bvb4:h"}},
     {"GLSLRelationalBuiltinTable", "not*:m", {"not_bvb4:m"}},
     {"GLSLRelationalBuiltinTable", "not*:h", {"not_bvb4:h"}},
+    {"GLSLIntegerBuiltinTable", "usubBorrow*:m", {"usubBorrow_uuu:m"}},
+    {"GLSLIntegerBuiltinTable", "usubBorrow*:h", {"usubBorrow_uuu:h"}},
 };
 
 const RowNames *expectedFor(const char *Table, const char *Pattern) {
@@ -629,7 +648,15 @@ const RowNames *expectedFor(const char *Table, const char *Pattern) {
 // MathTableTest walks these with names of its own generated kernel.
 bool checkedElsewhere(const BuiltinWriterTable *T) {
   return T == &MathBuiltinTable || T == &GeometricBuiltinTable ||
-         T == &GLSLMathBuiltinTable || T == &GLSLGeometricBuiltinTable;
+         T == &GLSLMathBuiltinTable || T == &GLSLGeometricBuiltinTable ||
+         T == &GLSLCommonBuiltinTable || T == &AsTypeBuiltinTable;
+}
+
+// RenderScript has no mad24, mad_hi or mad_sat: its list tries the math
+// table, and with it the prefix row "mad", before the integer table.
+bool notInRenderScript(StringRef Demangled) {
+  return Demangled.startswith("mad24") || Demangled.startswith("mad_hi") ||
+         Demangled.startswith("mad_sat");
 }
 
 std::set<std::string> clangNames() {
@@ -679,6 +706,8 @@ TEST(BuiltinTableRows, EveryRowGetsItsNamesBeforeAnyLaterRow) {
         for (const char *Mangled : E->Names) {
           std::string Name =
               Utility::DemangleFunctionName(Mangled, true, nullptr).str();
+          if (Api == ComputeInfo::API_RenderScript && notInRenderScript(Name))
+            continue;
           const BuiltinWriterEntry *First = nullptr;
           for (uint64_t U = 0; U < Count && !First; ++U)
             for (uint64_t V = 0; V < List[U]->count && !First; ++V)

@@ -48,6 +48,8 @@ kernel void names(global ulong *out, queue_t q, local float *l) {
   out[0] = get_global_id(0) + get_local_id(0) + get_group_id(0);
   out[1] = get_local_size(0) + get_enqueued_local_size(0);
   out[2] = get_global_size(0) + get_global_offset(0);
+  out[2] += smoothstep(0.0f, 1.0f, (float)out[0]) +
+            smoothstep(0.0f, 1.0f, (float4)(out[0])).s0;
   out[3] = get_local_linear_id() + get_enqueued_local_linear_id() +
            get_global_linear_id();
   work_group_barrier(CLK_LOCAL_MEM_FENCE);
@@ -129,22 +131,18 @@ kernel void names(global ulong *out, queue_t q, local float *l) {
 #define VX_GLSL(R, Name, P, ...)                                               \
   R vx_glsl_##Name##_m(__VA_ARGS__) __asm__(#Name P ":m");                   \
   R vx_glsl_##Name##_h(__VA_ARGS__) __asm__(#Name P ":h");
-#define VX_GLSL_COMPARE(Name)                                                  \
+// Each test on float, uint and (third) int or bool vectors, and scalars.
+#define VX_GLSL_VECTORS(Name, Third, Spelt, T)                                 \
   VX_GLSL(int4, Name##_v, "_vf4", float4, float4)                              \
   VX_GLSL(int4, Name##_uv, "_uvu4", uint4, uint4)                              \
-  VX_GLSL(int4, Name##_iv, "_ivi4", int4, int4)                                \
+  VX_GLSL(int4, Name##Third, Spelt, T, T)                                      \
   VX_GLSL(int, Name, "f", float, float)
-VX_GLSL_COMPARE(greaterThanEqual)
-VX_GLSL_COMPARE(greaterThan)
-VX_GLSL_COMPARE(lessThanEqual)
-VX_GLSL_COMPARE(lessThan)
-#define VX_GLSL_EQUALITY(Name)                                                 \
-  VX_GLSL(int4, Name##_v, "_vf4", float4, float4)                              \
-  VX_GLSL(int4, Name##_bv, "_bvb4", int4, int4)                                \
-  VX_GLSL(int4, Name##_uv, "_uvu4", uint4, uint4)                              \
-  VX_GLSL(int, Name, "f", float, float)
-VX_GLSL_EQUALITY(notEqual)
-VX_GLSL_EQUALITY(equal)
+VX_GLSL_VECTORS(greaterThanEqual, _iv, "_ivi4", int4)
+VX_GLSL_VECTORS(greaterThan, _iv, "_ivi4", int4)
+VX_GLSL_VECTORS(lessThanEqual, _iv, "_ivi4", int4)
+VX_GLSL_VECTORS(lessThan, _iv, "_ivi4", int4)
+VX_GLSL_VECTORS(notEqual, _bv, "_bvb4", int4)
+VX_GLSL_VECTORS(equal, _bv, "_bvb4", int4)
 VX_GLSL(int4, isinf_v, "_vf4", float4)
 VX_GLSL(int, isinf, "f", float)
 VX_GLSL(int4, isnan_v, "_vf4", float4)
@@ -213,16 +211,19 @@ VX_GLSL(uint, usubBorrow, "_uuu", uint, uint, uint *)
 #define VX_GLSL_CALL(Name, ...)                                                \
   VX_SINK(vx_glsl_##Name##_m(__VA_ARGS__));                                    \
   VX_SINK(vx_glsl_##Name##_h(__VA_ARGS__));
-#define VX_GLSL_COMPARE_CALLS(Name)                                            \
+#define VX_GLSL_VECTOR_CALLS(Name, Third)                                      \
   VX_GLSL_CALL(Name##_v, (float4)1, (float4)2)                                 \
   VX_GLSL_CALL(Name##_uv, (uint4)1, (uint4)2)                                  \
-  VX_GLSL_CALL(Name##_iv, (int4)1, (int4)2)                                    \
+  VX_GLSL_CALL(Name##Third, (int4)1, (int4)2)                                  \
   VX_GLSL_CALL(Name, 1.0f, 2.0f)
-#define VX_GLSL_EQUALITY_CALLS(Name)                                           \
-  VX_GLSL_CALL(Name##_v, (float4)1, (float4)2)                                 \
-  VX_GLSL_CALL(Name##_bv, (int4)1, (int4)2)                                    \
-  VX_GLSL_CALL(Name##_uv, (uint4)1, (uint4)2)                                  \
-  VX_GLSL_CALL(Name, 1.0f, 2.0f)
+
+// Double overloads, which the tables match and the target refuses: spelt
+// with float types, since the fixtures compile without cl_khr_fp64.
+int vx_isequal_d(float x, float y) __asm__("_Z7isequaldd");
+long4 vx_isless_d4(float4 x, float4 y) __asm__("_Z6islessDv4_dS_");
+int vx_signbit_d(float x) __asm__("_Z7signbitd");
+float vx_select_d(float a, float b, long c) __asm__("_Z6selectddl");
+float4 vx_shuffle_d4(float4 x, ulong4 m) __asm__("_Z7shuffleDv4_dDv4_m");
 
 kernel void integers(global ulong *sink) {
   VX_INTEGER_WIDTHS(char)
@@ -249,14 +250,19 @@ kernel void relationals(global ulong *sink) {
   VX_SELECTS(int4, uint4)
   VX_SHUFFLES(float, uint)
   VX_SHUFFLES(uchar, uchar)
+  VX_SINK(vx_isequal_d(1.0f, 2.0f));
+  VX_SINK(vx_isless_d4((float4)1, (float4)2));
+  VX_SINK(vx_signbit_d(1.0f));
+  VX_SINK(vx_select_d(1.0f, 2.0f, 3));
+  VX_SINK(vx_shuffle_d4((float4)1, (ulong4)2));
   uint borrow;
   VX_GLSL_CALL(usubBorrow, 1u, 2u, &borrow)
-  VX_GLSL_COMPARE_CALLS(greaterThanEqual)
-  VX_GLSL_COMPARE_CALLS(greaterThan)
-  VX_GLSL_COMPARE_CALLS(lessThanEqual)
-  VX_GLSL_COMPARE_CALLS(lessThan)
-  VX_GLSL_EQUALITY_CALLS(notEqual)
-  VX_GLSL_EQUALITY_CALLS(equal)
+  VX_GLSL_VECTOR_CALLS(greaterThanEqual, _iv)
+  VX_GLSL_VECTOR_CALLS(greaterThan, _iv)
+  VX_GLSL_VECTOR_CALLS(lessThanEqual, _iv)
+  VX_GLSL_VECTOR_CALLS(lessThan, _iv)
+  VX_GLSL_VECTOR_CALLS(notEqual, _bv)
+  VX_GLSL_VECTOR_CALLS(equal, _bv)
   VX_GLSL_CALL(isinf_v, (float4)1)
   VX_GLSL_CALL(isinf, 1.0f)
   VX_GLSL_CALL(isnan_v, (float4)1)
