@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "builtins/math/MathWriters.h"
+#include "builtins/math/WriterLiterals.h"
 
 #include "BuiltinsWriterPass.h"
 #include "LLVMIRWriter.h"
@@ -17,18 +18,11 @@
 using namespace llvm;
 using namespace LLVMIRWriter;
 using LLVMIRWriter::Internal::Register;
+using namespace vxmath;
 
 namespace {
 
 using Args = SmallVector<var, 16>;
-
-Register floatBits(unsigned Bits) { return As<Float>(Register(Bits)); }
-// Integer literals are as narrow as their value; these are i32.
-Register u32(unsigned V) { return To<UInt>(Register(V)); }
-
-bool isHalf(const Register &R) {
-  return R.GetType()->getScalarType()->isHalfTy();
-}
 
 // Horner's scheme in V with fused multiply-adds, highest degree first.
 Register horner(const Register &V, std::initializer_list<unsigned> C) {
@@ -48,16 +42,23 @@ Register complementRoot(const Register &X) {
   return Inst::Call<1u, NoType>(SqrtWriter, -Inst::Mad(X, X, Register(-1.0f)));
 }
 
-} // namespace
-
-void AsinWriter(Args &A) {
+// asin's and acos's argument in float, NaN returned outside [-1, 1].
+Register inDomain(Args &A, Register &AX) {
   Register X = A[0];
   if (isHalf(X))
     X = To<Float>(X);
-  Register AX = Inst::Abs(X);
+  AX = Inst::Abs(X);
   Inst::If(AX > Register(1.0f));
   Inst::Return(floatBits(QuietNaN));
   Inst::EndIf();
+  return X;
+}
+
+} // namespace
+
+void AsinWriter(Args &A) {
+  Register AX;
+  Register X = inDomain(A, AX);
   Inst::If(X == Register(0.0f));
   Inst::Return(X);
   Inst::EndIf();
@@ -105,13 +106,8 @@ void AsinWriter(Args &A) {
 }
 
 void AcosWriter(Args &A) {
-  Register X = A[0];
-  if (isHalf(X))
-    X = To<Float>(X);
-  Register AX = Inst::Abs(X);
-  Inst::If(AX > Register(1.0f));
-  Inst::Return(floatBits(QuietNaN));
-  Inst::EndIf();
+  Register AX;
+  Register X = inDomain(A, AX);
   Inst::If(X == Register(1.0f));
   Inst::Return(Register(0.0f));
   Inst::EndIf();
@@ -176,7 +172,7 @@ void Atan2Writer(Args &A) {
   }
   Register SY = Y & u32(0x80000000u);
   Register SX = As<Int>(X & u32(0x80000000u));
-  if (!BuiltinsWriterPass::GetFlags().FiniteMathOnly) {
+  if (!finiteMathOnly()) {
     Inst::If(!Inst::IsFinite(Y) || !Inst::IsFinite(X));
     Inst::If(Inst::IsNaN(X) || Inst::IsNaN(Y));
     Inst::Return(floatBits(QuietNaN));

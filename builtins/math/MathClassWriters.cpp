@@ -30,6 +30,21 @@ WriterRegister nanLike(BuiltinClassWriter &W, const WriterValue &V) {
           &W, 1, UndefValue::get(Type::getFloatTy(V.GetType()->getContext()))));
 }
 
+// A half form: the float built-in of the same name on both operands,
+// widened into float stack variables, narrowed back on return.
+void returnFloatForm(BuiltinClassWriter &W, const char *Name,
+                     const WriterValue &A, const WriterValue &B,
+                     const char *NameA, const char *NameB) {
+  Type *FloatTy = Type::getFloatTy(W.GetFunction()->getContext());
+  WriterStackVar FA(&W, NameA, FloatTy, true);
+  WriterStackVar FB(&W, NameB, FloatTy, true);
+  FA.Store(A.ConvertToType(FloatTy, true));
+  FB.Store(B.ConvertToType(FloatTy, true));
+  WriterOperand Ops[] = {FA, FB};
+  W.Return(W.CallBuiltin(Name, Ops, 2, {FloatTy, true})
+               .ConvertToType(A.GetType(), true));
+}
+
 // tan(x) through the reduction helper and the continued fraction of
 // Lambert's expansion, tan(y) = y / D.
 class TanWriter : public ScalarisingClassWriter {
@@ -98,18 +113,12 @@ public:
 };
 
 void RemainderWriter::WriteBody() {
-  Type *FloatTy = Type::getFloatTy(F->getContext());
   WriterRegister Num = GetArg(0, "numerator");
   WriterRegister Div = GetArg(1, "divisor");
   Type *T = Num.GetType();
   if (isHalf(Num)) {
-    WriterStackVar FNum(this, "floatNumerator", FloatTy, true);
-    WriterStackVar FDiv(this, "floatDivisor", FloatTy, true);
-    FNum.Store(Num.ConvertToType(FloatTy, true));
-    FDiv.Store(Div.ConvertToType(FloatTy, true));
-    WriterOperand Ops[] = {FNum, FDiv};
-    Return(CallBuiltin("remainder", Ops, 2, {FloatTy, true})
-               .ConvertToType(T, true));
+    returnFloatForm(*this, "remainder", Num, Div, "floatNumerator",
+                    "floatDivisor");
     return;
   }
 
@@ -175,19 +184,12 @@ public:
 };
 
 void HypotWriter::WriteBody() {
-  Type *FloatTy = Type::getFloatTy(F->getContext());
   WriterRegister X = GetArg(0, "X");
   WriterRegister Y = GetArg(1, "Y");
   Type *T = X.GetType();
   WriterRegister AX = Abs(X), AY = Abs(Y);
   if (isHalf(X)) {
-    WriterStackVar FX(this, "floatX", FloatTy, true);
-    WriterStackVar FY(this, "floatY", FloatTy, true);
-    FX.Store(AX.ConvertToType(FloatTy, true));
-    FY.Store(AY.ConvertToType(FloatTy, true));
-    WriterOperand Ops[] = {FX, FY};
-    Return(
-        CallBuiltin("hypot", Ops, 2, {FloatTy, true}).ConvertToType(T, true));
+    returnFloatForm(*this, "hypot", AX, AY, "floatX", "floatY");
     return;
   }
 

@@ -9,6 +9,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "builtins/math/MathWriters.h"
+#include "builtins/math/WriterLiterals.h"
 
 #include "BuiltinsWriterPass.h"
 
@@ -18,20 +19,11 @@
 using namespace llvm;
 using namespace LLVMIRWriter;
 using LLVMIRWriter::Internal::Register;
+using namespace vxmath;
 
 namespace {
 
 using Args = SmallVector<var, 16>;
-
-bool finiteMathOnly() { return BuiltinsWriterPass::GetFlags().FiniteMathOnly; }
-
-bool isHalf(const Register &R) {
-  return R.GetType()->getScalarType()->isHalfTy();
-}
-
-Register floatBits(unsigned Bits) { return As<Float>(Register(Bits)); }
-// Integer literals are as narrow as their value; these are i32.
-Register i32(int V) { return To<Int>(Register(V)); }
 
 // x = n + r with |r| <= 1/2 and n the integer nearest to x.
 void splitNearestInteger(const Register &X, var &N, var &R) {

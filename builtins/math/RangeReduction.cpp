@@ -13,18 +13,16 @@
 //===----------------------------------------------------------------------===//
 
 #include "builtins/math/MathWriters.h"
+#include "builtins/math/WriterLiterals.h"
 
 #include "BuiltinClassWriter.h"
 
 #include "llvm/IR/DerivedTypes.h"
 
 using namespace llvm;
+using vxmath::TwoOverPiWords;
 
 namespace {
-
-// 2/pi in 32-bit words, least significant first.
-const uint32_t TwoOverPiWords[6] = {0x3c439041, 0xdb629599, 0xf534ddc0,
-                                    0xfc2757d1, 0x4e441529, 0xa2f9836e};
 
 class RangeReductionWriter : public BuiltinClassWriter {
 public:

@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "builtins/math/MathWriters.h"
+#include "builtins/math/WriterLiterals.h"
 
 #include "BuiltinsWriterPass.h"
 #include "LLVMIRWriter.h"
@@ -17,20 +18,11 @@
 using namespace llvm;
 using namespace LLVMIRWriter;
 using LLVMIRWriter::Internal::Register;
+using namespace vxmath;
 
 namespace {
 
 using Args = SmallVector<var, 16>;
-
-bool finiteMathOnly() { return BuiltinsWriterPass::GetFlags().FiniteMathOnly; }
-
-Register floatBits(unsigned Bits) { return As<Float>(Register(Bits)); }
-// Integer literals are as narrow as their value; these are i32.
-Register u32(unsigned V) { return To<UInt>(Register(V)); }
-
-// 2/pi in 32-bit words, least significant first.
-const unsigned TwoOverPi[6] = {0x3c439041, 0xdb629599, 0xf534ddc0,
-                               0xfc2757d1, 0x4e441529, 0xa2f9836e};
 
 // Shifts A:B left until A's top bit is set (none when A <= 0), counting
 // the shifts down in K.
@@ -70,10 +62,10 @@ void LargeArgumentReduction(Args &Arg) {
 
   std::vector<var> R;
   R.reserve(6);
-  var Carry = Inst::MulH(u32(TwoOverPi[0]), M);
+  var Carry = Inst::MulH(u32(TwoOverPiWords[0]), M);
   for (unsigned K = 1; K < 6; ++K) {
-    Register H = Inst::MulH(u32(TwoOverPi[K]), M);
-    Register L = Inst::MulL(u32(TwoOverPi[K]), M);
+    Register H = Inst::MulH(u32(TwoOverPiWords[K]), M);
+    Register L = Inst::MulL(u32(TwoOverPiWords[K]), M);
     Register S = (Carry + L).AsUnsigned();
     R.emplace_back(S);
     Carry = Inst::Select(S < L, H + u32(1), H);

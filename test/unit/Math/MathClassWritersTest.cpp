@@ -11,10 +11,12 @@
 #include "BuiltinClassWriter.h"
 #include "BuiltinsWriterPass.h"
 
+#include "MathTestSupport.h"
 #include "test/bench/ExecutionBench.h"
 #include "test/common/ParseIR.h"
 
-#include "llvm/IR/LegacyPassManager.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
 
 #include "gtest/gtest.h"
 
@@ -91,30 +93,7 @@ define void @sin2(<2 x float>* %p) {
 }
 )";
 
-uint32_t bitsOf(float F) {
-  uint32_t B;
-  std::memcpy(&B, &F, 4);
-  return B;
-}
-float fromBits(uint32_t B) {
-  float F;
-  std::memcpy(&F, &B, 4);
-  return F;
-}
-bool isSubnormal(float F) { return F != 0 && std::fabs(F) < FLT_MIN; }
-float flushed(float F) { return isSubnormal(F) ? std::copysign(0.0f, F) : F; }
-
-// Error in ulp of the reference, as the conformance tests score it.
-double ulpError(float Got, long double Ref) {
-  if (std::isnan(Got) && std::isnan(Ref))
-    return 0;
-  if (std::isinf(float(Ref)) || std::isinf(Got))
-    return Got == float(Ref) ? 0 : INFINITY;
-  int E;
-  std::frexp(double(Ref), &E);
-  return double(((long double)Got - Ref) /
-                std::ldexp(1.0L, std::max(E - 1, -126) - 23));
-}
+using namespace mathtest;
 
 class MathClassWriters : public ::testing::Test {
 protected:
@@ -122,14 +101,7 @@ protected:
     Ctx = new LLVMContext;
     M = vxtest::parseIR(*Ctx, ClassIR).release();
     ASSERT_TRUE(M);
-    const BuiltinClassWriterTable *Tables[] = {&MathClassWriterTable};
-    SetClassWriterTableOverride(Tables);
-    {
-      legacy::PassManager PM;
-      PM.add(createBuiltinClassWritersPass());
-      PM.run(*M);
-    }
-    SetClassWriterTableOverride({});
+    writeClassBodies(*M);
     ASSERT_EQ(vxtest::verify(*M), "");
     Bench = new vxbench::ExecutionBench(*M);
     ASSERT_TRUE(Bench->ok()) << Bench->error();
@@ -295,6 +267,45 @@ TEST_F(MathClassWriters, SinAndCosAreTheWholeVectorOpcode) {
   Bench->call<void(float *)>("sin2", V);
   EXPECT_EQ(V[0], std::sin(0.5f));
   EXPECT_EQ(V[1], std::sin(-2.0f));
+}
+
+} // namespace
+
+namespace {
+
+// Half forms: tan computes in half, remainder and hypot widen to the float
+// built-ins and narrow the result.
+TEST(MathClassWritersHalf, HalfFormsAreWritten) {
+  LLVMContext Ctx;
+  auto M = vxtest::parseIR(Ctx, R"(
+declare half @_Z3tanDh(half)
+declare half @_Z9remainderDhDh(half, half)
+declare half @_Z5hypotDhDh(half, half)
+define void @k(half %x, half* %p) {
+  %a = call half @_Z3tanDh(half %x)
+  %b = call half @_Z9remainderDhDh(half %a, half %x)
+  %c = call half @_Z5hypotDhDh(half %b, half %x)
+  store half %c, half* %p
+  ret void
+}
+)");
+  ASSERT_TRUE(M);
+  writeClassBodies(*M);
+  ASSERT_EQ(vxtest::verify(*M), "");
+  for (const char *Name : {"_Z3tanDh", "_Z9remainderDhDh", "_Z5hypotDhDh",
+                           "_Z9remainderff", "_Z5hypotff"})
+    EXPECT_FALSE(M->getFunction(Name)->isDeclaration()) << Name;
+  auto calls = [&](const char *Caller, const char *Callee) {
+    for (Instruction &I : instructions(*M->getFunction(Caller)))
+      if (auto *CB = dyn_cast<CallBase>(&I))
+        if (CB->getCalledFunction() &&
+            CB->getCalledFunction()->getName() == Callee)
+          return true;
+    return false;
+  };
+  EXPECT_TRUE(calls("_Z9remainderDhDh", "_Z9remainderff"));
+  EXPECT_TRUE(calls("_Z5hypotDhDh", "_Z5hypotff"));
+  EXPECT_TRUE(calls("_Z3tanDh", "_Z21::KVT::RangeReductionf"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "BuiltinClassWriter.h"
 #include "BuiltinsWriterPass.h"
 
+#include "MathTestSupport.h"
 #include "test/bench/ExecutionBench.h"
 #include "test/common/ParseIR.h"
 
@@ -27,6 +28,10 @@
 using namespace llvm;
 
 namespace {
+
+using mathtest::bitsOf;
+using mathtest::writeClassBodies;
+using mathtest::writeTableBodies;
 
 const char *ReductionIR = R"(
 declare { float, i32 } @"_Z21::KVT::RangeReductionf"(float)
@@ -45,12 +50,6 @@ define void @reduce(float %x, float* %r, i32* %q) {
 }
 )";
 
-uint32_t bitsOf(float F) {
-  uint32_t B;
-  std::memcpy(&B, &F, 4);
-  return B;
-}
-
 struct Reduced {
   float R;
   int Q;
@@ -61,14 +60,7 @@ protected:
   void SetUp() override {
     M = vxtest::parseIR(Ctx, ReductionIR);
     ASSERT_TRUE(M);
-    const BuiltinClassWriterTable *Tables[] = {&MathClassWriterTable};
-    SetClassWriterTableOverride(Tables);
-    {
-      legacy::PassManager PM;
-      PM.add(createBuiltinClassWritersPass());
-      PM.run(*M);
-    }
-    SetClassWriterTableOverride({});
+    writeClassBodies(*M);
     ASSERT_EQ(vxtest::verify(*M), "");
     ASSERT_FALSE(M->getFunction("_Z21::KVT::RangeReductionf")->isDeclaration());
     Bench = std::make_unique<vxbench::ExecutionBench>(*M);
@@ -170,15 +162,7 @@ define void @reduce2(float %x, float* %r, i32* %q) {
   ASSERT_TRUE(M2);
   static const BuiltinWriterEntry Row = {"lar", LargeArgumentReduction, 0, 0};
   static const BuiltinWriterTable Table = {&Row, 1};
-  const BuiltinWriterTable *Tables[] = {&Table, &MathBuiltinTable};
-  BuiltinsWriterPass::InstallWriterState(false, false, false);
-  BuiltinsWriterPass::SetTableOverride(Tables);
-  {
-    legacy::PassManager PM;
-    PM.add(new BuiltinsWriterPass());
-    PM.run(*M2);
-  }
-  BuiltinsWriterPass::ClearTableOverride();
+  writeTableBodies(*M2, {&Table, &MathBuiltinTable});
   ASSERT_EQ(vxtest::verify(*M2), "");
   if (M2->getFunction("lar")->isDeclaration())
     GTEST_SKIP() << "rint is not written yet";

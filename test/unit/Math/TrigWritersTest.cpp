@@ -11,6 +11,7 @@
 #include "BuiltinClassWriter.h"
 #include "BuiltinsWriterPass.h"
 
+#include "MathTestSupport.h"
 #include "test/bench/ExecutionBench.h"
 #include "test/common/ParseIR.h"
 
@@ -30,6 +31,8 @@
 using namespace llvm;
 
 namespace {
+
+using namespace mathtest;
 
 const char *PiScaledIR = R"(
 declare float @_Z5sinpif(float)
@@ -109,31 +112,6 @@ define float @glsltan(float %x) {
 }
 )";
 
-uint32_t bitsOf(float F) {
-  uint32_t B;
-  std::memcpy(&B, &F, 4);
-  return B;
-}
-float fromBits(uint32_t B) {
-  float F;
-  std::memcpy(&F, &B, 4);
-  return F;
-}
-bool isSubnormal(float F) { return F != 0 && std::fabs(F) < FLT_MIN; }
-
-double ulpError(float Got, long double Ref) {
-  if (std::isnan(Got) && std::isnan(Ref))
-    return 0;
-  if (std::isnan(Got) || std::isnan(Ref))
-    return INFINITY;
-  if (std::isinf(float(Ref)) || std::isinf(Got))
-    return Got == float(Ref) ? 0 : INFINITY;
-  int E;
-  std::frexp(double(Ref), &E);
-  return double(((long double)Got - Ref) /
-                std::ldexp(1.0L, std::max(E - 1, -126) - 23));
-}
-
 const long double PiL = 3.14159265358979323846264338327950288L;
 
 // sin(pi x) and cos(pi x) with the reduction to [-1/2, 1/2] done exactly.
@@ -161,16 +139,7 @@ struct WrittenModule {
     M = vxtest::parseIR(Ctx, IR);
     if (!M)
       return;
-    const BuiltinWriterTable *Tables[] = {&MathBuiltinTable,
-                                          &GLSLMathBuiltinTable};
-    BuiltinsWriterPass::InstallWriterState(false, false, false);
-    BuiltinsWriterPass::SetTableOverride(Tables);
-    {
-      legacy::PassManager PM;
-      PM.add(new BuiltinsWriterPass());
-      PM.run(*M);
-    }
-    BuiltinsWriterPass::ClearTableOverride();
+    writeTableBodies(*M, {&MathBuiltinTable, &GLSLMathBuiltinTable});
     for (Function &F : *M)
       if (F.isDeclaration() && !F.isIntrinsic() && !F.use_empty()) {
         // The bench cannot link a module that calls a missing body.
@@ -192,7 +161,7 @@ struct WrittenModule {
 };
 
 template <const char *const *IR> class WrittenTest : public ::testing::Test {
-protected:
+public:
   static void SetUpTestSuite() { W = new WrittenModule(*IR); }
   static void TearDownTestSuite() { delete W; }
   void SetUp() override {
@@ -347,6 +316,19 @@ struct UnaryCase {
   double Bound;
 };
 
+// Scores each written case on edge, binade and uniform inputs.
+template <typename Fixture> void scoreCases(llvm::ArrayRef<UnaryCase> Cases) {
+  unsigned Seed = 10;
+  for (const UnaryCase &C : Cases) {
+    if (!Fixture::written(C.Name))
+      continue;
+    Worst W = score([&](float X) { return Fixture::unary(C.Name, X); }, C.Ref,
+                    unaryInputs(C.Lo, C.Hi, 20000, ++Seed));
+    EXPECT_LE(W.Ulp, C.Bound) << C.Name << " at " << std::hexfloat << W.At;
+    ::testing::Test::RecordProperty(C.Name, std::to_string(W.Ulp));
+  }
+}
+
 TEST_F(PiScaledWriters, WithinTheirBounds) {
   const UnaryCase Cases[] = {
       {"sinpi", sinpiL, -4, 4, 4},
@@ -359,15 +341,7 @@ TEST_F(PiScaledWriters, WithinTheirBounds) {
        -4, 4, 6},
       {"erf", [](float X) { return erfl(X); }, -4, 4, 16},
   };
-  unsigned Seed = 10;
-  for (const UnaryCase &C : Cases) {
-    if (!written(C.Name))
-      continue;
-    Worst W = score([&](float X) { return unary(C.Name, X); }, C.Ref,
-                    unaryInputs(C.Lo, C.Hi, 20000, ++Seed));
-    EXPECT_LE(W.Ulp, C.Bound) << C.Name << " at " << std::hexfloat << W.At;
-    RecordProperty(C.Name, std::to_string(W.Ulp));
-  }
+  scoreCases<PiScaledWriters>(Cases);
 }
 
 // Where the outer pieces of acos and acospi as first fitted were 4.3 and
@@ -391,15 +365,7 @@ TEST_F(InverseTrigWriters, UnaryWithinTheirBounds) {
       {"atanpi", [](float X) { return atanl(X) / PiL; }, -4, 4, 5},
       {"glsltan", [](float X) { return tanl(X); }, -8, 8, 5},
   };
-  unsigned Seed = 10;
-  for (const UnaryCase &C : Cases) {
-    if (!written(C.Name))
-      continue;
-    Worst W = score([&](float X) { return unary(C.Name, X); }, C.Ref,
-                    unaryInputs(C.Lo, C.Hi, 20000, ++Seed));
-    EXPECT_LE(W.Ulp, C.Bound) << C.Name << " at " << std::hexfloat << W.At;
-    RecordProperty(C.Name, std::to_string(W.Ulp));
-  }
+  scoreCases<InverseTrigWriters>(Cases);
 }
 
 TEST_F(InverseTrigWriters, Atan2WithinTheirBounds) {
