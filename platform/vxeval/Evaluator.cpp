@@ -1,6 +1,7 @@
 //===- Evaluator.cpp - Runs a Varnex input-instruction stream -------------===//
 
 #include "platform/vxeval/Evaluator.h"
+#include "platform/hwmath/HwMath.h"
 #include "platform/vxeval/Half.h"
 
 #include <algorithm>
@@ -1248,10 +1249,10 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       float X = A.IsFloat ? float(A.F) : float(A.I), R;
       switch (Op) {
       case VXOP_RSQ:
-        R = 1.0f / std::sqrt(X);
+        R = vxhw::rsqrt(X);
         break;
       case VXOP_EXP2:
-        R = std::exp2(X);
+        R = vxhw::exp2(X);
         break;
       case VXOP_FRAC:
         R = X - std::floor(X);
@@ -1259,22 +1260,22 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       case VXOP_SIN_GL:
       case VXOP_SIN_HALF:
       case VXOP_SIN:
-        R = std::sin(X);
+        R = vxhw::sin(X);
         break;
       case VXOP_COS_GL:
       case VXOP_COS_HALF:
       case VXOP_COS:
-        R = std::cos(X);
+        R = vxhw::cos(X);
         break;
       case VXOP_SQRT:
-        R = std::sqrt(X);
+        R = vxhw::sqrt(X);
         break;
       case VXOP_LOG2:
       case VXOP_LOG2_FULL:
-        R = std::log2(X);
+        R = vxhw::log2(X);
         break;
       default:
-        R = std::atan(X);
+        R = vxhw::atan(X);
         break;
       }
       writeDest(I.Dest, L, encodeFloat(R, I.Dest.Format));
@@ -1324,8 +1325,8 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     Lanes([&](unsigned L) {
       Value A = Val(0, L);
       float X = A.IsFloat ? float(A.F) : float(A.I);
-      writeDest(I.Dest, L, encodeFloat(std::sin(X), I.Dest.Format));
-      writeDest(I.Dest2, Lane2(L), encodeFloat(std::cos(X), I.Dest2.Format));
+      writeDest(I.Dest, L, encodeFloat(vxhw::sin(X), I.Dest.Format));
+      writeDest(I.Dest2, Lane2(L), encodeFloat(vxhw::cos(X), I.Dest2.Format));
     });
     return true;
   case VXOP_BSWAP:

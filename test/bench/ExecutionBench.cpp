@@ -2,6 +2,7 @@
 
 #include "test/bench/ExecutionBench.h"
 
+#include "platform/hwmath/HwMath.h"
 #include "platform/kvt/VxIntrinsics.h"
 
 #include "llvm/ADT/SmallString.h"
@@ -115,8 +116,32 @@ uint32_t hostAsyncCopy(void *Dst, const void *Src, uint64_t Bytes) {
 // Host models
 //===----------------------------------------------------------------------===//
 
+// The target's hardware math, in the order of HardwareMath below.
+enum HwOp {
+  HwRsqrt,
+  HwRecip,
+  HwSqrt,
+  HwExp2,
+  HwLog2,
+  HwSin,
+  HwCos,
+  HwAtan,
+  HwOpCount
+};
+struct HardwareMathRow {
+  const char *Symbol;
+  float (*Fn)(float);
+};
+const HardwareMathRow HardwareMath[HwOpCount] = {
+    {"vxhw_rsqrt", vxhw_rsqrt}, {"vxhw_recip", vxhw_recip},
+    {"vxhw_sqrt", vxhw_sqrt},   {"vxhw_exp2", vxhw_exp2},
+    {"vxhw_log2", vxhw_log2},   {"vxhw_sin", vxhw_sin},
+    {"vxhw_cos", vxhw_cos},     {"vxhw_atan", vxhw_atan}};
+
 struct HostFunctions {
   FunctionCallee WorkItem, Barrier, BurstLoad, BurstStore, AsyncCopy;
+  FunctionCallee Hw[HwOpCount];
+  FunctionCallee Fma;
 };
 
 HostFunctions declareHostFunctions(Module &M) {
@@ -137,6 +162,12 @@ HostFunctions declareHostFunctions(Module &M) {
       FunctionType::get(Void, {I32P, I32, I32, I32P}, false));
   H.AsyncCopy = M.getOrInsertFunction(
       "vxbench_asynccopy", FunctionType::get(I32, {I8P, I8P, I64}, false));
+  Type *F32 = Type::getFloatTy(C);
+  for (unsigned K = 0; K < HwOpCount; ++K)
+    H.Hw[K] = M.getOrInsertFunction(HardwareMath[K].Symbol,
+                                    FunctionType::get(F32, {F32}, false));
+  H.Fma = M.getOrInsertFunction("vxhw_fma",
+                                FunctionType::get(F32, {F32, F32, F32}, false));
   return H;
 }
 
@@ -167,19 +198,14 @@ Value *perLane(IRBuilder<> &B, Value *X,
   return R;
 }
 
-Value *callLibm(IRBuilder<> &B, Module &M, StringRef Double, Value *X) {
-  Type *T = X->getType();
-  if (!T->isFloatTy() && !T->isDoubleTy()) {
-    // Half and other formats go through float.
-    Value *F = B.CreateFPExt(X, B.getFloatTy());
-    return B.CreateFPTrunc(callLibm(B, M, Double, F), T);
-  }
-  std::string Name = Double.str();
-  if (T->isFloatTy())
-    Name += "f";
-  FunctionCallee Fn =
-      M.getOrInsertFunction(Name, FunctionType::get(T, {T}, false));
-  return B.CreateCall(Fn, {X});
+// The hardware unit's result, lane by lane; other widths through float.
+Value *callHardware(IRBuilder<> &B, const HostFunctions &H, HwOp Op, Value *X) {
+  return perLane(B, X, [&](Value *L) {
+    Type *T = L->getType();
+    Value *F = T->isFloatTy() ? L : B.CreateFPCast(L, B.getFloatTy());
+    Value *R = B.CreateCall(H.Hw[Op], {F});
+    return T->isFloatTy() ? R : B.CreateFPCast(R, T);
+  });
 }
 
 Value *highWord(IRBuilder<> &B, Value *Wide, Type *T) {
@@ -389,17 +415,16 @@ bool buildModel(VxIntrinsic V, Function &NF, const HostFunctions &H) {
     R = B.CreateUnaryIntrinsic(Intrinsic::bitreverse, A[0]);
     break;
   case zrc_recip:
-    R = B.CreateFDiv(ConstantFP::get(RT, 1.0), A[0]);
+    R = callHardware(B, H, HwRecip, A[0]);
     break;
   case zrc_rsqrt:
-    R = B.CreateFDiv(ConstantFP::get(RT, 1.0),
-                     B.CreateUnaryIntrinsic(Intrinsic::sqrt, A[0]));
+    R = callHardware(B, H, HwRsqrt, A[0]);
     break;
   case zrc_frac:
     R = B.CreateFSub(A[0], B.CreateUnaryIntrinsic(Intrinsic::floor, A[0]));
     break;
   case zrc_atan:
-    R = perLane(B, A[0], [&](Value *X) { return callLibm(B, M, "atan", X); });
+    R = callHardware(B, H, HwAtan, A[0]);
     break;
   case zrc_dot:
   case zrc_dot16: {
@@ -509,6 +534,62 @@ bool buildModel(VxIntrinsic V, Function &NF, const HostFunctions &H) {
     B.CreateRetVoid();
   else
     B.CreateRet(R);
+  return true;
+}
+
+// LLVM's own math intrinsics on half and float are the target's hardware
+// opcodes: their models are the hardware's, not the host's libm.
+bool buildHardwareIntrinsicModel(Function &F, Function &NF,
+                                 const HostFunctions &H) {
+  Type *Elt = F.getReturnType()->getScalarType();
+  if (!Elt->isFloatTy() && !Elt->isHalfTy())
+    return false;
+  HwOp Op;
+  switch (F.getIntrinsicID()) {
+  case Intrinsic::sqrt:
+    Op = HwSqrt;
+    break;
+  case Intrinsic::exp2:
+    Op = HwExp2;
+    break;
+  case Intrinsic::log2:
+    Op = HwLog2;
+    break;
+  case Intrinsic::sin:
+    Op = HwSin;
+    break;
+  case Intrinsic::cos:
+    Op = HwCos;
+    break;
+  case Intrinsic::fma:
+  case Intrinsic::fmuladd:
+    Op = HwOpCount;
+    break;
+  default:
+    return false;
+  }
+  IRBuilder<> B(BasicBlock::Create(F.getContext(), "entry", &NF));
+  SmallVector<Value *, 3> A;
+  for (Argument &Arg : NF.args())
+    A.push_back(&Arg);
+  Value *R;
+  if (Op != HwOpCount) {
+    R = callHardware(B, H, Op, A[0]);
+  } else {
+    auto *VT = dyn_cast<FixedVectorType>(A[0]->getType());
+    unsigned N = VT ? VT->getNumElements() : 1;
+    R = VT ? UndefValue::get(VT) : nullptr;
+    for (unsigned I = 0; I < N; ++I) {
+      Value *L[3];
+      for (unsigned K = 0; K < 3; ++K) {
+        L[K] = VT ? B.CreateExtractElement(A[K], I) : A[K];
+        L[K] = B.CreateFPCast(L[K], B.getFloatTy());
+      }
+      Value *F = B.CreateFPCast(B.CreateCall(H.Fma, {L[0], L[1], L[2]}), Elt);
+      R = VT ? B.CreateInsertElement(R, F, I) : F;
+    }
+  }
+  B.CreateRet(R);
   return true;
 }
 
@@ -623,6 +704,18 @@ std::string prepareForHost(Module &M) {
       F->eraseFromParent();
       continue;
     }
+    if (F->isIntrinsic()) {
+      Function *NF =
+          Function::Create(F->getFunctionType(), GlobalValue::InternalLinkage,
+                           "vxbench.hw." + F->getName().drop_front(5), &M);
+      if (buildHardwareIntrinsicModel(*F, *NF, H)) {
+        F->replaceAllUsesWith(NF);
+        F->eraseFromParent();
+      } else {
+        NF->eraseFromParent();
+      }
+      continue;
+    }
     buildBuiltinModel(*F, H);
   }
 
@@ -718,6 +811,9 @@ ExecutionBench::ExecutionBench(const Module &Source) : P(new Impl) {
   Host[Mangle("vxbench_burstload")] = Sym(&hostBurstLoad);
   Host[Mangle("vxbench_burststore")] = Sym(&hostBurstStore);
   Host[Mangle("vxbench_asynccopy")] = Sym(&hostAsyncCopy);
+  for (const HardwareMathRow &Row : HardwareMath)
+    Host[Mangle(Row.Symbol)] = Sym(Row.Fn);
+  Host[Mangle("vxhw_fma")] = Sym(&vxhw_fma);
   if (auto E = JD.define(orc::absoluteSymbols(std::move(Host)))) {
     Error = toString(std::move(E));
     return;

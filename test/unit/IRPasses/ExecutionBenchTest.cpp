@@ -350,13 +350,26 @@ TEST_F(TargetModels, FloatingPointModels) {
     EXPECT_EQ(Bench.call<float(float)>("frac", X), X - std::floor(X)) << X;
     EXPECT_EQ(Bench.call<float(float)>("fabs", X), std::fabs(X));
     EXPECT_EQ(Bench.call<float(float)>("neg", X), -X);
-    EXPECT_EQ(Bench.call<float(float)>("atan", X), std::atan(X));
+    // The hardware unit rounds once.
+    EXPECT_EQ(Bench.call<float(float)>("atan", X), float(std::atan(double(X))));
     EXPECT_EQ(Bench.call<int(float)>("isnan", X), 0);
     if (X > 0) {
-      EXPECT_EQ(Bench.call<float(float)>("rsqrt", X), 1.0f / std::sqrt(X));
+      EXPECT_EQ(Bench.call<float(float)>("rsqrt", X),
+                float(1.0 / std::sqrt(double(X))));
     }
   }
   EXPECT_EQ(Bench.call<int(float)>("isnan", NAN), 1);
+  // One rounding, not the two of 1.0f / sqrtf: the emulator's unit.
+  unsigned Differing = 0;
+  for (uint32_t K = 1; K < 4096 && Differing < 8; ++K) {
+    float X = 1.0f + float(K) * 0x1p-12f * 7.0f;
+    float Once = float(1.0 / std::sqrt(double(X)));
+    if (Once == 1.0f / std::sqrt(X))
+      continue;
+    ++Differing;
+    EXPECT_EQ(Bench.call<float(float)>("rsqrt", X), Once) << X;
+  }
+  EXPECT_GT(Differing, 0u);
 
   alignas(16) float A[4] = {1e8f, 3.5f, -1e8f, 0.1f};
   alignas(16) float Bv[4] = {1.0f, 0.3f, 1.0f, 7.0f};

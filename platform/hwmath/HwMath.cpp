@@ -1,0 +1,49 @@
+//===- HwMath.cpp - The target's hardware float math ----------------------===//
+
+#include "platform/hwmath/HwMath.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vxhw {
+
+float flush(float X) {
+  uint32_t B;
+  std::memcpy(&B, &X, 4);
+  if ((B & 0x7F800000u) == 0)
+    B &= 0x80000000u;
+  std::memcpy(&X, &B, 4);
+  return X;
+}
+
+namespace {
+// The double result rounded once to float, then flushed.
+float once(double R) { return flush(static_cast<float>(R)); }
+double in(float X) { return double(flush(X)); }
+} // namespace
+
+float rsqrt(float X) { return once(1.0 / std::sqrt(in(X))); }
+float recip(float X) { return once(1.0 / in(X)); }
+float sqrt(float X) { return once(std::sqrt(in(X))); }
+float exp2(float X) { return once(std::exp2(in(X))); }
+float log2(float X) { return once(std::log2(in(X))); }
+float sin(float X) { return once(std::sin(in(X))); }
+float cos(float X) { return once(std::cos(in(X))); }
+float atan(float X) { return once(std::atan(in(X))); }
+float fma(float A, float B, float C) {
+  return flush(std::fmaf(flush(A), flush(B), flush(C)));
+}
+
+} // namespace vxhw
+
+extern "C" {
+float vxhw_rsqrt(float X) { return vxhw::rsqrt(X); }
+float vxhw_recip(float X) { return vxhw::recip(X); }
+float vxhw_sqrt(float X) { return vxhw::sqrt(X); }
+float vxhw_exp2(float X) { return vxhw::exp2(X); }
+float vxhw_log2(float X) { return vxhw::log2(X); }
+float vxhw_sin(float X) { return vxhw::sin(X); }
+float vxhw_cos(float X) { return vxhw::cos(X); }
+float vxhw_atan(float X) { return vxhw::atan(X); }
+float vxhw_fma(float A, float B, float C) { return vxhw::fma(A, B, C); }
+}

@@ -1,0 +1,110 @@
+//===- MathAccuracy.h - Written math bodies scored against MPFR -----------===//
+//
+// Each math built-in's written body runs on the IR execution bench (whose
+// hardware math is the emulator's) and is scored as the conformance suite
+// scores a device: error in ulp of the correctly rounded reference (MPFR),
+// NaN matching NaN, exact functions bit for bit with the sign of zero, and
+// the flush-to-zero alternatives (the result flushed, or the result for
+// flushed operands) accepted, since the target flushes float subnormals.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VX_TEST_MATH_MATHACCURACY_H
+#define VX_TEST_MATH_MATHACCURACY_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vxmath {
+
+// The C shape of a function's test wrapper.
+enum class Shape {
+  F_F,    // float f(float)
+  F_FF,   // float f(float, float)
+  F_FFF,  // float f(float, float, float)
+  F_FI,   // float f(float, int)
+  F_FPF,  // float f(float, float *): a second float result
+  F_FPI,  // float f(float, int *): an int result
+  F_FFPI, // float f(float, float, int *)
+  F_U,    // float f(uint)
+};
+
+// One input (up to three floats; an int or uint operand travels in B's
+// bits for F_FI and in A's bits for F_U) and what a function gives for it.
+struct Input {
+  float A = 0, B = 0, C = 0;
+};
+struct Output {
+  double F = 0;       // the float result, or the reference at double precision
+  int64_t Second = 0; // an int result, or a second float's bits
+  bool HasSecond = false;
+  bool SecondIsFloat = false;
+  double SecondF = 0;
+};
+
+struct Function {
+  const char *Name;
+  const char *Mangled; // the float scalar declaration the kernel calls
+  Shape Sig;
+  double Bound; // ulp; 0 = exact, bit for bit
+  // The correctly rounded reference at double precision (MPFR).
+  Output (*Reference)(const Input &);
+  // A faster reference for the sweep (double libm), or null.
+  Output (*Fast)(const Input &);
+  // True when Fast never needs the MPFR check near rounding boundaries.
+  bool FastIsExact;
+};
+
+// The functions the harness knows, in table order.
+const std::vector<Function> &functions();
+const Function *findFunction(const std::string &Name);
+
+// The written bodies of the functions, compiled once for the host.
+class Bodies {
+public:
+  Bodies();
+  ~Bodies();
+  // Empty when every body was written and compiled; else why not.
+  const std::string &error() const { return Error; }
+  // The body's result; null when the function has no written body.
+  bool has(const Function &F) const;
+  Output run(const Function &F, const Input &I) const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> P;
+  std::string Error;
+};
+
+// Sets the calling thread to flush float subnormals (operands and results)
+// as the target does; returns the previous state for restoreFlush.
+unsigned flushSubnormals();
+void restoreFlush(unsigned Saved);
+
+// One function's score.
+struct Score {
+  double MaxUlp = 0;
+  Input Worst;
+  uint64_t Count = 0;
+  uint64_t Failures = 0;
+  std::string FirstFailure;
+};
+
+// Error of one result against the reference, with the alternatives; an
+// exact mismatch or a missing NaN counts as infinity.
+double scoreOne(const Function &F, const Input &I, const Output &Got,
+                bool UseFast);
+void accumulate(Score &S, const Function &F, const Input &I, double Err,
+                const Output &Got);
+std::string describe(const Function &F, const Input &I);
+
+// The sample of the CI run: specials and boundaries, then stratified
+// random inputs, Count in all (at least the specials).
+std::vector<Input> sampleInputs(const Function &F, uint64_t Count,
+                                uint32_t Seed);
+
+} // namespace vxmath
+
+#endif

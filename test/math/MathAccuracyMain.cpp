@@ -1,0 +1,270 @@
+//===- MathAccuracyMain.cpp - vx-mathacc: the accuracy table --------------===//
+//
+//   vx-mathacc [--count N] [--threads N] [--function NAME]...
+//     the CI run: every special value and boundary plus a stratified
+//     sample of N inputs (2^20 by default) per function;
+//   vx-mathacc --exhaustive [--part K/N] [--table FILE] [--function NAME]...
+//     every float input of the one-argument functions (or part K of N of
+//     them), scored against the host's double libm with MPFR near rounding
+//     boundaries; each part's rows are appended to FILE;
+//   vx-mathacc --show FILE
+//     the table of the parts saved in FILE, merged.
+//
+// Prints one row per function: name, max ulp, the input where it occurs,
+// the OpenCL bound, and pass or fail. Exits 1 when a function fails.
+//
+//===----------------------------------------------------------------------===//
+
+#include "test/math/MathAccuracy.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vxmath;
+
+namespace {
+
+struct Options {
+  uint64_t Count = uint64_t(1) << 20;
+  unsigned Threads = 4;
+  std::vector<std::string> Only;
+  bool Exhaustive = false;
+  unsigned Part = 0, Parts = 1;
+  std::string Table, Show;
+};
+
+bool selected(const Options &O, const Function &F) {
+  return O.Only.empty() ||
+         std::find(O.Only.begin(), O.Only.end(), F.Name) != O.Only.end();
+}
+
+bool unary(const Function &F) {
+  return F.Sig == Shape::F_F || F.Sig == Shape::F_FPF || F.Sig == Shape::F_FPI;
+}
+
+void merge(Score &Into, const Score &S) {
+  if (S.Count && (Into.Count == 0 || S.MaxUlp > Into.MaxUlp)) {
+    Into.MaxUlp = S.MaxUlp;
+    Into.Worst = S.Worst;
+  }
+  if (Into.Failures == 0 && S.Failures)
+    Into.FirstFailure = S.FirstFailure;
+  Into.Count += S.Count;
+  Into.Failures += S.Failures;
+}
+
+// Runs Body(Begin, End, Score) over [0, N) on the threads.
+template <typename Fn> Score parallel(unsigned Threads, uint64_t N, Fn Body) {
+  std::vector<Score> Scores(Threads);
+  std::vector<std::thread> Pool;
+  for (unsigned T = 0; T < Threads; ++T)
+    Pool.emplace_back([&, T] {
+      unsigned Saved = flushSubnormals();
+      Body(N * T / Threads, N * (T + 1) / Threads, Scores[T]);
+      restoreFlush(Saved);
+    });
+  for (std::thread &T : Pool)
+    T.join();
+  Score All;
+  for (const Score &S : Scores)
+    merge(All, S);
+  return All;
+}
+
+const char *verdict(const Function &F, const Score &S) {
+  return S.Failures ? "FAIL" : "pass";
+}
+
+void printHeader() {
+  std::printf("%-10s %12s  %-36s %6s  %s\n", "function", "max ulp", "at input",
+              "bound", "result");
+}
+
+void printRow(const Function &F, const Score &S) {
+  char Ulp[32];
+  std::snprintf(Ulp, sizeof Ulp, "%.4g", S.MaxUlp);
+  std::printf("%-10s %12s  %-36s %6g  %s (%llu inputs)\n", F.Name, Ulp,
+              describe(F, S.Worst).c_str(), F.Bound, verdict(F, S),
+              static_cast<unsigned long long>(S.Count));
+  if (S.Failures)
+    std::printf("           %llu failures, first: %s\n",
+                static_cast<unsigned long long>(S.Failures),
+                S.FirstFailure.c_str());
+}
+
+int runSample(const Options &O, const Bodies &B) {
+  printHeader();
+  bool Failed = false;
+  for (const Function &F : functions()) {
+    if (!selected(O, F))
+      continue;
+    if (!B.has(F)) {
+      std::printf("%-10s %12s\n", F.Name, "not written");
+      continue;
+    }
+    // The gamma functions' references are slow.
+    uint64_t N = (std::strcmp(F.Name, "tgamma") == 0 ||
+                  std::strcmp(F.Name, "lgamma") == 0)
+                     ? std::max<uint64_t>(O.Count / 32, 1)
+                     : O.Count;
+    std::vector<Input> In = sampleInputs(F, N, 0x5eed + unsigned(F.Sig));
+    Score S = parallel(
+        O.Threads, In.size(), [&](uint64_t Lo, uint64_t Hi, Score &Sc) {
+          for (uint64_t K = Lo; K < Hi; ++K) {
+            Output Got = B.run(F, In[K]);
+            accumulate(Sc, F, In[K], scoreOne(F, In[K], Got, false), Got);
+          }
+        });
+    printRow(F, S);
+    Failed |= S.Failures != 0;
+  }
+  return Failed ? 1 : 0;
+}
+
+int runExhaustive(const Options &O, const Bodies &B) {
+  printHeader();
+  bool Failed = false;
+  uint64_t Total = uint64_t(1) << 32;
+  uint64_t Lo = Total * O.Part / O.Parts, Hi = Total * (O.Part + 1) / O.Parts;
+  for (const Function &F : functions()) {
+    if (!selected(O, F) || !unary(F))
+      continue;
+    if (!B.has(F)) {
+      std::printf("%-10s %12s\n", F.Name, "not written");
+      continue;
+    }
+    Score S = parallel(O.Threads, Hi - Lo,
+                       [&](uint64_t From, uint64_t To, Score &Sc) {
+                         for (uint64_t K = From; K < To; ++K) {
+                           uint32_t Bits = uint32_t(Lo + K);
+                           Input I;
+                           std::memcpy(&I.A, &Bits, 4);
+                           Output Got = B.run(F, I);
+                           accumulate(Sc, F, I, scoreOne(F, I, Got, true), Got);
+                         }
+                       });
+    printRow(F, S);
+    std::fflush(stdout);
+    Failed |= S.Failures != 0;
+    if (!O.Table.empty()) {
+      std::ofstream Out(O.Table, std::ios::app);
+      uint32_t WorstBits;
+      std::memcpy(&WorstBits, &S.Worst.A, 4);
+      Out << F.Name << ' ' << O.Part << ' ' << O.Parts << ' ';
+      char Ulp[40];
+      std::snprintf(Ulp, sizeof Ulp, "%.17g", S.MaxUlp);
+      Out << Ulp << ' ' << WorstBits << ' ' << S.Count << ' ' << S.Failures
+          << '\n';
+    }
+  }
+  return Failed ? 1 : 0;
+}
+
+// Merges the parts saved in the file: one row per function, with the
+// parts it has out of how many.
+int show(const std::string &Path) {
+  std::ifstream In(Path);
+  if (!In) {
+    std::fprintf(stderr, "vx-mathacc: cannot read %s\n", Path.c_str());
+    return 2;
+  }
+  std::map<std::string, std::pair<Score, std::map<unsigned, unsigned>>> Rows;
+  std::string Line;
+  while (std::getline(In, Line)) {
+    std::istringstream L(Line);
+    std::string Name;
+    unsigned Part, Parts;
+    double Ulp;
+    uint32_t Worst;
+    uint64_t Count, Failures;
+    if (!(L >> Name >> Part >> Parts >> Ulp >> Worst >> Count >> Failures))
+      continue;
+    Score S;
+    S.MaxUlp = Ulp;
+    std::memcpy(&S.Worst.A, &Worst, 4);
+    S.Count = Count;
+    S.Failures = Failures;
+    auto &R = Rows[Name];
+    merge(R.first, S);
+    R.second[Part] = Parts;
+  }
+  printHeader();
+  bool Failed = false;
+  for (const Function &F : functions()) {
+    auto It = Rows.find(F.Name);
+    if (It == Rows.end())
+      continue;
+    printRow(F, It->second.first);
+    unsigned Parts = It->second.second.begin()->second;
+    if (It->second.second.size() != Parts)
+      std::printf("           %zu of %u parts\n", It->second.second.size(),
+                  Parts);
+    Failed |= It->second.first.Failures != 0;
+  }
+  return Failed ? 1 : 0;
+}
+
+bool parse(int Argc, char **Argv, Options &O) {
+  for (int I = 1; I < Argc; ++I) {
+    std::string A = Argv[I];
+    auto Next = [&]() -> const char * {
+      return I + 1 < Argc ? Argv[++I] : nullptr;
+    };
+    const char *V = nullptr;
+    if (A == "--exhaustive") {
+      O.Exhaustive = true;
+    } else if (A == "--count" && (V = Next())) {
+      O.Count = std::strtoull(V, nullptr, 0);
+    } else if (A == "--threads" && (V = Next())) {
+      O.Threads = std::max(1u, unsigned(std::strtoul(V, nullptr, 0)));
+    } else if (A == "--function" && (V = Next())) {
+      if (!findFunction(V)) {
+        std::fprintf(stderr, "vx-mathacc: no function '%s'\n", V);
+        return false;
+      }
+      O.Only.push_back(V);
+    } else if (A == "--part" && (V = Next())) {
+      if (std::sscanf(V, "%u/%u", &O.Part, &O.Parts) != 2 || O.Parts == 0 ||
+          O.Part >= O.Parts) {
+        std::fprintf(stderr, "vx-mathacc: --part takes K/N with K < N\n");
+        return false;
+      }
+    } else if (A == "--table" && (V = Next())) {
+      O.Table = V;
+    } else if (A == "--show" && (V = Next())) {
+      O.Show = V;
+    } else {
+      std::fprintf(stderr, "vx-mathacc: unknown or incomplete option '%s'\n",
+                   A.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+int main(int Argc, char **Argv) {
+  Options O;
+  if (!parse(Argc, Argv, O))
+    return 2;
+  if (!O.Show.empty())
+    return show(O.Show);
+  Bodies B;
+  if (!B.error().empty()) {
+    std::fprintf(stderr, "vx-mathacc: %s", B.error().c_str());
+    return 1;
+  }
+  return O.Exhaustive ? runExhaustive(O, B) : runSample(O, B);
+}

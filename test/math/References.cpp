@@ -1,0 +1,248 @@
+//===- References.cpp - Correctly rounded references of the math built-ins ===//
+//
+// MPFR computes each reference correctly rounded to double (or to float
+// where only that is exact, as for fma); functions defined on the encoding
+// (nextafter, maxmag, nan) follow the OpenCL C definition directly. The
+// fast references of the sweep are the host's double libm.
+//
+//===----------------------------------------------------------------------===//
+
+#include "test/math/MathAccuracy.h"
+
+#include <mpfr.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace vxmath {
+
+namespace {
+
+// An MPFR number of 53 bits, or of P bits.
+struct Mp {
+  mpfr_t V;
+  explicit Mp(mpfr_prec_t P = 53) { mpfr_init2(V, P); }
+  Mp(double D, mpfr_prec_t P) {
+    mpfr_init2(V, P);
+    mpfr_set_d(V, D, MPFR_RNDN);
+  }
+  ~Mp() { mpfr_clear(V); }
+  double get() const { return mpfr_get_d(V, MPFR_RNDN); }
+};
+
+Output value(double D) {
+  Output O;
+  O.F = D;
+  return O;
+}
+
+using Unary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+
+template <Unary Fn> Output mpUnary(const Input &I) {
+  Mp X(I.A, 24), R;
+  Fn(R.V, X.V, MPFR_RNDN);
+  return value(R.get());
+}
+
+using Binary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
+template <Binary Fn> Output mpBinary(const Input &I) {
+  Mp X(I.A, 24), Y(I.B, 24), R;
+  Fn(R.V, X.V, Y.V, MPFR_RNDN);
+  return value(R.get());
+}
+
+// Rounding functions take no rounding mode.
+using Rounding = int (*)(mpfr_ptr, mpfr_srcptr);
+template <Rounding Fn> Output mpRound(const Input &I) {
+  Mp X(I.A, 24), R(24);
+  Fn(R.V, X.V);
+  return value(R.get());
+}
+
+int mpRint(mpfr_ptr R, mpfr_srcptr X) { return mpfr_rint(R, X, MPFR_RNDN); }
+
+Output refRsqrt(const Input &I) {
+  Mp X(I.A, 24), R;
+  mpfr_rec_sqrt(R.V, X.V, MPFR_RNDN);
+  return value(R.get());
+}
+
+Output refLgamma(const Input &I) {
+  Mp X(I.A, 24), R;
+  int Sign;
+  mpfr_lgamma(R.V, &Sign, X.V, MPFR_RNDN);
+  return value(R.get());
+}
+
+Output refCopysign(const Input &I) {
+  return value(std::copysign(double(I.A), double(I.B)));
+}
+
+Output refFma(const Input &I) {
+  // Exact in 600 bits, then rounded once to float.
+  Mp X(I.A, 600), Y(I.B, 600), Z(I.C, 600), R(600);
+  mpfr_fma(R.V, X.V, Y.V, Z.V, MPFR_RNDN);
+  return value(double(mpfr_get_flt(R.V, MPFR_RNDN)));
+}
+
+Output refLdexp(const Input &I) {
+  int32_t N;
+  std::memcpy(&N, &I.B, 4);
+  Mp X(I.A, 24), R(24);
+  mpfr_mul_2si(R.V, X.V, N, MPFR_RNDN);
+  return value(double(mpfr_get_flt(R.V, MPFR_RNDN)));
+}
+
+Output refFrexp(const Input &I) {
+  Output O;
+  O.HasSecond = true;
+  double X = I.A;
+  if (!std::isfinite(X) || X == 0) {
+    O.F = X;
+    O.Second = 0;
+    return O;
+  }
+  Mp M(X, 24), R(24);
+  mpfr_exp_t E;
+  mpfr_frexp(&E, R.V, M.V, MPFR_RNDN);
+  O.F = R.get();
+  O.Second = E;
+  return O;
+}
+
+Output refModf(const Input &I) {
+  Mp X(I.A, 24), Int(24), Frac(24);
+  mpfr_modf(Int.V, Frac.V, X.V, MPFR_RNDN);
+  Output O;
+  O.F = Frac.get();
+  O.HasSecond = O.SecondIsFloat = true;
+  O.SecondF = Int.get();
+  return O;
+}
+
+Output refFract(const Input &I) {
+  Output O;
+  O.HasSecond = O.SecondIsFloat = true;
+  double X = I.A;
+  if (std::isnan(X)) {
+    O.F = O.SecondF = X;
+    return O;
+  }
+  if (std::isinf(X)) {
+    O.SecondF = X;
+    O.F = std::copysign(0.0, X);
+    return O;
+  }
+  Mp M(X, 24), Fl(24), D(64);
+  mpfr_floor(Fl.V, M.V);
+  O.SecondF = Fl.get();
+  mpfr_sub(D.V, M.V, Fl.V, MPFR_RNDN);
+  // x - floor(x), rounded to float, never 1.0.
+  float F = mpfr_get_flt(D.V, MPFR_RNDN);
+  O.F = std::fmin(F, 0x1.fffffep-1f);
+  if (X == 0)
+    O.F = X;
+  return O;
+}
+
+Output refRemquo(const Input &I) {
+  Mp X(I.A, 24), Y(I.B, 24), R(24);
+  long Q = 0;
+  mpfr_remquo(R.V, &Q, X.V, Y.V, MPFR_RNDN);
+  Output O;
+  O.F = R.get();
+  O.HasSecond = true;
+  O.Second = std::isnan(O.F) ? 0 : Q;
+  return O;
+}
+
+Output refNextafter(const Input &I) { return value(std::nextafterf(I.A, I.B)); }
+
+// OpenCL's maxmag and minmag: the argument of larger (smaller) magnitude,
+// else fmax (fmin).
+Output refMaxmag(const Input &I) {
+  float X = I.A, Y = I.B, AX = std::fabs(X), AY = std::fabs(Y);
+  return value(AX > AY ? X : AY > AX ? Y : std::fmax(X, Y));
+}
+Output refMinmag(const Input &I) {
+  float X = I.A, Y = I.B, AX = std::fabs(X), AY = std::fabs(Y);
+  return value(AX < AY ? X : AY < AX ? Y : std::fmin(X, Y));
+}
+
+Output refNan(const Input &) {
+  return value(std::numeric_limits<double>::quiet_NaN());
+}
+
+Output refSincos(const Input &I) {
+  Mp X(I.A, 24), S, C;
+  mpfr_sin_cos(S.V, C.V, X.V, MPFR_RNDN);
+  Output O;
+  O.F = S.get();
+  O.HasSecond = O.SecondIsFloat = true;
+  O.SecondF = C.get();
+  return O;
+}
+
+// Fast references for the sweep.
+template <double (*Fn)(double)> Output fast(const Input &I) {
+  return value(Fn(double(I.A)));
+}
+double rsqrtD(double X) { return 1.0 / std::sqrt(X); }
+double roundD(double X) { return std::round(X); }
+double rintD(double X) { return std::nearbyint(X); }
+
+} // namespace
+
+const std::vector<Function> &functions() {
+  static const std::vector<Function> Table = {
+      {"ceil", "_Z4ceilf", Shape::F_F, 0, mpRound<mpfr_ceil>, fast<std::ceil>,
+       true},
+      {"floor", "_Z5floorf", Shape::F_F, 0, mpRound<mpfr_floor>,
+       fast<std::floor>, true},
+      {"trunc", "_Z5truncf", Shape::F_F, 0, mpRound<mpfr_trunc>,
+       fast<std::trunc>, true},
+      {"rint", "_Z4rintf", Shape::F_F, 0, mpRound<mpRint>, fast<rintD>, true},
+      {"round", "_Z5roundf", Shape::F_F, 0, mpRound<mpfr_round>, fast<roundD>,
+       true},
+      {"fabs", "_Z4fabsf", Shape::F_F, 0, mpUnary<mpfr_abs>, fast<std::fabs>,
+       true},
+      {"copysign", "_Z8copysignff", Shape::F_FF, 0, refCopysign, nullptr, true},
+      {"fdim", "_Z4fdimff", Shape::F_FF, 0, mpBinary<mpfr_dim>, nullptr, true},
+      {"fma", "_Z3fmafff", Shape::F_FFF, 0, refFma, nullptr, true},
+      {"fmod", "_Z4fmodff", Shape::F_FF, 0, mpBinary<mpfr_fmod>, nullptr, true},
+      {"fract", "_Z5fractfPf", Shape::F_FPF, 0, refFract, nullptr, true},
+      {"frexp", "_Z5frexpfPi", Shape::F_FPI, 0, refFrexp, nullptr, true},
+      {"ldexp", "_Z5ldexpfi", Shape::F_FI, 0, refLdexp, nullptr, true},
+      {"maxmag", "_Z6maxmagff", Shape::F_FF, 0, refMaxmag, nullptr, true},
+      {"minmag", "_Z6minmagff", Shape::F_FF, 0, refMinmag, nullptr, true},
+      {"modf", "_Z4modffPf", Shape::F_FPF, 0, refModf, nullptr, true},
+      {"nan", "_Z3nanj", Shape::F_U, 0, refNan, nullptr, true},
+      {"nextafter", "_Z9nextafterff", Shape::F_FF, 0, refNextafter, nullptr,
+       true},
+      {"remquo", "_Z6remquoffPi", Shape::F_FFPI, 0, refRemquo, nullptr, true},
+      {"sqrt", "_Z4sqrtf", Shape::F_F, 3, mpUnary<mpfr_sqrt>, fast<std::sqrt>,
+       false},
+      {"rsqrt", "_Z5rsqrtf", Shape::F_F, 2, refRsqrt, fast<rsqrtD>, false},
+      {"exp2", "_Z4exp2f", Shape::F_F, 3, mpUnary<mpfr_exp2>, fast<std::exp2>,
+       false},
+      {"log2", "_Z4log2f", Shape::F_F, 3, mpUnary<mpfr_log2>, fast<std::log2>,
+       false},
+      {"atan", "_Z4atanf", Shape::F_F, 5, mpUnary<mpfr_atan>, fast<std::atan>,
+       false},
+      {"sincos", "_Z6sincosfPf", Shape::F_FPF, 4, refSincos, nullptr, false},
+      {"tgamma", "_Z6tgammaf", Shape::F_F, 16, mpUnary<mpfr_gamma>, nullptr,
+       false},
+      {"lgamma", "_Z6lgammaf", Shape::F_F, 16, refLgamma, nullptr, false},
+  };
+  return Table;
+}
+
+const Function *findFunction(const std::string &Name) {
+  for (const Function &F : functions())
+    if (Name == F.Name)
+      return &F;
+  return nullptr;
+}
+
+} // namespace vxmath

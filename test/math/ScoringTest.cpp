@@ -1,0 +1,113 @@
+//===- ScoringTest.cpp - The harness scores as the conformance suite ------===//
+
+#include "test/math/MathAccuracy.h"
+
+#include "gtest/gtest.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace vxmath;
+
+namespace {
+
+float intBits(int32_t N) {
+  float F;
+  std::memcpy(&F, &N, 4);
+  return F;
+}
+
+Output result(double F) {
+  Output O;
+  O.F = F;
+  return O;
+}
+
+double score(const char *Name, Input I, Output Got) {
+  const Function *F = findFunction(Name);
+  EXPECT_NE(F, nullptr) << Name;
+  return F ? scoreOne(*F, I, Got, false) : 0;
+}
+
+TEST(Scoring, ExactFunctionsCompareBitsWithTheSignOfZero) {
+  EXPECT_EQ(score("rint", {2.5f}, result(2.0)), 0);
+  EXPECT_TRUE(std::isinf(score("rint", {2.5f}, result(3.0))));
+  EXPECT_TRUE(std::isinf(score("rint", {-0.5f}, result(0.0))));
+  EXPECT_EQ(score("rint", {-0.5f}, result(-0.0)), 0);
+  EXPECT_EQ(score("rint", {NAN}, result(-NAN)), 0);
+  EXPECT_TRUE(std::isinf(score("rint", {NAN}, result(0.0))));
+}
+
+TEST(Scoring, UlpOfTheReference) {
+  float X = 2.0f, R = std::sqrt(X);
+  float Next = std::nextafter(R, 2.0f);
+  double E = score("sqrt", {X}, result(Next));
+  EXPECT_GT(E, 0.5);
+  EXPECT_LT(E, 1.5);
+  EXPECT_LE(score("sqrt", {X}, result(R)), 0.5);
+  EXPECT_TRUE(std::isinf(score("sqrt", {-1.0f}, result(0.0))));
+  EXPECT_EQ(score("sqrt", {-1.0f}, result(NAN)), 0);
+  EXPECT_EQ(score("sqrt", {INFINITY}, result(INFINITY)), 0);
+}
+
+TEST(Scoring, FlushToZeroAlternatives) {
+  // A subnormal result may be flushed to a zero of its sign.
+  EXPECT_EQ(score("ldexp", {1.0f, intBits(-130)}, result(0.0)), 0);
+  EXPECT_EQ(score("ldexp", {1.0f, intBits(-130)}, result(0x1p-130)), 0);
+  // The sign of a flushed result is kept: ldexp(-1, -200) is -0.
+  EXPECT_TRUE(std::isinf(score("ldexp", {-1.0f, intBits(-200)}, result(0.0))));
+  EXPECT_EQ(score("ldexp", {-1.0f, intBits(-200)}, result(-0.0)), 0);
+  // nextafter(0, 1) is 2^-149, or 0 flushed; never the smallest normal.
+  EXPECT_EQ(score("nextafter", {0.0f, 1.0f}, result(0x1p-149)), 0);
+  EXPECT_EQ(score("nextafter", {0.0f, 1.0f}, result(0.0)), 0);
+  EXPECT_TRUE(std::isinf(score("nextafter", {0.0f, 1.0f}, result(0x1p-126))));
+  // The result for flushed operands counts too.
+  EXPECT_EQ(score("nextafter", {0x1p-149f, 1.0f}, result(0x1p-149)), 0);
+  EXPECT_EQ(score("rint", {-0x1p-140f}, result(-0.0)), 0);
+}
+
+TEST(Scoring, SecondResults) {
+  Output Q = result(-1.0);
+  Q.HasSecond = true;
+  Q.Second = 2;
+  EXPECT_EQ(score("remquo", {5.0f, 3.0f}, Q), 0);
+  Q.Second = -2;
+  EXPECT_TRUE(std::isinf(score("remquo", {5.0f, 3.0f}, Q)));
+  Q.Second = 130; // congruent modulo 2^7
+  EXPECT_EQ(score("remquo", {5.0f, 3.0f}, Q), 0);
+
+  Output M = result(-0.25);
+  M.HasSecond = M.SecondIsFloat = true;
+  M.SecondF = -3.0;
+  EXPECT_EQ(score("modf", {-3.25f}, M), 0);
+  M.SecondF = 3.0;
+  EXPECT_TRUE(std::isinf(score("modf", {-3.25f}, M)));
+}
+
+TEST(Scoring, LgammaIsAbsoluteNearItsZeros) {
+  // lgamma(1) is +0: 2^-21 away is within the absolute bound.
+  EXPECT_LE(score("lgamma", {1.0f}, result(0x1p-21)), 16);
+  EXPECT_GT(score("lgamma", {1.0f}, result(0x1p-19)), 16);
+}
+
+TEST(Scoring, SamplesCoverSpecialsAndStrata) {
+  const Function *F = findFunction("rint");
+  ASSERT_NE(F, nullptr);
+  std::vector<Input> In = sampleInputs(*F, 4096, 1);
+  ASSERT_GE(In.size(), 4096u);
+  unsigned Exponents[256] = {};
+  bool NegZero = false, NaN = false;
+  for (const Input &I : In) {
+    uint32_t B;
+    std::memcpy(&B, &I.A, 4);
+    ++Exponents[(B >> 23) & 255];
+    NegZero |= B == 0x80000000u;
+    NaN |= std::isnan(I.A);
+  }
+  EXPECT_TRUE(NegZero);
+  EXPECT_TRUE(NaN);
+  for (unsigned E = 0; E < 256; ++E)
+    EXPECT_GT(Exponents[E], 0u) << E;
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+//===- MathBench.h - Math bodies written and run on the bench -------------===//
+
+#ifndef VX_TEST_UNIT_MATHWRITERS_MATHBENCH_H
+#define VX_TEST_UNIT_MATHWRITERS_MATHBENCH_H
+
+#include "BuiltinClassWriter.h"
+#include "BuiltinsWriterPass.h"
+#include "test/bench/ExecutionBench.h"
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace mathtest {
+
+struct Flags {
+  bool FastMath = false;
+  bool FiniteMathOnly = false;
+};
+
+// The module parsed from IR, its declarations written by the class-writer
+// pass (with ClassTables) and the name-table pass (with Tables), verified
+// and compiled on the bench. Error() says what went wrong, if anything.
+struct Written {
+  Written(const char *IR, llvm::ArrayRef<const BuiltinWriterTable *> Tables,
+          llvm::ArrayRef<const BuiltinClassWriterTable *> ClassTables = {},
+          Flags F = {});
+  ~Written();
+
+  llvm::LLVMContext Ctx;
+  std::unique_ptr<llvm::Module> M;
+  std::unique_ptr<vxbench::ExecutionBench> Bench;
+  std::string Error;
+
+  vxbench::ExecutionBench &bench() { return *Bench; }
+  // True when the named function got a body.
+  bool written(const char *Name) const;
+};
+
+inline uint32_t bits(float F) {
+  uint32_t B;
+  std::memcpy(&B, &F, 4);
+  return B;
+}
+inline float fromBits(uint32_t B) {
+  float F;
+  std::memcpy(&F, &B, 4);
+  return F;
+}
+
+// Runs the calling thread with float subnormals flushed, as the target.
+class FlushScope {
+public:
+  FlushScope();
+  ~FlushScope();
+
+private:
+  unsigned Saved;
+};
+
+} // namespace mathtest
+
+#endif
