@@ -23,8 +23,8 @@ const BuiltinClassWriterTable ClassTable = {ClassRows, std::size(ClassRows)};
 } // namespace
 
 void installHarnessTables() {
-  BuiltinsWriterPass::SetTableOverride({&Table});
-  SetClassWriterTableOverride({&ClassTable});
+  BuiltinsWriterPass::SetTableOverride({&Table, &MathBuiltinTable});
+  SetClassWriterTableOverride({&ClassTable, &MathClassWriterTable});
 }
 
 void removeHarnessTables() {

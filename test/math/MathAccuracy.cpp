@@ -301,10 +301,21 @@ Output reference(const Function &F, const Input &I, bool UseFast) {
 
 } // namespace
 
+// Where OpenCL C leaves the sign of a zero result open, either zero
+// passes, as in the conformance suite: fmax and fmin of two zeros, and a
+// remainder below the normal range, which the target flushes.
+bool zeroSignIsOpen(const Function &F, const Input &I, double Ref) {
+  std::string N = F.Name;
+  if (N == "fmax" || N == "fmin")
+    return I.A == 0 && I.B == 0;
+  return N == "remainder" && Ref != 0 && std::fabs(Ref) < MinNormal;
+}
+
 double scoreOne(const Function &F, const Input &I, const Output &Got,
                 bool UseFast) {
-  double E = scoreAgainst(F, Got, reference(F, I, UseFast));
-  if (E == 0)
+  Output Ref = reference(F, I, UseFast);
+  double E = scoreAgainst(F, Got, Ref);
+  if (E == 0 || (Got.F == 0 && zeroSignIsOpen(F, I, Ref.F)))
     return 0;
   // The alternative of flushed operands.
   bool IntB = F.Sig == Shape::F_FI;
