@@ -106,6 +106,11 @@ define float @atan2pi(float %y, float %x) {
   %r = call float @_Z7atan2piff(float %y, float %x)
   ret float %r
 }
+declare float @_Z3tanf(float)
+define float @tan(float %x) {
+  %r = call float @_Z3tanf(float %x)
+  ret float %r
+}
 define float @glsltan(float %x) {
   %r = call float @"tan(f1;:m"(float %x)
   ret float %r
@@ -139,6 +144,7 @@ struct WrittenModule {
     M = vxtest::parseIR(Ctx, IR);
     if (!M)
       return;
+    writeClassBodies(*M);
     writeTableBodies(*M, {&MathBuiltinTable, &GLSLMathBuiltinTable});
     for (Function &F : *M)
       if (F.isDeclaration() && !F.isIntrinsic() && !F.use_empty()) {
@@ -342,6 +348,17 @@ TEST_F(PiScaledWriters, WithinTheirBounds) {
       {"erf", [](float X) { return erfl(X); }, -4, 4, 16},
   };
   scoreCases<PiScaledWriters>(Cases);
+}
+
+// The graphics tangent takes the steps of the OpenCL one: in an odd
+// quadrant (4.0 is in quadrant 3) the cotangent form returns before the
+// one-ulp nudge of the (pi, 2 pi) window.
+TEST_F(InverseTrigWriters, GraphicsTanFollowsTheSteps) {
+  if (!written("glsltan"))
+    GTEST_SKIP() << "rint is not written yet";
+  for (float X : {4.0f, -4.0f, 3.5f, 6.0f, 2.0f, 0.5f, 7.0f, 1e30f, 5.0f})
+    EXPECT_EQ(bitsOf(unary("glsltan", X)), bitsOf(unary("tan", X))) << X;
+  EXPECT_LE(std::fabs(ulpError(unary("glsltan", 4.0f), tanl(4.0L))), 1.0);
 }
 
 // Where the outer pieces of acos and acospi as first fitted were 4.3 and
