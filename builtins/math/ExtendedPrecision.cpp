@@ -123,6 +123,10 @@ Register TruncToIntegral(const Register &X) {
                               : V.GetType()->getScalarType());
 }
 
+Register Int32(int V) {
+  return Register(Internal::Builder().getInt32(uint32_t(V)));
+}
+
 Register AddToExponent(const Register &X, const Register &N) {
   if (X.GetType()->getScalarType()->isHalfTy()) {
     var B = As<Short>(X);

@@ -41,6 +41,10 @@ void PairRescale(var &Hi, var &Lo, var &Count);
 Register IsOddInteger(const Register &X);
 // X truncated toward zero, in X's own type (half or float).
 Register TruncToIntegral(const Register &X);
+// A 32-bit signed integer constant (the DSL's literals take the smallest
+// width that holds them).
+Register Int32(int V);
+
 // X * 2^N by adding N to the exponent field. A float exponent outside
 // 0..255 gives the all-ones field with X's sign and significand; a half
 // that overflows gives +infinity.

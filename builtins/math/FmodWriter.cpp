@@ -10,6 +10,8 @@
 
 #include "builtins/math/MathWriters.h"
 
+#include "BuiltinsWriterPass.h"
+
 #include "BuiltinClassWriter.h"
 
 #include "llvm/IR/Constants.h"

@@ -186,10 +186,12 @@ const BuiltinWriterEntry GLSLMathRows[] = {
     {"trunc*:h", ForEachComponent<TruncWriter>, 0, 0},
     {"fract*:m", GLSLFractWriter, 0, 1},
     {"fract*:h", GLSLFractWriter, 0, 0},
-    {"max*:m", ForEachComponent<GLSLMaxWriter>, 0, 1},
-    {"max*:h", ForEachComponent<GLSLMaxWriter>, 0, 0},
-    {"min*:m", ForEachComponent<GLSLMinWriter>, 0, 1},
-    {"min*:h", ForEachComponent<GLSLMinWriter>, 0, 0},
+    // Whole: a lane helper is shared by the signed and unsigned overloads
+    // of one lane type, and only the declaration's name tells them apart.
+    {"max*:m", GLSLMaxWriter, 0, 1},
+    {"max*:h", GLSLMaxWriter, 0, 0},
+    {"min*:m", GLSLMinWriter, 0, 1},
+    {"min*:h", GLSLMinWriter, 0, 0},
     {"ldexp*:m", ForEachComponent<LdexpWriter>, 0, 1},
     {"ldexp*:h", ForEachComponent<LdexpWriter>, 0, 0},
     {"frexp*:m", ForEachComponent<FrexpWriter>, 0, 1},

@@ -12,12 +12,7 @@
 
 #include "builtins/math/ForEachComponent.h"
 
-#include "BuiltinsWriterPass.h"
-
 struct BuiltinClassWriterArgs;
-
-// The name the exact-math writers give the argument list.
-using MathWriterArgs = vxmath::WriterArgs;
 
 // Table writers.
 void AcosWriter(vxmath::WriterArgs &Args);

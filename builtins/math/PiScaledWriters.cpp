@@ -170,8 +170,10 @@ void ErfWriter(Args &A) {
   Inst::If(AX >= floatBits(0x405dcad6));
   Inst::Return(Register(1.0f) | Sign);
   Inst::EndIf();
+  // A zero with the sign of x: a subnormal x compares equal to zero on
+  // this target and must not come back unflushed.
   Inst::If(X == Register(0.0f));
-  Inst::Return(X);
+  Inst::Return(Sign);
   Inst::EndIf();
   static const unsigned Inner[] = {0xb687a17d, 0x38a350e1, 0xba461816,
                                    0x3ba6bcd6, 0xbcdb3b9d, 0x3de70241,

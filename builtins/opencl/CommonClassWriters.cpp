@@ -86,7 +86,8 @@ public:
   }
 };
 
-// 1 with the sign of src when |src| > 0, else src: ±0 and NaN unchanged.
+// 1 with the sign of src when |src| > 0, else src: ±0 unchanged; NaN
+// gives 0, as OpenCL defines it.
 class SignWriter : public ScalarisingClassWriter {
 public:
   using ScalarisingClassWriter::ScalarisingClassWriter;
@@ -106,7 +107,8 @@ public:
     Return(CallIntrinsic(kvt::copysign,
                          {WriterOperand(1.0f).AsValueLike(Src), Src}));
     EndIf();
-    Return(Src);
+    Return(Select(Src.CmpNE(Src), WriterOperand(0.0f).AsValueLike(Src),
+                  Src));
   }
 };
 

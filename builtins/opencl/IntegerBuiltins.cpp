@@ -25,8 +25,8 @@ namespace {
 
 using Args = SmallVector<var, 16>;
 
-// The saturation limits of the operand's width, as 64-bit literals: the
-// comparisons and selects widen a 32-bit operand, the return narrows.
+// The saturation limits of a 32- or 64-bit operand: the smallest value, the
+// largest, and all ones, as unsigned, signed and unsigned literals.
 Register minOf(const Register &X) {
   return Register(X.GetBitSize() == 32 ? 0x80000000UL : 0x8000000000000000UL);
 }

@@ -4,27 +4,14 @@
 
 #include "BuiltinClassWriter.h"
 #include "BuiltinsWriterPass.h"
-#include "builtins/math/MathWriters.h"
-
-#include <iterator>
 
 using namespace llvm;
 
-namespace vxmath {
-
-namespace {
-const BuiltinWriterEntry Rows[] = {
-    {"rint", RintWriter, 0, 0},
-    {"sqrt", SqrtWriter, 0, 0},
-};
-const BuiltinWriterTable Table = {Rows, std::size(Rows)};
-const BuiltinClassWriterEntry ClassRows[] = {{"fmod", FmodWriterEntry}};
-const BuiltinClassWriterTable ClassTable = {ClassRows, std::size(ClassRows)};
-} // namespace
+namespace vxacc {
 
 void installHarnessTables() {
-  BuiltinsWriterPass::SetTableOverride({&Table, &MathBuiltinTable});
-  SetClassWriterTableOverride({&ClassTable, &MathClassWriterTable});
+  BuiltinsWriterPass::SetTableOverride({&MathBuiltinTable});
+  SetClassWriterTableOverride({&MathClassWriterTable});
 }
 
 void removeHarnessTables() {
@@ -32,4 +19,4 @@ void removeHarnessTables() {
   SetClassWriterTableOverride({});
 }
 
-} // namespace vxmath
+} // namespace vxacc

@@ -3,11 +3,11 @@
 #ifndef VX_TEST_MATH_HARNESSTABLES_H
 #define VX_TEST_MATH_HARNESSTABLES_H
 
-namespace vxmath {
-// The math name and class tables, searched in place of the API's while
-// installed.
+namespace vxacc {
+// The library's math name table and math class rows, searched in place of
+// the API's tables while installed.
 void installHarnessTables();
 void removeHarnessTables();
-} // namespace vxmath
+} // namespace vxacc
 
 #endif

@@ -25,7 +25,7 @@
 
 using namespace llvm;
 
-namespace vxmath {
+namespace vxacc {
 
 namespace {
 
@@ -145,45 +145,46 @@ bool Bodies::has(const Function &F) const {
 
 Output Bodies::run(const Function &F, const Input &I) const {
   void *E = P->PerFunction[&F - functions().data()]->Entry;
-  Output O;
+  // The body runs with subnormals flushed, as on the target; its results
+  // are widened afterwards, when flushing no longer touches them.
+  float R = 0, S = 0;
+  int32_t N = 0;
+  unsigned Saved = flushSubnormals();
   switch (F.Sig) {
   case Shape::F_F:
-    O.F = reinterpret_cast<float (*)(float)>(E)(I.A);
+    R = reinterpret_cast<float (*)(float)>(E)(I.A);
     break;
   case Shape::F_FF:
-    O.F = reinterpret_cast<float (*)(float, float)>(E)(I.A, I.B);
+    R = reinterpret_cast<float (*)(float, float)>(E)(I.A, I.B);
     break;
   case Shape::F_FFF:
-    O.F = reinterpret_cast<float (*)(float, float, float)>(E)(I.A, I.B, I.C);
+    R = reinterpret_cast<float (*)(float, float, float)>(E)(I.A, I.B, I.C);
     break;
   case Shape::F_FI:
-    O.F =
-        reinterpret_cast<float (*)(float, int32_t)>(E)(I.A, int32_t(bits(I.B)));
+    R = reinterpret_cast<float (*)(float, int32_t)>(E)(I.A, int32_t(bits(I.B)));
     break;
-  case Shape::F_FPF: {
-    float S = 0;
-    O.F = reinterpret_cast<float (*)(float, float *)>(E)(I.A, &S);
+  case Shape::F_FPF:
+    R = reinterpret_cast<float (*)(float, float *)>(E)(I.A, &S);
+    break;
+  case Shape::F_FPI:
+    R = reinterpret_cast<float (*)(float, int32_t *)>(E)(I.A, &N);
+    break;
+  case Shape::F_FFPI:
+    R = reinterpret_cast<float (*)(float, float, int32_t *)>(E)(I.A, I.B, &N);
+    break;
+  case Shape::F_U:
+    R = reinterpret_cast<float (*)(uint32_t)>(E)(bits(I.A));
+    break;
+  }
+  restoreFlush(Saved);
+  Output O;
+  O.F = R;
+  if (F.Sig == Shape::F_FPF) {
     O.HasSecond = O.SecondIsFloat = true;
     O.SecondF = S;
-    break;
-  }
-  case Shape::F_FPI: {
-    int32_t S = 0;
-    O.F = reinterpret_cast<float (*)(float, int32_t *)>(E)(I.A, &S);
+  } else if (F.Sig == Shape::F_FPI || F.Sig == Shape::F_FFPI) {
     O.HasSecond = true;
-    O.Second = S;
-    break;
-  }
-  case Shape::F_FFPI: {
-    int32_t S = 0;
-    O.F = reinterpret_cast<float (*)(float, float, int32_t *)>(E)(I.A, I.B, &S);
-    O.HasSecond = true;
-    O.Second = S;
-    break;
-  }
-  case Shape::F_U:
-    O.F = reinterpret_cast<float (*)(uint32_t)>(E)(bits(I.A));
-    break;
+    O.Second = N;
   }
   return O;
 }
@@ -233,15 +234,17 @@ double errorOf(const Function &F, double Got, double Ref) {
   double E = ulpError(Got, Ref);
   // lgamma near its zeros is held to an absolute bound, 2^-20, shown
   // scaled so that the bound reads as the function's ulp bound.
-  if (std::string(F.Name) == "lgamma" && std::fabs(Ref) < 0.5 &&
-      std::isfinite(Ref))
+  if ((std::string(F.Name) == "lgamma" || std::string(F.Name) == "lgamma_r") &&
+      std::fabs(Ref) < 0.5 && std::isfinite(Ref))
     E = std::fabs(Got - Ref) * 0x1p20 * F.Bound;
   return E;
 }
 
 // A result below the normal range may come back as a zero.
-bool flushedResult(const Function &F, double Got, double Ref) {
-  if (Got != 0 || !std::isfinite(Ref) || std::fabs(Ref) >= MinNormal)
+bool flushedResult(const Function &F, double Got, double Ref,
+                   bool BelowNormal) {
+  if (Got != 0 || !std::isfinite(Ref) ||
+      (std::fabs(Ref) >= MinNormal && !BelowNormal))
     return false;
   // Exact functions keep the sign of the zero they flush.
   return F.Bound != 0 || std::signbit(Got) == std::signbit(Ref);
@@ -249,13 +252,16 @@ bool flushedResult(const Function &F, double Got, double Ref) {
 
 double scoreAgainst(const Function &F, const Output &Got, const Output &Ref) {
   double E = errorOf(F, Got.F, Ref.F);
-  if (E != 0 && flushedResult(F, Got.F, Ref.F))
+  if (E != 0 && flushedResult(F, Got.F, Ref.F, Ref.BelowNormal))
+    E = 0;
+  // Zeros of both signs have the same magnitude: either may be chosen.
+  if (E != 0 && Ref.EitherZero && Got.F == 0 && Ref.F == 0)
     E = 0;
   if (Ref.HasSecond && Got.HasSecond) {
     double E2 = 0;
     if (Ref.SecondIsFloat) {
       E2 = errorOf(F, Got.SecondF, Ref.SecondF);
-      if (E2 != 0 && flushedResult(F, Got.SecondF, Ref.SecondF))
+      if (E2 != 0 && flushedResult(F, Got.SecondF, Ref.SecondF, false))
         E2 = 0;
     } else if (std::string(F.Name) == "remquo") {
       // The sign of x/y and the seven low bits of the quotient.
@@ -307,7 +313,7 @@ Output reference(const Function &F, const Input &I, bool UseFast) {
 bool zeroSignIsOpen(const Function &F, const Input &I, double Ref) {
   std::string N = F.Name;
   if (N == "fmax" || N == "fmin")
-    return I.A == 0 && I.B == 0;
+    return std::fabs(I.A) < MinNormal && std::fabs(I.B) < MinNormal;
   return N == "remainder" && Ref != 0 && std::fabs(Ref) < MinNormal;
 }
 
@@ -524,4 +530,4 @@ std::vector<Input> sampleInputs(const Function &F, uint64_t Count,
   return In;
 }
 
-} // namespace vxmath
+} // namespace vxacc

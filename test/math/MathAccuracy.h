@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace vxmath {
+namespace vxacc {
 
 // The C shape of a function's test wrapper.
 enum class Shape {
@@ -42,6 +42,10 @@ struct Output {
   bool HasSecond = false;
   bool SecondIsFloat = false;
   double SecondF = 0;
+  // References: the exact value lies below the normal range though F,
+  // rounded, does not; a zero of either sign is right.
+  bool BelowNormal = false;
+  bool EitherZero = false;
 };
 
 struct Function {
@@ -79,7 +83,8 @@ private:
 };
 
 // Sets the calling thread to flush float subnormals (operands and results)
-// as the target does; returns the previous state for restoreFlush.
+// as the target does; returns the previous state for restoreFlush. Bodies
+// run flushes only around the body's call.
 unsigned flushSubnormals();
 void restoreFlush(unsigned Saved);
 
@@ -105,6 +110,6 @@ std::string describe(const Function &F, const Input &I);
 std::vector<Input> sampleInputs(const Function &F, uint64_t Count,
                                 uint32_t Seed);
 
-} // namespace vxmath
+} // namespace vxacc
 
 #endif

@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-using namespace vxmath;
+using namespace vxacc;
 
 namespace {
 
@@ -69,11 +69,8 @@ template <typename Fn> Score parallel(unsigned Threads, uint64_t N, Fn Body) {
   std::vector<Score> Scores(Threads);
   std::vector<std::thread> Pool;
   for (unsigned T = 0; T < Threads; ++T)
-    Pool.emplace_back([&, T] {
-      unsigned Saved = flushSubnormals();
-      Body(N * T / Threads, N * (T + 1) / Threads, Scores[T]);
-      restoreFlush(Saved);
-    });
+    Pool.emplace_back(
+        [&, T] { Body(N * T / Threads, N * (T + 1) / Threads, Scores[T]); });
   for (std::thread &T : Pool)
     T.join();
   Score All;

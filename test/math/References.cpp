@@ -15,7 +15,7 @@
 #include <cstring>
 #include <limits>
 
-namespace vxmath {
+namespace vxacc {
 
 namespace {
 
@@ -34,6 +34,14 @@ struct Mp {
 Output value(double D) {
   Output O;
   O.F = D;
+  return O;
+}
+
+// Rounded once to float; whether the exact value was below the normal
+// range decides the flushed alternative.
+Output rounded(const Mp &R) {
+  Output O = value(double(mpfr_get_flt(R.V, MPFR_RNDN)));
+  O.BelowNormal = mpfr_regular_p(R.V) && mpfr_get_exp(R.V) <= -126;
   return O;
 }
 
@@ -63,6 +71,9 @@ template <Rounding Fn> Output mpRound(const Input &I) {
 int mpRint(mpfr_ptr R, mpfr_srcptr X) { return mpfr_rint(R, X, MPFR_RNDN); }
 
 Output refRsqrt(const Input &I) {
+  // 1 / sqrt(x): a zero gives the infinity of its sign.
+  if (I.A == 0)
+    return value(1.0 / double(I.A));
   Mp X(I.A, 24), R;
   mpfr_rec_sqrt(R.V, X.V, MPFR_RNDN);
   return value(R.get());
@@ -83,7 +94,7 @@ Output refFma(const Input &I) {
   // Exact in 600 bits, then rounded once to float.
   Mp X(I.A, 600), Y(I.B, 600), Z(I.C, 600), R(600);
   mpfr_fma(R.V, X.V, Y.V, Z.V, MPFR_RNDN);
-  return value(double(mpfr_get_flt(R.V, MPFR_RNDN)));
+  return rounded(R);
 }
 
 Output refLdexp(const Input &I) {
@@ -91,7 +102,7 @@ Output refLdexp(const Input &I) {
   std::memcpy(&N, &I.B, 4);
   Mp X(I.A, 24), R(24);
   mpfr_mul_2si(R.V, X.V, N, MPFR_RNDN);
-  return value(double(mpfr_get_flt(R.V, MPFR_RNDN)));
+  return rounded(R);
 }
 
 Output refFrexp(const Input &I) {
@@ -160,15 +171,22 @@ Output refRemquo(const Input &I) {
 Output refNextafter(const Input &I) { return value(std::nextafterf(I.A, I.B)); }
 
 // OpenCL's maxmag and minmag: the argument of larger (smaller) magnitude,
-// else fmax (fmin).
-Output refMaxmag(const Input &I) {
-  float X = I.A, Y = I.B, AX = std::fabs(X), AY = std::fabs(Y);
-  return value(AX > AY ? X : AY > AX ? Y : std::fmax(X, Y));
+// else fmax (fmin); a NaN loses to a number, whatever NaN it is.
+Output magnitudeChoice(const Input &I, bool Larger) {
+  float X = I.A, Y = I.B;
+  if (std::isnan(X) || std::isnan(Y))
+    return value(std::isnan(X) ? Y : X);
+  float AX = std::fabs(X), AY = std::fabs(Y);
+  Output O;
+  if (AX != AY)
+    O = value((AX > AY) == Larger ? X : Y);
+  else
+    O = value(Larger ? std::fmax(X, Y) : std::fmin(X, Y));
+  O.EitherZero = X == 0 && Y == 0;
+  return O;
 }
-Output refMinmag(const Input &I) {
-  float X = I.A, Y = I.B, AX = std::fabs(X), AY = std::fabs(Y);
-  return value(AX < AY ? X : AY < AX ? Y : std::fmin(X, Y));
-}
+Output refMaxmag(const Input &I) { return magnitudeChoice(I, true); }
+Output refMinmag(const Input &I) { return magnitudeChoice(I, false); }
 
 Output refNan(const Input &) {
   return value(std::numeric_limits<double>::quiet_NaN());
@@ -334,4 +352,4 @@ const Function *findFunction(const std::string &Name) {
   return nullptr;
 }
 
-} // namespace vxmath
+} // namespace vxacc

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-using namespace vxmath;
+using namespace vxacc;
 
 namespace {
 

@@ -405,7 +405,8 @@ define float @radians(float %x) {
   ASSERT_TRUE(Bench.ok()) << Bench.error();
   auto Sign = [&](float X) { return Bench.call<float(float)>("sign", X); };
   EXPECT_EQ(bitsOf(Sign(-0.0f)), 0x80000000u);
-  EXPECT_TRUE(std::isnan(Sign(NAN)));
+  // OpenCL's sign of NaN is 0, not the NaN itself.
+  EXPECT_EQ(bitsOf(Sign(NAN)), 0u);
   EXPECT_EQ(Sign(-3.5f), -1.0f);
   EXPECT_EQ((Bench.call<float(float, float)>("step", NAN, 1.0f)), 1.0f);
   EXPECT_EQ((Bench.call<float(float, float)>("step", 1.0f, NAN)), 1.0f);

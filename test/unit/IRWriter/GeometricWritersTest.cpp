@@ -251,4 +251,46 @@ TEST(GeometricWriters, FastMathLengthIsTheReciprocalOfRsqrt) {
   EXPECT_EQ(T.len({0, 0}), 0.0f);
 }
 
+TEST(GeometricWriters, GLSLLengthDistanceAndCross) {
+  LLVMContext Ctx;
+  auto M = vxtest::parseIR(Ctx, R"(
+declare float @"length_f:h"(float)
+declare float @"length_vf2:m"(<2 x float>)
+declare float @"distance_vf2:h"(<2 x float>, <2 x float>)
+declare <3 x float> @"cross_vf3:h"(<3 x float>, <3 x float>)
+define float @len1(float %x) {
+  %r = call float @"length_f:h"(float %x)
+  ret float %r
+}
+define float @len2(float %x, float %y) {
+  %a = insertelement <2 x float> undef, float %x, i32 0
+  %v = insertelement <2 x float> %a, float %y, i32 1
+  %r = call float @"length_vf2:m"(<2 x float> %v)
+  %d = call float @"distance_vf2:h"(<2 x float> %v, <2 x float> zeroinitializer)
+  %s = fsub float %r, %d
+  %t = fadd float %r, %s
+  ret float %t
+}
+define float @cross(float %k) {
+  %a = insertelement <3 x float> <float 1.0, float 0.0, float 0.0>, float %k, i32 2
+  %r = call <3 x float> @"cross_vf3:h"(<3 x float> %a, <3 x float> <float 0.0, float 1.0, float 0.0>)
+  %x = extractelement <3 x float> %r, i32 0
+  %z = extractelement <3 x float> %r, i32 2
+  %s = fmul float %x, 10.0
+  %t = fadd float %s, %z
+  ret float %t
+}
+!glsl.shader_type = !{!0}
+!0 = !{!"compute"}
+)");
+  irwtest::runWriter(*M);
+  ASSERT_EQ(vxtest::verify(*M), "");
+  vxbench::ExecutionBench Bench(*M);
+  ASSERT_TRUE(Bench.ok()) << Bench.error();
+  EXPECT_EQ(Bench.call<float(float)>("len1", -2.0f), 2.0f);
+  EXPECT_EQ((Bench.call<float(float, float)>("len2", 3.0f, 4.0f)), 5.0f);
+  // (1, 0, k) x (0, 1, 0) = (-k, 0, 1).
+  EXPECT_EQ(Bench.call<float(float)>("cross", 2.0f), -19.0f);
+}
+
 } // namespace

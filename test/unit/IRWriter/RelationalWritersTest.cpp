@@ -12,6 +12,8 @@
 
 #include "tools/vx-clrun/BuiltinReference.h"
 
+#include "llvm/IR/InstIterator.h"
+
 #include "gtest/gtest.h"
 
 #include <random>
@@ -104,6 +106,34 @@ TEST_F(RelationalKernels, OrderingTestsGoLaneByLane) {
   EXPECT_TRUE(irwtest::callsOf(M, "_Z7isequalDv4_fS_").empty());
   const Function *F = M.getFunction("_Z7isequalDv4_fS_");
   ASSERT_TRUE(F && !F->isDeclaration());
+}
+
+// The lanes are gathered in a stack vector whose every lane store reads the
+// whole: it holds zeros before the first, so that unoptimised code reads no
+// memory nothing wrote.
+TEST_F(RelationalKernels, ShuffleLanesStartFromZeros) {
+  ASSERT_TRUE(RelationalKernels::K->M);
+  const Function *F =
+      RelationalKernels::K->M->getFunction("_Z7shuffleDv4_fDv2_j");
+  ASSERT_TRUE(F && !F->isDeclaration());
+  unsigned Slots = 0;
+  for (const Instruction &I : F->getEntryBlock()) {
+    const auto *A = dyn_cast<AllocaInst>(&I);
+    if (!A)
+      continue;
+    ++Slots;
+    const Instruction *First = nullptr;
+    for (const Instruction &J : instructions(*F))
+      if (is_contained(J.operands(), A)) {
+        First = &J;
+        break;
+      }
+    ASSERT_TRUE(First);
+    const auto *S = dyn_cast<StoreInst>(First);
+    ASSERT_TRUE(S) << "the slot is first used by " << First->getOpcodeName();
+    EXPECT_TRUE(isa<ConstantAggregateZero>(S->getValueOperand()));
+  }
+  EXPECT_EQ(Slots, 1u);
 }
 
 //===----------------------------------------------------------------------===//

@@ -39,6 +39,9 @@ double ulpError(float Got, long double Ref) {
     return INFINITY;
   if (std::isinf(float(Ref)) || std::isinf(Got))
     return Got == float(Ref) ? 0 : INFINITY;
+  // The target flushes a result below the normal range.
+  if (Got == 0 && std::fabs(double(Ref)) < FLT_MIN)
+    return 0;
   int E;
   std::frexp(double(Ref), &E);
   return double(((long double)Got - Ref) /

@@ -26,7 +26,8 @@ bool isSubnormal(float F);
 float flushed(float F);
 
 // (Got - Ref) in units of the last place of Ref, as the conformance tests
-// score: NaN matches NaN, an overflowing Ref must be met exactly.
+// score: NaN matches NaN, an overflowing Ref must be met exactly, and a
+// Ref below the normal range may come back as a zero.
 double ulpError(float Got, long double Ref);
 
 // Runs the class-writer pass with the math class rows over M.

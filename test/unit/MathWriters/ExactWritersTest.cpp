@@ -18,11 +18,9 @@ using mathtest::fromBits;
 
 namespace {
 
-const BuiltinWriterEntry Rows[] = {{"rint", RintWriter, 0, 0},
-                                   {"sqrt", SqrtWriter, 0, 0}};
-const BuiltinWriterTable Table{Rows, std::size(Rows)};
-const BuiltinClassWriterEntry ClassRows[] = {{"fmod", FmodWriterEntry}};
-const BuiltinClassWriterTable ClassTable{ClassRows, std::size(ClassRows)};
+// The library's own rows.
+const BuiltinWriterTable &Table = MathBuiltinTable;
+const BuiltinClassWriterTable &ClassTable = MathClassWriterTable;
 
 const char *Module = R"(
 declare spir_func float @_Z4rintf(float)
@@ -195,8 +193,12 @@ TEST(ExactWritersFlags, FiniteMathLeavesTheNonFiniteTestsOut) {
                            {/*FastMath=*/false, /*FiniteMathOnly=*/true});
   ASSERT_EQ(Plain.Error, "");
   ASSERT_EQ(Finite.Error, "");
+  // The scalar body is the helper the per-lane row generated.
   auto Blocks = [](mathtest::Written &W) {
-    return W.M->getFunction("_Z4rintf")->size();
+    size_t N = 0;
+    for (const Function &F : *W.M)
+      N += F.size();
+    return N;
   };
   EXPECT_LT(Blocks(Finite), Blocks(Plain));
   EXPECT_EQ(Finite.bench().call<float(float)>("rint", 2.5f), 2.0f);
