@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace vxhw {
 
@@ -17,20 +20,59 @@ float flush(float X) {
 }
 
 namespace {
+// The host's own flushing modes (a caller may run with them set to mimic
+// the target) must not touch the computation: the result is rounded once
+// and then flushed here.
+class HostModes {
+public:
+#if defined(__SSE__)
+  HostModes() : Saved(_mm_getcsr()) { _mm_setcsr(Saved & ~0x8040u); }
+  ~HostModes() { _mm_setcsr(Saved); }
+
+private:
+  unsigned Saved;
+#endif
+};
+
 // The double result rounded once to float, then flushed.
 float once(double R) { return flush(static_cast<float>(R)); }
 double in(float X) { return double(flush(X)); }
 } // namespace
 
-float rsqrt(float X) { return once(1.0 / std::sqrt(in(X))); }
-float recip(float X) { return once(1.0 / in(X)); }
-float sqrt(float X) { return once(std::sqrt(in(X))); }
-float exp2(float X) { return once(std::exp2(in(X))); }
-float log2(float X) { return once(std::log2(in(X))); }
-float sin(float X) { return once(std::sin(in(X))); }
-float cos(float X) { return once(std::cos(in(X))); }
-float atan(float X) { return once(std::atan(in(X))); }
+float rsqrt(float X) {
+  HostModes M;
+  return once(1.0 / std::sqrt(in(X)));
+}
+float recip(float X) {
+  HostModes M;
+  return once(1.0 / in(X));
+}
+float sqrt(float X) {
+  HostModes M;
+  return once(std::sqrt(in(X)));
+}
+float exp2(float X) {
+  HostModes M;
+  return once(std::exp2(in(X)));
+}
+float log2(float X) {
+  HostModes M;
+  return once(std::log2(in(X)));
+}
+float sin(float X) {
+  HostModes M;
+  return once(std::sin(in(X)));
+}
+float cos(float X) {
+  HostModes M;
+  return once(std::cos(in(X)));
+}
+float atan(float X) {
+  HostModes M;
+  return once(std::atan(in(X)));
+}
 float fma(float A, float B, float C) {
+  HostModes M;
   return flush(std::fmaf(flush(A), flush(B), flush(C)));
 }
 
