@@ -387,8 +387,8 @@ const Value *readSampler(const CallBase *CB) {
 
 namespace {
 bool intCoordsForGroup(const Value *Start, bool StartIsSampler, bool Default,
-                       std::map<const Value *, bool> &SamplerCache,
-                       std::map<const Value *, bool> &ImageCache) {
+                       DenseMap<const Value *, bool> &SamplerCache,
+                       DenseMap<const Value *, bool> &ImageCache) {
   SmallVector<std::pair<const Value *, bool>, 8> Work;
   SmallPtrSet<const Value *, 8> Samplers, Images;
   Work.push_back({Start, StartIsSampler});

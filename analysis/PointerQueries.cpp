@@ -280,15 +280,18 @@ bool ComputeInfo::isPointerIndependent(const Value *V) const {
 }
 
 bool ComputeInfo::InternalIsPointerIndependent(
-    const Value *V, SmallPtrSetImpl<const Value *> &Visited) const {
-  const Value *Base = Utility::GetOriginalPointer(V);
-  if (!Base)
-    return false;
-  if (const auto *A = dyn_cast<Argument>(Base)) {
-    if (!IsKernelFunc(A->getParent()))
+    const Value *V, SmallPtrSetImpl<const Value *> &Visited,
+    bool CheckBase) const {
+  if (CheckBase) {
+    const Value *Base = Utility::GetOriginalPointer(V);
+    if (!Base)
       return false;
-  } else if (!isa<GlobalVariable>(Base)) {
-    return false;
+    if (const auto *A = dyn_cast<Argument>(Base)) {
+      if (!IsKernelFunc(A->getParent()))
+        return false;
+    } else if (!isa<GlobalVariable>(Base)) {
+      return false;
+    }
   }
 
   for (const User *U : V->users()) {
@@ -300,7 +303,16 @@ bool ComputeInfo::InternalIsPointerIndependent(
         isa<BitCastInst>(U) || isa<PHINode>(U) || isa<SelectInst>(U)) {
       if (!Visited.insert(U).second)
         continue;
-      if (!InternalIsPointerIndependent(U, Visited))
+      // A GEP or cast of V has V's base, which is known good; walking back to
+      // it again from every step of a long address chain is quadratic.
+      bool SameBase = isa<GetElementPtrInst>(U) || isa<BitCastInst>(U);
+      if (const auto *CE = dyn_cast<ConstantExpr>(U)) {
+        unsigned Op = CE->getOpcode();
+        SameBase = Op == Instruction::GetElementPtr ||
+                   Op == Instruction::BitCast ||
+                   Op == Instruction::AddrSpaceCast;
+      }
+      if (!InternalIsPointerIndependent(U, Visited, !SameBase))
         return false;
       continue;
     }

@@ -1,7 +1,7 @@
 //===- CompileBench.cpp - What a compile costs against opt -O3 ------------===//
 //
 //   vx-compile-bench [--vx-seconds=S] [--vx-max-size=N] [--vx-filter=TEXT]
-//                    [--vx-dump=DIR] [Google Benchmark options]
+//                    [--vx-dump=DIR] [--vx-digest] [Google Benchmark options]
 //
 // The yardstick is what `opt-14 -O3` does to the same module: LLVM's
 // default<O3> pipeline of the new pass manager, run in this process. Both
@@ -25,6 +25,7 @@
 // log(time) over log(instructions) on the generated kernels, and the fixed
 // cost per compile: a compile of a module with no functions, and building
 // and tearing down the target machine with the OpenCL pipeline alone.
+// --vx-digest prints a digest of each input's Varnex program instead.
 //
 //===----------------------------------------------------------------------===//
 
@@ -72,6 +73,7 @@ double SecondsPerInput = 1.5;
 unsigned MaxSize = 65536;
 std::string Filter;
 std::string DumpDir;
+bool Digest = false;
 
 double threadSeconds() {
   timespec T;
@@ -111,6 +113,29 @@ bool compileWithLibrary(Module &M) {
     Ok = CodeGenKernel(&P, I) == 0;
   vxtools::releaseProgram(P);
   return Ok;
+}
+
+// FNV-1a over a program's Varnex records, every field but the list links and
+// the LLVM scope pointers, which are addresses; then the global data.
+uint64_t digestProgram(const ComputeProgram &P) {
+  uint64_t H = 1469598103934665603ull;
+  auto Mix = [&H](const void *Bytes, size_t N) {
+    for (size_t I = 0; I < N; ++I)
+      H = (H ^ static_cast<const uint8_t *>(Bytes)[I]) * 1099511628211ull;
+  };
+  for (uint32_t K = 0; K < P.KernelCount; ++K) {
+    const VarnexKernelRecord &R = P.Kernels[K];
+    Mix(R.Name, strlen(R.Name));
+    Mix(&R.ArgumentCount, sizeof(R.ArgumentCount));
+    Mix(&R.UsesBits, sizeof(R.UsesBits));
+    for (const VarnexInputInst *I = R.InputInstructions; I; I = I->Next) {
+      Mix(I, offsetof(VarnexInputInst, Next));
+      Mix(&I->TypeBits, offsetof(VarnexInputInst, Scope) -
+                            offsetof(VarnexInputInst, TypeBits));
+    }
+  }
+  Mix(P.GlobalData, P.GlobalDataSize);
+  return H;
 }
 
 // What `opt-14 -O3` runs, pipeline building included as opt pays it.
@@ -337,6 +362,25 @@ void addGeneratedKernels() {
   }
 }
 
+// --vx-digest: the digest of every input's program, one line per input, to
+// show that a change of the library's insides leaves its output as it was.
+int printDigests() {
+  for (const Input &In : Inputs) {
+    if (!Filter.empty() && In.Name.find(Filter) == std::string::npos)
+      continue;
+    LLVMContext Ctx;
+    std::unique_ptr<Module> M = parse(Ctx, In.Text);
+    ComputeProgram P = {};
+    ZRCTargetMachine::ZRCTMOptions Options = {};
+    bool Ok = M && RunVarnexGenerator(*M, P, "CL", TargetOptions(), Options);
+    printf("%-14s %016llx%s\n", In.Name.c_str(),
+           static_cast<unsigned long long>(Ok ? digestProgram(P) : 0),
+           Ok ? "" : " (failed)");
+    vxtools::releaseProgram(P);
+  }
+  return 0;
+}
+
 // --- Peak memory in a child process ---------------------------------------
 
 long statusKB(const char *Field) {
@@ -549,6 +593,8 @@ int main(int argc, char **argv) {
       Filter = A.str();
     else if (A.consume_front("--vx-dump="))
       DumpDir = A.str();
+    else if (A == "--vx-digest")
+      Digest = true;
     else
       Args.push_back(argv[I]);
   }
@@ -563,6 +609,8 @@ int main(int argc, char **argv) {
     errs() << "vx-compile-bench: no inputs\n";
     return 1;
   }
+  if (Digest)
+    return printDigests();
   const std::string &Warm = Inputs.front().Text;
   if (!DumpDir.empty()) {
     // For profiling one side by hand: --vx-peak lib|o3 WARMUP INPUT.

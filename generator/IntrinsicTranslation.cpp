@@ -475,10 +475,12 @@ void VarnexGenerator::translateUnaryTargetIntrinsic(const CallInst &I,
     return;
   case kvt::zrc_ftb:
     if (is64Bit(I.getType())) {
+      // The index fits the low word; the high word is its sign, so that a
+      // zero operand gives the 64-bit -1.
       for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
         emitOp(VXOP_FTB64, {comp(A, 2 * K), comp(A, 2 * K + 1)},
                comp(R, 2 * K));
-        copyTo(comp(R, 2 * K + 1), GetImmediateOperand(0, R->Format));
+        emitOp(VXOP_ASHR, {comp(R, 2 * K), uimm(31)}, comp(R, 2 * K + 1));
       }
       return;
     }

@@ -450,6 +450,58 @@ VarnexGenerator::SetUpProgramGlobalOperand(const GlobalVariable *G) {
   return Address;
 }
 
+VarnexOperand *VarnexGenerator::startLocalBase() {
+  VarnexOperand *Base = NewTempOperand(VXFMT_U32, 1);
+  EmitCopy(Base, GetImmediateOperand(mLocalMemorySize, VXFMT_U32));
+  return Base;
+}
+
+void VarnexGenerator::emitLocalArgumentBase(VarnexFunction *VF,
+                                            const LocalArgumentBase &B,
+                                            VarnexOperand *&LocalBase,
+                                            bool FirstLocal) {
+  if (!LocalBase)
+    LocalBase = startLocalBase();
+  VarnexOperand *Op = B.Pointer;
+  // The pointer counts elements of W components: its base starts at a
+  // whole element.
+  uint32_t W = GetMemoryElementWidth(
+      cast<PointerType>(B.Arg->getType())->getPointerElementType());
+  if (W > 1 && FirstLocal && mLocalMemorySize % W == 0) {
+    EmitCopy(Op, GetImmediateOperand(mLocalMemorySize / W, VXFMT_U32));
+  } else if (W > 1) {
+    VarnexOperand *Up[2] = {LocalBase, GetImmediateOperand(W - 1, VXFMT_U32)};
+    EmitPlainInst(VF, VXOP_ADD, Up)->Dest = LocalBase;
+    VarnexOperand *Align[2] = {LocalBase,
+                               GetImmediateOperand(~(W - 1), VXFMT_U32)};
+    EmitPlainInst(VF, VXOP_AND, Align)->Dest = LocalBase;
+    VarnexOperand *Scale[2] = {LocalBase,
+                               GetImmediateOperand(Log2_32(W), VXFMT_U32)};
+    EmitPlainInst(VF, VXOP_LSHR, Scale)->Dest = GetComponentOperand(Op, 0);
+  } else {
+    EmitCopy(Op, LocalBase);
+  }
+  VarnexOperand *Sources[2] = {LocalBase, B.Size};
+  EmitPlainInst(VF, VXOP_ADD, Sources)->Dest = LocalBase;
+}
+
+void VarnexGenerator::GenerateCoefficientUpdateTask(const Function *Task) {
+  mCurrentFunction = CreateVarnexFunction(Task);
+  VarnexFunction *VF = mCurrentFunction;
+  // The task runs before the kernel's own prologue: it forms the local
+  // bases again in the same registers.
+  VarnexOperand *LocalBase = nullptr;
+  for (const LocalArgumentBase &B : mLocalArgumentBases)
+    emitLocalArgumentBase(VF, B, LocalBase, !LocalBase);
+  for (const Argument &A : Task->args()) {
+    if (A.use_empty() || A.getArgNo() >= mCurrentKernel->arg_size())
+      continue;
+    SetValueOperand(&A, GetValueOperand(mCurrentKernel->getArg(A.getArgNo()),
+                                        VXFMT_UNTYPED, SignKeep));
+  }
+  TranslateFunction(*Task);
+}
+
 void VarnexGenerator::SetUpKernelArguments() {
   VarnexFunction *VF = mCurrentFunction;
   const Function &Kernel = *mCurrentKernel;
@@ -538,11 +590,7 @@ void VarnexGenerator::SetUpKernelArguments() {
     }
     // The host passes a local buffer's size in the argument register; the
     // kernel sees the running local base instead.
-    bool FirstLocal = !LocalBase;
-    if (FirstLocal) {
-      LocalBase = NewTempOperand(VXFMT_U32, 1);
-      EmitCopy(LocalBase, GetImmediateOperand(mLocalMemorySize, VXFMT_U32));
-    }
+    VarnexOperand *FirstBase = LocalBase ? nullptr : startLocalBase();
     VarnexOperand *Size = copyOperand(Op);
     VarnexOperand *Pointer = NewTempOperand(Op->Format, Op->ComponentCount);
     uint32_t Kind = Op->PointerKind;
@@ -550,26 +598,12 @@ void VarnexGenerator::SetUpKernelArguments() {
     Op->Val = &A;
     Op->PointerKind = Kind;
     mArgumentOperands.push_back(Size);
-    // The pointer counts elements of W components: its base starts at a
-    // whole element.
-    uint32_t W = GetMemoryElementWidth(
-        cast<PointerType>(A.getType())->getPointerElementType());
-    if (W > 1 && FirstLocal && mLocalMemorySize % W == 0) {
-      EmitCopy(Op, GetImmediateOperand(mLocalMemorySize / W, VXFMT_U32));
-    } else if (W > 1) {
-      VarnexOperand *Up[2] = {LocalBase, GetImmediateOperand(W - 1, VXFMT_U32)};
-      EmitPlainInst(VF, VXOP_ADD, Up)->Dest = LocalBase;
-      VarnexOperand *Align[2] = {LocalBase,
-                                 GetImmediateOperand(~(W - 1), VXFMT_U32)};
-      EmitPlainInst(VF, VXOP_AND, Align)->Dest = LocalBase;
-      VarnexOperand *Scale[2] = {LocalBase,
-                                 GetImmediateOperand(Log2_32(W), VXFMT_U32)};
-      EmitPlainInst(VF, VXOP_LSHR, Scale)->Dest = GetComponentOperand(Op, 0);
-    } else {
-      EmitCopy(Op, LocalBase);
-    }
-    VarnexOperand *Sources[2] = {LocalBase, Size};
-    EmitPlainInst(VF, VXOP_ADD, Sources)->Dest = LocalBase;
+    mLocalArgumentBases.push_back({&A, Op, Size});
+    bool FirstLocal = FirstBase != nullptr;
+    if (FirstLocal)
+      LocalBase = FirstBase;
+    emitLocalArgumentBase(VF, mLocalArgumentBases.back(), LocalBase,
+                          FirstLocal);
     mHasSharedRegisterLocals = true;
   }
 

@@ -150,6 +150,7 @@ void VarnexGenerator::cleanUpKernel() {
   mPrivateArrays.clear();
   mSharedRegisterLocals.clear();
   mArgumentOperands.clear();
+  mLocalArgumentBases.clear();
   mConstantInitialisers.clear();
   mGlobalRangeOperands.clear();
   mLocalGlobals.clear();
@@ -195,7 +196,19 @@ void VarnexGenerator::GenerateEntryPoints(Module &M,
     SetUpPrologue(M);
     SetUpKernelArguments();
 
-    for (size_t I = 0; I < mReachableFunctions.size(); ++I) {
+    const Function *Task =
+        CoefficientUpdate::getCoefficientUpdateTaskFunction(*Kernel);
+    for (size_t I = 0; I <= mReachableFunctions.size(); ++I) {
+      // The task's records follow the kernel's functions; the functions
+      // only the task calls follow them.
+      if (I == mReachableFunctions.size()) {
+        if (!Task || !mKernelValid)
+          break;
+        GenerateCoefficientUpdateTask(Task);
+        Task = nullptr;
+        --I;
+        continue;
+      }
       const Function *F = mReachableFunctions[I];
       if (F->isDeclaration()) {
         InvalidateKernel("No body to write - probably undefined function on "
@@ -210,11 +223,6 @@ void VarnexGenerator::GenerateEntryPoints(Module &M,
       mCurrentFunction = CreateVarnexFunction(F);
       TranslateFunction(*F);
     }
-
-    if (mTargetMachine &&
-        mTargetMachine->getOptions().EnableCoefficientUpdate &&
-        CoefficientUpdate::getCoefficientUpdateTaskFunction(*Kernel))
-      InvalidateKernel("Coefficient update tasks are not built yet");
 
     if (mKernelValid)
       FinalizeKernel(M);

@@ -303,6 +303,19 @@ public:
   void ReadRequiredGlobalSizes();
   // Argument entries and operands, the work-item decode, then the body.
   void SetUpKernelArguments();
+  // The kernel's coefficient update task: its own function, run before the
+  // kernel, on the kernel's argument operands.
+  void GenerateCoefficientUpdateTask(const Function *Task);
+  // A local pointer argument's base in the running local base (the host
+  // passes the buffer's size in the argument register).
+  struct LocalArgumentBase {
+    const Argument *Arg;
+    VarnexOperand *Pointer, *Size;
+  };
+  // The running local base's first value, in the current function.
+  VarnexOperand *startLocalBase();
+  void emitLocalArgumentBase(VarnexFunction *VF, const LocalArgumentBase &B,
+                             VarnexOperand *&LocalBase, bool FirstLocal);
   void DecodeLocalIds();
   // The OpenCL and HSA part of an argument entry.
   void ClassifyKernelArg(const Argument &A, VarnexKernelArgument &E);
@@ -426,6 +439,7 @@ private:
   // Register ranges of the constant buffers, in the order they were made.
   std::vector<VarnexOperand *> mGlobalRangeOperands;
   std::vector<VarnexOperand *> mArgumentOperands;
+  std::vector<LocalArgumentBase> mLocalArgumentBases;
   SmallVector<const Function *, 3> mReachableFunctions;
   // Format-string text -> id; the texts in id order beside it.
   std::map<std::string, uint32_t> mStringTable;

@@ -442,6 +442,14 @@ public:
   virtual void WriteBody() = 0;
 };
 
+// The entry of a class-writer row for the class W: W is built on the
+// declaration, writes its body and is finished.
+template <class W> void RunClassWriter(BuiltinClassWriterArgs *Args) {
+  W Writer(*Args);
+  Writer.Build();
+  Writer.Finish();
+}
+
 // The class-writer pass: writes every used declaration whose bare name is a
 // row of a class-writer table, sweeping again while a sweep wrote one.
 llvm::ModulePass *createBuiltinClassWritersPass(uint8_t FastMath = 0,

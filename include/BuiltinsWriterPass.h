@@ -123,9 +123,11 @@ public:
   };
 
   using FunctionStack = std::deque<LLVMIRWriter::Internal::Function *>;
-  // Keyed by precision too: a relaxed body must never serve a precise call.
+  // Keyed by precision too, so that a relaxed body never serves a precise
+  // call, and by the parameters' signedness (bit i: parameter i unsigned).
   using WrittenFunctions =
-      std::map<std::tuple<BuiltinWriterFn, FunctionType *, bool>, Function *>;
+      std::map<std::tuple<BuiltinWriterFn, FunctionType *, bool, uint32_t>,
+               Function *>;
 
   // One pointer per thread; releases only the slot, never the object.
   template <typename T> class ThreadLocalPtr {
@@ -168,7 +170,7 @@ public:
   // Null when the writer declined (DeclineBuiltinBody stays set).
   static Function *GetBuiltin(BuiltinWriterFn Writer, Type *ReturnType,
                               const std::vector<Type *> &ParameterTypes,
-                              bool Relaxed);
+                              bool Relaxed, uint32_t UnsignedParameters = 0);
   static const WriterFlags &GetFlags();
 
   // Writes the body at once; destroying it pops the function stack.
@@ -178,12 +180,17 @@ public:
                          LLVMIRWriter::Internal::Function &F);
     ScopedFunctionWriter(const BuiltinWriterEntry &Row,
                          LLVMIRWriter::Internal::Function &F);
+    // Parameter i is marked unsigned when bit i is set.
+    ScopedFunctionWriter(BuiltinWriterFn Writer,
+                         LLVMIRWriter::Internal::Function &F,
+                         uint32_t UnsignedParameters);
     ~ScopedFunctionWriter();
 
   private:
     void WriteFunction();
 
     uint8_t unsignedArgs;
+    uint32_t unsignedMask = 0;
     LLVMIRWriter::Internal::Function *function;
     BuiltinWriterFn writer;
   };

@@ -170,9 +170,9 @@ public:
                            SmallPtrSetImpl<const Value *> &Visited) const;
   PossibleAS getPossibleAS(const Value *V) const;
   bool isPointerIndependent(const Value *V) const;
-  bool
-  InternalIsPointerIndependent(const Value *V,
-                               SmallPtrSetImpl<const Value *> &Visited) const;
+  bool InternalIsPointerIndependent(const Value *V,
+                                    SmallPtrSetImpl<const Value *> &Visited,
+                                    bool CheckBase = true) const;
   bool IsAllocaRestrict(const Value *V) const;
   bool RangeNeedsSpilling(const Value *V) const;
   bool InternalRangeNeedsSpilling(const Value *V) const;
@@ -187,33 +187,33 @@ public:
   // A pipeline is run on many modules: clearState() empties every member
   // below when a run starts (a new value at a freed address would otherwise
   // hit a stale entry). A member added here is added there.
-  mutable std::map<const Value *, PossibleAS> mPossibleASCache;
+  mutable DenseMap<const Value *, PossibleAS> mPossibleASCache;
   std::vector<Function *> mKernels;
   std::vector<Function *> mEnqueuedKernels;
   std::vector<Function *> mForeachKernels;
   std::vector<Function *> mInvokableFunctions;
-  mutable std::map<std::pair<const GlobalVariable *, const Function *>, bool>
+  mutable DenseMap<std::pair<const GlobalVariable *, const Function *>, bool>
       mGlobalUseCache;
-  mutable std::map<std::pair<const Function *, const Function *>, bool>
+  mutable DenseMap<std::pair<const Function *, const Function *>, bool>
       mCallReachCache;
-  mutable std::map<const Value *, bool> mSpillCache;
-  mutable std::map<const Value *, bool> mImageIntCoordsCache;
-  mutable std::map<const Value *, bool> mSamplerIntCoordsCache;
-  mutable std::map<const Value *, const Value *> mOriginalPointerCache;
-  mutable std::map<std::pair<const Value *, const Function *>, bool>
+  mutable DenseMap<const Value *, bool> mSpillCache;
+  mutable DenseMap<const Value *, bool> mImageIntCoordsCache;
+  mutable DenseMap<const Value *, bool> mSamplerIntCoordsCache;
+  mutable DenseMap<const Value *, const Value *> mOriginalPointerCache;
+  mutable DenseMap<std::pair<const Value *, const Function *>, bool>
       mBufferSpillCache;
-  mutable std::map<const Value *, bool> mDynamicUseCache;
-  mutable std::map<const Function *, unsigned> mStackSizeCache;
-  std::map<const Function *, ReqWGSize> mRequiredWGSizes;
-  mutable std::map<const Value *, unsigned> mAlignmentCache;
-  std::map<const GlobalVariable *, unsigned> mGlobalIndices;
+  mutable DenseMap<const Value *, bool> mDynamicUseCache;
+  mutable DenseMap<const Function *, unsigned> mStackSizeCache;
+  DenseMap<const Function *, ReqWGSize> mRequiredWGSizes;
+  mutable DenseMap<const Value *, unsigned> mAlignmentCache;
+  DenseMap<const GlobalVariable *, unsigned> mGlobalIndices;
   mutable DenseMap<const Value *, unsigned> mRSAddressSpaceCache;
   unsigned mUnresolvedExportCount = 0;
   API mAPI = API_None;
   unsigned mExecutionModel = EM_None;
-  mutable std::map<const Value *, bool> mAllocaRestrictCache;
+  mutable DenseMap<const Value *, bool> mAllocaRestrictCache;
   bool mHasRSGlobalRuntimeInfo = false;
-  std::map<std::pair<const Function *, unsigned>, GlobalVariable *>
+  DenseMap<std::pair<const Function *, unsigned>, GlobalVariable *>
       mBuiltinVariableCache;
   InterfaceBlockMap mInterfaceBlocks11;
   InterfaceBlockMap mInterfaceBlocks12;

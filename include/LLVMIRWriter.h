@@ -344,8 +344,8 @@ public:
   // "matrix<C>x<R>" (+ "std140", + "packed"): field 0 an array of column
   // structs whose field 0 is the column vector.
   Internal::Register convertToMatrixRegister(unsigned char Rows,
-                                             unsigned char Columns,
-                                             bool Std140, bool Packed) const;
+                                             unsigned char Columns, bool Std140,
+                                             bool Packed) const;
 
 private:
   unsigned char Lanes;
@@ -391,9 +391,11 @@ using BuiltinWriterFn = void (*)(llvm::SmallVector<LLVMIRWriter::var, 16> &);
 
 namespace LLVMIRWriter {
 namespace Internal {
+// The helper's parameters keep the arguments' signedness (bit i: argument
+// i unsigned), and so does the cache key.
 llvm::Function *GetGeneratedBuiltin(BuiltinWriterFn Writer, llvm::Type *Ret,
                                     const std::vector<llvm::Type *> &Params,
-                                    bool Relaxed);
+                                    bool Relaxed, uint32_t UnsignedParams = 0);
 Register EmitGeneratedCall(BuiltinWriterFn Writer, DataType DT,
                            const std::vector<Register> &Args);
 } // namespace Internal

@@ -148,6 +148,10 @@ bool RunVarnexGenerator(Module &M, ComputeProgram &Program, StringRef Api,
                         const ZRCTargetMachine::ZRCTMOptions &Options,
                         PassCallback Callback = PassCallback());
 
+// How many pipelines the calling thread keeps. A pipeline that has just
+// compiled a function of more than a few thousand instructions is not kept.
+size_t KeptVarnexPipelineCount();
+
 } // namespace llvm
 
 #endif

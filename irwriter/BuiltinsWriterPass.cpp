@@ -178,10 +178,10 @@ llvm::Function *BuiltinsWriterPass::GetIntrinsic(kvt::VxIntrinsic V,
 llvm::Function *
 BuiltinsWriterPass::GetBuiltin(BuiltinWriterFn Writer, Type *ReturnType,
                                const std::vector<Type *> &ParameterTypes,
-                               bool Relaxed) {
+                               bool Relaxed, uint32_t UnsignedParameters) {
   FunctionType *FT = FunctionType::get(ReturnType, ParameterTypes, false);
   WrittenFunctions &Map = *m_writtenFunctions.get();
-  auto Key = std::make_tuple(Writer, FT, Relaxed);
+  auto Key = std::make_tuple(Writer, FT, Relaxed, UnsignedParameters);
   auto Found = Map.find(Key);
   if (Found != Map.end())
     return Found->second;
@@ -195,7 +195,7 @@ BuiltinsWriterPass::GetBuiltin(BuiltinWriterFn Writer, Type *ReturnType,
   bool Outer = TakeBuiltinDecline();
   {
     DSLFunction DSLFunc(*NewF, Relaxed);
-    ScopedFunctionWriter W(Writer, DSLFunc);
+    ScopedFunctionWriter W(Writer, DSLFunc, UnsignedParameters);
   }
   if (!TakeBuiltinDecline()) {
     Declined = Outer;
@@ -222,6 +222,13 @@ BuiltinsWriterPass::ScopedFunctionWriter::ScopedFunctionWriter(
   WriteFunction();
 }
 
+BuiltinsWriterPass::ScopedFunctionWriter::ScopedFunctionWriter(
+    BuiltinWriterFn Writer, DSLFunction &F, uint32_t UnsignedParameters)
+    : unsignedArgs(0), unsignedMask(UnsignedParameters), function(&F),
+      writer(Writer) {
+  WriteFunction();
+}
+
 BuiltinsWriterPass::ScopedFunctionWriter::~ScopedFunctionWriter() {
   sFunctionStack->pop_back();
 }
@@ -232,7 +239,8 @@ void BuiltinsWriterPass::ScopedFunctionWriter::WriteFunction() {
   Args.reserve(function->GetLLVMFunc()->arg_size());
   for (Argument &A : function->GetLLVMFunc()->args()) {
     LLVMIRWriter::Internal::Register R(&A);
-    if (unsignedArgs == 1)
+    if (unsignedArgs == 1 ||
+        (A.getArgNo() < 32 && (unsignedMask >> A.getArgNo()) & 1))
       R = R.AsUnsigned();
     Args.emplace_back(R);
   }
@@ -257,8 +265,9 @@ namespace LLVMIRWriter {
 namespace Internal {
 llvm::Function *GetGeneratedBuiltin(BuiltinWriterFn Writer, llvm::Type *Ret,
                                     const std::vector<llvm::Type *> &Params,
-                                    bool Relaxed) {
-  return BuiltinsWriterPass::GetBuiltin(Writer, Ret, Params, Relaxed);
+                                    bool Relaxed, uint32_t UnsignedParams) {
+  return BuiltinsWriterPass::GetBuiltin(Writer, Ret, Params, Relaxed,
+                                        UnsignedParams);
 }
 } // namespace Internal
 } // namespace LLVMIRWriter

@@ -483,7 +483,10 @@ Register EmitGeneratedCall(BuiltinWriterFn Writer, DataType DT,
                            const std::vector<Register> &Args) {
   SmallVector<Value *, 8> Values;
   std::vector<Type *> Types;
+  uint32_t Unsigned = 0;
   for (const Register &R : Args) {
+    if (R.IsUnsigned() && Values.size() < 32)
+      Unsigned |= 1u << Values.size();
     Values.push_back(R.GetValue());
     Types.push_back(R.GetType());
   }
@@ -492,7 +495,8 @@ Register EmitGeneratedCall(BuiltinWriterFn Writer, DataType DT,
               : Args.empty() ? Type::getVoidTy(Ctx)
                              : Types.front();
   bool Relaxed = (FastMathWord() & kvt::VXFM_RelaxedPrecision) != 0;
-  llvm::Function *F = GetGeneratedBuiltin(Writer, Ret, Types, Relaxed);
+  llvm::Function *F =
+      GetGeneratedBuiltin(Writer, Ret, Types, Relaxed, Unsigned);
   if (!F) // declined: the asking body is dropped too
     return Register(UndefValue::get(Ret));
   // Writing the body switched functions; the caller's builder is current

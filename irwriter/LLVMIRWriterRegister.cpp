@@ -654,6 +654,14 @@ vector &vector::operator=(const Register &V) {
                                 Storage);
     Storage->eraseFromParent();
     Storage = Real;
+    // Each lane store reads the whole vector: it starts as zeros, so that
+    // no lane is read before anything wrote it, wherever the lanes are
+    // stored.
+    Constant *Zeros = Constant::getNullValue(Type);
+    if (Instruction *Next = Real->getNextNode())
+      new StoreInst(Zeros, Real, Next);
+    else
+      new StoreInst(Zeros, Real, Real->getParent());
   }
   llvm::Value *Whole = B.CreateLoad(Type, Storage);
   Whole = B.CreateInsertElement(Whole, V.GetValue(),

@@ -100,8 +100,9 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
   PM.add(createAggressiveDCEPass());
   PM.add(createGlobalOptimizerPass());
-  // Coefficient update (EnableCoefficientUpdate, or opt on with
-  // CoefficientOptimisation).
+  if (Options.EnableCoefficientUpdate ||
+      (OptOn && Options.CoefficientOptimisation))
+    PM.add(createCoeffOptPass(Options.EnableCoefficientUpdate != 0));
   if (!OptOn) {
     PM.add(CreateLowerImageStackSlots());
     PM.add(createAggressiveDCEPass());

@@ -5,7 +5,8 @@
 // the caller add passes, adds the api's pipeline and runs it. Assembling
 // costs more than running the pipeline on a small kernel, so a pipeline
 // without the caller's passes is kept per thread and option set and run
-// again; its passes start clean on every module.
+// again; its passes start clean on every module. One that has compiled a
+// large function is not kept, so that the tables its passes grew go with it.
 //
 //===----------------------------------------------------------------------===//
 
@@ -136,6 +137,28 @@ Pipeline *findKeptPipeline(ApiKind Kind, const TargetOptions &TO,
   return nullptr;
 }
 
+// LLVM's passes keep the capacity of their tables from one function to the
+// next (GVN's value and leader tables, for one), and a kept pipeline never
+// dies: a function of 24k instructions left 16 MB behind. After a module with
+// a function this large the pipeline goes; building a new one costs a few
+// percent of compiling such a function.
+constexpr unsigned MaxKeptFunctionSize = 2048;
+
+bool hasLargeFunction(const Module &M) {
+  for (const Function &F : M)
+    if (F.getInstructionCount() > MaxKeptFunctionSize)
+      return true;
+  return false;
+}
+
+void dropKeptPipeline(Pipeline *P) {
+  for (size_t I = 0; I < KeptPipelines.size(); ++I)
+    if (KeptPipelines[I].get() == P) {
+      KeptPipelines.erase(KeptPipelines.begin() + I);
+      return;
+    }
+}
+
 Pipeline *keepPipeline(std::unique_ptr<Pipeline> P) {
   // Only an idle pipeline may go: a running one is in a caller's frame
   // further up this thread.
@@ -185,7 +208,10 @@ bool llvm::RunVarnexGenerator(Module &M, ComputeProgram &Program, StringRef Api,
   P->PM.run(M);
   P->Running = false;
   TM.setProgram(nullptr);
-  if (TM.compileFailed())
+  bool Failed = TM.compileFailed();
+  if (!Callback && hasLargeFunction(M))
+    dropKeptPipeline(P);
+  if (Failed)
     return false;
 
   // A RenderScript kernel that cannot be compiled stops the compile, and its
@@ -194,3 +220,5 @@ bool llvm::RunVarnexGenerator(Module &M, ComputeProgram &Program, StringRef Api,
     return true;
   return lastKernelHasProgram(Program);
 }
+
+size_t llvm::KeptVarnexPipelineCount() { return KeptPipelines.size(); }

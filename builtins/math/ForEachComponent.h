@@ -19,11 +19,25 @@ namespace vxmath {
 
 using WriterArgs = llvm::SmallVector<LLVMIRWriter::var, 16>;
 
+// GLSL rows leave their arguments signed; a GLSL name whose parameter codes
+// begin with "u" ("clamp_uv3:m") is of unsigned lanes, and its arguments
+// are marked so. Other names are left alone.
+void AdoptGLSLSignedness(WriterArgs &Args);
+
+// V as a constant of Like's floating-point element type (float for an
+// integer Like), in Like's shape: a float literal meeting half is rounded
+// to half.
+LLVMIRWriter::Internal::Register
+Literal(const LLVMIRWriter::Internal::Register &Like, double V);
+// The float with these bits, as a double.
+double FloatOfBits(uint32_t Bits);
+
 // The lanes' results of W, DT the type a lane returns (NoType: the first
 // lane argument's type).
 template <LLVMIRWriter::DataType DT>
 void ApplyPerComponent(BuiltinWriterFn W, WriterArgs &Args) {
   using namespace LLVMIRWriter;
+  AdoptGLSLSignedness(Args);
   unsigned Lanes = Args.empty() ? 1 : Args[0].GetVectorSize();
   vector Result(static_cast<unsigned char>(Lanes));
   for (unsigned I = 0; I < Lanes; ++I) {

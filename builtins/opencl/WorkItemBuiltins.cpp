@@ -11,6 +11,7 @@
 #include "BuiltinsWriterPass.h"
 #include "LLVMIRWriter.h"
 #include "Utility.h"
+#include "builtins/opencl/CommonBuiltins.h"
 
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -120,10 +121,11 @@ void GetEnqueuedLocalLinearIdWriter(Args &) {
 // The memory scope of the two-argument form changes nothing.
 void WorkGroupBarrierWriter(Args &A) { Inst::Barrier(A[0]); }
 
-// "smoothstep" joins this table with the common writers.
+// "smoothstep" is shadowed by its class row wherever the class writers run.
 const BuiltinWriterEntry WorkItemRows[] = {
     {"enqueue_marker", EnqueueMarkerWriter, 0, 0},
     {"capture_event_profiling_info", EnqueueMarkerWriter, 0, 0},
+    {"smoothstep", SmoothstepTableWriter, 0, 0},
     {"get_local_size", GetLocalSizeWriter, 0, 0},
     {"get_enqueued_local_size", GetEnqueuedLocalSizeWriter, 0, 0},
     {"get_global_id", GetGlobalIdWriter, 0, 0},

@@ -14,6 +14,7 @@
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
 
 #include <cstdint>
 #include <utility>
@@ -21,6 +22,7 @@
 
 namespace llvm {
 class CallInst;
+class Constant;
 class Function;
 class FunctionType;
 class IntegerType;
@@ -122,10 +124,16 @@ struct EnqueueLowering {
 // the call stays).
 llvm::Value *LowerEnqueueKernelCall(EnqueueLowering &S, llvm::CallInst *Call);
 
+// Marks F and every function that reaches it as refused with the message.
+void MarkWithCallers(llvm::Function &F, llvm::StringRef Message);
+
 // Inserts the "::KVT:GetKernelID" functions with their bodies, lists the
 // child kernels in "opencl.enqueued_kernels" and builds into each child the
 // constants every launch passes it.
 void FinishEnqueuedKernels(EnqueueLowering &S, llvm::Module &M);
+
+// The ND-range before a built-in fills it: sizes and counts 1, offsets 0.
+llvm::Constant *MakeDefaultNDRange(llvm::StructType *NDRange);
 
 // The writers of the generated functions. Table and N as the lowering has
 // them; Call the enqueue_kernel call that the launch code replaces.

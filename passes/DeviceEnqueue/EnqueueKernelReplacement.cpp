@@ -24,19 +24,6 @@ using namespace enqueue;
 
 namespace {
 
-Constant *defaultNDRange(StructType *NDRange) {
-  LLVMContext &C = NDRange->getContext();
-  auto *Array = ArrayType::get(Type::getInt32Ty(C), 3);
-  SmallVector<Constant *, 9> Fields;
-  for (unsigned I = 0; I != 8; ++I) {
-    Constant *E =
-        ConstantInt::get(Type::getInt32Ty(C), I == 2 || I == 4 ? 0 : 1);
-    Fields.push_back(ConstantArray::get(Array, {E, E, E}));
-  }
-  Fields.push_back(ConstantInt::get(Type::getInt32Ty(C), 0));
-  return ConstantStruct::get(NDRange, Fields);
-}
-
 class EnqueueKernelWriter : public BuiltinClassWriter {
 public:
   EnqueueKernelWriter(const BuiltinClassWriterArgs &Args, CallInst *Call,
@@ -183,7 +170,7 @@ void EnqueueKernelWriter::Build() {
   BasicBlock &FirstBlock = GetFunction()->getEntryBlock();
   IRBuilder<> Entry(&FirstBlock, FirstBlock.getFirstInsertionPt());
   RangeCopy = Entry.CreateAlloca(RangeType, nullptr, "range_copy");
-  Entry.CreateStore(defaultNDRange(RangeType), RangeCopy);
+  Entry.CreateStore(MakeDefaultNDRange(RangeType), RangeCopy);
 
   B.CreateStore(B.CreateLoad(RangeType, Source, "source_range"), RangeCopy);
   LaunchArgs[2] = RangeCopy;
@@ -222,6 +209,19 @@ void EnqueueKernelWriter::Build() {
 }
 
 } // namespace
+
+Constant *enqueue::MakeDefaultNDRange(StructType *NDRange) {
+  LLVMContext &C = NDRange->getContext();
+  auto *Array = ArrayType::get(Type::getInt32Ty(C), 3);
+  SmallVector<Constant *, 9> Fields;
+  for (unsigned I = 0; I != 8; ++I) {
+    Constant *E =
+        ConstantInt::get(Type::getInt32Ty(C), I == 2 || I == 4 ? 0 : 1);
+    Fields.push_back(ConstantArray::get(Array, {E, E, E}));
+  }
+  Fields.push_back(ConstantInt::get(Type::getInt32Ty(C), 0));
+  return ConstantStruct::get(NDRange, Fields);
+}
 
 Value *enqueue::WriteEnqueueKernel(CallInst *Call, Function *Launch,
                                    ArrayRef<Value *> LaunchArgs) {

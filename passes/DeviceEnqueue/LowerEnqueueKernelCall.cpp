@@ -293,8 +293,10 @@ Function *launchFunctionFor(EnqueueLowering &S, CallInst *Call,
   return Launch;
 }
 
+} // namespace
+
 // Inlining later would carry the call into its callers without the mark.
-void markWithCallers(Function &F, StringRef Message) {
+void enqueue::MarkWithCallers(Function &F, StringRef Message) {
   SmallVector<Function *, 8> Work{&F};
   while (!Work.empty()) {
     Function *G = Work.pop_back_val();
@@ -307,13 +309,11 @@ void markWithCallers(Function &F, StringRef Message) {
   }
 }
 
-} // namespace
-
 Value *enqueue::LowerEnqueueKernelCall(EnqueueLowering &S, CallInst *Call) {
   EnqueueShape Shape;
   std::string Problem = examine(S, Call, Shape);
   if (!Problem.empty()) {
-    markWithCallers(*Call->getFunction(), Problem);
+    MarkWithCallers(*Call->getFunction(), Problem);
     return nullptr;
   }
   Function *W = childKernelFor(S, Shape);

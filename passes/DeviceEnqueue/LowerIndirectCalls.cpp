@@ -6,7 +6,9 @@
 // the statically known target where a load of a constant table or of a
 // stack slot shows it, otherwise through a dispatcher that switches on the
 // ID. The ND-range object gets its concrete layout and the ndrange_ND
-// built-ins become stack objects filled in place.
+// built-ins become stack objects filled in place. enqueue_kernel calls
+// become launch code of child kernels (LowerEnqueueKernelCall.cpp), listed
+// in "opencl.enqueued_kernels" in the order they were made.
 //
 //===----------------------------------------------------------------------===//
 
@@ -61,20 +63,6 @@ private:
 char LowerIndirectCalls::ID = 0;
 
 constexpr unsigned NDRangeArrays = 8;
-
-Constant *makeDefaultNDRange(StructType *NDRange) {
-  LLVMContext &C = NDRange->getContext();
-  auto *Array = ArrayType::get(Type::getInt32Ty(C), 3);
-  auto Triple = [&](uint32_t V) {
-    Constant *E = ConstantInt::get(Type::getInt32Ty(C), V);
-    return ConstantArray::get(Array, {E, E, E});
-  };
-  SmallVector<Constant *, 9> Fields;
-  for (unsigned I = 0; I != NDRangeArrays; ++I)
-    Fields.push_back(Triple(I == 2 || I == 4 ? 0 : 1));
-  Fields.push_back(ConstantInt::get(Type::getInt32Ty(C), 0));
-  return ConstantStruct::get(NDRange, Fields);
-}
 
 // The dispatch ID a constant holds, directly or under an inttoptr; 0 when it
 // holds none.
@@ -139,7 +127,7 @@ void storeNDRangeField(IRBuilder<> &B, StructType *NDRange, Value *Obj,
 
 void LowerIndirectCalls::lowerNDRangeCalls(Module &M, StructType *NDRange) {
   PointerType *ObjPtr = NDRange->getPointerTo();
-  Constant *Default = makeDefaultNDRange(NDRange);
+  Constant *Default = enqueue::MakeDefaultNDRange(NDRange);
   std::vector<Function *> Builtins;
   for (Function &F : M)
     if (F.isDeclaration() && F.getReturnType() == ObjPtr &&
@@ -356,6 +344,27 @@ void LowerIndirectCalls::breakRecursion() {
   }
 }
 
+// Events are not built: a marker would report success without waiting for
+// its list or writing its event.
+bool refuseMarkers(Module &M) {
+  bool Changed = false;
+  for (Function &F : M) {
+    if (!F.isDeclaration() ||
+        Utility::DemangleFunctionName(F.getName()) != "enqueue_marker")
+      continue;
+    for (User *U : F.users())
+      if (auto *Call = dyn_cast<CallInst>(U)) {
+        enqueue::MarkWithCallers(*Call->getFunction(),
+                                 "Events are not built: the enqueue_marker "
+                                 "call in " +
+                                     Call->getFunction()->getName().str() +
+                                     " would neither wait nor set its event");
+        Changed = true;
+      }
+  }
+  return Changed;
+}
+
 bool LowerIndirectCalls::runOnModule(Module &M) {
   // The pass object may serve several modules.
   DispatchIDs.clear();
@@ -365,6 +374,7 @@ bool LowerIndirectCalls::runOnModule(Module &M) {
   IDType = IntegerType::get(M.getContext(),
                             M.getDataLayout().getPointerSizeInBits(0));
 
+  bool Changed = refuseMarkers(M);
   for (Function &F : M) {
     SmallVector<User *, 8> Casts;
     for (User *U : F.users())
@@ -377,7 +387,7 @@ bool LowerIndirectCalls::runOnModule(Module &M) {
         assignKernelID(Cast, &F);
   }
   if (DispatchIDs.empty())
-    return false;
+    return Changed;
 
   if (StructType *NDRange =
           StructType::getTypeByName(M.getContext(), "opencl.ndrange_t")) {

@@ -311,6 +311,7 @@ unsigned elementBytes(uint32_t Fmt) { return formatBits(Fmt) / 8; }
 enum : uint32_t {
   InstanceNumberRegister = 10,
   KernelFunctionRegister = 0xFFFFFFFFu,
+  TaskFunctionRegister = 0xFFFFFFFDu,
   SlotSize = 32,
   // Register numbers below this live in dense files.
   DenseRegisters = 1u << 16,
@@ -404,6 +405,8 @@ bool Program::build(const VarnexInputInst *First, std::string &Error) {
   auto Kernel = Functions.find(KernelFunctionRegister);
   if (Kernel != Functions.end())
     Entry = Kernel->second + 1;
+  auto Task = Functions.find(TaskFunctionRegister);
+  TaskEntry = Task != Functions.end() ? Task->second + 1 : NoTask;
   return true;
 }
 
@@ -649,6 +652,39 @@ void Machine::writeAt(const VarnexInputOperand &E, uint64_t C, uint32_t Bits) {
   set(E.RegisterType, uint32_t(C / 4), unsigned(C % 4), Bits, E.Qualifier);
 }
 
+bool Machine::writtenAt(const VarnexInputOperand &E, uint64_t C) const {
+  if (isComponentStore(E))
+    return storeOf(E.RegisterType)
+        .count({(uint64_t(E.RegisterType) << 32) | E.Qualifier, C});
+  return written(E.RegisterType, uint32_t(C / 4), unsigned(C % 4), E.Qualifier);
+}
+
+// The component becomes unwritten again, as if nothing had written it.
+void Machine::forgetAt(const VarnexInputOperand &E, uint64_t C) {
+  if (isComponentStore(E)) {
+    storeOf(E.RegisterType)
+        .erase({(uint64_t(E.RegisterType) << 32) | E.Qualifier, C});
+    return;
+  }
+  int F = denseFile(E.RegisterType, E.Qualifier, uint32_t(C / 4));
+  Register4 *R = nullptr;
+  if (F >= 0) {
+    auto &File = Current->Files[F];
+    if (C / 4 < File.size())
+      R = &File[C / 4];
+  } else {
+    auto It = Current->Other.find(
+        {(uint64_t(E.RegisterType) << 32) | bankOf(E.RegisterType, E.Qualifier),
+         uint32_t(C / 4)});
+    if (It != Current->Other.end())
+      R = &It->second;
+  }
+  if (R) {
+    R->Bits[C % 4] = 0;
+    R->Written &= uint8_t(~(1u << (C % 4)));
+  }
+}
+
 uint32_t Machine::readSource(const VarnexInputOperand &E, unsigned Lane) const {
   if (E.RegisterType == VRT_Immediate)
     return E.Register;
@@ -890,6 +926,16 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
   case VXOP_MOV_RNE: {
     bool Saturate = (I.Dest.Modifiers & 3) != 0;
     Lanes([&](unsigned L) {
+      // A copy of an unwritten component is no use of it: the copy stays
+      // unwritten, so a whole vector may be moved while only some lanes
+      // hold values (an element written through a stack variable).
+      if (S[0].RegisterType != VRT_Immediate) {
+        uint64_t From = componentKey(S[0], (S[0].Swizzle >> (3 * L)) & 7);
+        if (!writtenAt(S[0], From)) {
+          forgetAt(I.Dest, componentKey(I.Dest, L));
+          return;
+        }
+      }
       writeDest(I.Dest, L,
                 convert(readSource(S[0], L), S[0].Format, I.Dest.Format,
                         Op != VXOP_MOV, Saturate, Negate));
@@ -1630,8 +1676,8 @@ bool Machine::meetAtBarrier(const Program &P, unsigned Slots, unsigned Count,
   return true;
 }
 
-bool Machine::runItems(const Program &P, unsigned Count,
-                       std::string *ErrorOut) {
+bool Machine::runItems(const Program &P, unsigned Count, std::string *ErrorOut,
+                       size_t Start) {
   auto Fail = [&](const std::string &Message) {
     if (ErrorOut)
       *ErrorOut = Message;
@@ -1640,7 +1686,7 @@ bool Machine::runItems(const Program &P, unsigned Count,
   FailedItem = 0;
   for (unsigned K = 0; K < Count; ++K) {
     Instance &In = *Items[K];
-    In.PC = P.entry();
+    In.PC = Start;
     In.Calls.clear();
     In.Ended = false;
     In.Executed = 0;
@@ -1677,11 +1723,17 @@ bool Machine::run(const VarnexInputInst *First, std::string *ErrorOut) {
   }
   Instance *Selected = Current;
   Current = Items.front().get();
-  bool Ok = runItems(P, 1, ErrorOut);
+  bool Ok = runItems(P, 1, ErrorOut, P.entry());
   Current = Selected;
   return Ok;
 }
 
 bool Machine::runWorkGroup(const Program &P, std::string *ErrorOut) {
-  return runItems(P, unsigned(Items.size()), ErrorOut);
+  return runItems(P, unsigned(Items.size()), ErrorOut, P.entry());
+}
+
+bool Machine::runTask(const Program &P, std::string *ErrorOut) {
+  if (P.taskEntry() == Program::NoTask)
+    return true;
+  return runItems(P, 1, ErrorOut, P.taskEntry());
 }

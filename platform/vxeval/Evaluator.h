@@ -40,6 +40,9 @@ public:
   // Where execution starts: behind the kernel's function record, or at the
   // first record of a list without one.
   size_t entry() const { return Entry; }
+  // Behind the coefficient update task's function record, or NoTask.
+  static constexpr size_t NoTask = ~size_t(0);
+  size_t taskEntry() const { return TaskEntry; }
 
 private:
   friend class Machine;
@@ -50,6 +53,7 @@ private:
   std::vector<size_t> Switch, SwitchEnd;
   std::unordered_map<uint32_t, size_t> Labels, Functions;
   size_t Entry = 0;
+  size_t TaskEntry = NoTask;
 };
 
 class Machine {
@@ -98,6 +102,9 @@ public:
   // Runs every work-item of the group from the program's entry, slot after
   // slot, until all have ended.
   bool runWorkGroup(const Program &P, std::string *Error = nullptr);
+  // Runs the program's coefficient update task once, as work-item 0, before
+  // the group's work-items start; it leaves its results in local memory.
+  bool runTask(const Program &P, std::string *Error = nullptr);
   // The work-item (flat local index) that stopped the last run.
   unsigned failedWorkItem() const { return FailedItem; }
 
@@ -147,6 +154,8 @@ private:
   uint64_t componentKey(const VarnexInputOperand &E, unsigned Selector) const;
   uint32_t readAt(const VarnexInputOperand &E, uint64_t Component) const;
   void writeAt(const VarnexInputOperand &E, uint64_t Component, uint32_t Bits);
+  bool writtenAt(const VarnexInputOperand &E, uint64_t Component) const;
+  void forgetAt(const VarnexInputOperand &E, uint64_t Component);
   const ComponentStore &storeOf(uint32_t RegisterType) const;
   ComponentStore &storeOf(uint32_t RegisterType);
   uint32_t readComponent(const VarnexInputOperand &E, unsigned Start,
@@ -162,7 +171,8 @@ private:
                SlotState &State, std::string &Error);
   bool meetAtBarrier(const Program &P, unsigned Slots, unsigned Count,
                      std::vector<SlotState> &States, std::string &Error);
-  bool runItems(const Program &P, unsigned Count, std::string *Error);
+  bool runItems(const Program &P, unsigned Count, std::string *Error,
+                size_t Start);
 
   std::vector<std::unique_ptr<Instance>> Items;
   Instance *Current = nullptr;

@@ -387,6 +387,8 @@ bool Launch::runGroup(const uint64_t G[3]) {
         setInputs(G, L);
       }
   std::string Message;
+  if (!M.runTask(P, &Message))
+    return fail("coefficient update task: " + Message);
   bool Ran = M.runWorkGroup(P, &Message);
   if (Options.Warnings)
     for (const auto &W : M.takeWarnings())

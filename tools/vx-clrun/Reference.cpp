@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "Reference.h"
+#include "BuiltinReference.h"
 #include "platform/vxeval/Half.h"
 
 #include <algorithm>
@@ -698,6 +699,31 @@ void halfmath(RunFile &Run) {
   });
 }
 
+// The elements of a buffer argument as one array, for the references that
+// compute whole kernels; it must hold at least Count of them.
+template <typename T> T *elements(RunFile &Run, unsigned Arg, uint64_t Count) {
+  std::vector<uint8_t> &Bytes = Run.Args[Arg].Bytes;
+  if (Bytes.size() / sizeof(T) < Count) {
+    std::fprintf(stderr,
+                 "vx-clrun: reference of '%s': buffer %u holds %llu elements, "
+                 "not the %llu the kernel reads or writes\n",
+                 Run.Kernel.c_str(), Arg,
+                 (unsigned long long)(Bytes.size() / sizeof(T)),
+                 (unsigned long long)Count);
+    std::exit(1);
+  }
+  return reinterpret_cast<T *>(Bytes.data());
+}
+
+// relational_half of test/diff/integer-relational.cl.
+void relationalHalf(RunFile &Run) {
+  uint64_t N = scalar<uint32_t>(Run, 5), S = 16 * N;
+  vxref::relationalKernel<vxref::HalfBits>(
+      elements<uint16_t>(Run, 0, S), elements<uint16_t>(Run, 1, S),
+      elements<uint16_t>(Run, 2, S), elements<uint16_t>(Run, 3, 50 * S),
+      elements<int16_t>(Run, 4, 84 * S), N);
+}
+
 // An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'
 // __local memory; then the element type's name for the first two.
 struct Kernel {
@@ -759,6 +785,10 @@ const Kernel Kernels[] = {
      1,
      {"b half", "b half", "b half", "b half", "b float", "s uint"},
      halfmath},
+    {"relational_half",
+     1,
+     {"b half", "b half", "b ushort", "b half", "b short", "s uint"},
+     relationalHalf},
 };
 
 std::string describe(const LaunchArgument &A, ElementType T) {

@@ -4,6 +4,7 @@
 // field 5, and an invoke that takes that literal first.
 // RUN: %clang -cc1 -triple spir64-unknown-unknown -cl-std=CL2.0 -finclude-default-header -cl-kernel-arg-info -cl-ext=-cl_khr_fp64 -emit-llvm -O2 -disable-llvm-passes %s -o %t.ll
 // RUN: %vx-opt --adapt -S %t.ll | FileCheck %s
+// RUN: %vxc -cl-std=CL2.0 %s | FileCheck %s --check-prefix=VXC
 
 kernel void parent(global int *out, int n) {
   queue_t q = get_default_queue();
@@ -83,3 +84,11 @@ kernel void events(global int *out) {
 // CHECK: !opencl.kernels = !{![[K0:[0-9]+]], ![[K1:[0-9]+]]}
 // CHECK: ![[K0]] = !{void (i32 addrspace(1)*, i32)* @parent,
 // CHECK: ![[K1]] = !{void (i32 addrspace(1)*)* @events,
+
+// The whole compile: the four children (the two event forms have empty
+// lists) are kernels of their own, generated before their parents.
+// VXC: kernels: 6
+// VXC-COUNT-4: hand-off ::KVT::EnqueuedKernel{{.*}}: result 0
+// VXC: hand-off events: result 0
+// VXC: hand-off parent: result 0
+// VXC: result: success

@@ -1,7 +1,8 @@
 ; Bit counts, byte swap, sign copy and the target's one-operand intrinsics.
 ; A 64-bit population count adds the counts of both words; a narrow trailing
 ; zero count sets a stop bit above the value so that zero counts its width;
-; a constant bit reversal is folded.
+; a constant bit reversal is folded; a 64-bit top-bit index is -1 in both
+; words for zero.
 ; RUN: %vxc --generator-only %s | FileCheck %s
 
 define void @standard(i32 %a, i16 %h, float %f, float %g, i64 %w) {
@@ -91,7 +92,7 @@ declare float @llvm.zrc.neg.f32(float)
 ; CHECK-NEXT: 9: and(62) r6.x___ <- c1.xxxx, imm(0x000000FF).xxxx
 ; CHECK-NEXT: 10: ftb(70) r6.x___ <- r6.xxxx
 ; CHECK-NEXT: 11: ftb64(253) r7.x___ <- c2.xxxx, c2.yyyy
-; CHECK-NEXT: 12: mov(158) r7._y__:s32 <- imm(0x00000000).xxxx:s32
+; CHECK-NEXT: 12: ashr(64) r7._y__ <- r7.xxxx, imm(0x0000001F).xxxx
 ; CHECK-NEXT: 13: ne(55) r9.xy__:f32 <- c3.xyxy:f32, c3.xyxy:f32
 ; CHECK-NEXT: 14: select(56) r8.xy__:s32 <- r9.xyxy:f32, imm(0x00000001).xxxx:u32, imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 15: mov(158) r10.x___:f32 <- c4.xxxx:f32{m=0x08}

@@ -1,11 +1,12 @@
 // Real clang-14 kernels that enqueue children compile whole: every child
 // is a kernel record of its own, generated first and handed off once; the
-// output is the same on every run. An enqueue that waits on an event fails
-// its kernel by name, and only that kernel.
-// RUN: %not %vxc -cl-std=CL2.0 %s > %t.1 2>&1
-// RUN: %not %vxc -cl-std=CL2.0 %s > %t.2 2>&1
+// output is the same on every run. An enqueue that waits on an event, and a
+// marker, fail their kernels by name, and only those.
+// RUN: %not %vxc -cl-std=CL2.0 %s > %t.1 2>/dev/null
+// RUN: %not %vxc -cl-std=CL2.0 %s > %t.2 2>/dev/null
 // RUN: cmp %t.1 %t.2
 // RUN: FileCheck %s < %t.1
+// RUN: grep -c "^hand-off" %t.1 | FileCheck %s --check-prefix=ONCE
 // RUN: %not %vxc -cl-std=CL2.0 -O0 %s 2>&1 | FileCheck %s --check-prefix=O0
 
 kernel void parent(global int *out, int n) {
@@ -30,8 +31,13 @@ kernel void waits(global int *out, clk_event_t e) {
                  ndrange_1D(8), 1, &e, 0, ^{ out[0] = 1; });
 }
 
-// CHECK: kernels: 5
-// CHECK-NEXT: module kernels: 3 (parent, scratch, waits)
+kernel void marker(global int *out, clk_event_t e) {
+  clk_event_t m;
+  out[0] = enqueue_marker(get_default_queue(), 1, &e, &m);
+}
+
+// CHECK: kernels: 6
+// CHECK-NEXT: module kernels: 4 (parent, scratch, waits, marker)
 // CHECK: kernel ::KVT::EnqueuedKernel{{$}}
 // CHECK: hand-off ::KVT::EnqueuedKernel: result 0
 // CHECK: kernel ::KVT::EnqueuedKernel.1
@@ -41,10 +47,16 @@ kernel void waits(global int *out, clk_event_t e) {
 // CHECK: kernel scratch
 // CHECK: hand-off scratch: result 0
 // CHECK: failed kernel: waits
-// CHECK-NEXT: error: Events are not built: the enqueue_kernel call ({{.*}}) in waits has a wait list or asks for an event
+// CHECK-NEXT: failed kernel: marker
+// CHECK-DAG: error: Events are not built: the enqueue_kernel call ({{.*}}) in waits has a wait list or asks for an event
+// CHECK-DAG: error: Events are not built: the enqueue_marker call in marker would neither wait nor set its event
 // CHECK-NOT: hand-off
 // CHECK: result: failure
+
+// Two children and two parents, each handed off once.
+// ONCE: {{^}}4{{$}}
 
 // O0: hand-off parent: result 0
 // O0: hand-off scratch: result 0
 // O0: failed kernel: waits
+// O0: failed kernel: marker

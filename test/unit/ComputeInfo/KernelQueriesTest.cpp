@@ -337,7 +337,7 @@ TEST(ComputeInfoKernels, StackSizeRequirements) {
   for (const auto &C : Cases)
     EXPECT_EQ(A.CI->getStackSizeRequirements(A.fn(C.first)), C.second)
         << C.first;
-  EXPECT_EQ(A.CI->mStackSizeCache.at(A.fn("two_allocas")), 12u);
+  EXPECT_EQ(A.CI->mStackSizeCache.lookup(A.fn("two_allocas")), 12u);
 }
 
 const char *RecursionModules[] = {

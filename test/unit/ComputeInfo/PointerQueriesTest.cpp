@@ -317,7 +317,8 @@ define spir_kernel void @k(float addrspace(1)* %arg, float* addrspace(1)* %gslot
   for (const Case &C : Cases) {
     EXPECT_EQ(A.CI->RangeNeedsSpilling(A.value("k", C.Value)), C.Spill)
         << C.Value;
-    EXPECT_EQ(A.CI->mSpillCache.at(A.value("k", C.Value)), C.Spill);
+    ASSERT_EQ(A.CI->mSpillCache.count(A.value("k", C.Value)), 1u);
+    EXPECT_EQ(A.CI->mSpillCache.lookup(A.value("k", C.Value)), C.Spill);
   }
   EXPECT_FALSE(A.CI->RangeNeedsSpilling(A.global("table")));
   EXPECT_TRUE(A.CI->RangeNeedsSpilling(A.global("passed")));

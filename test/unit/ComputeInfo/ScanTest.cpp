@@ -244,9 +244,10 @@ define spir_kernel void @k() {
 )");
   const auto &Idx = A.CI->mGlobalIndices;
   ASSERT_EQ(Idx.size(), 3u);
-  EXPECT_EQ(Idx.at(A.global("g0")), 0u);
-  EXPECT_EQ(Idx.at(A.global("g1")), 1u);
-  EXPECT_EQ(Idx.at(A.global("g2")), 2u);
+  ASSERT_EQ(Idx.count(A.global("g0")), 1u);
+  EXPECT_EQ(Idx.lookup(A.global("g0")), 0u);
+  EXPECT_EQ(Idx.lookup(A.global("g1")), 1u);
+  EXPECT_EQ(Idx.lookup(A.global("g2")), 2u);
   EXPECT_EQ(Idx.count(A.global("unused")), 0u);
 }
 
@@ -289,10 +290,11 @@ define void @other_root() { ret void }
   EXPECT_EQ(CI.getEntryPointSlot(A.fn("root")), 1u);
   EXPECT_TRUE(CI.mHasRSGlobalRuntimeInfo);
 
-  EXPECT_EQ(CI.mGlobalIndices.at(A.global("second")), 0u);
-  EXPECT_EQ(CI.mGlobalIndices.at(A.global("first")), 1u);
-  EXPECT_EQ(CI.mGlobalIndices.at(A.global("third")), 2u);
-  EXPECT_EQ(CI.mGlobalIndices.at(A.global("fourth")), 3u);
+  ASSERT_EQ(CI.mGlobalIndices.count(A.global("second")), 1u);
+  EXPECT_EQ(CI.mGlobalIndices.lookup(A.global("second")), 0u);
+  EXPECT_EQ(CI.mGlobalIndices.lookup(A.global("first")), 1u);
+  EXPECT_EQ(CI.mGlobalIndices.lookup(A.global("third")), 2u);
+  EXPECT_EQ(CI.mGlobalIndices.lookup(A.global("fourth")), 3u);
   EXPECT_EQ(CI.mGlobalIndices.count(A.global(".rs.obj_KeyA")), 0u);
   EXPECT_EQ(CI.mGlobalIndices.count(A.global(".rs.obj_KeyC")), 0u);
   EXPECT_EQ(CI.getArgOrGlobalIndex(A.fn("root"), A.global("third")), 2u);
@@ -310,8 +312,8 @@ define void @other_root() { ret void }
   // Run again over the changed module: the numbers stay.
   ComputeInfo Again;
   Again.runOnModule(*A.M);
-  EXPECT_EQ(Again.mGlobalIndices.at(A.global("third")), 2u);
-  EXPECT_EQ(Again.mGlobalIndices.at(A.global("fourth")), 3u);
+  EXPECT_EQ(Again.mGlobalIndices.lookup(A.global("third")), 2u);
+  EXPECT_EQ(Again.mGlobalIndices.lookup(A.global("fourth")), 3u);
   EXPECT_EQ(A.M->getNamedMetadata("#rs_extra_export_var")->getNumOperands(),
             2u);
 }

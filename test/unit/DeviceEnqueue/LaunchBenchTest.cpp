@@ -30,6 +30,7 @@
 #include "gtest/gtest.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 using namespace llvm;
@@ -44,6 +45,7 @@ const char *const Parent = R"(
 %lit = type { i8*, i32, i32, i8*, i8*, i32, i32* }
 
 declare %opencl.ndrange_t* @_Z10ndrange_1Djj(i32, i32)
+declare %opencl.ndrange_t* @_Z10ndrange_3DPKjS1_(i32*, i32*)
 declare i32 @_Z14enqueue_kernel9ocl_queuei9ndrange_tU13block_pointerFvvE(%opencl.queue_t*, i32, %opencl.ndrange_t*, i8*)
 
 define internal void @block(%lit* %l) {
@@ -69,13 +71,28 @@ define void @parent(i32 %g, i32 %l, i32 %v, i32* %out) {
   store i32 %e, i32* %out
   ret void
 }
+
+define void @parent3(i32* %g, i32* %l, i32 %v, i32* %out) {
+  %literal = alloca %lit
+  %f3 = getelementptr inbounds %lit, %lit* %literal, i32 0, i32 3
+  store i8* bitcast (void (%lit*)* @block to i8*), i8** %f3
+  %f5 = getelementptr inbounds %lit, %lit* %literal, i32 0, i32 5
+  store i32 %v, i32* %f5
+  %f6 = getelementptr inbounds %lit, %lit* %literal, i32 0, i32 6
+  store i32* %out, i32** %f6
+  %r = call %opencl.ndrange_t* @_Z10ndrange_3DPKjS1_(i32* %g, i32* %l)
+  %b = bitcast %lit* %literal to i8*
+  %e = call i32 @_Z14enqueue_kernel9ocl_queuei9ndrange_tU13block_pointerFvvE(%opencl.queue_t* null, i32 0, %opencl.ndrange_t* %r, i8* %b)
+  store i32 %e, i32* %out
+  ret void
+}
 )";
 
 // Host models of the runtime over the driver's stand-in: its buffers, its
 // work-group constants and its table row for the one child. Where the child
 // expects its arguments and work-group constants is the child compile's
 // business; here arguments 0 and 1 sit at words 0 and 2 (a third has none)
-// and constant N at word N + 3, but constant 14 has no place.
+// and constant N at word N + 3, but constant 18 has no place.
 std::string models(const vxdevqueue::DeviceQueue &Q) {
   using namespace vxdevqueue;
   std::string S;
@@ -126,7 +143,7 @@ define i32 @"::KVT:GetArgSharedOffset"(i32 %k, i32 %a) {
 }
 define i32 @"::KVT:GetWGConstSharedOffset"(i32 %k, i32 %id) {
   %w = add i32 %id, 3
-  %none = icmp eq i32 %id, 14
+  %none = icmp eq i32 %id, 18
   %r = select i1 %none, i32 -1, i32 %w
   ret i32 %r
 }
@@ -159,6 +176,7 @@ std::unique_ptr<vxdevqueue::DeviceQueue> makeQueue() {
   Child.CtrlStream = {7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 256, 15};
   Child.LMXData = {50, 51, 52, 53, 54};
   Child.Shareds.assign(40, 0);
+  Child.Shareds[18 + 3] = 0xABCD; // where constant 18 would go
   Child.LMXSharedOffset = 2;
   Q->addChild(Child);
   return Q;
@@ -217,9 +235,11 @@ void expectPiece(const vxdevqueue::DeviceQueue &Q, unsigned N, const Piece &P) {
   EXPECT_EQ(constant(Q, N, 8), 1u);
   EXPECT_EQ(constant(Q, N, 10), 4u);
   EXPECT_EQ(constant(Q, N, 13), P.Offset);
-  EXPECT_EQ(constant(Q, N, 14), 0u); // no place: not written
+  EXPECT_EQ(constant(Q, N, 14), 0u);
   EXPECT_EQ(constant(Q, N, 15), 0u);
   EXPECT_EQ(constant(Q, N, 16), 0u);
+  // Constant 18 has no place: its word stays as the copy left it.
+  EXPECT_EQ(constant(Q, N, 18), 0xABCDu);
   // The data copy, patched with the address of this launch's registers.
   uint64_t Shared = reinterpret_cast<uint64_t>(Q.shareds() + N * 40);
   const uint32_t *Data = Q.lmxData() + N * 8;
@@ -281,16 +301,20 @@ TEST(DeviceEnqueueBench, SpecialisedLaunchesAreTheSame) {
   Lowered R;
   lower(R, true);
   ASSERT_LOWERED(R);
+  // Two launches in each parent, all of the one child: one copy.
   unsigned Calls = 0;
+  std::set<Function *> Callees;
   for (Function &F : *R.M)
     for (User *U : F.users())
       if (auto *Call = dyn_cast<CallInst>(U))
         if (F.getName().startswith("::KVT:KernelEnqueue")) {
           ++Calls;
+          Callees.insert(&F);
           EXPECT_TRUE(F.getName().endswith("ConstProp"));
           EXPECT_TRUE(isa<UndefValue>(Call->getArgOperand(3)));
         }
-  EXPECT_EQ(Calls, 2u);
+  EXPECT_EQ(Calls, 4u);
+  EXPECT_EQ(Callees.size(), 1u);
   expectTwoPieces(*R.Q, R.run(100, 32, 77), 77);
 }
 
@@ -325,6 +349,77 @@ TEST(DeviceEnqueueBench, ZeroLocalSizeIsAnInvalidRange) {
   ASSERT_LOWERED(R);
   EXPECT_EQ(R.run(100, 0, 5), enqueue::InvalidNDRange);
   EXPECT_EQ(R.Q->launched(), 0u);
+}
+
+// The pieces of 2D and 3D ranges, x outer, the whole groups before the
+// remainder: per piece its global size, local size, group counts, group
+// offset and flattened work-group size.
+TEST(DeviceEnqueueBench, PiecesOfRanges) {
+  struct Launch {
+    uint32_t Global[3], Local[3], Groups[3], Offset[3], Flat;
+  };
+  struct Case {
+    uint32_t G[3], L[3], Total[3];
+    std::vector<Launch> Launches;
+  } Cases[] = {
+      // No whole group: only the remainder.
+      {{20, 1, 1},
+       {32, 1, 1},
+       {1, 1, 1},
+       {{{20, 1, 1}, {20, 1, 1}, {1, 1, 1}, {0, 0, 0}, 32}}},
+      // Uniform: one launch, the size flattened to x.
+      {{64, 64, 1},
+       {8, 8, 1},
+       {8, 8, 1},
+       {{{64, 64, 1}, {8, 8, 1}, {8, 8, 1}, {0, 0, 0}, 64}}},
+      {{10, 10, 1},
+       {5, 5, 1},
+       {2, 2, 1},
+       {{{10, 10, 1}, {5, 5, 1}, {2, 2, 1}, {0, 0, 0}, 32}}},
+      // Remainders in x and y: four pieces.
+      {{10, 7, 1},
+       {4, 4, 1},
+       {3, 2, 1},
+       {{{8, 4, 1}, {4, 4, 1}, {2, 1, 1}, {0, 0, 0}, 32},
+        {{8, 3, 1}, {4, 3, 1}, {2, 1, 1}, {0, 1, 0}, 32},
+        {{2, 4, 1}, {2, 4, 1}, {1, 1, 1}, {2, 0, 0}, 32},
+        {{2, 3, 1}, {2, 3, 1}, {1, 1, 1}, {2, 1, 0}, 32}}},
+      // A remainder in z only.
+      {{4, 4, 3},
+       {4, 4, 2},
+       {1, 1, 2},
+       {{{4, 4, 2}, {4, 4, 2}, {1, 1, 1}, {0, 0, 0}, 32},
+        {{4, 4, 1}, {4, 4, 1}, {1, 1, 1}, {0, 0, 1}, 32}}},
+  };
+  for (const Case &K : Cases) {
+    SCOPED_TRACE(std::to_string(K.G[0]) + "x" + std::to_string(K.G[1]) + "x" +
+                 std::to_string(K.G[2]));
+    Lowered R;
+    lower(R, false);
+    ASSERT_LOWERED(R);
+    int32_t Out = 99;
+    R.Bench->call<void(const uint32_t *, const uint32_t *, int, int32_t *)>(
+        "parent3", K.G, K.L, 5, &Out);
+    EXPECT_EQ(Out, 0);
+    ASSERT_EQ(R.Q->launched(), K.Launches.size());
+    for (unsigned N = 0; N != K.Launches.size(); ++N) {
+      SCOPED_TRACE("launch " + std::to_string(N));
+      const Launch &P = K.Launches[N];
+      vxdevqueue::DecodedEntry E = R.Q->decode(N * 16);
+      EXPECT_EQ(E.GroupSize[0], P.Flat);
+      EXPECT_EQ(E.GroupSize[1], 1u);
+      EXPECT_EQ(E.GroupSize[2], 1u);
+      for (unsigned D = 0; D != 3; ++D) {
+        SCOPED_TRACE("dimension " + std::to_string(D));
+        EXPECT_EQ(E.Groups[D], P.Groups[D]);
+        EXPECT_EQ(constant(*R.Q, N, 1 + D), P.Global[D]);
+        EXPECT_EQ(constant(*R.Q, N, 4 + D), K.L[D]);
+        EXPECT_EQ(constant(*R.Q, N, 7 + D), P.Local[D]);
+        EXPECT_EQ(constant(*R.Q, N, 10 + D), K.Total[D]);
+        EXPECT_EQ(constant(*R.Q, N, 13 + D), P.Offset[D]);
+      }
+    }
+  }
 }
 
 // clang-14's own output through the adapter: its ndrange_t and its block

@@ -73,8 +73,26 @@ TEST(Unwritten, ReadsStopTheRunWithTheirComponent) {
       {"written lane", [](Stream &S) { S.add(158, dest(0, 1), {reg(0, 0)}); },
        nullptr},
       {"unwritten lane of a written register",
-       [](Stream &S) { S.add(158, dest(0, 1), {reg(0, 0, YYYY)}); },
-       "record 2 (opcode 158) reads r0.y, which nothing wrote"},
+       [](Stream &S) {
+         S.add(0, dest(0, 1), {reg(0, 0, YYYY), imm(1)});
+       },
+       "record 2 (opcode 0) reads r0.y, which nothing wrote"},
+      // A copy carries the lane's state; its use is the read.
+      {"copy of an unwritten lane",
+       [](Stream &S) { S.add(158, dest(0, 1), {reg(0, 0, YYYY)}); }, nullptr},
+      {"use of a copy of an unwritten lane",
+       [](Stream &S) {
+         S.add(158, dest(0, 1), {reg(0, 0, YYYY)});
+         S.add(0, dest(0, 2), {reg(0, 1), imm(1)});
+       },
+       "record 3 (opcode 0) reads r1.x"},
+      {"copy over a written lane unwrites it",
+       [](Stream &S) {
+         S.add(158, dest(0, 1), {imm(4)});
+         S.add(158, dest(0, 1), {reg(0, 0, YYYY)});
+         S.add(0, dest(0, 2), {reg(0, 1), imm(1)});
+       },
+       "record 4 (opcode 0) reads r1.x"},
       {"register never written",
        [](Stream &S) {
          S.add(0, dest(0, 1), {reg(0, 0), reg(0, 7)});
@@ -83,9 +101,9 @@ TEST(Unwritten, ReadsStopTheRunWithTheirComponent) {
       {"local memory",
        [](Stream &S) {
          S.add(158, indexed(dest(28, 0), 0), {imm(1)});
-         S.add(158, dest(0, 1), {reg(28, 1)});
+         S.add(0, dest(0, 1), {reg(28, 1), imm(0)});
        },
-       "record 3 (opcode 158) reads mem1.x"},
+       "record 3 (opcode 0) reads mem1.x"},
       {"local memory written through an index",
        [](Stream &S) {
          S.add(158, indexed(dest(28, 0), 0), {imm(1)});
@@ -96,7 +114,7 @@ TEST(Unwritten, ReadsStopTheRunWithTheirComponent) {
        [](Stream &S) {
          VarnexInputOperand A = reg(20, 0);
          A.Qualifier = 2;
-         S.add(158, dest(0, 1), {A});
+         S.add(0, dest(0, 1), {A, imm(0)});
        },
        "reads arr0@q2.x"},
       {"index register",
@@ -141,7 +159,7 @@ TEST(Unwritten, ReadsStopTheRunWithTheirComponent) {
 // work-item that made it.
 TEST(Unwritten, WarningsKeepTheRunGoing) {
   Stream S;
-  S.add(158, dest(0, 0), {reg(0, 5)});
+  S.add(0, dest(0, 0), {reg(0, 5), imm(0)});
   S.add(0, dest(0, 1), {reg(0, 0, YYYY), imm(2)});
   Program P;
   std::string Error;
@@ -155,7 +173,7 @@ TEST(Unwritten, WarningsKeepTheRunGoing) {
   ASSERT_EQ(M.warnings().size(), 6u);
   EXPECT_EQ(M.warnings()[0].first, 0u);
   EXPECT_EQ(M.warnings()[0].second,
-            "record 0 (opcode 158) reads r5.x, which nothing wrote");
+            "record 0 (opcode 0) reads r5.x, which nothing wrote");
   EXPECT_EQ(M.warnings()[5].first, 2u);
   EXPECT_EQ(M.warnings()[5].second,
             "record 1 (opcode 0) reads r0.y, which nothing wrote");

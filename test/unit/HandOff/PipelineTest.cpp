@@ -152,7 +152,9 @@ TEST(OpenCLPipeline, OptimisationOff) {
 
 // The coefficient-update pass is not part of the pipeline yet: the options
 // that choose it leave the order as it is.
-TEST(OpenCLPipeline, CoefficientOptionsKeepTheOrder) {
+// Coefficient update, or coefficient optimisation with the optimisers on,
+// adds the task pass after the global optimiser; nothing else moves.
+TEST(OpenCLPipeline, CoefficientOptionsAddTheTaskPass) {
   for (uint8_t Disable : {0, 1}) {
     ZRCTargetMachine::ZRCTMOptions Plain = {};
     Plain.DisableOptimisation = Disable;
@@ -163,7 +165,14 @@ TEST(OpenCLPipeline, CoefficientOptionsKeepTheOrder) {
              : Options.CoefficientOptimisation) = 1;
       Recorded R = record(Options);
       EXPECT_EQ(R.Before, Base.Before);
-      EXPECT_EQ(R.After, Base.After);
+      Names Expected = Base.After;
+      if (Which || !Disable) {
+        auto At = std::find(Expected.begin(), Expected.end(),
+                            "Global Variable Optimizer");
+        ASSERT_NE(At, Expected.end());
+        Expected.insert(At + 1, "CoeffOptPass");
+      }
+      EXPECT_EQ(R.After, Expected);
     }
   }
 }

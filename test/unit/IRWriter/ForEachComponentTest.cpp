@@ -40,6 +40,7 @@ void StoreTrunc(Args &A) {
 }
 
 void Declines(Args &) { DeclineBuiltinBody(); }
+void LaneMin(Args &A) { Inst::Return(Inst::Min(A[0], A[1])); }
 void Writes(Args &A) { Inst::Return(A[0]); }
 
 std::vector<CallInst *> helperCalls(Function &F) {
@@ -68,6 +69,7 @@ const BuiltinWriterEntry Rows[] = {
     {"lanedecl", ForEachComponent<Declines>, 0, 0},
     {"wholedecl", Declines, 0, 0},
     {"fma", Writes, 0, 0},
+    {"min*:m", ForEachComponent<LaneMin>, 0, 1},
 };
 const BuiltinWriterTable Table = {Rows, std::size(Rows)};
 
@@ -263,4 +265,39 @@ define float @k(float %a, float %b) {
   EXPECT_FALSE(M->getFunction("_Z3fmafff")->isDeclaration());
 }
 
+} // namespace
+
+namespace {
+// A GLSL name of unsigned lanes ("min_uv2:m") marks the lanes unsigned, and
+// the helper it calls sees them so: the unsigned minimum, and a helper of
+// its own beside the signed one.
+TEST(ForEachComponent, GLSLUnsignedLanesReachTheHelperUnsigned) {
+  LLVMContext Ctx;
+  auto M = vxtest::parseIR(Ctx, R"(
+declare <2 x i32> @"min_uv2:m"(<2 x i32>, <2 x i32>)
+declare <2 x i32> @"min_iv2:m"(<2 x i32>, <2 x i32>)
+define void @k(<2 x i32>* %a, <2 x i32>* %b, <2 x i32>* %u, <2 x i32>* %s) {
+  %x = load <2 x i32>, <2 x i32>* %a
+  %y = load <2 x i32>, <2 x i32>* %b
+  %r = call <2 x i32> @"min_uv2:m"(<2 x i32> %x, <2 x i32> %y)
+  store <2 x i32> %r, <2 x i32>* %u
+  %q = call <2 x i32> @"min_iv2:m"(<2 x i32> %x, <2 x i32> %y)
+  store <2 x i32> %q, <2 x i32>* %s
+  ret void
+}
+)");
+  ASSERT_TRUE(irwtest::runWriter(*M, {&Table}));
+  ASSERT_EQ(vxtest::verify(*M), "");
+  EXPECT_EQ(helperCount(*M), 2u);
+  vxbench::ExecutionBench Bench(*M);
+  ASSERT_TRUE(Bench.ok()) << Bench.error();
+  alignas(8) uint32_t A[2] = {0x80000000u, 3}, B[2] = {1, 0xFFFFFFFFu},
+                      U[2] = {}, S[2] = {};
+  Bench.call<void(uint32_t *, uint32_t *, uint32_t *, uint32_t *)>("k", A, B, U,
+                                                                   S);
+  EXPECT_EQ(U[0], 1u);
+  EXPECT_EQ(U[1], 3u);
+  EXPECT_EQ(S[0], 0x80000000u);
+  EXPECT_EQ(S[1], 0xFFFFFFFFu);
+}
 } // namespace

@@ -3,9 +3,9 @@
 // The rows are compared with the test's own copy of the tables (pattern,
 // writer, whole or per lane, in order), and every name of a generated
 // kernel that calls each overload of these families, float and half, at
-// every width, is matched as the writing pass matches it: it must reach the
-// row of its own name (the row of its width for the geometric functions),
-// and every row must be reached.
+// every width (and every as_ of every same-sized source), is matched as the
+// writing pass matches it: it must reach the row of its own name (the row of
+// its width for the geometric functions), and every row must be reached.
 //
 //===----------------------------------------------------------------------===//
 
@@ -416,6 +416,30 @@ const ExpectedClassRow ClassRows[] = {
 };
 // clang-format on
 
+// The common and as_ tables: patterns in order (their writers are their
+// files' own).
+const char *const GLSLCommonPatterns[] = {
+    "radians*:m",    "radians*:h", "degrees*:m", "degrees*:h",  "smoothstep*:m",
+    "smoothstep*:h", "clamp*:m",   "clamp*:h",   "step_f_v*:m", "step_f_v*:h",
+    "step*:m",       "step*:h",    "sign_i*:m",  "sign_i*:h",   "sign*:m",
+    "sign*:h",       "mix*:m",     "mix*:h"};
+const char *const CommonClassNames[] = {"clamp",      "degrees", "radians",
+                                        "smoothstep", "step",    "sign",
+                                        "min",        "max",     "mix"};
+struct AsTarget {
+  const char *Pattern;           // the scalar row's; vector rows add the width
+  const char *Signed, *Unsigned; // element names
+  const char *Code, *UnsignedCode;
+  unsigned Bytes;
+};
+const AsTarget AsTargets[] = {{"as_u?char", "char", "uchar", "c", "h", 1},
+                              {"as_u?short", "short", "ushort", "s", "t", 2},
+                              {"as_half", "half", nullptr, "Dh", nullptr, 2},
+                              {"as_u?int", "int", "uint", "i", "j", 4},
+                              {"as_float", "float", nullptr, "f", nullptr, 4},
+                              {"as_u?long", "long", "ulong", "l", "m", 8}};
+const unsigned Widths[] = {2, 3, 4, 8, 16, 1};
+
 BuiltinWriterFn writerOf(const ExpectedRow &R) {
   for (const WriterNames &W : Writers)
     if (StringRef(W.Name) == R.Writer)
@@ -451,9 +475,31 @@ TEST(MathTables, RowsInTheirOrderWithTheirWriters) {
   }
 }
 
+TEST(MathTables, CommonAndAsTypeRowsInTheirOrder) {
+  ASSERT_EQ(GLSLCommonBuiltinTable.count, std::size(GLSLCommonPatterns));
+  for (size_t I = 0; I < std::size(GLSLCommonPatterns); ++I) {
+    EXPECT_STREQ(GLSLCommonBuiltinTable.rows[I].pattern, GLSLCommonPatterns[I]);
+    EXPECT_EQ(GLSLCommonBuiltinTable.rows[I].unsignedArgs, 0u);
+  }
+  ASSERT_EQ(CommonClassWriterTable.count, std::size(CommonClassNames));
+  for (size_t I = 0; I < std::size(CommonClassNames); ++I)
+    EXPECT_STREQ(CommonClassWriterTable.rows[I].name, CommonClassNames[I]);
+  ASSERT_EQ(AsTypeBuiltinTable.count, 36u);
+  unsigned Row = 0;
+  for (const AsTarget &T : AsTargets)
+    for (unsigned W : Widths) {
+      std::string P = T.Pattern + (W == 1 ? "" : std::to_string(W));
+      const BuiltinWriterEntry &E = AsTypeBuiltinTable.rows[Row++];
+      EXPECT_EQ(E.pattern, P);
+      EXPECT_EQ(E.unsignedArgs, 0u);
+      EXPECT_EQ(E.relaxedPrecision, 0u);
+    }
+}
+
 TEST(MathTables, TheGLSLRowsComeInPairs) {
   for (const BuiltinWriterTable *T :
-       {&GLSLMathBuiltinTable, &GLSLGeometricBuiltinTable}) {
+       {&GLSLMathBuiltinTable, &GLSLGeometricBuiltinTable,
+        &GLSLCommonBuiltinTable}) {
     ASSERT_EQ(T->count % 2, 0u);
     for (uint64_t I = 0; I < T->count; I += 2) {
       StringRef M = T->rows[I].pattern, H = T->rows[I + 1].pattern;
@@ -536,6 +582,9 @@ const Family Families[] = {
     {"fast_distance", Geometric2, false, false},
     {"fast_length", Geometric, false, false},
     {"fast_normalize", Geometric, false, false},
+    U(degrees) U(radians) U(sign) B(step) B(min) B(max)
+    {"clamp", Ternary, true, false}, {"smoothstep", Ternary, true, false},
+    {"mix", Ternary, true, false},
 // clang-format on
 #undef U
 #undef B
@@ -649,6 +698,33 @@ std::string generatedSource(const std::vector<std::string> &GLSLNames) {
                vecStepCode(Half, W) + "\");\n";
       Body += "  o[2] += " + Fn + "((" + T + ")((" + Elem + ")s));\n";
     }
+  // The as_ built-ins are clang's own operator too: from every source of
+  // the target's size (3 lanes counting as 4).
+  unsigned AsSerial = 0;
+  for (const AsTarget &T : AsTargets)
+    for (bool U : {false, true}) {
+      if (U && !T.Unsigned)
+        continue;
+      for (unsigned W : Widths) {
+        std::string Name = std::string("as_") + (U ? T.Unsigned : T.Signed) +
+                           (W == 1 ? "" : std::to_string(W));
+        unsigned Size = T.Bytes * (W == 3 ? 4 : W);
+        for (const AsTarget &S : AsTargets)
+          for (unsigned SW : Widths) {
+            if (S.Bytes * (SW == 3 ? 4 : SW) != Size)
+              continue;
+            std::string Code =
+                SW == 1 ? S.Code : "Dv" + std::to_string(SW) + "_" + S.Code;
+            std::string Fn = "vx_as_" + std::to_string(AsSerial++);
+            std::string RT = typeName(U ? T.Unsigned : T.Signed, W);
+            std::string ST = typeName(S.Signed, SW);
+            Decls += RT + " " + Fn + "(" + ST + ") __asm__(\"_Z" +
+                     std::to_string(Name.size()) + Name + Code + "\");\n";
+            Body += "  { " + ST + " a = (" + ST + ")(i); " + RT + " r = " + Fn +
+                    "(a); *(global " + RT + " *)o = r; }\n";
+          }
+      }
+    }
   unsigned G = 0;
   for (const std::string &N : GLSLNames) {
     std::string Fn = "vx_glsl_" + std::to_string(G++);
@@ -662,14 +738,17 @@ std::string generatedSource(const std::vector<std::string> &GLSLNames) {
 // The GLSL names of each pattern stem: scalar and vector, both precisions.
 std::map<std::string, std::string> glslNames() {
   std::map<std::string, std::string> Names; // name -> pattern
+  std::vector<const char *> Patterns(std::begin(GLSLCommonPatterns),
+                                     std::end(GLSLCommonPatterns));
   for (ArrayRef<ExpectedRow> Rows : {ArrayRef<ExpectedRow>(GLSLMathRows),
                                      ArrayRef<ExpectedRow>(GLSLGeometricRows)})
-    for (const ExpectedRow &R : Rows) {
-      StringRef P(R.Pattern);
-      std::string Stem = P.drop_back(3).str(), Suffix = P.take_back(2).str();
-      for (const char *Code : {"_f", "_vf4", "_h", "_vh3"})
-        Names[Stem + Code + Suffix] = P.str();
-    }
+    for (const ExpectedRow &R : Rows)
+      Patterns.push_back(R.Pattern);
+  for (StringRef P : Patterns) {
+    std::string Stem = P.drop_back(3).str(), Suffix = P.take_back(2).str();
+    for (const char *Code : {"_f", "_vf4", "_h", "_vh3"})
+      Names[Stem + Code + Suffix] = P.str();
+  }
   return Names;
 }
 
@@ -727,10 +806,28 @@ const BuiltinWriterEntry *firstRow(ComputeInfo::API Api, const char *Name,
 }
 
 const BuiltinClassWriterEntry *classRow(StringRef Bare) {
-  for (uint64_t R = 0; R < MathClassWriterTable.count; ++R)
-    if (Bare == MathClassWriterTable.rows[R].name)
-      return &MathClassWriterTable.rows[R];
+  for (const BuiltinClassWriterTable *T :
+       {&MathClassWriterTable, &CommonClassWriterTable})
+    for (uint64_t R = 0; R < T->count; ++R)
+      if (Bare == T->rows[R].name)
+        return &T->rows[R];
   return nullptr;
+}
+
+// "as_uchar4" is served by "as_u?char4".
+std::string asPattern(StringRef Bare) {
+  for (const AsTarget &T : AsTargets) {
+    StringRef P(T.Pattern);
+    for (const char *E : {T.Signed, T.Unsigned}) {
+      if (!E)
+        continue;
+      std::string Prefix = std::string("as_") + E;
+      if (Bare.startswith(Prefix) &&
+          (Bare.size() == Prefix.size() || isdigit(Bare[Prefix.size()])))
+        return P.str() + Bare.substr(Prefix.size()).str();
+    }
+  }
+  return "";
 }
 
 TEST(MathTables, EveryGeneratedNameReachesItsRowAndEveryRowIsReached) {
@@ -744,7 +841,7 @@ TEST(MathTables, EveryGeneratedNameReachesItsRowAndEveryRowIsReached) {
 
   std::set<const BuiltinWriterEntry *> Reached;
   std::set<std::string> ClassNames;
-  unsigned Names = 0;
+  unsigned Names = 0, AsNames = 0;
   for (const Function &F : *M) {
     if (!F.isDeclaration() || F.isIntrinsic())
       continue;
@@ -759,7 +856,8 @@ TEST(MathTables, EveryGeneratedNameReachesItsRowAndEveryRowIsReached) {
       ASSERT_NE(Row, nullptr);
       EXPECT_EQ(Row->pattern, G->second);
       EXPECT_TRUE(In == &GLSLMathBuiltinTable ||
-                  In == &GLSLGeometricBuiltinTable);
+                  In == &GLSLGeometricBuiltinTable ||
+                  In == &GLSLCommonBuiltinTable);
       Reached.insert(Row);
       continue;
     }
@@ -782,11 +880,18 @@ TEST(MathTables, EveryGeneratedNameReachesItsRowAndEveryRowIsReached) {
       Pattern += "Dv" + std::to_string(W);
     const BuiltinWriterTable *Expected =
         isGeometric(Bare) ? &GeometricBuiltinTable : &MathBuiltinTable;
+    bool AsType = Bare.startswith("as_");
+    if (AsType) {
+      Pattern = asPattern(Bare);
+      Expected = &AsTypeBuiltinTable;
+      ++AsNames;
+    }
     for (ComputeInfo::API Api : {ComputeInfo::API_OpenCL, ComputeInfo::API_HSA,
                                  ComputeInfo::API_RenderScript}) {
       const BuiltinWriterTable *In = nullptr;
       const BuiltinWriterEntry *Row = firstRow(Api, Kept.c_str(), &In);
-      if (!Served) {
+      // RenderScript has no as_ table.
+      if (!Served || (AsType && Api == ComputeInfo::API_RenderScript)) {
         EXPECT_EQ(Row, nullptr)
             << "reaches \"" << (Row ? Row->pattern : "") << "\"";
         continue;
@@ -798,16 +903,20 @@ TEST(MathTables, EveryGeneratedNameReachesItsRowAndEveryRowIsReached) {
     }
   }
   EXPECT_GT(Names, 900u);
+  EXPECT_GT(AsNames, 300u);
   for (const BuiltinWriterTable *T :
        {&MathBuiltinTable, &GeometricBuiltinTable, &GLSLMathBuiltinTable,
-        &GLSLGeometricBuiltinTable})
+        &GLSLGeometricBuiltinTable, &GLSLCommonBuiltinTable,
+        &AsTypeBuiltinTable})
     for (uint64_t R = 0; R < T->count; ++R)
       EXPECT_TRUE(Reached.count(&T->rows[R]))
           << "no generated name reaches \"" << T->rows[R].pattern << "\"";
-  for (uint64_t R = 0; R < MathClassWriterTable.count; ++R)
-    EXPECT_TRUE(ClassNames.count(MathClassWriterTable.rows[R].name) ||
-                StringRef(MathClassWriterTable.rows[R].name).startswith("::"))
-        << MathClassWriterTable.rows[R].name;
+  for (const BuiltinClassWriterTable *T :
+       {&MathClassWriterTable, &CommonClassWriterTable})
+    for (uint64_t R = 0; R < T->count; ++R)
+      EXPECT_TRUE(ClassNames.count(T->rows[R].name) ||
+                  StringRef(T->rows[R].name).startswith("::"))
+          << T->rows[R].name;
 }
 
 } // namespace

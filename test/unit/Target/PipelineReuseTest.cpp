@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace llvm;
@@ -154,4 +155,62 @@ TEST(PipelineReuse, ModulesOfOneContextCompileLikeFreshOnes) {
       EXPECT_EQ(compile(Ctx, K, 0, /*Fresh=*/false), Expected)
           << K.Name << ", round " << Round;
   }
+}
+
+namespace {
+// A kernel of one block: Steps loads, multiplies and stores at distinct
+// addresses, about three instructions each after the pipeline.
+Kernel straightLineKernel(unsigned Steps) {
+  std::string T = "target triple = \"spir64-unknown-unknown\"\n"
+                  "define spir_kernel void @k(float addrspace(1)* %a, "
+                  "float addrspace(1)* %c) {\n"
+                  "  %g = call spir_func i64 @_Z13get_global_idj(i32 0)\n";
+  for (unsigned I = 0; I < Steps; ++I) {
+    std::string N = std::to_string(I);
+    std::string Base = I % 50 ? "%i" + std::to_string(I - 1) : "%g";
+    T += "  %i" + N + " = add i64 " + Base + ", " + std::to_string(7 * I + 1) +
+         "\n  %p" + N +
+         " = getelementptr float, float addrspace(1)* %a, i64 %i" + N +
+         "\n  %v" + N + " = load float, float addrspace(1)* %p" + N + "\n  %m" +
+         N + " = fmul float %v" + N + ", 3.0\n  %q" + N +
+         " = getelementptr float, float addrspace(1)* %c, i64 %i" + N +
+         "\n  store float %m" + N + ", float addrspace(1)* %q" + N + "\n";
+  }
+  T += "  ret void\n}\n"
+       "declare spir_func i64 @_Z13get_global_idj(i32)\n"
+       "!opencl.ocl.version = !{!0}\n!opencl.spir.version = !{!0}\n"
+       "!opencl.kernels = !{!1}\n!0 = !{i32 1, i32 2}\n"
+       "!1 = !{void (float addrspace(1)*, float addrspace(1)*)* @k, !2, !3, "
+       "!4, !5, !6}\n"
+       "!2 = !{!\"kernel_arg_addr_space\", i32 1, i32 1}\n"
+       "!3 = !{!\"kernel_arg_access_qual\", !\"none\", !\"none\"}\n"
+       "!4 = !{!\"kernel_arg_type\", !\"float*\", !\"float*\"}\n"
+       "!5 = !{!\"kernel_arg_type_qual\", !\"const\", !\"\"}\n"
+       "!6 = !{!\"kernel_arg_base_type\", !\"float*\", !\"float*\"}\n";
+  return {"straight line of " + std::to_string(Steps), T};
+}
+} // namespace
+
+// The tables LLVM's passes grew on a large function would stay with a kept
+// pipeline for the thread's life: after such a module the pipeline goes, and
+// the compile is still the fresh pipeline's.
+TEST(PipelineReuse, APipelineIsNotKeptAfterALargeFunction) {
+  Kernel Small = straightLineKernel(4), Large = straightLineKernel(1000);
+  std::string ExpectedSmall = compile(Small, 0, /*Fresh=*/true);
+  std::string ExpectedLarge = compile(Large, 0, /*Fresh=*/true);
+  ASSERT_EQ(ExpectedSmall.rfind("ok\n", 0), 0u) << ExpectedSmall;
+  ASSERT_EQ(ExpectedLarge.rfind("ok\n", 0), 0u);
+  // A thread of its own starts with no kept pipelines.
+  std::thread([&] {
+    EXPECT_EQ(KeptVarnexPipelineCount(), 0u);
+    EXPECT_EQ(compile(Small, 0, /*Fresh=*/false), ExpectedSmall);
+    EXPECT_EQ(KeptVarnexPipelineCount(), 1u);
+    EXPECT_EQ(compile(Large, 0, /*Fresh=*/false), ExpectedLarge);
+    EXPECT_EQ(KeptVarnexPipelineCount(), 0u);
+    EXPECT_EQ(compile(Small, 0, /*Fresh=*/false), ExpectedSmall);
+    EXPECT_EQ(KeptVarnexPipelineCount(), 1u);
+    // A caller's pipeline is never kept, large function or not.
+    EXPECT_EQ(compile(Large, 0, /*Fresh=*/true), ExpectedLarge);
+    EXPECT_EQ(KeptVarnexPipelineCount(), 1u);
+  }).join();
 }

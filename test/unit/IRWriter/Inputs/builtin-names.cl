@@ -48,6 +48,8 @@ kernel void names(global ulong *out, queue_t q, local float *l) {
   out[0] = get_global_id(0) + get_local_id(0) + get_group_id(0);
   out[1] = get_local_size(0) + get_enqueued_local_size(0);
   out[2] = get_global_size(0) + get_global_offset(0);
+  out[2] += smoothstep(0.0f, 1.0f, (float)out[0]) +
+            smoothstep(0.0f, 1.0f, (float4)(out[0])).s0;
   out[3] = get_local_linear_id() + get_enqueued_local_linear_id() +
            get_global_linear_id();
   work_group_barrier(CLK_LOCAL_MEM_FENCE);
@@ -124,3 +126,149 @@ kernel void names(global ulong *out, queue_t q, local float *l) {
     __KVT_PLATFORM_UNLOCK();
   }
 }
+
+// GLSL comparisons, spelt as the GLSL front end names them.
+#define VX_GLSL(R, Name, P, ...)                                               \
+  R vx_glsl_##Name##_m(__VA_ARGS__) __asm__(#Name P ":m");                   \
+  R vx_glsl_##Name##_h(__VA_ARGS__) __asm__(#Name P ":h");
+// Each test on float, uint and (third) int or bool vectors, and scalars.
+#define VX_GLSL_VECTORS(Name, Third, Spelt, T)                                 \
+  VX_GLSL(int4, Name##_v, "_vf4", float4, float4)                              \
+  VX_GLSL(int4, Name##_uv, "_uvu4", uint4, uint4)                              \
+  VX_GLSL(int4, Name##Third, Spelt, T, T)                                      \
+  VX_GLSL(int, Name, "f", float, float)
+VX_GLSL_VECTORS(greaterThanEqual, _iv, "_ivi4", int4)
+VX_GLSL_VECTORS(greaterThan, _iv, "_ivi4", int4)
+VX_GLSL_VECTORS(lessThanEqual, _iv, "_ivi4", int4)
+VX_GLSL_VECTORS(lessThan, _iv, "_ivi4", int4)
+VX_GLSL_VECTORS(notEqual, _bv, "_bvb4", int4)
+VX_GLSL_VECTORS(equal, _bv, "_bvb4", int4)
+VX_GLSL(int4, isinf_v, "_vf4", float4)
+VX_GLSL(int, isinf, "f", float)
+VX_GLSL(int4, isnan_v, "_vf4", float4)
+VX_GLSL(int, isnan, "f", float)
+VX_GLSL(int, any, "_bvb4", int4)
+VX_GLSL(int, all, "_bvb4", int4)
+VX_GLSL(int4, not, "_bvb4", int4)
+VX_GLSL(uint, usubBorrow, "_uuu", uint, uint, uint *)
+
+// Integer and relational overloads: scalars and vectors of 4 (of 3 for the
+// relational tests, which the vector rows must take too).
+#pragma OPENCL EXTENSION cl_khr_fp16 : enable
+#define VX_SINK(X) (*(global __typeof__(X) *)sink = (X))
+#define VX_INTEGER(T)                                                          \
+  {                                                                            \
+    T a = (T)1, b = (T)2, c = (T)3;                                            \
+    VX_SINK(abs(a));                                                           \
+    VX_SINK(abs_diff(a, b));                                                   \
+    VX_SINK(add_sat(a, b));                                                    \
+    VX_SINK(hadd(a, b));                                                       \
+    VX_SINK(rhadd(a, b));                                                      \
+    VX_SINK(clz(a));                                                           \
+    VX_SINK(ctz(a));                                                           \
+    VX_SINK(mad_hi(a, b, c));                                                  \
+    VX_SINK(mad_sat(a, b, c));                                                 \
+    VX_SINK(mul_hi(a, b));                                                     \
+    VX_SINK(rotate(a, b));                                                     \
+    VX_SINK(sub_sat(a, b));                                                    \
+    VX_SINK(popcount(a));                                                      \
+  }
+#define VX_INTEGER_WIDTHS(T) VX_INTEGER(T) VX_INTEGER(T##4)
+#define VX_UPSAMPLE(H, L)                                                      \
+  VX_SINK(upsample((H)1, (L)2));                                               \
+  VX_SINK(upsample((H##4)1, (L##4)2));
+#define VX_FLOATING(T, I)                                                      \
+  {                                                                            \
+    T x = (T)1, y = (T)2;                                                      \
+    VX_SINK(isequal(x, y));                                                    \
+    VX_SINK(isnotequal(x, y));                                                 \
+    VX_SINK(isgreater(x, y));                                                  \
+    VX_SINK(isgreaterequal(x, y));                                             \
+    VX_SINK(isless(x, y));                                                     \
+    VX_SINK(islessequal(x, y));                                                \
+    VX_SINK(islessgreater(x, y));                                              \
+    VX_SINK(isfinite(x));                                                      \
+    VX_SINK(isinf(x));                                                         \
+    VX_SINK(isnan(x));                                                         \
+    VX_SINK(isnormal(x));                                                      \
+    VX_SINK(isordered(x, y));                                                  \
+    VX_SINK(isunordered(x, y));                                                \
+    VX_SINK(signbit(x));                                                       \
+    VX_SINK(bitselect(x, y, x));                                               \
+    VX_SINK(select(x, y, (I)1));                                               \
+  }
+#define VX_FLOATING_WIDTHS(T, I) VX_FLOATING(T, I) VX_FLOATING(T##3, I##3)
+#define VX_SELECTS(T, U)                                                       \
+  VX_SINK(any((T)1));                                                          \
+  VX_SINK(all((T)1));                                                          \
+  VX_SINK(bitselect((T)1, (T)2, (T)3));                                        \
+  VX_SINK(select((T)1, (T)2, (T)3));                                           \
+  VX_SINK(select((T)1, (T)2, (U)3));
+#define VX_SHUFFLES(T, U)                                                      \
+  VX_SINK(shuffle((T##4)1, (U##2)3));                                          \
+  VX_SINK(shuffle2((T##8)1, (T##8)2, (U##16)3));
+
+#define VX_GLSL_CALL(Name, ...)                                                \
+  VX_SINK(vx_glsl_##Name##_m(__VA_ARGS__));                                    \
+  VX_SINK(vx_glsl_##Name##_h(__VA_ARGS__));
+#define VX_GLSL_VECTOR_CALLS(Name, Third)                                      \
+  VX_GLSL_CALL(Name##_v, (float4)1, (float4)2)                                 \
+  VX_GLSL_CALL(Name##_uv, (uint4)1, (uint4)2)                                  \
+  VX_GLSL_CALL(Name##Third, (int4)1, (int4)2)                                  \
+  VX_GLSL_CALL(Name, 1.0f, 2.0f)
+
+// Double overloads, which the tables match and the target refuses: spelt
+// with float types, since the fixtures compile without cl_khr_fp64.
+int vx_isequal_d(float x, float y) __asm__("_Z7isequaldd");
+long4 vx_isless_d4(float4 x, float4 y) __asm__("_Z6islessDv4_dS_");
+int vx_signbit_d(float x) __asm__("_Z7signbitd");
+float vx_select_d(float a, float b, long c) __asm__("_Z6selectddl");
+float4 vx_shuffle_d4(float4 x, ulong4 m) __asm__("_Z7shuffleDv4_dDv4_m");
+
+kernel void integers(global ulong *sink) {
+  VX_INTEGER_WIDTHS(char)
+  VX_INTEGER_WIDTHS(uchar)
+  VX_INTEGER_WIDTHS(short)
+  VX_INTEGER_WIDTHS(ushort)
+  VX_INTEGER_WIDTHS(int)
+  VX_INTEGER_WIDTHS(uint)
+  VX_INTEGER_WIDTHS(long)
+  VX_INTEGER_WIDTHS(ulong)
+  VX_SINK(mul24(1, 2));
+  VX_SINK(mul24((uint4)1, (uint4)2));
+  VX_SINK(mad24(1, 2, 3));
+  VX_SINK(mad24((uint4)1, (uint4)2, (uint4)3));
+  VX_UPSAMPLE(char, uchar)
+  VX_UPSAMPLE(ushort, ushort)
+  VX_UPSAMPLE(int, uint)
+}
+
+kernel void relationals(global ulong *sink) {
+  VX_FLOATING_WIDTHS(float, int)
+  VX_FLOATING_WIDTHS(half, short)
+  VX_SELECTS(char, uchar)
+  VX_SELECTS(int4, uint4)
+  VX_SHUFFLES(float, uint)
+  VX_SHUFFLES(uchar, uchar)
+  VX_SINK(vx_isequal_d(1.0f, 2.0f));
+  VX_SINK(vx_isless_d4((float4)1, (float4)2));
+  VX_SINK(vx_signbit_d(1.0f));
+  VX_SINK(vx_select_d(1.0f, 2.0f, 3));
+  VX_SINK(vx_shuffle_d4((float4)1, (ulong4)2));
+  uint borrow;
+  VX_GLSL_CALL(usubBorrow, 1u, 2u, &borrow)
+  VX_GLSL_VECTOR_CALLS(greaterThanEqual, _iv)
+  VX_GLSL_VECTOR_CALLS(greaterThan, _iv)
+  VX_GLSL_VECTOR_CALLS(lessThanEqual, _iv)
+  VX_GLSL_VECTOR_CALLS(lessThan, _iv)
+  VX_GLSL_VECTOR_CALLS(notEqual, _bv)
+  VX_GLSL_VECTOR_CALLS(equal, _bv)
+  VX_GLSL_CALL(isinf_v, (float4)1)
+  VX_GLSL_CALL(isinf, 1.0f)
+  VX_GLSL_CALL(isnan_v, (float4)1)
+  VX_GLSL_CALL(isnan, 1.0f)
+  VX_GLSL_CALL(any, (int4)1)
+  VX_GLSL_CALL(all, (int4)1)
+  VX_GLSL_CALL(not, (int4)1)
+}
+#undef VX_SINK
