@@ -51,11 +51,6 @@ uint32_t floatToBits(float F) {
   return B;
 }
 
-// Float opcodes flush subnormal operands and results to a zero of the
-// same sign (the target reports no denormal support).
-float flushF(float F) { return vxhw::flush(F); }
-double flushD(double D) { return double(vxhw::flush(float(D))); }
-
 // A value read in its format: integers extended to 64 bits, floats wide.
 struct Value {
   bool IsFloat;
@@ -765,8 +760,8 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     Lanes([&](unsigned L) {
       Value A = Val(0, L), B = Val(1, L);
       if (A.IsFloat || B.IsFloat) {
-        float X = flushF(A.IsFloat ? float(A.F) : float(A.I));
-        float Y = flushF(B.IsFloat ? float(B.F) : float(B.I));
+        float X = A.IsFloat ? float(A.F) : float(A.I);
+        float Y = B.IsFloat ? float(B.F) : float(B.I);
         float R = Op == VXOP_ADD   ? X + Y
                   : Op == VXOP_SUB ? X - Y
                   : Op == VXOP_DIV ? X / Y
@@ -774,9 +769,9 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         if (Op == VXOP_MAD) {
           // Fused: one rounding.
           Value C = Val(2, L);
-          R = std::fmaf(X, Y, flushF(C.IsFloat ? float(C.F) : float(C.I)));
+          R = std::fmaf(X, Y, C.IsFloat ? float(C.F) : float(C.I));
         }
-        writeDest(I.Dest, L, encodeFloat(flushF(R), I.Dest.Format));
+        writeDest(I.Dest, L, encodeFloat(R, I.Dest.Format));
         return;
       }
       int64_t R;
@@ -816,8 +811,6 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         writeDest(I.Dest, L, encodeInt(R, I.Dest.Format));
         return;
       }
-      // Floor, ceiling and absolute value are exact on subnormals, so that
-      // the rounding-mode conversions built on them keep their results.
       float X = float(A.F);
       float R = Op == VXOP_RCP     ? vxhw::recip(X)
                 : Op == VXOP_FLOOR ? std::floor(X)
@@ -834,8 +827,8 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       Value A = Val(0, L), B = Val(1, L);
       bool R;
       if (A.IsFloat || B.IsFloat) {
-        double X = A.IsFloat ? flushD(A.F) : double(A.I),
-               Y = B.IsFloat ? flushD(B.F) : double(B.I);
+        double X = A.IsFloat ? A.F : double(A.I),
+               Y = B.IsFloat ? B.F : double(B.I);
         R = Op == VXOP_EQ   ? X == Y
             : Op == VXOP_GE ? X >= Y
             : Op == VXOP_LT ? X < Y
@@ -1171,8 +1164,8 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       Value A = Val(0, L), B = Val(1, L);
       bool Max = Op == VXOP_MAX;
       if (A.IsFloat || B.IsFloat) {
-        double X = A.IsFloat ? flushD(A.F) : double(A.I),
-               Y = B.IsFloat ? flushD(B.F) : double(B.I);
+        double X = A.IsFloat ? A.F : double(A.I),
+               Y = B.IsFloat ? B.F : double(B.I);
         double R = Max ? std::fmax(X, Y) : std::fmin(X, Y);
         writeDest(I.Dest, L, encodeFloat(float(R), I.Dest.Format));
         return;
@@ -1309,7 +1302,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         R = vxhw::exp2(X);
         break;
       case VXOP_FRAC:
-        R = flushF(flushF(X) - std::floor(flushF(X)));
+        R = X - std::floor(X);
         break;
       case VXOP_SIN_GL:
       case VXOP_SIN_HALF:

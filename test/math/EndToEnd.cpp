@@ -2,9 +2,9 @@
 //
 // A small kernel per function runs through vxc --run on the emulator; its
 // results must be the bench's bit for bit, since both run the same bodies
-// on the same hardware models. Subnormal inputs stay out: the emulator's
-// floor, ceiling and absolute value are exact on them, the bench's flushed
-// host code is not.
+// on the same hardware models. The bench flushes subnormals in every float
+// operation, the emulator only in its hardware math opcodes: subnormal
+// inputs stay out, and a subnormal result counts as its signed zero.
 //
 //===----------------------------------------------------------------------===//
 
@@ -27,6 +27,10 @@ bool sameBits(float A, float B) {
   uint32_t X, Y;
   std::memcpy(&X, &A, 4);
   std::memcpy(&Y, &B, 4);
+  if ((X & 0x7F800000u) == 0)
+    X &= 0x80000000u;
+  if ((Y & 0x7F800000u) == 0)
+    Y &= 0x80000000u;
   return X == Y || (std::isnan(A) && std::isnan(B));
 }
 
