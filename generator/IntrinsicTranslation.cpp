@@ -693,10 +693,26 @@ void VarnexGenerator::translateMemoryIntrinsic(const CallInst &I, unsigned Id) {
   const Value *Pointer = I.getArgOperand(0);
   switch (Id) {
   case kvt::zrc_loadalias: {
+    Type *T = I.getType();
+    unsigned AS = addressSpaceOf(Pointer);
+    if (AS != 3) {
+      // Only local memory can stand for the value: elsewhere it is read at
+      // the call, as a load would.
+      unsigned Bytes = Utility::GetByteSizeOfType(T, true);
+      if (T->getScalarSizeInBits() < 32 && Bytes > 2) {
+        InvalidateKernel("A load alias of narrow lanes outside local memory "
+                         "is not supported");
+        return;
+      }
+      EmitMemoryLoad(GetValueOperand(Pointer), 0, (Bytes + 3) / 4, AS)->Dest =
+          GetValueOperand(&I);
+      return;
+    }
+    if (reinterpretsOnChipLanes(Pointer, T))
+      return;
     VarnexOperand *Addr = GetValueOperand(Pointer);
     VarnexOperand *M = GetMemoryOperand(Addr, 0, VXFMT_UNTYPED, 0);
-    SetValueOperand(&I,
-                    ResizeOperand(M, Utility::GetNumElements(I.getType()), 0));
+    SetValueOperand(&I, ResizeOperand(M, Utility::GetNumElements(T), 0));
     return;
   }
   case kvt::zrc_burstload: {

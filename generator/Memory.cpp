@@ -294,8 +294,7 @@ VarnexOperand *VarnexGenerator::onChipOperand(const Value *Pointer,
 
 // The bytes of one lane of the storage behind a pointer type: the scalar
 // of its element after arrays and vectors; 0 for structs and others.
-static unsigned laneBytes(Type *PtrTy) {
-  Type *T = PtrTy->getPointerElementType();
+static unsigned valueLaneBytes(Type *T) {
   while (T->isArrayTy() || T->isVectorTy())
     T = T->isArrayTy() ? T->getArrayElementType()
                        : cast<VectorType>(T)->getElementType();
@@ -304,11 +303,29 @@ static unsigned laneBytes(Type *PtrTy) {
   return unsigned(T->getPrimitiveSizeInBits() + 7) / 8;
 }
 
+static unsigned laneBytes(Type *PtrTy) {
+  return valueLaneBytes(PtrTy->getPointerElementType());
+}
+
 // On-chip storage keeps one component a lane of up to 32 bits, so an access
 // through a cast between narrow and wider lanes (chars read as an int)
 // would read other lanes than the bytes it names.
-bool VarnexGenerator::reinterpretsOnChipLanes(const Value *Pointer) {
-  unsigned Access = laneBytes(Pointer->getType());
+bool VarnexGenerator::reinterpretsOnChipLanes(const Value *Pointer,
+                                              Type *Accessed) {
+  unsigned Access =
+      Accessed ? valueLaneBytes(Accessed) : laneBytes(Pointer->getType());
+  // 64-bit lanes take two 32-bit components, so words and double words
+  // mix; bytes and halves do not.
+  auto Differs = [&](unsigned Lane) {
+    if (Lane == Access || std::min(Lane, Access) >= 4)
+      return false;
+    InvalidateKernel("Reinterpreting private or local memory between "
+                     "elements of different sizes is not supported");
+    return true;
+  };
+  if (Accessed && Access && laneBytes(Pointer->getType()) &&
+      Differs(laneBytes(Pointer->getType())))
+    return true;
   for (const Value *V = Pointer; Access;) {
     if (const auto *GEP = dyn_cast<GEPOperator>(V))
       V = GEP->getPointerOperand();
@@ -321,13 +338,8 @@ bool VarnexGenerator::reinterpretsOnChipLanes(const Value *Pointer) {
     unsigned Lane = laneBytes(V->getType());
     if (!Lane)
       return false;
-    // 64-bit lanes take two 32-bit components, so words and double words
-    // mix; bytes and halves do not.
-    if (Lane != Access && std::min(Lane, Access) < 4) {
-      InvalidateKernel("Reinterpreting private or local memory between "
-                       "elements of different sizes is not supported");
+    if (Differs(Lane))
       return true;
-    }
   }
   return false;
 }
@@ -351,6 +363,16 @@ void VarnexGenerator::emitOnChipStore(const StoreInst &I, VarnexOperand *D,
                                       unsigned N) {
   if ((AS == 0 || AS == 3) && reinterpretsOnChipLanes(I.getPointerOperand()))
     return;
+  // Data that stands in memory (a load alias) is read whole first: each
+  // component is its own record, and an earlier one could overwrite what a
+  // later one reads.
+  if (N > 1 &&
+      (D->RegisterType == VRT_Memory || D->RegisterType == VRT_RegisterArray)) {
+    VarnexOperand *T = NewTempOperand(D->Format, N);
+    for (unsigned K = 0; K < N; ++K)
+      copyTo(comp(T, K), comp(D, K));
+    D = T;
+  }
   for (unsigned K = 0; K < N; ++K) {
     VarnexOperand *Dst =
         onChipOperand(I.getPointerOperand(), Address, AS, D->Format, K,

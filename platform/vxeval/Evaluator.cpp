@@ -1591,15 +1591,25 @@ bool Machine::stepRecord(const Program &P, Instance &In, std::string &Error) {
   }
 }
 
-// The instances of the slot that stand at its lowest place, or none when
-// all have ended.
-void Machine::gatherLowest(unsigned Slot, unsigned Count,
+// Whether the instance waits at a mutex that another work-item holds.
+bool Machine::blockedAtMutex(const Program &P, unsigned K) const {
+  const Instance &In = *Items[K];
+  if (In.PC >= P.size() || P[In.PC].Opcode != VXOP_MUTEX_LOCK)
+    return false;
+  auto It = MutexHolders.find(P[In.PC].Src[0].Register);
+  return It != MutexHolders.end() && It->second != K;
+}
+
+// The instances of the slot that stand at its lowest place among those that
+// can go on, or none when all have ended or wait at a mutex.
+void Machine::gatherLowest(const Program &P, unsigned Slot, unsigned Count,
                            std::vector<unsigned> &Here) const {
   unsigned Begin = Slot * SlotSize,
            End = std::min(Count, Begin + unsigned(SlotSize));
   const Instance *Lowest = nullptr;
   for (unsigned K = Begin; K < End; ++K)
-    if (!Items[K]->Ended && (!Lowest || runsBefore(*Items[K], *Lowest)))
+    if (!Items[K]->Ended && !blockedAtMutex(P, K) &&
+        (!Lowest || runsBefore(*Items[K], *Lowest)))
       Lowest = Items[K].get();
   Here.clear();
   for (unsigned K = Begin; Lowest && K < End; ++K)
@@ -1607,32 +1617,69 @@ void Machine::gatherLowest(unsigned Slot, unsigned Count,
       Here.push_back(K);
 }
 
-// Runs the slot until all its instances have ended or the lowest wait at a
-// coefficient barrier.
-bool Machine::runSlot(const Program &P, unsigned Slot, unsigned Count,
-                      SlotState &State, std::string &Error) {
-  std::vector<unsigned> Here;
-  Here.reserve(SlotSize);
-  for (;;) {
-    gatherLowest(Slot, Count, Here);
-    if (Here.empty()) {
-      State = SlotState::Ended;
-      return true;
-    }
-    size_t PC = Items[Here.front()]->PC;
-    if (PC < P.size() && P[PC].Opcode == VXOP_BARRIER_COEFF) {
-      State = SlotState::AtBarrier;
-      return true;
-    }
-    for (unsigned K : Here) {
-      Current = Items[K].get();
-      CurrentItem = K;
-      if (!step(P, *Current, Error)) {
-        FailedItem = K;
-        return false;
+// One step of the slot: the record its lowest instances stand at, for each
+// of them; a mutex is taken by the first of them alone, the others wait.
+bool Machine::stepSlot(const Program &P, unsigned Slot, unsigned Count,
+                       SlotState &State, std::string &Error) {
+  gatherLowest(P, Slot, Count, Here);
+  if (Here.empty()) {
+    unsigned Begin = Slot * SlotSize,
+             End = std::min(Count, Begin + unsigned(SlotSize));
+    bool Waits = false;
+    for (unsigned K = Begin; K < End; ++K)
+      Waits |= !Items[K]->Ended;
+    State = Waits ? SlotState::AtMutex : SlotState::Ended;
+    return true;
+  }
+  State = SlotState::Running;
+  size_t PC = Items[Here.front()]->PC;
+  uint32_t Op = PC < P.size() ? P[PC].Opcode : 0;
+  if (PC < P.size() && Op == VXOP_BARRIER_COEFF) {
+    // Instances still waiting at a mutex have not come to the barrier.
+    unsigned Begin = Slot * SlotSize,
+             End = std::min(Count, Begin + unsigned(SlotSize));
+    unsigned Arrived = 0, Left = 0;
+    for (unsigned K = Begin; K < End; ++K)
+      Left += !Items[K]->Ended;
+    Arrived = unsigned(Here.size());
+    State = Arrived == Left ? SlotState::AtBarrier : SlotState::AtMutex;
+    return true;
+  }
+  if (PC < P.size() && (Op == VXOP_MUTEX_LOCK || Op == VXOP_MUTEX_RELEASE)) {
+    unsigned K = Here.front();
+    uint32_t Lock = P[PC].Src[0].Register;
+    if (Op == VXOP_MUTEX_LOCK) {
+      MutexHolders[Lock] = K;
+      Here.resize(1);
+    } else {
+      for (unsigned H : Here) {
+        auto It = MutexHolders.find(Lock);
+        if (It == MutexHolders.end() || It->second != H) {
+          Error = "mutex " + std::to_string(Lock) +
+                  " released by a work-item that does not hold it";
+          FailedItem = H;
+          return false;
+        }
+        MutexHolders.erase(It);
       }
     }
   }
+  for (unsigned K : Here) {
+    Current = Items[K].get();
+    CurrentItem = K;
+    if (!step(P, *Current, Error)) {
+      FailedItem = K;
+      return false;
+    }
+    if (Current->Ended)
+      for (const auto &H : MutexHolders)
+        if (H.second == K) {
+          Error = "work-item ends holding mutex " + std::to_string(H.first);
+          FailedItem = K;
+          return false;
+        }
+  }
+  return true;
 }
 
 // Every slot that has not ended waits at a barrier: checks the slot count
@@ -1640,11 +1687,10 @@ bool Machine::runSlot(const Program &P, unsigned Slot, unsigned Count,
 bool Machine::meetAtBarrier(const Program &P, unsigned Slots, unsigned Count,
                             std::vector<SlotState> &States,
                             std::string &Error) {
-  std::vector<unsigned> Here;
   for (unsigned S = 0; S < Slots; ++S) {
     if (States[S] != SlotState::AtBarrier)
       continue;
-    gatherLowest(S, Count, Here);
+    gatherLowest(P, S, Count, Here);
     Current = Items[Here.front()].get();
     CurrentItem = Here.front();
     Unwritten.clear();
@@ -1669,6 +1715,13 @@ bool Machine::meetAtBarrier(const Program &P, unsigned Slots, unsigned Count,
   return true;
 }
 
+uint32_t Machine::nextRandom() {
+  ScheduleState ^= ScheduleState << 13;
+  ScheduleState ^= ScheduleState >> 17;
+  ScheduleState ^= ScheduleState << 5;
+  return ScheduleState;
+}
+
 bool Machine::runItems(const Program &P, unsigned Count, std::string *ErrorOut,
                        size_t Start) {
   auto Fail = [&](const std::string &Message) {
@@ -1677,6 +1730,8 @@ bool Machine::runItems(const Program &P, unsigned Count, std::string *ErrorOut,
     return false;
   };
   FailedItem = 0;
+  MutexHolders.clear();
+  Here.reserve(SlotSize);
   for (unsigned K = 0; K < Count; ++K) {
     Instance &In = *Items[K];
     In.PC = Start;
@@ -1688,19 +1743,68 @@ bool Machine::runItems(const Program &P, unsigned Count, std::string *ErrorOut,
   }
   unsigned Slots = (Count + SlotSize - 1) / SlotSize;
   std::vector<SlotState> States(Slots, SlotState::Running);
+  std::vector<unsigned> Runnable;
   std::string Error;
   for (;;) {
-    bool Waiting = false;
+    // Lockstep runs each slot until it waits or ends; the random schedule
+    // takes one step of a slot chosen at random among those that can go.
+    bool Moved = false;
+    for (;;) {
+      Runnable.clear();
+      for (unsigned S = 0; S < Slots; ++S)
+        if (States[S] == SlotState::Running || States[S] == SlotState::AtMutex)
+          Runnable.push_back(S);
+      if (Runnable.empty())
+        break;
+      bool Progress = false;
+      if (RandomSchedule) {
+        // A slot at a held mutex may find it free; try them in random order.
+        for (size_t Tries = Runnable.size(); Tries && !Progress; --Tries) {
+          // The high bits: the low ones of a small seed change slowly.
+          size_t Pick =
+              size_t((uint64_t(nextRandom()) * Runnable.size()) >> 32);
+          unsigned S = Runnable[Pick];
+          if (!stepSlot(P, S, Count, States[S], Error))
+            return Fail(Error);
+          Progress = States[S] == SlotState::Running;
+          Runnable.erase(Runnable.begin() + Pick);
+        }
+      } else {
+        for (unsigned S : Runnable) {
+          do {
+            if (!stepSlot(P, S, Count, States[S], Error))
+              return Fail(Error);
+            Progress |= States[S] == SlotState::Running;
+          } while (States[S] == SlotState::Running);
+        }
+      }
+      Moved |= Progress;
+      if (!Progress) {
+        bool AllAtMutex = true;
+        for (unsigned S : Runnable)
+          AllAtMutex &= States[S] == SlotState::AtMutex;
+        if (AllAtMutex || RandomSchedule)
+          break;
+      }
+    }
+    bool Waiting = false, AtMutex = false;
     for (unsigned S = 0; S < Slots; ++S) {
-      if (States[S] == SlotState::Running &&
-          !runSlot(P, S, Count, States[S], Error))
-        return Fail(Error);
       Waiting |= States[S] == SlotState::AtBarrier;
+      AtMutex |= States[S] == SlotState::AtMutex;
+    }
+    if (AtMutex) {
+      // Nobody who could let the mutex go can run: a device hangs.
+      for (unsigned K = 0; K < Count; ++K)
+        if (!Items[K]->Ended && blockedAtMutex(P, K))
+          FailedItem = K;
+      return Fail("deadlock: work-items wait for a mutex that another holds" +
+                  std::string(Waiting ? " at a barrier" : ""));
     }
     if (!Waiting)
       break;
     if (!meetAtBarrier(P, Slots, Count, States, Error))
       return Fail(Error);
+    (void)Moved;
   }
   Current = Items.front().get();
   return true;

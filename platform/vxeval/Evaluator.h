@@ -118,6 +118,16 @@ public:
   // told to warn: then the run goes on reading 0 and the first reads are
   // kept as warnings.
   void setWarnUnwritten(bool Warn) { WarnUnwritten = Warn; }
+
+  // Slots run in lockstep, each until it ends or waits, by default; the
+  // random schedule interleaves them record by record in an order drawn
+  // from Seed, so that races between slots show.
+  void setRandomSchedule(uint32_t Seed) {
+    RandomSchedule = true;
+    ScheduleState = (Seed ^ 0x5DEECE66u) * 0x9E3779B9u;
+    if (!ScheduleState)
+      ScheduleState = 1;
+  }
   // Each warning with the work-item (flat local index) that read.
   const std::vector<std::pair<unsigned, std::string>> &warnings() const {
     return Warnings;
@@ -139,10 +149,10 @@ private:
   using ComponentStore = std::unordered_map<ComponentKey, uint32_t, KeyHash>;
   struct Page;
 
-  enum class SlotState { Running, AtBarrier, Ended };
+  enum class SlotState { Running, AtBarrier, AtMutex, Ended };
 
   const Register4 *findRegister(uint32_t RegisterType, uint32_t Register,
-                               uint32_t Qualifier) const;
+                                uint32_t Qualifier) const;
   bool written(uint32_t RegisterType, uint32_t Register, unsigned Channel,
                uint32_t Qualifier = 0) const;
   void noteUnwritten(uint32_t RegisterType, uint32_t Qualifier,
@@ -165,10 +175,12 @@ private:
   bool checkAccess(uint64_t Address, unsigned Bytes) const;
   bool execute(const VarnexInputInst &I, std::string &Error);
   bool step(const Program &P, Instance &In, std::string &Error);
-  void gatherLowest(unsigned Slot, unsigned Count,
+  bool blockedAtMutex(const Program &P, unsigned K) const;
+  void gatherLowest(const Program &P, unsigned Slot, unsigned Count,
                     std::vector<unsigned> &Here) const;
-  bool runSlot(const Program &P, unsigned Slot, unsigned Count,
-               SlotState &State, std::string &Error);
+  bool stepSlot(const Program &P, unsigned Slot, unsigned Count,
+                SlotState &State, std::string &Error);
+  uint32_t nextRandom();
   bool meetAtBarrier(const Program &P, unsigned Slots, unsigned Count,
                      std::vector<SlotState> &States, std::string &Error);
   bool runItems(const Program &P, unsigned Count, std::string *Error,
@@ -189,6 +201,12 @@ private:
   bool WarnUnwritten = false;
   std::vector<std::pair<unsigned, std::string>> Warnings;
   unsigned CurrentItem = 0;
+  // The work-item (flat local index) that holds each mutex.
+  std::map<uint32_t, unsigned> MutexHolders;
+  // The instances a slot steps next.
+  std::vector<unsigned> Here;
+  bool RandomSchedule = false;
+  uint32_t ScheduleState = 1;
   unsigned FailedItem = 0;
 };
 

@@ -17,6 +17,10 @@ constexpr uint64_t MaxWorkGroupItems = 1024;
 constexpr uint64_t SlotItems = 32;
 // The printf buffer: a fill offset, a second header word, then records.
 constexpr uint32_t PrintfBytes = 1u << 20, PrintfHeaderBytes = 8;
+// The device lock's record of four words.
+constexpr uint64_t LockRecordBytes = 16;
+// Work-group constants of the device lock record's address.
+constexpr uint32_t DeviceLockAddressHigh = 33, DeviceLockAddressLow = 34;
 // Warnings a launch hands back at most.
 constexpr size_t MaxWarnings = 16;
 
@@ -33,6 +37,8 @@ public:
       : K(K), R(R), Args(Args), Error(Error), Owner(Owner), Printf(Printf),
         Options(Options) {
     M.setWarnUnwritten(Options.WarnUnwritten);
+    if (Options.RandomSchedule)
+      M.setRandomSchedule(Options.ScheduleSeed);
   }
   bool run();
 
@@ -73,6 +79,7 @@ private:
   uint64_t LocalSize[3] = {1, 1, 1};
   uint64_t EnqueuedItems = 1;
   uint64_t PrintfAddress = 0;
+  uint64_t LockAddress = 0;
   uint64_t GlobalDataAddress = 0;
   std::vector<uint64_t> InitialiserAddresses;
   Program P;
@@ -162,6 +169,8 @@ bool Launch::placeBuffers() {
         K.ConstantInitialisers[I].ByteSize));
 
   PrintfAddress = placeBytes(Next, nullptr, PrintfBytes);
+  // The device lock's record: flag, wait, turn and a counter, all zero.
+  LockAddress = placeBytes(Next, nullptr, LockRecordBytes);
   M.storeWord(PrintfAddress, PrintfHeaderBytes);
   return true;
 }
@@ -274,6 +283,12 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
     return true;
   case CL_WGCONST_PRINTF_SIZE:
     Value = PrintfBytes;
+    return true;
+  case DeviceLockAddressHigh:
+    Value = uint32_t(LockAddress >> 32);
+    return true;
+  case DeviceLockAddressLow:
+    Value = uint32_t(LockAddress);
     return true;
   case CL_WGCONST_SVM_ADDRESS_OFFSET_HI:
   case CL_WGCONST_SVM_ADDRESS_OFFSET_LO:
@@ -420,12 +435,27 @@ bool Launch::run() {
     return fail(Message);
   if (!checkRange() || !placeBuffers() || !collectSlots())
     return false;
-  uint64_t G[3];
-  for (G[2] = 0; G[2] < Groups[2]; ++G[2])
-    for (G[1] = 0; G[1] < Groups[1]; ++G[1])
-      for (G[0] = 0; G[0] < Groups[0]; ++G[0])
-        if (!runGroup(G))
-          return false;
+  // Groups run X fastest, or in a shuffled order under the random
+  // schedule.
+  uint64_t Total = Groups[0] * Groups[1] * Groups[2];
+  std::vector<uint64_t> Order(Total);
+  for (uint64_t I = 0; I < Total; ++I)
+    Order[I] = I;
+  if (Options.RandomSchedule) {
+    uint32_t X = Options.ScheduleSeed ? Options.ScheduleSeed : 1;
+    for (uint64_t I = Total; I > 1; --I) {
+      X ^= X << 13;
+      X ^= X >> 17;
+      X ^= X << 5;
+      std::swap(Order[I - 1], Order[X % I]);
+    }
+  }
+  for (uint64_t Flat : Order) {
+    uint64_t G[3] = {Flat % Groups[0], Flat / Groups[0] % Groups[1],
+                     Flat / Groups[0] / Groups[1]};
+    if (!runGroup(G))
+      return false;
+  }
   for (size_t I = 0; I < Args.size(); ++I)
     if (Args[I].Kind == LaunchArgument::Buffer)
       for (size_t B = 0; B < Args[I].Bytes.size(); ++B)

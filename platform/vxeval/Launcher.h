@@ -41,6 +41,10 @@ struct NDRange {
 struct LaunchOptions {
   // Reads of components that nothing wrote are warnings, not failures.
   bool WarnUnwritten = false;
+  // Slots interleave record by record, and work-groups run, in an order
+  // drawn from the seed (`--schedule random:SEED`).
+  bool RandomSchedule = false;
+  uint32_t ScheduleSeed = 1;
   // Receives the warnings of the run, each naming its work-item.
   std::vector<std::string> *Warnings = nullptr;
 };

@@ -2,7 +2,7 @@
 # run-diff.sh VXC VX-CLRUN KERNEL.cl RUNFILE OUTDIR
 #
 # Runs RUNFILE's launch of KERNEL.cl through vxc --run (the compiler and the
-# emulator) and through vx-clrun (the OpenCL CPU device, or the host
+# emulator, in lockstep and under a random schedule) and through vx-clrun (the OpenCL CPU device, or the host
 # reference), keeps both outputs in OUTDIR and compares them. A line
 # "# diff: device|reference [cl-std=CLx.y] [ulp=N] [vxc=FLAG]..." in the run
 # file says which side gives the expected output, the OpenCL C version (CL1.2
@@ -68,4 +68,14 @@ fi
   echo "run-diff.sh: $name: vxc --run failed" >&2
   exit 1
 }
-"$clrun" --compare --ulp "$ulp" "$run" "$expected" "$actual"
+"$clrun" --compare --ulp "$ulp" "$run" "$expected" "$actual" || exit 1
+# Once more with the slots of each work-group interleaved record by record
+# and the work-groups in another order: a kernel that races gives other
+# results, or stops, there. The seed comes from the run's name.
+seed=$(printf '%s' "$name" | cksum | cut -d' ' -f1)
+"$vxc" ${vxc_flags[@]+"${vxc_flags[@]}"} -cl-std="$std" --schedule "random:$((seed % 100000 + 1))" \
+  --run "$run" "$source" >"$actual.random" || {
+  echo "run-diff.sh: $name: vxc --run under the random schedule failed" >&2
+  exit 1
+}
+"$clrun" --compare --ulp "$ulp" "$run" "$expected" "$actual.random"

@@ -4,7 +4,8 @@
 //       [--generator-only] [--span-tasks|--no-span-tasks]
 //       [--coefficient-update]
 //       [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] [-I DIR]
-//       [-cl-kernel-arg-info] [--run RUNFILE [--warn-unwritten]]
+//       [-cl-kernel-arg-info]
+//       [--run RUNFILE [--warn-unwritten] [--schedule lockstep|random:SEED]]
 //       input.cl|input.ll|input.bc
 //
 // Runs one compile and reports what it produced. An OpenCL C source is
@@ -24,7 +25,10 @@
 // names, launches it on the emulator as RUNFILE describes and prints only the
 // buffers RUNFILE asks for; a read of a register or local or private
 // memory that nothing wrote stops the run, or with --warn-unwritten is
-// reported and reads 0.
+// reported and reads 0. --schedule random:SEED interleaves the slots of a
+// work-group record by record, and orders the work-groups, as drawn from
+// SEED, so that races show; lockstep (the default) runs each slot until it
+// waits.
 //
 //===----------------------------------------------------------------------===//
 
@@ -71,7 +75,7 @@ void usage() {
             "           [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] "
             "[-I DIR]\n"
             "           [-cl-kernel-arg-info] [--run RUNFILE "
-            "[--warn-unwritten]]\n"
+            "[--warn-unwritten] [--schedule lockstep|random:SEED]]\n"
             "           input.cl|input.ll|input.bc\n";
 }
 
@@ -159,8 +163,8 @@ bool runGeneratorOnly(Module &M, ComputeProgram &Program,
 
 // The launch of --run: compiles the kernel the run file names, runs it on
 // the emulator and prints the buffers the file asks for.
-int runKernel(ComputeProgram &Program, vxeval::RunFile &Run,
-              StringRef RunPath, vxeval::LaunchOptions Launch) {
+int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
+              vxeval::LaunchOptions Launch) {
   uint32_t Index = Program.KernelCount;
   for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I)
     if (Program.Kernels[I].Name && Run.Kernel == Program.Kernels[I].Name)
@@ -274,7 +278,24 @@ int main(int argc, char **argv) {
       RunPath = argv[++I];
     else if (Arg == "--warn-unwritten")
       Launch.WarnUnwritten = true;
-    else if (Arg == "--print-module")
+    else if ((Arg == "--schedule" && I + 1 < argc) ||
+             Arg.startswith("--schedule=")) {
+      StringRef Schedule =
+          Arg == "--schedule" ? StringRef(argv[++I]) : Arg.drop_front(11);
+      StringRef Given = Schedule;
+      unsigned Seed = 0;
+      if (Schedule == "lockstep") {
+        Launch.RandomSchedule = false;
+      } else if (Schedule.consume_front("random:") &&
+                 !Schedule.getAsInteger(10, Seed)) {
+        Launch.RandomSchedule = true;
+        Launch.ScheduleSeed = Seed;
+      } else {
+        errs() << "vxc: --schedule takes lockstep or random:SEED, not '"
+               << Given << "'\n";
+        return 2;
+      }
+    } else if (Arg == "--print-module")
       PrintModule = true;
     else if (Arg == "--print-input")
       PrintInput = true;

@@ -1,5 +1,5 @@
-; Burst loads and stores, values read at an address, address additions and
-; the products.
+; Burst loads and stores, values read at an address (a load alias outside
+; local memory reads at the call), address additions and the products.
 ; RUN: %vxc --generator-only %s | FileCheck %s
 
 define void @bursts(i32 addrspace(1)* %p, <16 x i32> %v) {
@@ -74,8 +74,9 @@ declare i32 @llvm.zrc.vxop81.i32(i32, i32, i32)
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: label(143) <- lbl0.xyzw
 ; CHECK-NEXT: 2: add.addr(1) r0.x___:s32, r0._y__:s32 <- c0.xxxx:s32, c0.yyyy:s32, c1.xxxx:s32
-; CHECK-NEXT: 3: store(187) <- c2.yyyy:s32, c2.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, mem0@q1[idx0*1].xxxx:f32
-; CHECK-NEXT: 4: ret(124)
+; CHECK-NEXT: 3: load(186) r1.x___:f32 <- r0.yyyy:s32, r0.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000001).xxxx:u32, imm(0x00000001).xxxx:u32
+; CHECK-NEXT: 4: store(187) <- c2.yyyy:s32, c2.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r1.xxxx:f32
+; CHECK-NEXT: 5: ret(124)
 ; CHECK-LABEL: kernel bursts
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: label(143) <- lbl0.xyzw

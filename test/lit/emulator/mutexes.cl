@@ -1,0 +1,38 @@
+// Mutexes hold one work-item each: every work-item of a group adds to one
+// counter under the platform lock without losing an increment, in lockstep
+// (a slot whose instances contend splits at the lock) and with the slots
+// interleaved at random. A plain counter without the lock loses updates
+// once slots interleave.
+// RUN: %vxc --run %S/Inputs/mutex-count.run %s | FileCheck %s --check-prefix=LOCKED
+// RUN: %vxc --schedule random:7 --run %S/Inputs/mutex-count.run %s | FileCheck %s --check-prefix=LOCKED
+// RUN: %vxc --schedule=random:123 --run %S/Inputs/mutex-count.run %s | FileCheck %s --check-prefix=LOCKED
+// LOCKED:      buffer 0 int 2
+// LOCKED-NEXT: 192
+// RUN: sed 's/^kernel locked$/kernel unlocked/' %S/Inputs/mutex-count.run > %t.run
+// RUN: %vxc --run %t.run %s | FileCheck %s --check-prefix=LOCKSTEP
+// The first work-item of each slot adds in turn: slots never interleave.
+// LOCKSTEP:      buffer 0 int 2
+// LOCKSTEP-NEXT: 6
+// RUN: %vxc --schedule random:7 --run %t.run %s | FileCheck %s --check-prefix=RACE
+// RACE:      buffer 0 int 2
+// RACE-NEXT: {{^[0-5]$}}
+// RUN: %not %vxc --schedule lockstep:1 --run %t.run %s 2>&1 | FileCheck %s --check-prefix=BAD
+// BAD: vxc: --schedule takes lockstep or random:SEED, not 'lockstep:1'
+
+void __KVT_PLATFORM_LOCK(void);
+void __KVT_PLATFORM_UNLOCK(void);
+
+kernel void locked(global int *c) {
+  __KVT_PLATFORM_LOCK();
+  c[0] += 1;
+  __KVT_PLATFORM_UNLOCK();
+}
+
+kernel void unlocked(global volatile int *c) {
+  if (get_local_id(0) % 32 == 0) {
+    int v = c[0];
+    for (int k = 0; k < 4; ++k)
+      c[1] += k;
+    c[0] = v + 1;
+  }
+}

@@ -1,0 +1,134 @@
+//===- MutexTest.cpp - Mutexes held by one work-item ----------------------===//
+//
+// A slot whose instances contend for a mutex splits at it, in lockstep and
+// under the random schedule; a work-item that waits for a mutex nobody can
+// let go stops the run, as does a release without the mutex.
+//
+//===----------------------------------------------------------------------===//
+
+#include "platform/vxeval/Evaluator.h"
+
+#include "gtest/gtest.h"
+
+#include <string>
+#include <vector>
+
+using namespace vxeval;
+
+namespace {
+
+VarnexInputOperand reg(uint32_t Type, uint32_t Register) {
+  VarnexInputOperand E = {};
+  E.RegisterType = Type;
+  E.Register = Register;
+  E.Format = 5;
+  E.ElementWidth = 1;
+  return E;
+}
+
+VarnexInputOperand imm(uint32_t Bits) { return reg(22, Bits); }
+
+VarnexInputOperand dest(uint32_t Type, uint32_t Register) {
+  VarnexInputOperand E = reg(Type, Register);
+  E.WriteMask = 1;
+  return E;
+}
+
+struct Stream {
+  std::vector<VarnexInputInst> Code;
+  void add(uint32_t Op, VarnexInputOperand D,
+           std::vector<VarnexInputOperand> Sources) {
+    Code.emplace_back();
+    Code.back().Opcode = Op;
+    Code.back().Dest = D;
+    for (size_t K = 0; K < Sources.size(); ++K)
+      Code.back().Src[K] = Sources[K];
+  }
+  const VarnexInputInst *link() {
+    add(124, {}, {});
+    for (size_t I = 0; I < Code.size(); ++I)
+      Code[I].Next = I + 1 < Code.size() ? &Code[I + 1] : nullptr;
+    return &Code[0];
+  }
+};
+
+enum Shape { Locked, Unlocked, HeldAtBarrier, ReleasedUnheld };
+
+// Each work-item adds 1 to local component 0, read and written in two
+// records.
+Stream counter(Shape S) {
+  Stream C;
+  if (S == ReleasedUnheld)
+    C.add(193, {}, {imm(3)});
+  if (S != Unlocked)
+    C.add(192, {}, {imm(0)});
+  if (S == HeldAtBarrier)
+    C.add(196, {}, {reg(28, 100), imm(2)});
+  C.add(158, dest(0, 1), {reg(28, 0)});
+  C.add(0, dest(28, 0), {reg(0, 1), imm(1)});
+  if (S != Unlocked)
+    C.add(193, {}, {imm(0)});
+  return C;
+}
+
+TEST(Mutexes, ContendingInstancesTakeTurns) {
+  struct Case {
+    Shape S;
+    int Seed; // 0: lockstep
+    uint32_t Count;
+    const char *Error;
+  } Cases[] = {
+      {Locked, 0, 40, nullptr},
+      {Locked, 5, 40, nullptr},
+      {Locked, 99, 40, nullptr},
+      // Lockstep reads before it writes: one update a slot.
+      {Unlocked, 0, 2, nullptr},
+      {HeldAtBarrier, 0, 0, "deadlock: work-items wait for a mutex"},
+      {HeldAtBarrier, 5, 0, "deadlock: work-items wait for a mutex"},
+      {ReleasedUnheld, 0, 0,
+       "mutex 3 released by a work-item that does not hold it"},
+  };
+  for (const Case &C : Cases) {
+    Stream S = counter(C.S);
+    Program P;
+    std::string Error;
+    ASSERT_TRUE(P.build(S.link(), Error)) << Error;
+    Machine M;
+    if (C.Seed)
+      M.setRandomSchedule(uint32_t(C.Seed));
+    M.startWorkGroup(40);
+    M.setComponent(28, 0, 0, 0);
+    bool Ran = M.runWorkGroup(P, &Error);
+    std::string Name =
+        "shape " + std::to_string(C.S) + " seed " + std::to_string(C.Seed);
+    if (C.Error) {
+      EXPECT_FALSE(Ran) << Name;
+      EXPECT_NE(Error.find(C.Error), std::string::npos)
+          << Name << ": " << Error;
+      continue;
+    }
+    ASSERT_TRUE(Ran) << Name << ": " << Error;
+    EXPECT_EQ(M.getComponent(28, 0, 0), C.Count) << Name;
+  }
+}
+
+// Under the random schedule two slots interleave: without the mutex some
+// seed loses an update that lockstep keeps.
+TEST(Mutexes, RandomScheduleInterleavesSlots) {
+  bool Lost = false;
+  for (uint32_t Seed = 1; Seed <= 20 && !Lost; ++Seed) {
+    Stream S = counter(Unlocked);
+    Program P;
+    std::string Error;
+    ASSERT_TRUE(P.build(S.link(), Error)) << Error;
+    Machine M;
+    M.setRandomSchedule(Seed);
+    M.startWorkGroup(40);
+    M.setComponent(28, 0, 0, 0);
+    ASSERT_TRUE(M.runWorkGroup(P, &Error)) << Error;
+    Lost = M.getComponent(28, 0, 0) == 1;
+  }
+  EXPECT_TRUE(Lost);
+}
+
+} // namespace
