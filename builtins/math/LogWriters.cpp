@@ -69,15 +69,15 @@ const LogBase Base2 = {{0xbf0a62b0, 0xbed47fcc, 0xbe995ff7, 0xbe4544c0, 0, 0,
                         0x3ef63846, 0xbf38aa3b, 0x3fb8aa3b, 0x32a57060, 0},
                        6};
 
-// Returns V, or the pair (V, 0) when the core returns pairs.
-void returnSpecial(unsigned Bits, int Mode) {
+// Returns Hi, or the pair (Hi, Lo) through Out when the core returns pairs.
+void returnResult(vector &Out, const Register &Hi, const Register &Lo,
+                  int Mode) {
   if (Mode > 1) {
-    vector R(2);
-    R[0] = bits(Bits);
-    R[1] = f(0.0f);
-    Inst::Return(R);
+    Out[0] = Hi;
+    Out[1] = Lo;
+    Inst::Return(Out);
   } else {
-    Inst::Return(bits(Bits));
+    Inst::Return(Hi);
   }
 }
 
@@ -86,25 +86,10 @@ void returnSpecial(unsigned Bits, int Mode) {
 void LogCore(vxmath::WriterArgs &Args, unsigned char Base, int Mode) {
   var X = Args[0];
   bool HasLo = Args.size() >= 2;
-  var Largest = isHalf(X) ? As<Half>(Register((unsigned short)0x7bffu))
-                          : bits(0x7f7fffffu);
-  Inst::If(X > Largest);
-  returnSpecial(Infinity, Mode);
-  Inst::EndIf();
-  Inst::If(Inst::ExpZero(X));
-  returnSpecial(NegInfinity, Mode);
-  Inst::EndIf();
-  Inst::If(X < vxmath::Literal(X, 0.0) || Inst::IsNaN(X));
-  returnSpecial(QuietNaN, Mode);
-  Inst::EndIf();
-  if (isHalf(X))
-    X = To<Float>(X);
-  var XLo = f(0.0f);
-  if (HasLo)
-    XLo = isHalf(Args[1]) ? To<Float>(Args[1]) : Register(Args[1]);
   const LogBase &B = Base == 2 ? Base2 : Base == 10 ? Base10 : BaseE;
-
-  vector RHi(9), RLo(9), CHi(9), CLo(9), P(9), C(2);
+  // The tables' stack slots go in the entry block, before any branch, so
+  // that a caller that inlines the core keeps them static.
+  vector RHi(9), RLo(9), CHi(9), CLo(9), P(9), C(2), Out(2);
   for (unsigned I = 0; I < 9; ++I) {
     RHi[I] = bits(RecipHi[I]);
     RLo[I] = bits(RecipLo[I]);
@@ -114,6 +99,23 @@ void LogCore(vxmath::WriterArgs &Args, unsigned char Base, int Mode) {
   }
   C[0] = bits(B.C[0]);
   C[1] = bits(B.C[1]);
+
+  var Largest = isHalf(X) ? As<Half>(Register((unsigned short)0x7bffu))
+                          : bits(0x7f7fffffu);
+  Inst::If(X > Largest);
+  returnResult(Out, bits(Infinity), f(0.0f), Mode);
+  Inst::EndIf();
+  Inst::If(Inst::ExpZero(X));
+  returnResult(Out, bits(NegInfinity), f(0.0f), Mode);
+  Inst::EndIf();
+  Inst::If(X < vxmath::Literal(X, 0.0) || Inst::IsNaN(X));
+  returnResult(Out, bits(QuietNaN), f(0.0f), Mode);
+  Inst::EndIf();
+  if (isHalf(X))
+    X = To<Float>(X);
+  var XLo = f(0.0f);
+  if (HasLo)
+    XLo = isHalf(Args[1]) ? To<Float>(Args[1]) : Register(Args[1]);
 
   var XB = As<UInt>(X);
   var E = As<Int>((XB & Register(0x7fffffffu)) >> Register(23u)) - Int32(127);
@@ -151,14 +153,7 @@ void LogCore(vxmath::WriterArgs &Args, unsigned char Base, int Mode) {
   TwoProductAdd(A, ALo, CastSIToFP(E, f(0.0f).GetType()), C[0], C[1]);
   PairAdd(Q, QLo, A, ALo, Q, QLo);
   PairAddOrdered(Q, QLo, CHi[I], CLo[I], Q, QLo);
-  if (Mode > 1) {
-    vector R(2);
-    R[0] = Q;
-    R[1] = QLo;
-    Inst::Return(R);
-  } else {
-    Inst::Return(Q);
-  }
+  returnResult(Out, Q, QLo, Mode);
 }
 
 void LogWriter(vxmath::WriterArgs &Args) {
