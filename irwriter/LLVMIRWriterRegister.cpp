@@ -632,7 +632,13 @@ Register var::operator[](const Register &Index) const {
 
 vector::vector(unsigned char N) : Lanes(N) {
   IRBuilder<> &B = Internal::Builder();
-  Storage = B.CreateAlloca(FixedVectorType::get(B.getFloatTy(), N));
+  // In the entry block wherever the vector is made: an alloca elsewhere is
+  // dynamic, and inlining the body then brackets it with a stack save and
+  // restore, which the target has not.
+  IRBuilder<> Entry(B.getContext());
+  BasicBlock &First = B.GetInsertBlock()->getParent()->getEntryBlock();
+  Entry.SetInsertPoint(&First, First.getFirstInsertionPt());
+  Storage = Entry.CreateAlloca(FixedVectorType::get(B.getFloatTy(), N));
 }
 
 vector &vector::operator[](unsigned Index) {
