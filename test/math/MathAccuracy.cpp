@@ -485,6 +485,10 @@ std::vector<Input> sampleInputs(const Function &F, uint64_t Count,
       In.push_back({S, 0, 0});
     for (uint64_t I = 0; I < Count; ++I)
       In.push_back({Stratified(I, Count), 0, 0});
+    // The gamma functions do their work in (-50, 40): as many inputs there.
+    if (!std::strcmp(F.Name, "tgamma") || !std::strcmp(F.Name, "lgamma"))
+      for (uint64_t I = 0; I < Count; ++I)
+        In.push_back({-50.0f + 90.0f * float(Rand() >> 8) * 0x1p-24f, 0, 0});
     break;
   case Shape::F_FF:
   case Shape::F_FFPI:
