@@ -204,12 +204,10 @@ WriterRegister WriterValue::ConvertToType(Type *T, bool TargetSigned) const {
     return AdaptToType(T);
   IRBuilder<> &IRB = GetIRBuilder();
   if (ToFP)
-    return WriterRegister(Owner, 1,
-                          IsSigned() ? IRB.CreateSIToFP(V, T)
-                                     : IRB.CreateUIToFP(V, T));
-  return WriterRegister(Owner, 1,
-                        TargetSigned ? IRB.CreateFPToSI(V, T)
-                                     : IRB.CreateFPToUI(V, T));
+    return WriterRegister(
+        Owner, 1, IsSigned() ? IRB.CreateSIToFP(V, T) : IRB.CreateUIToFP(V, T));
+  return WriterRegister(
+      Owner, 1, TargetSigned ? IRB.CreateFPToSI(V, T) : IRB.CreateFPToUI(V, T));
 }
 
 WriterCondition WriterCondition::Not() const {
@@ -259,9 +257,9 @@ WriterCondition BuiltinClassWriter::IsInf(const WriterValue &V, bool Force) {
   Constant *Threshold;
   if (auto *IT = dyn_cast<IntegerType>(S)) {
     unsigned W = IT->getBitWidth();
-    Threshold = ConstantInt::get(V.GetType(), V.IsSigned()
-                                                  ? APInt::getSignedMaxValue(W)
-                                                  : APInt::getMaxValue(W));
+    Threshold =
+        ConstantInt::get(V.GetType(), V.IsSigned() ? APInt::getSignedMaxValue(W)
+                                                   : APInt::getMaxValue(W));
     return A.CmpGT(WriterRegister(this, V.IsSigned(), Threshold));
   }
   unsigned Bits = S->getPrimitiveSizeInBits();
@@ -272,13 +270,11 @@ WriterCondition BuiltinClassWriter::IsInf(const WriterValue &V, bool Force) {
   return A.CmpGT(WriterRegister(this, 1, Threshold));
 }
 
-WriterCondition BuiltinClassWriter::IsFinite(const WriterValue &V,
-                                             bool Force) {
+WriterCondition BuiltinClassWriter::IsFinite(const WriterValue &V, bool Force) {
   if (!Force && (FastMathWord & kvt::VXFM_NoNaNs) &&
       (FastMathWord & kvt::VXFM_NoInfs))
     return WriterCondition(this, 1, ConstantInt::getTrue(F->getContext()));
-  WriterRegister Mask =
-      WriterOperand(0x7F800000u).AsValueLike(V).AsInt(false);
+  WriterRegister Mask = WriterOperand(0x7F800000u).AsValueLike(V).AsInt(false);
   WriterRegister X = V.AsInt(false);
   return X.And(Mask).CmpNE(Mask);
 }
@@ -299,9 +295,9 @@ WriterRegister BuiltinClassWriter::Call(Function *Callee,
                      "too many operands for " + Callee->getName());
   SmallVector<Value *, 16> Args;
   for (unsigned I = 0; I < Count; ++I)
-    Args.push_back(varArg(F->getContext(), Ops[I],
-                          I < FT->getNumParams() ? FT->getParamType(I)
-                                                 : nullptr));
+    Args.push_back(
+        varArg(F->getContext(), Ops[I],
+               I < FT->getNumParams() ? FT->getParamType(I) : nullptr));
   return WriterRegister(this, 1, Utility::CreateCall(Builder, Callee, Args));
 }
 
@@ -318,7 +314,10 @@ WriterRegister BuiltinClassWriter::CallBuiltin(StringRef Name,
                      "the module declares " +
                          Mangler::MangleFnName(Name, Params) +
                          " with another type");
-  return Call(Callee, Ops, Count);
+  // The result carries the signedness the built-in returns, so that a
+  // further call or comparison on it picks the unsigned forms.
+  return WriterRegister(this, Ret.isSigned,
+                        Call(Callee, Ops, Count).GetValue());
 }
 
 WriterRegister BuiltinClassWriter::CallIntrinsic(kvt::VxIntrinsic ID,
@@ -353,9 +352,9 @@ WriterRegister BuiltinClassWriter::Printf(StringRef Format,
         GlobalValue::ExternalLinkage, "_Z6printfPU10CLconstantcz", M);
   // The format lives in constant memory and is passed by address.
   Constant *Text = ConstantDataArray::getString(Ctx, Format);
-  auto *G = new GlobalVariable(M, Text->getType(), true,
-                               GlobalValue::PrivateLinkage, Text, ".str",
-                               nullptr, GlobalValue::NotThreadLocal, 2);
+  auto *G =
+      new GlobalVariable(M, Text->getType(), true, GlobalValue::PrivateLinkage,
+                         Text, ".str", nullptr, GlobalValue::NotThreadLocal, 2);
   G->setUnnamedAddr(GlobalValue::UnnamedAddr::Global);
   Constant *Zero = ConstantInt::get(Type::getInt32Ty(Ctx), 0);
   Constant *Ptr = ConstantExpr::getInBoundsGetElementPtr(

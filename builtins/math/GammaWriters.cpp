@@ -77,7 +77,9 @@ void gammaMagnitude(var &G, var &Count, const Register &X0) {
     PairRescale(Hi, Lo, Count);
     S = S + f(1.0f);
     Inst::EndWhile();
-    G = (P / T) / (Hi + Lo);
+    // Reciprocals, not divisions: the target divides by one anyway, and
+    // so every model of it rounds alike.
+    G = (P * Inst::Recip(T)) * Inst::Recip(Hi + Lo);
     Count = Int32(0) - Count;
   }
   Inst::EndIf();

@@ -122,6 +122,10 @@ void VecStepDv4Writer(vxmath::WriterArgs &Args);
 void VecStepDv8Writer(vxmath::WriterArgs &Args);
 void VecStepWriter(vxmath::WriterArgs &Args);
 
+// Writers of generated helpers that no row names.
+// x = q * pi/2 + r as a float2 {r, bits of q}, for the GLSL tangent.
+void LargeArgumentReduction(vxmath::WriterArgs &Args);
+
 // Class-writer entries: build the class writer on the declaration, then
 // Build() and Finish().
 void HypotWriterEntry(BuiltinClassWriterArgs *Args);

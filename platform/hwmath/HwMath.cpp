@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace vxhw {
 
@@ -17,20 +20,49 @@ float flush(float X) {
 }
 
 namespace {
+// The host's own flushing modes (a caller may run with them set to mimic
+// the target) must not touch the computation: the result is rounded once
+// and then flushed here.
+class HostModes {
+public:
+#if defined(__SSE__)
+  HostModes() : Saved(_mm_getcsr()) { _mm_setcsr(Saved & ~0x8040u); }
+  ~HostModes() { _mm_setcsr(Saved); }
+
+private:
+  unsigned Saved;
+#endif
+};
+
 // The double result rounded once to float, then flushed.
 float once(double R) { return flush(static_cast<float>(R)); }
 double in(float X) { return double(flush(X)); }
+
+// One rounding of the double result of Fn; the host's modes cleared.
+template <double (*Fn)(double)> float ideal(float X) {
+  HostModes M;
+  return once(Fn(in(X)));
+}
+double rsqrtD(double X) { return 1.0 / std::sqrt(X); }
+double recipD(double X) { return 1.0 / X; }
+double sqrtD(double X) { return std::sqrt(X); }
+double exp2D(double X) { return std::exp2(X); }
+double log2D(double X) { return std::log2(X); }
+double sinD(double X) { return std::sin(X); }
+double cosD(double X) { return std::cos(X); }
+double atanD(double X) { return std::atan(X); }
 } // namespace
 
-float rsqrt(float X) { return once(1.0 / std::sqrt(in(X))); }
-float recip(float X) { return once(1.0 / in(X)); }
-float sqrt(float X) { return once(std::sqrt(in(X))); }
-float exp2(float X) { return once(std::exp2(in(X))); }
-float log2(float X) { return once(std::log2(in(X))); }
-float sin(float X) { return once(std::sin(in(X))); }
-float cos(float X) { return once(std::cos(in(X))); }
-float atan(float X) { return once(std::atan(in(X))); }
+float rsqrt(float X) { return ideal<rsqrtD>(X); }
+float recip(float X) { return ideal<recipD>(X); }
+float sqrt(float X) { return ideal<sqrtD>(X); }
+float exp2(float X) { return ideal<exp2D>(X); }
+float log2(float X) { return ideal<log2D>(X); }
+float sin(float X) { return ideal<sinD>(X); }
+float cos(float X) { return ideal<cosD>(X); }
+float atan(float X) { return ideal<atanD>(X); }
 float fma(float A, float B, float C) {
+  HostModes M;
   return flush(std::fmaf(flush(A), flush(B), flush(C)));
 }
 

@@ -767,8 +767,9 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
                   : Op == VXOP_DIV ? X / Y
                                    : X * Y;
         if (Op == VXOP_MAD) {
+          // Fused: one rounding.
           Value C = Val(2, L);
-          R = X * Y + (C.IsFloat ? float(C.F) : float(C.I));
+          R = std::fmaf(X, Y, C.IsFloat ? float(C.F) : float(C.I));
         }
         writeDest(I.Dest, L, encodeFloat(R, I.Dest.Format));
         return;
@@ -811,7 +812,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         return;
       }
       float X = float(A.F);
-      float R = Op == VXOP_RCP     ? 1.0f / X
+      float R = Op == VXOP_RCP     ? vxhw::recip(X)
                 : Op == VXOP_FLOOR ? std::floor(X)
                 : Op == VXOP_CEIL  ? std::ceil(X)
                                    : std::fabs(X);

@@ -85,7 +85,7 @@ def integer_runs():
         write('integer-relational.%s' % t, 'integer_' + t,
               'device cl-std=CL2.0 vxc=-DVX_ONLY_%s' % t, 4,
               [buffer(t, a), buffer(t, b), buffer(t, c),
-               'buffer %s %d zero' % (t, 140 * count),
+               'buffer %s %d zero' % (t, 158 * count),
                'buffer %s %d zero' % (WIDE[t], 6 * count),
                'buffer int %d zero' % (12 * n), 'scalar uint %d' % n],
               [3, 4, 5])

@@ -7,9 +7,10 @@
 // integer_T, slots of o: 0 abs, 1 abs_diff, 2 add_sat, 3 hadd, 4 rhadd,
 // 5 clz, 6 ctz, 7 mad_hi, 8 mad_sat, 9 mul_hi, 10 rotate, 11 sub_sat,
 // 12 popcount, 13 select by T, 14 select by unsigned T, 15 bitselect,
-// 16 mul24, 17 mad24 (int and uint, operands cut to 24 bits), then from
-// slot 108 shuffle and from 124 shuffle2, 16 each, input width 2, 4, 8, 16
-// times mask width 2, 4, 8, 16. w holds upsample (slot s = w), r any and
+// 16 mul24, 17 mad24 (int and uint, operands cut to 24 bits), 18 min,
+// 19 max, 20 clamp (between the smaller and the larger of y and z), then
+// from slot 126 shuffle and from 142 shuffle2, 16 each, input width 2, 4,
+// 8, 16 times mask width 2, 4, 8, 16. w holds upsample (slot s = w), r any and
 // all (n ints a slot, slots 0-5 any, 6-11 all).
 //
 // relational_T (float, half), slots of r (int for float, short for half; a
@@ -72,6 +73,9 @@
           z24 = VX_CUT24_##T(z);                                               \
           VX_ST##W(T, mul24(x24, y24), VX_SLOT(o, 16, K));                     \
           VX_ST##W(T, mad24(x24, y24, z24), VX_SLOT(o, 17, K));)               \
+    VX_ST##W(T, min(x, y), VX_SLOT(o, 18, K));                                 \
+    VX_ST##W(T, max(x, y), VX_SLOT(o, 19, K));                                 \
+    VX_ST##W(T, clamp(x, min(y, z), max(y, z)), VX_SLOT(o, 20, K));            \
     WIDE(VX_ST##W(WT, upsample(x, uz), VX_SLOT(w, 0, K));)                     \
     SIGNED(r[K * n + i] = any(x); r[(6 + K) * n + i] = all(x);)                \
   }
@@ -108,7 +112,7 @@
       VX_WIDTH(T, U, WT, 4, 3, SIGNED, INT32, WIDE)                            \
       VX_WIDTH(T, U, WT, 8, 4, SIGNED, INT32, WIDE)                            \
       VX_WIDTH(T, U, WT, 16, 5, SIGNED, INT32, WIDE)                           \
-      VX_SHUFFLES(T, U, 108)                                                   \
+      VX_SHUFFLES(T, U, 126)                                                   \
     }                                                                          \
   }
 

@@ -234,8 +234,8 @@ double errorOf(const Function &F, double Got, double Ref) {
   double E = ulpError(Got, Ref);
   // lgamma near its zeros is held to an absolute bound, 2^-20, shown
   // scaled so that the bound reads as the function's ulp bound.
-  if (std::string(F.Name) == "lgamma" && std::fabs(Ref) < 0.5 &&
-      std::isfinite(Ref))
+  if ((std::string(F.Name) == "lgamma" || std::string(F.Name) == "lgamma_r") &&
+      std::fabs(Ref) < 0.5 && std::isfinite(Ref))
     E = std::fabs(Got - Ref) * 0x1p20 * F.Bound;
   return E;
 }
@@ -307,10 +307,21 @@ Output reference(const Function &F, const Input &I, bool UseFast) {
 
 } // namespace
 
+// Where OpenCL C leaves the sign of a zero result open, either zero
+// passes, as in the conformance suite: fmax and fmin of two zeros, and a
+// remainder below the normal range, which the target flushes.
+bool zeroSignIsOpen(const Function &F, const Input &I, double Ref) {
+  std::string N = F.Name;
+  if (N == "fmax" || N == "fmin")
+    return std::fabs(I.A) < MinNormal && std::fabs(I.B) < MinNormal;
+  return N == "remainder" && Ref != 0 && std::fabs(Ref) < MinNormal;
+}
+
 double scoreOne(const Function &F, const Input &I, const Output &Got,
                 bool UseFast) {
-  double E = scoreAgainst(F, Got, reference(F, I, UseFast));
-  if (E == 0)
+  Output Ref = reference(F, I, UseFast);
+  double E = scoreAgainst(F, Got, Ref);
+  if (E == 0 || (Got.F == 0 && zeroSignIsOpen(F, I, Ref.F)))
     return 0;
   // The alternative of flushed operands.
   bool IntB = F.Sig == Shape::F_FI;
@@ -474,6 +485,10 @@ std::vector<Input> sampleInputs(const Function &F, uint64_t Count,
       In.push_back({S, 0, 0});
     for (uint64_t I = 0; I < Count; ++I)
       In.push_back({Stratified(I, Count), 0, 0});
+    // The gamma functions do their work in (-50, 40): as many inputs there.
+    if (!std::strcmp(F.Name, "tgamma") || !std::strcmp(F.Name, "lgamma"))
+      for (uint64_t I = 0; I < Count; ++I)
+        In.push_back({-50.0f + 90.0f * float(Rand() >> 8) * 0x1p-24f, 0, 0});
     break;
   case Shape::F_FF:
   case Shape::F_FFPI:

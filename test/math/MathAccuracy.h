@@ -110,6 +110,12 @@ std::string describe(const Function &F, const Input &I);
 std::vector<Input> sampleInputs(const Function &F, uint64_t Count,
                                 uint32_t Seed);
 
+// Runs each function of one to three float operands through vxc --run on
+// the emulator (Count sampled inputs) and compares with the bench; prints
+// a line per function, returns 1 when any result differs.
+int runEndToEnd(const Bodies &B, const std::string &Vxc, uint64_t Count,
+                const std::vector<std::string> &Only);
+
 } // namespace vxacc
 
 #endif

@@ -8,7 +8,10 @@
 //     them), scored against the host's double libm with MPFR near rounding
 //     boundaries; each part's rows are appended to FILE;
 //   vx-mathacc --show FILE
-//     the table of the parts saved in FILE, merged.
+//     the table of the parts saved in FILE, merged;
+//   vx-mathacc --end-to-end VXC [--count N] [--function NAME]...
+//     kernels of the one- to three-operand functions through VXC --run on
+//     the emulator, which must give the bench's results bit for bit.
 //
 // Prints one row per function: name, max ulp, the input where it occurs,
 // the OpenCL bound, and pass or fail. Exits 1 when a function fails.
@@ -41,7 +44,7 @@ struct Options {
   std::vector<std::string> Only;
   bool Exhaustive = false;
   unsigned Part = 0, Parts = 1;
-  std::string Table, Show;
+  std::string Table, Show, Vxc;
 };
 
 bool selected(const Options &O, const Function &F) {
@@ -241,6 +244,8 @@ bool parse(int Argc, char **Argv, Options &O) {
       O.Table = V;
     } else if (A == "--show" && (V = Next())) {
       O.Show = V;
+    } else if (A == "--end-to-end" && (V = Next())) {
+      O.Vxc = V;
     } else {
       std::fprintf(stderr, "vx-mathacc: unknown or incomplete option '%s'\n",
                    A.c_str());
@@ -263,5 +268,7 @@ int main(int Argc, char **Argv) {
     std::fprintf(stderr, "vx-mathacc: %s", B.error().c_str());
     return 1;
   }
+  if (!O.Vxc.empty())
+    return runEndToEnd(B, O.Vxc, O.Count, O.Only);
   return O.Exhaustive ? runExhaustive(O, B) : runSample(O, B);
 }

@@ -210,6 +210,59 @@ double rsqrtD(double X) { return 1.0 / std::sqrt(X); }
 double roundD(double X) { return std::round(X); }
 double rintD(double X) { return std::nearbyint(X); }
 
+// sin(pi x) and its kin in double: the reduction to [-1/2, 1/2] is exact.
+double piRemainder(double X, double &N) {
+  N = std::nearbyint(X);
+  return X - N;
+}
+bool odd(double N) { return std::fmod(std::fabs(N), 2.0) == 1.0; }
+double sinpiD(double X) {
+  if (std::isinf(X))
+    return NAN;
+  double N, R = piRemainder(X, N);
+  if (R == 0)
+    return std::copysign(0.0, X);
+  double S = std::sin(M_PI * R);
+  return odd(N) ? -S : S;
+}
+double cospiD(double X) {
+  if (std::isinf(X))
+    return NAN;
+  double N, R = piRemainder(X, N);
+  if (std::fabs(R) == 0.5)
+    return 0.0;
+  double C = std::cos(M_PI * R);
+  return odd(N) ? -C : C;
+}
+double tanpiD(double X) { return sinpiD(X) / cospiD(X); }
+double asinpiD(double X) { return std::asin(X) / M_PI; }
+double acospiD(double X) { return std::acos(X) / M_PI; }
+double atanpiD(double X) { return std::atan(X) / M_PI; }
+
+// lgamma with the sign of gamma, +1 where lgamma is +inf.
+Output refLgammaR(const Input &I) {
+  Mp X(I.A, 24), R;
+  int Sign = 0;
+  mpfr_lgamma(R.V, &Sign, X.V, MPFR_RNDN);
+  Output O = value(R.get());
+  O.HasSecond = true;
+  O.Second = std::isnan(O.F) ? 0 : std::isinf(O.F) ? 1 : Sign;
+  return O;
+}
+
+// OpenCL's fmax and fmin: a NaN operand, quiet or signalling, gives the
+// other one.
+Output refFmax(const Input &I) {
+  return value(std::isnan(I.A)   ? I.B
+               : std::isnan(I.B) ? I.A
+                                 : std::fmax(I.A, I.B));
+}
+Output refFmin(const Input &I) {
+  return value(std::isnan(I.A)   ? I.B
+               : std::isnan(I.B) ? I.A
+                                 : std::fmin(I.A, I.B));
+}
+
 } // namespace
 
 const std::vector<Function> &functions() {
@@ -252,6 +305,42 @@ const std::vector<Function> &functions() {
       {"tgamma", "_Z6tgammaf", Shape::F_F, 16, mpUnary<mpfr_gamma>, nullptr,
        false},
       {"lgamma", "_Z6lgammaf", Shape::F_F, 16, refLgamma, nullptr, false},
+      {"sin", "_Z3sinf", Shape::F_F, 4, mpUnary<mpfr_sin>, fast<std::sin>,
+       false},
+      {"cos", "_Z3cosf", Shape::F_F, 4, mpUnary<mpfr_cos>, fast<std::cos>,
+       false},
+      {"tan", "_Z3tanf", Shape::F_F, 5, mpUnary<mpfr_tan>, fast<std::tan>,
+       false},
+      {"sinpi", "_Z5sinpif", Shape::F_F, 4, mpUnary<mpfr_sinpi>, fast<sinpiD>,
+       false},
+      {"cospi", "_Z5cospif", Shape::F_F, 4, mpUnary<mpfr_cospi>, fast<cospiD>,
+       false},
+      {"tanpi", "_Z5tanpif", Shape::F_F, 6, mpUnary<mpfr_tanpi>, fast<tanpiD>,
+       false},
+      {"asin", "_Z4asinf", Shape::F_F, 4, mpUnary<mpfr_asin>, fast<std::asin>,
+       false},
+      {"acos", "_Z4acosf", Shape::F_F, 4, mpUnary<mpfr_acos>, fast<std::acos>,
+       false},
+      {"asinpi", "_Z6asinpif", Shape::F_F, 4, mpUnary<mpfr_asinpi>,
+       fast<asinpiD>, false},
+      {"acospi", "_Z6acospif", Shape::F_F, 4, mpUnary<mpfr_acospi>,
+       fast<acospiD>, false},
+      {"atanpi", "_Z6atanpif", Shape::F_F, 5, mpUnary<mpfr_atanpi>,
+       fast<atanpiD>, false},
+      {"erf", "_Z3erff", Shape::F_F, 16, mpUnary<mpfr_erf>, fast<std::erf>,
+       false},
+      {"lgamma_r", "_Z8lgamma_rfPi", Shape::F_FPI, 16, refLgammaR, nullptr,
+       false},
+      {"atan2", "_Z5atan2ff", Shape::F_FF, 6, mpBinary<mpfr_atan2>, nullptr,
+       false},
+      {"atan2pi", "_Z7atan2piff", Shape::F_FF, 6, mpBinary<mpfr_atan2pi>,
+       nullptr, false},
+      {"hypot", "_Z5hypotff", Shape::F_FF, 4, mpBinary<mpfr_hypot>, nullptr,
+       false},
+      {"remainder", "_Z9remainderff", Shape::F_FF, 0, mpBinary<mpfr_remainder>,
+       nullptr, true},
+      {"fmax", "_Z4fmaxff", Shape::F_FF, 0, refFmax, nullptr, true},
+      {"fmin", "_Z4fminff", Shape::F_FF, 0, refFmin, nullptr, true},
   };
   return Table;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/vxeval/Half.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -155,25 +156,29 @@ void integerKernel(const T *A, const T *B, const T *C, T *O, UpT *Up,
       for (unsigned L = 0; L < W; ++L) {
         uint64_t E = W * I + L;
         T X = A[E], Y = B[E], Z = C[E];
-        const T Results[] = {T(absOf(X)),
-                             T(absDiff(X, Y)),
-                             addSat(X, Y),
-                             hadd(X, Y),
-                             rhadd(X, Y),
-                             clz(X),
-                             ctz(X),
-                             madHi(X, Y, Z),
-                             madSat(X, Y, Z),
-                             mulHi(X, Y),
-                             rotate(X, Y),
-                             subSat(X, Y),
-                             popcount(X),
-                             select(X, Y, Z, Vec),
-                             select(X, Y, U(Z), Vec),
-                             bitselect(X, Y, Z),
-                             Is32 ? mul24(X, Y) : T(0),
-                             Is32 ? mad24(X, Y, Z) : T(0)};
-        for (unsigned Sl = 0; Sl < 18; ++Sl)
+        const T Results[] = {
+            T(absOf(X)),
+            T(absDiff(X, Y)),
+            addSat(X, Y),
+            hadd(X, Y),
+            rhadd(X, Y),
+            clz(X),
+            ctz(X),
+            madHi(X, Y, Z),
+            madSat(X, Y, Z),
+            mulHi(X, Y),
+            rotate(X, Y),
+            subSat(X, Y),
+            popcount(X),
+            select(X, Y, Z, Vec),
+            select(X, Y, U(Z), Vec),
+            bitselect(X, Y, Z),
+            Is32 ? mul24(X, Y) : T(0),
+            Is32 ? mad24(X, Y, Z) : T(0),
+            std::min(X, Y),
+            std::max(X, Y),
+            std::min(std::max(X, std::min(Y, Z)), std::max(Y, Z))};
+        for (unsigned Sl = 0; Sl < 21; ++Sl)
           Slot(Sl)[L] = Results[Sl];
         if (bitsOf<T>() < 64)
           Up[(0 * 6 + K) * S + E] = upsample<T, UpT>(X, U(Z));
@@ -185,7 +190,7 @@ void integerKernel(const T *A, const T *B, const T *C, T *O, UpT *Up,
         R[(6 + K) * N + I] = All;
       }
     }
-    shuffles(A, B, reinterpret_cast<const U *>(C), O, I, S, 108);
+    shuffles(A, B, reinterpret_cast<const U *>(C), O, I, S, 126);
   }
 }
 

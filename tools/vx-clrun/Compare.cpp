@@ -98,6 +98,9 @@ bool floatsMatch(float E, float A, uint32_t MaxUlps, bool Half) {
   // The largest finite value is not one unit away from infinity.
   if (std::isinf(E) || std::isinf(A))
     return E == A;
+  // The target flushes float subnormals: a zero stands for a subnormal.
+  if (!Half && A == 0 && std::fabs(E) < 0x1p-126f)
+    return true;
   int64_t D = Half ? orderedHalfBits(E) - orderedHalfBits(A)
                    : orderedBits(E) - orderedBits(A);
   return (D < 0 ? -D : D) <= int64_t(MaxUlps);

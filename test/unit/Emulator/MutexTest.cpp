@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "Streams.h"
 #include "platform/vxeval/Evaluator.h"
 
 #include "gtest/gtest.h"
@@ -14,43 +15,9 @@
 #include <vector>
 
 using namespace vxeval;
+using namespace vxevaltest;
 
 namespace {
-
-VarnexInputOperand reg(uint32_t Type, uint32_t Register) {
-  VarnexInputOperand E = {};
-  E.RegisterType = Type;
-  E.Register = Register;
-  E.Format = 5;
-  E.ElementWidth = 1;
-  return E;
-}
-
-VarnexInputOperand imm(uint32_t Bits) { return reg(22, Bits); }
-
-VarnexInputOperand dest(uint32_t Type, uint32_t Register) {
-  VarnexInputOperand E = reg(Type, Register);
-  E.WriteMask = 1;
-  return E;
-}
-
-struct Stream {
-  std::vector<VarnexInputInst> Code;
-  void add(uint32_t Op, VarnexInputOperand D,
-           std::vector<VarnexInputOperand> Sources) {
-    Code.emplace_back();
-    Code.back().Opcode = Op;
-    Code.back().Dest = D;
-    for (size_t K = 0; K < Sources.size(); ++K)
-      Code.back().Src[K] = Sources[K];
-  }
-  const VarnexInputInst *link() {
-    add(124, {}, {});
-    for (size_t I = 0; I < Code.size(); ++I)
-      Code[I].Next = I + 1 < Code.size() ? &Code[I + 1] : nullptr;
-    return &Code[0];
-  }
-};
 
 enum Shape { Locked, Unlocked, HeldAtBarrier, ReleasedUnheld };
 

@@ -44,8 +44,7 @@ TEST(Printf, FormatsEachKindOfArgument) {
               0xFFFFFFFFu, 0xFFFFFFFFu, 1, 'x', 4, 7, 3});
   std::string Out, Error;
   unsigned Records = 0;
-  ASSERT_TRUE(formatPrintfBuffer(B, Strings, 3, Out, Error, &Records))
-      << Error;
+  ASSERT_TRUE(formatPrintfBuffer(B, Strings, 3, Out, Error, &Records)) << Error;
   EXPECT_EQ(Out, "-42|  2.2|str|ffff,12|-1|x|%|7   .\nplain\n");
   EXPECT_EQ(Records, 2u);
 }
@@ -59,8 +58,7 @@ TEST(Printf, ThreeLaneVectorsAndNaN) {
               uint32_t(-8), 9, 0xDEAD, 2, 0xFFC00000u});
   std::string Out, Error;
   unsigned Records = 0;
-  ASSERT_TRUE(formatPrintfBuffer(B, Strings, 2, Out, Error, &Records))
-      << Error;
+  ASSERT_TRUE(formatPrintfBuffer(B, Strings, 2, Out, Error, &Records)) << Error;
   EXPECT_EQ(Out, "1.500000,-2.000000,0.250000|7,-8,9\nnan\n");
   EXPECT_EQ(Records, 2u);
 }

@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "Streams.h"
 #include "platform/vxeval/Evaluator.h"
 
 #include "gtest/gtest.h"
@@ -17,22 +18,9 @@ using namespace vxeval;
 
 namespace {
 
-VarnexInputOperand reg(uint32_t Type, uint32_t Register, uint32_t Format = 5) {
-  VarnexInputOperand E = {};
-  E.RegisterType = Type;
-  E.Register = Register;
-  E.Format = Format;
-  E.ElementWidth = 1;
-  return E;
-}
-
-VarnexInputOperand imm(uint32_t Bits) { return reg(22, Bits); }
-
-VarnexInputOperand dest(uint32_t Type, uint32_t Register) {
-  VarnexInputOperand E = reg(Type, Register);
-  E.WriteMask = 1;
-  return E;
-}
+using vxevaltest::dest;
+using vxevaltest::imm;
+using vxevaltest::reg;
 
 // Local component of work-item i = i + 1; barrier counting Slots; then
 // r1.x = the local component of work-item (i + 33) % N, which another slot
@@ -59,7 +47,8 @@ struct Stream {
     Store.Src[0] = reg(0, 0);
     Store.Src[1] = imm(1);
     VarnexInputInst &Barrier = Add(196);
-    Barrier.Src[0] = reg(28, 100, 4);
+    Barrier.Src[0] = reg(28, 100);
+    Barrier.Src[0].Format = 4;
     Barrier.Src[1] = imm(Slots);
     // r3.x = (r0.x + 33) % N
     VarnexInputInst &Other = Add(0);

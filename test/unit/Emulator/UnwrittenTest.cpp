@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "Streams.h"
 #include "platform/vxeval/Evaluator.h"
 
 #include "gtest/gtest.h"
@@ -14,54 +15,11 @@
 #include <vector>
 
 using namespace vxeval;
+using namespace vxevaltest;
 
 namespace {
 
-VarnexInputOperand reg(uint32_t Type, uint32_t Register, uint16_t Swizzle = 0) {
-  VarnexInputOperand E = {};
-  E.RegisterType = Type;
-  E.Register = Register;
-  E.Format = 5;
-  E.ElementWidth = 1;
-  E.Swizzle = Swizzle;
-  return E;
-}
-
-VarnexInputOperand imm(uint32_t Bits) { return reg(22, Bits); }
-
-VarnexInputOperand dest(uint32_t Type, uint32_t Register, uint8_t Mask = 1) {
-  VarnexInputOperand E = reg(Type, Register);
-  E.WriteMask = Mask;
-  return E;
-}
-
-VarnexInputOperand indexed(VarnexInputOperand E, uint32_t IndexRegister) {
-  E.IndexRegisterType = 6;
-  E.IndexRegister = IndexRegister;
-  return E;
-}
-
 constexpr uint16_t YYYY = 01111; // every lane reads component y
-
-struct Stream {
-  std::vector<VarnexInputInst> Code;
-  VarnexInputInst &add(uint32_t Op, VarnexInputOperand D,
-                       std::vector<VarnexInputOperand> Sources) {
-    Code.emplace_back();
-    Code.back().Opcode = Op;
-    Code.back().Dest = D;
-    for (size_t K = 0; K < Sources.size(); ++K)
-      Code.back().Src[K] = Sources[K];
-    return Code.back();
-  }
-  const VarnexInputInst *link() {
-    Code.emplace_back();
-    Code.back().Opcode = 124;
-    for (size_t I = 0; I < Code.size(); ++I)
-      Code[I].Next = I + 1 < Code.size() ? &Code[I + 1] : nullptr;
-    return &Code[0];
-  }
-};
 
 TEST(Unwritten, ReadsStopTheRunWithTheirComponent) {
   // r0.x = 5 comes first in every stream; the last record reads.

@@ -1,7 +1,7 @@
 //===- IntegerWritersTest.cpp - Integer built-in bodies, run on the bench -===//
 //
-// The differential kernels of test/diff/integer-relational.cl call every integer
-// built-in at every width; here their bodies, written by the integer
+// The differential kernels of test/diff/integer-relational.cl call every
+// integer built-in at every width; here their bodies, written by the integer
 // table, run on the bench and must give what the OpenCL C definitions give
 // (tools/vx-clrun/BuiltinReference.h): every pair of 8-bit operands at every
 // width, edge pairs and random values at 16, 32 and 64 bits.
@@ -28,26 +28,28 @@ using irwtest::Buffer;
 // The type's kernel alone, written and on the bench.
 std::unique_ptr<irwtest::WrittenKernels> kernelOf(const std::string &Type) {
   return std::make_unique<irwtest::WrittenKernels>(
-      "test/diff/integer-relational.cl", std::vector<std::string>{"-DVX_ONLY_" + Type});
+      "test/diff/integer-relational.cl",
+      std::vector<std::string>{"-DVX_ONLY_" + Type});
 }
 
 const char *const SlotNames[] = {
     "abs",      "abs_diff", "add_sat",  "hadd",      "rhadd",  "clz",
     "ctz",      "mad_hi",   "mad_sat",  "mul_hi",    "rotate", "sub_sat",
-    "popcount", "select",   "select_u", "bitselect", "mul24",  "mad24"};
+    "popcount", "select",   "select_u", "bitselect", "mul24",  "mad24",
+    "min",      "max",      "clamp"};
 
 // Where element E of o lies: slot, width, element i and lane.
 std::string placeOf(uint64_t E, uint64_t N) {
   uint64_t S = 16 * N, Slot = E / S;
-  if (Slot < 108) {
+  if (Slot < 126) {
     unsigned W = vxref::Widths[Slot % 6];
     uint64_t At = E % S;
     return std::string(SlotNames[Slot / 6]) + " width " + std::to_string(W) +
            " element " + std::to_string(At / W) + " lane " +
            std::to_string(At % W);
   }
-  return (Slot < 124 ? "shuffle " : "shuffle2 ") +
-         std::to_string((Slot - 108) % 16) + " at " + std::to_string(E % S);
+  return (Slot < 142 ? "shuffle " : "shuffle2 ") +
+         std::to_string((Slot - 126) % 16) + " at " + std::to_string(E % S);
 }
 
 template <typename T, typename UpT>
@@ -55,7 +57,7 @@ void runKernel(vxbench::ExecutionBench &Bench, const std::string &Name,
                const Buffer<T> &A, const Buffer<T> &B, const Buffer<T> &C,
                uint64_t N) {
   uint64_t S = 16 * N;
-  Buffer<T> O(140 * S), WantO(140 * S);
+  Buffer<T> O(158 * S), WantO(158 * S);
   Buffer<UpT> Up(6 * S), WantUp(6 * S);
   Buffer<int32_t> R(12 * N), WantR(12 * N);
   Bench.call<void(const T *, const T *, const T *, T *, UpT *, int32_t *,

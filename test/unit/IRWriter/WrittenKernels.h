@@ -2,13 +2,14 @@
 //
 // The differential kernels under test/diff call families of built-ins; the
 // writer tests compile the same file with clang, write its built-ins with
-// the API's tables and run it on the bench, once per test suite.
+// the class writers and the API's tables and run it on the bench.
 //
 //===----------------------------------------------------------------------===//
 
 #ifndef VX_TEST_UNIT_IRWRITER_WRITTENKERNELS_H
 #define VX_TEST_UNIT_IRWRITER_WRITTENKERNELS_H
 
+#include "BuiltinClassWriter.h"
 #include "WriterHarness.h"
 
 #include "test/bench/ExecutionBench.h"
@@ -17,6 +18,7 @@
 
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/LegacyPassManager.h"
 
 #include "gtest/gtest.h"
 
@@ -44,6 +46,12 @@ struct WrittenKernels {
     if (!M) {
       Problem = ClFile.str() + " does not compile";
       return;
+    }
+    // The class writers first, as the OpenCL pipeline runs them.
+    {
+      llvm::legacy::PassManager PM;
+      PM.add(createBuiltinClassWritersPass());
+      PM.run(*M);
     }
     runWriter(*M);
     Problem = vxtest::verify(*M);

@@ -1,0 +1,46 @@
+// The exact math built-ins, scalar and float4, bit for bit against the
+// device (a subnormal result may come back flushed).
+__kernel void mathexact(__global const float *x, __global const float *y,
+                        __global const int *n, __global float *o,
+                        __global int *q) {
+  size_t i = get_global_id(0), g = get_global_size(0);
+  float a = x[i], b = y[i], c = x[(i + 1) % g];
+  float ip;
+  int e, quo;
+  __global float *r = o + 32 * i;
+  __global int *s = q + 4 * i;
+  r[0] = ceil(a);
+  r[1] = floor(a);
+  r[2] = trunc(a);
+  r[3] = rint(a);
+  r[4] = round(a);
+  r[5] = fabs(a);
+  r[6] = copysign(a, b);
+  r[7] = fdim(a, b);
+  r[8] = fma(a, b, c);
+  r[9] = fmod(a, b);
+  r[10] = fract(a, &ip);
+  r[11] = ip;
+  r[12] = frexp(a, &e);
+  s[0] = e;
+  r[13] = ldexp(a, n[i]);
+  r[14] = maxmag(a, b);
+  r[15] = minmag(a, b);
+  r[16] = modf(a, &ip);
+  r[17] = ip;
+  r[18] = nextafter(a, b);
+  r[19] = remquo(a, b, &quo);
+  s[1] = quo % 128;
+  r[20] = nan((uint)n[i] & 0x3fffffu);
+  float4 v = (float4)(a, b, -0.5f * a, c);
+  float4 w = (float4)(b, a, b, -a);
+  vstore4(rint(v), 0, r + 21);
+  vstore4(fmod(v, w), 0, r + 25);
+  int4 ev;
+  float4 m = frexp(v, &ev);
+  r[29] = m.x + m.y + m.z + m.w;
+  s[2] = ev.x + 3 * ev.y + 5 * ev.z + 7 * ev.w;
+  r[30] = ldexp(v, n[i]).w;
+  r[31] = round(v).z;
+  s[3] = 0;
+}
