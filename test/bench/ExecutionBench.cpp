@@ -3,6 +3,7 @@
 #include "test/bench/ExecutionBench.h"
 
 #include "platform/hwmath/HwMath.h"
+#include "platform/kvt/VxFastMath.h"
 #include "platform/kvt/VxIntrinsics.h"
 
 #include "llvm/ADT/SmallString.h"
@@ -678,6 +679,37 @@ uint64_t queryWorkItem(Query Q, uint32_t Dim) {
   return W.Dims;
 }
 
+// The target divides by a reciprocal: a * rcp(b), and where rcp(b) is zero
+// (|b| at 2^126 and above) both sides scaled by a quarter first, unless the
+// division may be approximate or is on half, as the generator writes it.
+void modelDivisions(Module &M, const HostFunctions &H) {
+  SmallVector<BinaryOperator *, 16> Divisions;
+  for (Function &F : M)
+    for (Instruction &I : instructions(F))
+      if (I.getOpcode() == Instruction::FDiv &&
+          (I.getType()->getScalarType()->isFloatTy() ||
+           I.getType()->getScalarType()->isHalfTy()))
+        Divisions.push_back(cast<BinaryOperator>(&I));
+  for (BinaryOperator *D : Divisions) {
+    IRBuilder<> B(D);
+    Value *A = D->getOperand(0), *Den = D->getOperand(1);
+    Value *R = callHardware(B, H, HwRecip, Den);
+    Value *Q = B.CreateFMul(A, R);
+    if (!D->getType()->getScalarType()->isHalfTy() &&
+        !(kvt::getVxFastMath(*D) & kvt::VXFM_AllowReciprocal)) {
+      Constant *Quarter = ConstantFP::get(D->getType(), 0.25);
+      Value *Scaled =
+          B.CreateFMul(callHardware(B, H, HwRecip, B.CreateFMul(Den, Quarter)),
+                       B.CreateFMul(A, Quarter));
+      Value *Zero = ConstantFP::get(D->getType(), 0.0);
+      Q = B.CreateSelect(B.CreateFCmpUNE(R, Zero), Q, Scaled);
+    }
+    Q->takeName(D);
+    D->replaceAllUsesWith(Q);
+    D->eraseFromParent();
+  }
+}
+
 std::string prepareForHost(Module &M) {
   M.setTargetTriple("");
   M.setDataLayout("");
@@ -718,6 +750,7 @@ std::string prepareForHost(Module &M) {
     }
     buildBuiltinModel(*F, H);
   }
+  modelDivisions(M, H);
 
   for (Function &F : M) {
     F.setCallingConv(CallingConv::C);
