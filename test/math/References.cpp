@@ -202,6 +202,48 @@ Output refSincos(const Input &I) {
   return O;
 }
 
+// pow restricted to x >= 0, its edge cases NaN where pow's are 1.
+Output refPowr(const Input &I) {
+  float X = I.A, Y = I.B;
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  if ((std::signbit(X) && X != 0) || std::isnan(X) || std::isnan(Y))
+    return value(NaN);
+  if ((X == 1 && std::isinf(Y)) || (X == 0 && Y == 0) ||
+      (std::isinf(X) && Y == 0))
+    return value(NaN);
+  Input J = I;
+  J.A = std::fabs(X);
+  return mpBinary<mpfr_pow>(J);
+}
+
+int32_t intOperand(const Input &I) {
+  int32_t N;
+  std::memcpy(&N, &I.B, 4);
+  return N;
+}
+
+Output refPown(const Input &I) {
+  Mp X(I.A, 24), R;
+  mpfr_pow_si(R.V, X.V, intOperand(I), MPFR_RNDN);
+  return value(R.get());
+}
+
+Output refRootn(const Input &I) {
+  int32_t N = intOperand(I);
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  if (N == 0 || (N % 2 == 0 && std::signbit(I.A) && I.A != 0) ||
+      std::isnan(I.A))
+    return value(NaN);
+  Mp X(I.A, 24), R(120), Out;
+  unsigned long K = N < 0 ? 0ul - (unsigned long)(long)N : (unsigned long)N;
+  mpfr_rootn_ui(R.V, X.V, K, MPFR_RNDN);
+  if (N < 0)
+    mpfr_ui_div(Out.V, 1, R.V, MPFR_RNDN);
+  else
+    mpfr_set(Out.V, R.V, MPFR_RNDN);
+  return value(Out.get());
+}
+
 // Fast references for the sweep.
 template <double (*Fn)(double)> Output fast(const Input &I) {
   return value(Fn(double(I.A)));
@@ -209,6 +251,8 @@ template <double (*Fn)(double)> Output fast(const Input &I) {
 double rsqrtD(double X) { return 1.0 / std::sqrt(X); }
 double roundD(double X) { return std::round(X); }
 double rintD(double X) { return std::nearbyint(X); }
+double exp10D(double X) { return std::pow(10.0, X); }
+double logbD(double X) { return std::logb(X); }
 
 // sin(pi x) and its kin in double: the reduction to [-1/2, 1/2] is exact.
 double piRemainder(double X, double &N) {
@@ -297,8 +341,27 @@ const std::vector<Function> &functions() {
       {"rsqrt", "_Z5rsqrtf", Shape::F_F, 2, refRsqrt, fast<rsqrtD>, false},
       {"exp2", "_Z4exp2f", Shape::F_F, 3, mpUnary<mpfr_exp2>, fast<std::exp2>,
        false},
+      {"exp", "_Z3expf", Shape::F_F, 3, mpUnary<mpfr_exp>, fast<std::exp>,
+       false},
+      {"exp10", "_Z5exp10f", Shape::F_F, 3, mpUnary<mpfr_exp10>, fast<exp10D>,
+       false},
       {"log2", "_Z4log2f", Shape::F_F, 3, mpUnary<mpfr_log2>, fast<std::log2>,
        false},
+      {"log", "_Z3logf", Shape::F_F, 3, mpUnary<mpfr_log>, fast<std::log>,
+       false},
+      {"log10", "_Z5log10f", Shape::F_F, 3, mpUnary<mpfr_log10>,
+       fast<std::log10>, false},
+      {"pow", "_Z3powff", Shape::F_FF, 16, mpBinary<mpfr_pow>, nullptr, false},
+      {"powr", "_Z4powrff", Shape::F_FF, 16, refPowr, nullptr, false},
+      {"pown", "_Z4pownfi", Shape::F_FI, 16, refPown, nullptr, false},
+      {"rootn", "_Z5rootnfi", Shape::F_FI, 16, refRootn, nullptr, false},
+      {"cbrt", "_Z4cbrtf", Shape::F_F, 2, mpUnary<mpfr_cbrt>, fast<std::cbrt>,
+       false},
+      {"log1p", "_Z5log1pf", Shape::F_F, 2, mpUnary<mpfr_log1p>,
+       fast<std::log1p>, false},
+      {"expm1", "_Z5expm1f", Shape::F_F, 3, mpUnary<mpfr_expm1>,
+       fast<std::expm1>, false},
+      {"logb", "_Z4logbf", Shape::F_F, 0, fast<logbD>, fast<logbD>, true},
       {"atan", "_Z4atanf", Shape::F_F, 5, mpUnary<mpfr_atan>, fast<std::atan>,
        false},
       {"sincos", "_Z6sincosfPf", Shape::F_FPF, 4, refSincos, nullptr, false},
