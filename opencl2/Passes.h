@@ -25,6 +25,11 @@ bool IsSupportedType(Type *T);
 // their orders and "KVT::MemoryScope".
 ModulePass *createAtomicFuncSupportPass();
 
+// Gives pipes the runtime's pipe object: re-declares the pipe built-ins and
+// clones the functions with pipe parameters to take "opencl.pipe"
+// addrspace(1)*.
+ModulePass *createPipeSupportPass();
+
 // Clones the functions that take generic pointers once per combination of
 // concrete address spaces their calls pass, and redirects those calls.
 ModulePass *createGenericAddressSpacePass();

@@ -43,7 +43,7 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   // Lower indirect calls.
   PM.add(createLowerIndirectCallsPass());
   PM.add(createDuplicateKernelsPass());
-  // Pipe support.
+  PM.add(createPipeSupportPass());
   PM.add(createMarkupUsedIDsPass());
   PM.add(createBuiltinClassWritersPass(
       /*FastMath=*/TargetMachine::Options.UnsafeFPMath,

@@ -21,6 +21,7 @@
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/MemoryLocation.h"
+#include "llvm/Analysis/ValueTracking.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
@@ -83,6 +84,64 @@ bool replaceLoad(LoadInst *Old, Instruction *New, const char *CastName,
   Old->replaceAllUsesWith(Cast);
   return true;
 }
+
+// The loads of a list that may read one address as another, in list order.
+// Alias analysis finds two addresses identical only where they lead back to
+// one object, or where it looks through a PHI or select; a load whose
+// address leads back to one of those, or to a load of the list (which a
+// replacement may turn into another), is asked about with every load.
+class SameAddressCandidates {
+public:
+  explicit SameAddressCandidates(ArrayRef<LoadInst *> List) {
+    SmallPtrSet<const Value *, 16> Listed(List.begin(), List.end());
+    for (unsigned I = 0; I < List.size(); ++I) {
+      const Value *Object =
+          getUnderlyingObject(List[I]->getPointerOperand(), /*MaxLookup=*/0);
+      if (isa<PHINode>(Object) ||
+          Operator::getOpcode(Object) == Instruction::Select ||
+          Listed.count(Object)) {
+        Wild.push_back(I);
+        GroupOf.push_back(-1);
+        continue;
+      }
+      auto Inserted = GroupIds.try_emplace(Object, Groups.size());
+      if (Inserted.second)
+        Groups.emplace_back();
+      Groups[Inserted.first->second].push_back(I);
+      GroupOf.push_back(Inserted.first->second);
+    }
+  }
+
+  // Calls F on each later load that may read I's address, in list order.
+  template <typename Fn> void forEachAfter(unsigned I, Fn F) const {
+    if (GroupOf[I] < 0) {
+      for (unsigned J = I + 1; J < GroupOf.size(); ++J)
+        F(J);
+      return;
+    }
+    ArrayRef<unsigned> A = after(Groups[GroupOf[I]], I), B = after(Wild, I);
+    while (!A.empty() || !B.empty()) {
+      if (B.empty() || (!A.empty() && A.front() < B.front())) {
+        F(A.front());
+        A = A.drop_front();
+      } else {
+        F(B.front());
+        B = B.drop_front();
+      }
+    }
+  }
+
+private:
+  DenseMap<const Value *, unsigned> GroupIds;
+  std::vector<SmallVector<unsigned, 4>> Groups;
+  SmallVector<unsigned, 8> Wild;
+  std::vector<int> GroupOf;
+
+  static ArrayRef<unsigned> after(ArrayRef<unsigned> Sorted, unsigned I) {
+    return Sorted.drop_front(std::upper_bound(Sorted.begin(), Sorted.end(), I) -
+                             Sorted.begin());
+  }
+};
 } // namespace
 
 void MemoryOptimisationsPass::flushMergedList(
@@ -95,27 +154,28 @@ void MemoryOptimisationsPass::flushMergedList(
   };
 
   // Loads of one address.
+  SameAddressCandidates Candidates(List);
   for (unsigned I = 0; I < List.size(); ++I) {
     LoadInst *Li = List[I];
     if (Li->use_empty() || Queued.count(Li))
       continue;
-    for (unsigned J = I + 1; J < List.size(); ++J) {
+    Candidates.forEachAfter(I, [&](unsigned J) {
       LoadInst *Lj = List[J];
       if (Queued.count(Lj))
-        continue;
+        return;
       MemoryLocation A(Li->getPointerOperand(), LocationSize::precise(1));
       MemoryLocation B(Lj->getPointerOperand(), LocationSize::precise(1));
       if (mAA->alias(A, B) != AliasResult::MustAlias)
-        continue;
+        return;
       // A load is never moved: between two loads of one address that
       // dominate one another the walk has flushed the list at every write,
       // while one hoisted from a sibling block could pass a write before
       // it in its own block.
       if (!mDT->dominates(Li->getParent(), Lj->getParent()))
-        continue;
+        return;
       if (replaceLoad(Lj, Li, "DupLoadCoerce", /*CopyMetadata=*/false))
         Queue(Lj);
-    }
+    });
   }
 
   // Keys of the 32-bit loads left.

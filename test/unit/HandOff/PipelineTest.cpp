@@ -69,6 +69,7 @@ const Names Head = {"SPIR import pass",
                     "Global Value Numbering",
                     "Lower indirect function calls",
                     "Duplicate Kernels Pass",
+                    "PipeSupportPass",
                     "Markup used IDs",
                     // The class writers keep LLVM's default name.
                     "Unnamed pass: implement Pass::getPassName()",

@@ -76,3 +76,35 @@ exit:
   %after = insertelement <2 x i32> %x, i32 %a, i32 1
   ret <2 x i32> %after
 }
+
+; The elements become invariant only after the changing insertion has been
+; looked at: hoisting each one lets that insertion split again, so the
+; invariant lanes pile up in the preheader in order.
+; CHECK-LABEL: define void @late(
+; CHECK: entry:
+; CHECK-NEXT: %inv1 = mul i32 %a, %b
+; CHECK-NEXT: %second = insertelement <4 x i32> %v, i32 %inv1, i32 1
+; CHECK-NEXT: %inv2 = add i32 %a, %b
+; CHECK-NEXT: %third = insertelement <4 x i32> %second, i32 %inv2, i32 2
+; CHECK-NEXT: br label %loop
+; CHECK: loop:
+; CHECK-NEXT: %i = phi
+; CHECK-NEXT: %first = insertelement <4 x i32> %third, i32 %i, i32 0
+; CHECK-NEXT: store <4 x i32> %first
+define void @late(<4 x i32> %v, i32 %a, i32 %b, i32 %n, <4 x i32>* %p) {
+entry:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i1, %loop ]
+  %first = insertelement <4 x i32> %v, i32 %i, i32 0
+  %inv1 = mul i32 %a, %b
+  %second = insertelement <4 x i32> %first, i32 %inv1, i32 1
+  %inv2 = add i32 %a, %b
+  %third = insertelement <4 x i32> %second, i32 %inv2, i32 2
+  store <4 x i32> %third, <4 x i32>* %p
+  %i1 = add i32 %i, 1
+  %c = icmp slt i32 %i1, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}

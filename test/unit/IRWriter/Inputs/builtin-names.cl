@@ -272,3 +272,18 @@ kernel void relationals(global ulong *sink) {
   VX_GLSL_CALL(not, (int4)1)
 }
 #undef VX_SINK
+
+kernel void pipes(__write_only pipe int w, __read_only pipe int r,
+                  global int *o) {
+  int v = 0;
+  reserve_id_t a = reserve_write_pipe(w, 2), b = reserve_read_pipe(r, 2);
+  reserve_id_t c = work_group_reserve_write_pipe(w, 2);
+  reserve_id_t d = work_group_reserve_read_pipe(r, 2);
+  o[0] = write_pipe(w, &v) + read_pipe(r, &v) + write_pipe(w, a, 0, &v) +
+         read_pipe(r, b, 0, &v) + is_valid_reserve_id(a) +
+         get_pipe_num_packets(r) + get_pipe_max_packets(w);
+  commit_write_pipe(w, a);
+  commit_read_pipe(r, b);
+  work_group_commit_write_pipe(w, c);
+  work_group_commit_read_pipe(r, d);
+}
