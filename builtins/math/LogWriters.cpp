@@ -170,9 +170,7 @@ void GLSLPowWriter(vxmath::WriterArgs &Args) {
   Inst::Return(Inst::Exp2(L));
 }
 
-void NativePowrWriter(vxmath::WriterArgs &Args) {
-  var X = isHalf(Args[0]) ? To<Float>(Args[0]) : Register(Args[0]);
-  var Y = isHalf(Args[1]) ? To<Float>(Args[1]) : Register(Args[1]);
+void PowrSpecialValues(var &X, const Register &Y) {
   Inst::If(Inst::SignBit(X) && !(X == f(-0.0f)));
   Inst::Return(bits(QuietNaN));
   Inst::EndIf();
@@ -212,5 +210,11 @@ void NativePowrWriter(vxmath::WriterArgs &Args) {
     Inst::Return(Inst::Select(Y < f(0.0f), bits(Infinity), f(0.0f)));
     Inst::EndIf();
   }
+}
+
+void NativePowrWriter(vxmath::WriterArgs &Args) {
+  var X = isHalf(Args[0]) ? To<Float>(Args[0]) : Register(Args[0]);
+  var Y = isHalf(Args[1]) ? To<Float>(Args[1]) : Register(Args[1]);
+  PowrSpecialValues(X, Y);
   Inst::Return(Inst::Exp2(Inst::Log2(X) * Y));
 }

@@ -10,4 +10,9 @@
 // a larger mode the pair (hi, lo) as two float lanes.
 void LogCore(vxmath::WriterArgs &Args, unsigned char Base, int Mode);
 
+// The IEEE cases of powr(x, y), each returning; x leaves with its sign
+// cleared for the ordinary case.
+void PowrSpecialValues(LLVMIRWriter::var &X,
+                       const LLVMIRWriter::Internal::Register &Y);
+
 #endif

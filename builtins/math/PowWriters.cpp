@@ -136,44 +136,7 @@ void PowWriter(vxmath::WriterArgs &Args) {
 
 void PowrWriter(vxmath::WriterArgs &Args) {
   var X = toFloat(Args[0]), Y = toFloat(Args[1]);
-  Inst::If(Inst::SignBit(X) && !(X == negZero()));
-  Inst::Return(bits(QuietNaN));
-  Inst::EndIf();
-  Inst::If(X == f(1.0f));
-  Inst::Return(Inst::Select(Inst::IsFinite(Y), f(1.0f), bits(QuietNaN)));
-  Inst::EndIf();
-  X = X & Register(0x7fffffffu);
-  if (!finiteMathOnly()) {
-    var EX = exponentClass(X), EY = exponentClass(Y);
-    Inst::If(EX == Register(0u) || EY == Register(0u));
-    {
-      Inst::If(Inst::IsNaN(Y) || Inst::IsNaN(X));
-      Inst::Return(bits(QuietNaN));
-      Inst::EndIf();
-      Inst::If(Inst::ExpZero(Y));
-      Inst::Return(Inst::Select(EX == Register(0u), bits(QuietNaN), f(1.0f)));
-      Inst::EndIf();
-      Inst::If(!Inst::IsFinite(Y));
-      var Zero = (X > f(1.0f) && Y == bits(NegInfinity)) !=
-                 (X < f(1.0f) && Y == bits(Infinity));
-      Inst::Return(Inst::Select(Zero, f(0.0f), bits(Infinity)));
-      Inst::EndIf();
-      Inst::If(Inst::ExpZero(X));
-      Inst::Return(Inst::Select(Y < f(0.0f), bits(Infinity), f(0.0f)));
-      Inst::EndIf();
-      Inst::If(!Inst::IsFinite(X));
-      Inst::Return(Inst::Select(Y > f(0.0f), X, f(0.0f)));
-      Inst::EndIf();
-    }
-    Inst::EndIf();
-  } else {
-    Inst::If(Inst::ExpZero(Y));
-    Inst::Return(Inst::Select(Inst::ExpZero(X), bits(QuietNaN), f(1.0f)));
-    Inst::EndIf();
-    Inst::If(Inst::ExpZero(X));
-    Inst::Return(Inst::Select(Y < f(0.0f), bits(Infinity), f(0.0f)));
-    Inst::EndIf();
-  }
+  PowrSpecialValues(X, Y);
   Inst::Return(callPowCore(X, Y));
 }
 
