@@ -116,6 +116,10 @@ std::vector<Input> sampleInputs(const Function &F, uint64_t Count,
 int runEndToEnd(const Bodies &B, const std::string &Vxc, uint64_t Count,
                 const std::vector<std::string> &Only);
 
+// Frees the calling thread's cached constants of the multiple-precision
+// library, before the thread ends.
+void releaseThreadCaches();
+
 } // namespace vxacc
 
 #endif

@@ -72,8 +72,10 @@ template <typename Fn> Score parallel(unsigned Threads, uint64_t N, Fn Body) {
   std::vector<Score> Scores(Threads);
   std::vector<std::thread> Pool;
   for (unsigned T = 0; T < Threads; ++T)
-    Pool.emplace_back(
-        [&, T] { Body(N * T / Threads, N * (T + 1) / Threads, Scores[T]); });
+    Pool.emplace_back([&, T] {
+      Body(N * T / Threads, N * (T + 1) / Threads, Scores[T]);
+      releaseThreadCaches();
+    });
   for (std::thread &T : Pool)
     T.join();
   Score All;
@@ -268,7 +270,9 @@ int main(int Argc, char **Argv) {
     std::fprintf(stderr, "vx-mathacc: %s", B.error().c_str());
     return 1;
   }
-  if (!O.Vxc.empty())
-    return runEndToEnd(B, O.Vxc, O.Count, O.Only);
-  return O.Exhaustive ? runExhaustive(O, B) : runSample(O, B);
+  int Result = !O.Vxc.empty() ? runEndToEnd(B, O.Vxc, O.Count, O.Only)
+               : O.Exhaustive ? runExhaustive(O, B)
+                              : runSample(O, B);
+  releaseThreadCaches();
+  return Result;
 }

@@ -415,4 +415,6 @@ const Function *findFunction(const std::string &Name) {
   return nullptr;
 }
 
+void releaseThreadCaches() { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); }
+
 } // namespace vxacc
