@@ -261,6 +261,17 @@ enum class AtomicOp { Add, Sub, Xchg, Min, Max, And, Or, Xor, CmpXchg, Load };
 // The word an atomic leaves behind. The value's format decides: float
 // operands add and compare as floats (a NaN takes no part in min and max),
 // signed ones compare signed.
+//
+// Min and max of equal operands (+0 and -0) give the first: the host's fmin
+// and fmax leave that open, and the compiler's inline forms differ with the
+// optimisation level.
+template <typename T> T floatMax(T X, T Y) {
+  return X >= Y || std::isnan(Y) ? X : Y;
+}
+template <typename T> T floatMin(T X, T Y) {
+  return X <= Y || std::isnan(Y) ? X : Y;
+}
+
 uint32_t atomicUpdate(AtomicOp K, uint32_t Old, uint32_t V, uint32_t Desired,
                       uint32_t Fmt) {
   if (Fmt == VXFMT_F32 && (K == AtomicOp::Add || K == AtomicOp::Sub ||
@@ -268,8 +279,8 @@ uint32_t atomicUpdate(AtomicOp K, uint32_t Old, uint32_t V, uint32_t Desired,
     float A = bitsToFloat(Old), B = bitsToFloat(V);
     float R = K == AtomicOp::Add   ? A + B
               : K == AtomicOp::Sub ? A - B
-              : K == AtomicOp::Min ? std::fmin(A, B)
-                                   : std::fmax(A, B);
+              : K == AtomicOp::Min ? floatMin(A, B)
+                                   : floatMax(A, B);
     return floatToBits(R);
   }
   bool Signed = isSignedFormat(Fmt);
@@ -1166,7 +1177,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       if (A.IsFloat || B.IsFloat) {
         double X = A.IsFloat ? A.F : double(A.I),
                Y = B.IsFloat ? B.F : double(B.I);
-        double R = Max ? std::fmax(X, Y) : std::fmin(X, Y);
+        double R = Max ? floatMax(X, Y) : floatMin(X, Y);
         writeDest(I.Dest, L, encodeFloat(float(R), I.Dest.Format));
         return;
       }
