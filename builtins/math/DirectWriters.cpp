@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "builtins/math/MathWriters.h"
+#include "builtins/math/WriterLiterals.h"
 
 #include "BuiltinsWriterPass.h"
 
@@ -19,10 +20,10 @@ using Internal::Register;
 
 namespace {
 
+using vxmath::finiteMathOnly;
+using vxmath::isHalf;
+
 bool fastMath() { return llvm::BuiltinsWriterPass::GetFlags().FastMath != 0; }
-bool finiteMathOnly() {
-  return llvm::BuiltinsWriterPass::GetFlags().FiniteMathOnly != 0;
-}
 
 // GLSL overloads carry their element kind after the function's identifier
 // ("max_uvec4:m", "findMSB_u:h"); mangled names carry it in their

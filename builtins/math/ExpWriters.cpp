@@ -10,6 +10,7 @@
 #include "builtins/math/ExpWriters.h"
 #include "builtins/math/ExtendedPrecision.h"
 #include "builtins/math/MathWriters.h"
+#include "builtins/math/WriterLiterals.h"
 
 #include "BuiltinsWriterPass.h"
 
@@ -19,18 +20,15 @@ using namespace MathHelpers;
 
 namespace {
 
-bool finiteMathOnly() {
-  return llvm::BuiltinsWriterPass::GetFlags().FiniteMathOnly != 0;
-}
+using vxmath::finiteMathOnly;
+using vxmath::isHalf;
+
 Register f(float V) { return Register(V); }
-Register bits(unsigned B) { return As<Float>(Register(B)); }
+Register bits(unsigned B) { return vxmath::floatBits(B); }
 const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;
 const unsigned SignMask = 0x80000000u;
 const float Log2E = 1.44269502f; // 0x3fb8aa3b
 
-bool isHalf(const Register &X) {
-  return X.GetType()->getScalarType()->isHalfTy();
-}
 
 struct ExpBase {
   unsigned Lower, Scale, StepHiNeg, StepLo, C[4];

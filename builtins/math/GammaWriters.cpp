@@ -11,6 +11,7 @@
 
 #include "builtins/math/ExtendedPrecision.h"
 #include "builtins/math/MathWriters.h"
+#include "builtins/math/WriterLiterals.h"
 
 #include "BuiltinsWriterPass.h"
 
@@ -22,9 +23,9 @@ using namespace MathHelpers;
 
 namespace {
 
-bool finiteMathOnly() {
-  return llvm::BuiltinsWriterPass::GetFlags().FiniteMathOnly != 0;
-}
+using vxmath::finiteMathOnly;
+using vxmath::isHalf;
+
 Register f(float V) { return Register(V); }
 Register bitsAsFloat(unsigned B) { return As<Float>(Register(B)); }
 const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;

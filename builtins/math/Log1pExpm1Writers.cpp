@@ -9,6 +9,7 @@
 #include "builtins/math/ExpWriters.h"
 #include "builtins/math/LogWriters.h"
 #include "builtins/math/MathWriters.h"
+#include "builtins/math/WriterLiterals.h"
 
 #include "BuiltinsWriterPass.h"
 
@@ -19,17 +20,14 @@ using Internal::Register;
 
 namespace {
 
-bool finiteMathOnly() {
-  return llvm::BuiltinsWriterPass::GetFlags().FiniteMathOnly != 0;
-}
+using vxmath::finiteMathOnly;
+using vxmath::isHalf;
+
 Register f(float V) { return Register(V); }
-Register bits(unsigned B) { return As<Float>(Register(B)); }
+Register bits(unsigned B) { return vxmath::floatBits(B); }
 const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;
 const unsigned NegInfinity = 0xff800000u;
 
-bool isHalf(const Register &X) {
-  return X.GetType()->getScalarType()->isHalfTy();
-}
 Register toFloat(const Register &X) { return isHalf(X) ? To<Float>(X) : X; }
 
 // The unbiased exponent of a normal float or half, as int.

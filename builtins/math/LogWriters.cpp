@@ -11,6 +11,7 @@
 #include "builtins/math/LogWriters.h"
 #include "builtins/math/ExtendedPrecision.h"
 #include "builtins/math/MathWriters.h"
+#include "builtins/math/WriterLiterals.h"
 
 #include "BuiltinsWriterPass.h"
 
@@ -20,17 +21,14 @@ using namespace MathHelpers;
 
 namespace {
 
-bool finiteMathOnly() {
-  return llvm::BuiltinsWriterPass::GetFlags().FiniteMathOnly != 0;
-}
+using vxmath::finiteMathOnly;
+using vxmath::isHalf;
+
 Register f(float V) { return Register(V); }
-Register bits(unsigned B) { return As<Float>(Register(B)); }
+Register bits(unsigned B) { return vxmath::floatBits(B); }
 const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;
 const unsigned NegInfinity = 0xff800000u;
 
-bool isHalf(const Register &X) {
-  return X.GetType()->getScalarType()->isHalfTy();
-}
 
 const unsigned RecipHi[9] = {0x3fba2e8c, 0x3faaaaab, 0x3f9d89d9,
                              0x3f924925, 0x3f800000, 0x3f800000,

@@ -8,6 +8,7 @@
 
 #include "builtins/math/ExtendedPrecision.h"
 #include "builtins/math/MathWriters.h"
+#include "builtins/math/WriterLiterals.h"
 
 #include "BuiltinsWriterPass.h"
 
@@ -17,9 +18,9 @@ using MathHelpers::Int32;
 
 namespace {
 
-bool finiteMathOnly() {
-  return llvm::BuiltinsWriterPass::GetFlags().FiniteMathOnly != 0;
-}
+using vxmath::finiteMathOnly;
+using vxmath::isHalf;
+
 const unsigned SignMask = 0x80000000u;
 const unsigned QuietNaN = 0x7fc00000u;
 

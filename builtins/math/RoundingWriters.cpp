@@ -8,6 +8,7 @@
 
 #include "builtins/math/ExtendedPrecision.h"
 #include "builtins/math/MathWriters.h"
+#include "builtins/math/WriterLiterals.h"
 
 #include "BuiltinsWriterPass.h"
 
@@ -16,9 +17,9 @@ using Internal::Register;
 using MathHelpers::Int32;
 
 namespace {
-bool finiteMathOnly() {
-  return llvm::BuiltinsWriterPass::GetFlags().FiniteMathOnly != 0;
-}
+
+using vxmath::finiteMathOnly;
+using vxmath::isHalf;
 const unsigned SignMask = 0x80000000u;
 const unsigned Infinity = 0x7F800000u;
 const unsigned QuietNaN = 0x7FC00000u;
