@@ -1,4 +1,4 @@
-//===- SpecialiseKernelEnqueue.cpp - One launch function per child --------===//
+//===- LaunchPerChildKernel.cpp - One launch function per child ----------===//
 //
 // The generator answers a child's argument and work-group-constant places
 // from that child's compiled table and indexes its per-child tables, both
