@@ -48,7 +48,11 @@ actual=$outdir/$name.actual
 export POCL_CACHE_DIR=${POCL_CACHE_DIR:-$outdir/pocl-cache-$name}
 
 if [ "$mode" = device ]; then
-  "$clrun" --cl-std="$std" "$run" "$source" >"$expected"
+  # The device's worker threads come and go while LeakSanitizer stops the
+  # world at exit, and its tracer can crash on one: no leak check on the
+  # device's run (the compare and reference runs keep theirs).
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    "$clrun" --cl-std="$std" "$run" "$source" >"$expected"
   status=$?
   if [ $status -eq 77 ]; then
     echo "run-diff.sh: $name: skipped, this machine has no OpenCL CPU device" >&2
