@@ -46,9 +46,7 @@ Register horner(const Register &S, const unsigned (&C)[N]) {
 } // namespace
 
 void ErfcWriter(vxmath::WriterArgs &Args) {
-  var X = Args[0];
-  if (vxmath::isHalf(X))
-    X = To<Float>(X);
+  var X = vxmath::toFloat(Args[0]);
   if (!vxmath::finiteMathOnly()) {
     Inst::If(Inst::IsNaN(X));
     Inst::Return(bits(0x7fc00000u));

@@ -41,12 +41,8 @@ const unsigned SinhCoshPolyBound = 0x3fc00000u; // 1.5
 const unsigned SecondExpNegligible = 0x40ff1aa0u;
 const unsigned AsinhCoshLarge = 0x44dac8e0u; // ln(2x) from here on
 
-Register toFloat(const Register &X) { return isHalf(X) ? To<Float>(X) : X; }
-
-Register signOf(const Register &X) {
-  return X &
-         (isHalf(X) ? Register((unsigned short)0x8000u) : Register(SignMask));
-}
+using vxmath::signOf;
+using vxmath::toFloat;
 
 // Horner's scheme in x2 with fused steps: p = c0 x2 + c1, p = p x2 + c.
 Register hornerMad(const Register &X2, const unsigned *C, unsigned Count) {
