@@ -346,6 +346,9 @@ struct Machine::Instance {
   std::vector<size_t> Calls;
   size_t PC = 0;
   bool Ended = false;
+  // Waits on a mutex (256) for a signal (257) on it.
+  bool Waiting = false;
+  uint32_t WaitLock = 0;
   unsigned Executed = 0;
 };
 
@@ -1594,6 +1597,8 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
   case VXOP_LABEL:
   case VXOP_MUTEX_LOCK:
   case VXOP_MUTEX_RELEASE:
+  case VXOP_MUTEX_WAIT:
+  case VXOP_MUTEX_SIGNAL:
   case VXOP_FENCE_LOCAL:
   case VXOP_FENCE_GLOBAL:
     return true;
@@ -1783,9 +1788,12 @@ bool Machine::stepRecord(const Program &P, Instance &In, std::string &Error) {
   }
 }
 
-// Whether the instance waits at a mutex that another work-item holds.
+// Whether the instance waits at a mutex that another work-item holds, or for
+// a signal on one.
 bool Machine::blockedAtMutex(const Program &P, unsigned K) const {
   const Instance &In = *Items[K];
+  if (In.Waiting)
+    return true;
   if (In.PC >= P.size() || P[In.PC].Opcode != VXOP_MUTEX_LOCK)
     return false;
   auto It = MutexHolders.find(P[In.PC].Src[0].Register);
@@ -1837,22 +1845,42 @@ bool Machine::stepSlot(const Program &P, unsigned Slot, unsigned Count,
     State = Arrived == Left ? SlotState::AtBarrier : SlotState::AtMutex;
     return true;
   }
-  if (PC < P.size() && (Op == VXOP_MUTEX_LOCK || Op == VXOP_MUTEX_RELEASE)) {
+  if (PC < P.size() && (Op == VXOP_MUTEX_LOCK || Op == VXOP_MUTEX_RELEASE ||
+                        Op == VXOP_MUTEX_WAIT || Op == VXOP_MUTEX_SIGNAL)) {
     unsigned K = Here.front();
     uint32_t Lock = P[PC].Src[0].Register;
     if (Op == VXOP_MUTEX_LOCK) {
       MutexHolders[Lock] = K;
       Here.resize(1);
     } else {
+      // Wait and signal let the mutex go as a release does: a waiter sleeps
+      // until a signal on the mutex wakes every waiter of the group, and
+      // then takes the mutex again itself.
+      static const char *const Verbs[] = {"released", "waited on", "signalled"};
+      const char *Verb = Verbs[Op == VXOP_MUTEX_RELEASE ? 0
+                               : Op == VXOP_MUTEX_WAIT  ? 1
+                                                        : 2];
       for (unsigned H : Here) {
         auto It = MutexHolders.find(Lock);
         if (It == MutexHolders.end() || It->second != H) {
-          Error = "mutex " + std::to_string(Lock) +
-                  " released by a work-item that does not hold it";
+          Error = "mutex " + std::to_string(Lock) + " " + Verb +
+                  " by a work-item that does not hold it";
           FailedItem = H;
           return false;
         }
         MutexHolders.erase(It);
+        if (Op == VXOP_MUTEX_WAIT) {
+          Items[H]->Waiting = true;
+          Items[H]->WaitLock = Lock;
+        }
+        if (Op == VXOP_MUTEX_SIGNAL) {
+          for (const auto &In : Items)
+            if (In->Waiting && In->WaitLock == Lock)
+              In->Waiting = false;
+          // What the waiters did before they slept is ordered before what
+          // anyone does after the signal.
+          ++Epoch;
+        }
       }
     }
   }
@@ -1931,6 +1959,7 @@ bool Machine::runItems(const Program &P, unsigned Count, std::string *ErrorOut,
     In.PC = Start;
     In.Calls.clear();
     In.Ended = false;
+    In.Waiting = false;
     In.Executed = 0;
     Current = &In;
     set(VRT_InstanceNumber, InstanceNumberRegister, 0, K % SlotSize);
@@ -1991,6 +2020,13 @@ bool Machine::runItems(const Program &P, unsigned Count, std::string *ErrorOut,
       for (unsigned K = 0; K < Count; ++K)
         if (!Items[K]->Ended && blockedAtMutex(P, K))
           FailedItem = K;
+      for (unsigned K = 0; K < Count; ++K)
+        if (!Items[K]->Ended && Items[K]->Waiting) {
+          FailedItem = K;
+          return Fail("deadlock: work-items wait on mutex " +
+                      std::to_string(Items[K]->WaitLock) +
+                      " for a signal that no work-item able to run gives");
+        }
       return Fail("deadlock: work-items wait for a mutex that another holds" +
                   std::string(Waiting ? " at a barrier" : ""));
     }
