@@ -5,9 +5,8 @@
 // index, free slots, capacity, committed}: every pipe built-in is declared
 // again to take a pointer to it (and the packet pointer with its packet
 // type), and every function with pipe parameters is cloned to take that
-// pointer. Reservation ids stay clang's pointers outside the built-ins; the
-// built-ins see their low 32 bits, so 0xFFFFFFFF is the invalid id either
-// way.
+// pointer. Reservation ids stay clang's pointers outside the built-ins and
+// reach them as i32 (utility/ReserveIds.h); 0xFFFFFFFF is the invalid id.
 //
 //===----------------------------------------------------------------------===//
 
@@ -16,6 +15,7 @@
 #include "ComputeInfo.h"
 #include "utility/Calls.h"
 #include "utility/Names.h"
+#include "utility/ReserveIds.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/STLExtras.h"
@@ -80,7 +80,7 @@ Value *castTo(IRBuilder<> &B, Value *V, Type *T) {
   if (V->getType() == T)
     return V;
   if (isReserveId(V->getType()) && T->isIntegerTy(32))
-    return B.CreateTrunc(B.CreatePtrToInt(V, B.getInt64Ty()), T);
+    return Utility::ReserveIdToInt(B, V);
   if (V->getType()->isPointerTy() && T->isPointerTy())
     return B.CreatePointerBitCastOrAddrSpaceCast(V, T);
   return nullptr;
@@ -145,8 +145,7 @@ void PipeSupportPass::redeclareCall(CallInst *C, StringRef Bare) {
   New->copyMetadata(*C);
   Value *Result = New;
   if (ReturnsId)
-    Result =
-        B.CreateIntToPtr(B.CreateZExt(New, B.getInt64Ty()), D->getReturnType());
+    Result = Utility::ReserveIdFromInt(B, New, D->getReturnType());
   New->takeName(C);
   C->replaceAllUsesWith(Result);
   C->eraseFromParent();
