@@ -14,8 +14,10 @@
 
 #include "ComputeInfo.h"
 #include "utility/Calls.h"
+#include "utility/InvalidInput.h"
 #include "utility/Names.h"
 #include "utility/ReserveIds.h"
+#include "utility/TypeLayout.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/STLExtras.h"
@@ -25,6 +27,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/Operator.h"
 #include "llvm/Pass.h"
 #include "llvm/Transforms/Utils/Cloning.h"
 #include "llvm/Transforms/Utils/ValueMapper.h"
@@ -86,6 +89,47 @@ Value *castTo(IRBuilder<> &B, Value *V, Type *T) {
   return nullptr;
 }
 
+// The packet pointer of a read or write: the pointer under the casts, or,
+// where the front end gave the packet size, the nearest to it whose pointee
+// has that size. A call whose casts offer no such pointer fails its
+// function: the copy would move another number of bytes.
+Value *packetPointer(CallInst &C, Value *Packet, StringRef Bare) {
+  Value *Original = Packet->stripPointerCasts();
+  auto *Node = C.getMetadata("vx.pipe.packet_size");
+  auto *Size = Node && Node->getNumOperands() == 1
+                   ? mdconst::dyn_extract<ConstantInt>(Node->getOperand(0))
+                   : nullptr;
+  if (!Size)
+    return Original;
+  auto Fits = [&](Value *V) {
+    Type *T = cast<PointerType>(V->getType())->getPointerElementType();
+    return T->isSized() &&
+           Utility::GetByteSizeOfType(T) == Size->getZExtValue();
+  };
+  if (Fits(Original))
+    return Original;
+  SmallVector<Value *, 4> Chain{Packet};
+  while (auto *Op = dyn_cast<Operator>(Chain.back())) {
+    if (Op->getOpcode() != Instruction::BitCast &&
+        Op->getOpcode() != Instruction::AddrSpaceCast)
+      break;
+    Chain.push_back(Op->getOperand(0));
+  }
+  for (Value *V : reverse(Chain))
+    if (Fits(V))
+      return V;
+  Type *T = cast<PointerType>(Original->getType())->getPointerElementType();
+  std::string Pointee =
+      T->isSized()
+          ? std::to_string(Utility::GetByteSizeOfType(T)) + "-byte data"
+          : "a type without a size";
+  Utility::MarkInvalidInput(
+      *C.getFunction(),
+      Bare.str() + " moves packets of " + std::to_string(Size->getZExtValue()) +
+          " bytes, but its packet pointer points to " + Pointee);
+  return Original;
+}
+
 } // namespace
 
 void PipeSupportPass::redeclareCall(CallInst *C, StringRef Bare) {
@@ -108,9 +152,8 @@ void PipeSupportPass::redeclareCall(CallInst *C, StringRef Bare) {
       T = B.getInt32Ty();
     else if (I == N - 1 && N >= 2 && KeepsPacket && T->isPointerTy()) {
       // The packet keeps its own type so that the copy knows its size.
-      Value *Stripped = A->stripPointerCasts();
-      A = Stripped;
-      T = Stripped->getType();
+      A = packetPointer(*C, A, Bare);
+      T = A->getType();
     }
     Value *Cast = castTo(B, A, T);
     if (!Cast)
