@@ -69,6 +69,7 @@ void Log1pWriter(vxmath::WriterArgs &Args) {
   Inst::If(X >= bits(0x4cbebc20u));
   Inst::Return(Inst::Call<1u, Float>(LogNaturalWriter, X));
   Inst::EndIf();
+  ExactArithmetic Exact;
   var H = X + f(1.0f);
   var L = Inst::Select(Inst::Abs(X) >= f(1.0f), f(1.0f) - (H - X),
                        X - (H - f(1.0f)));

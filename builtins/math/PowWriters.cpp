@@ -43,6 +43,8 @@ void log2Pair(vxmath::WriterArgs &Args) { LogCore(Args, 2, 2); }
 
 // 2^(y log2 x), with the sign of an odd power of a negative x.
 void powCore(vxmath::WriterArgs &Args) {
+  // The integer test rounds by 2^23, and the product keeps its error term.
+  ExactArithmetic Exact;
   var X = toFloat(Args[0]), Y = toFloat(Args[1]);
   var S = f(1.0f);
   var AY = Inst::Abs(Y);
