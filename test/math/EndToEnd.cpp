@@ -2,12 +2,14 @@
 //
 // A small kernel per function runs through vxc --run on the emulator; its
 // results must be the bench's bit for bit, since both run the same bodies
-// on the same hardware models. Under -cl-fast-relaxed-math the bodies are
-// written with the fast-math flags and LLVM's optimisers take them at
-// their word, so the results are scored against the reference instead,
-// with OpenCL's relaxed bounds. The bench flushes subnormals in every float
-// operation, the emulator only in its hardware math opcodes: subnormal
-// inputs stay out, and a subnormal result counts as its signed zero.
+// on the same hardware models. Both flush subnormal operands and results
+// of their float operations, but the bench's host code may pass a subnormal
+// on where the target's opcode flushes it (fabs, say): a subnormal result
+// counts as its signed zero, and either zero passes where the sign of a zero
+// is open. Under -cl-fast-relaxed-math the bodies are written with the
+// fast-math flags and LLVM's optimisers take them at their word, so the
+// results are scored against the reference instead, with OpenCL's relaxed
+// bounds.
 //
 //===----------------------------------------------------------------------===//
 
@@ -37,8 +39,6 @@ bool sameBits(float A, float B) {
     Y &= 0x80000000u;
   return X == Y || (std::isnan(A) && std::isnan(B));
 }
-
-bool subnormal(float X) { return X != 0 && std::fabs(X) < 0x1p-126f; }
 
 // The float operands of a shape in the kernel (F_FI: one float and an int),
 // or -1 when the harness does not drive this shape end to end.
@@ -218,10 +218,9 @@ const RelaxedBound *relaxedBound(const Function &F) {
 
 bool finite(float X) { return std::isfinite(X); }
 
-// Inputs the relaxed bound covers: finite operands that are not
-// subnormal, in the function's domain, with a finite result in range
-// (finite math only). The stratified sample, then as many drawn where the
-// functions do their work.
+// Inputs the relaxed bound covers: finite operands in the function's domain,
+// with a finite result in range (finite math only). The stratified sample, then
+// as many drawn where the functions do their work.
 std::vector<Input> relaxedInputs(const Function &F, const RelaxedBound *R,
                                  uint64_t Count) {
   std::vector<Input> Candidates = sampleInputs(F, Count, 0x7e1a);
@@ -249,9 +248,8 @@ std::vector<Input> relaxedInputs(const Function &F, const RelaxedBound *R,
   std::vector<Input> In;
   for (const Input &I : Candidates) {
     bool IntB = F.Sig == Shape::F_FI;
-    if (!finite(I.A) || subnormal(I.A) ||
-        (N > 1 && !IntB && (!finite(I.B) || subnormal(I.B))) ||
-        (N > 2 && (!finite(I.C) || subnormal(I.C))))
+    if (!finite(I.A) || (N > 1 && !IntB && !finite(I.B)) ||
+        (N > 2 && !finite(I.C)))
       continue;
     if (R && R->Domain && !R->Domain(I))
       continue;
@@ -325,11 +323,7 @@ int runRelaxed(const Function &F, const std::string &Base,
 
 int runAgainstBench(const Bodies &B, const Function &F, const std::string &Base,
                     const std::string &Vxc, uint64_t Count) {
-  std::vector<Input> In;
-  bool IntB = F.Sig == Shape::F_FI;
-  for (const Input &I : sampleInputs(F, Count, 0xe2e))
-    if (!subnormal(I.A) && (IntB || !subnormal(I.B)) && !subnormal(I.C))
-      In.push_back(I);
+  std::vector<Input> In = sampleInputs(F, Count, 0xe2e);
   std::vector<float> Got;
   std::string Log;
   if (!runKernel(F, In, Base, Vxc, "", Got, Log)) {
@@ -341,6 +335,9 @@ int runAgainstBench(const Bodies &B, const Function &F, const std::string &Base,
   for (size_t K = 0; K < In.size(); ++K) {
     float Bench = float(B.run(F, In[K]).F);
     if (sameBits(Bench, Got[K]))
+      continue;
+    if (std::fabs(Bench) < 0x1p-126f && std::fabs(Got[K]) < 0x1p-126f &&
+        zeroSignIsOpen(F, In[K], Bench))
       continue;
     if (Mismatches++ == 0) {
       char Buf[96];

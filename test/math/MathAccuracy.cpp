@@ -308,11 +308,12 @@ Output reference(const Function &F, const Input &I, bool UseFast) {
 } // namespace
 
 // Where OpenCL C leaves the sign of a zero result open, either zero
-// passes, as in the conformance suite: fmax and fmin of two zeros, and a
-// remainder below the normal range, which the target flushes.
+// passes, as in the conformance suite: fmax and fmin of two zeros (and
+// maxmag and minmag, which take fmax and fmin on a tie), and a remainder
+// below the normal range, which the target flushes.
 bool zeroSignIsOpen(const Function &F, const Input &I, double Ref) {
   std::string N = F.Name;
-  if (N == "fmax" || N == "fmin")
+  if (N == "fmax" || N == "fmin" || N == "maxmag" || N == "minmag")
     return std::fabs(I.A) < MinNormal && std::fabs(I.B) < MinNormal;
   return N == "remainder" && Ref != 0 && std::fabs(Ref) < MinNormal;
 }
