@@ -28,7 +28,7 @@ Register bits(unsigned B) { return vxmath::floatBits(B); }
 const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;
 const unsigned NegInfinity = 0xff800000u;
 
-Register toFloat(const Register &X) { return isHalf(X) ? To<Float>(X) : X; }
+using vxmath::toFloat;
 
 // The unbiased exponent of a normal float or half, as int.
 Register unbiasedExponent(const Register &X) {

@@ -2,14 +2,14 @@
 //
 // A small kernel per function runs through vxc --run on the emulator; its
 // results must be the bench's bit for bit, since both run the same bodies
-// on the same hardware models. Both flush subnormal operands and results
+// on the same hardware models. Under -cl-fast-relaxed-math the bodies are
+// written with the fast-math flags and LLVM's optimisers take them at
+// their word, so the results are scored against the reference instead,
+// with OpenCL's relaxed bounds. Both flush subnormal operands and results
 // of their float operations, but the bench's host code may pass a subnormal
 // on where the target's opcode flushes it (fabs, say): a subnormal result
 // counts as its signed zero, and either zero passes where the sign of a zero
-// is open. Under -cl-fast-relaxed-math the bodies are written with the
-// fast-math flags and LLVM's optimisers take them at their word, so the
-// results are scored against the reference instead, with OpenCL's relaxed
-// bounds.
+// is open. Relaxed runs keep subnormal inputs out.
 //
 //===----------------------------------------------------------------------===//
 
@@ -39,6 +39,8 @@ bool sameBits(float A, float B) {
     Y &= 0x80000000u;
   return X == Y || (std::isnan(A) && std::isnan(B));
 }
+
+bool subnormal(float X) { return X != 0 && std::fabs(X) < 0x1p-126f; }
 
 // The float operands of a shape in the kernel (F_FI: one float and an int),
 // or -1 when the harness does not drive this shape end to end.
@@ -218,9 +220,10 @@ const RelaxedBound *relaxedBound(const Function &F) {
 
 bool finite(float X) { return std::isfinite(X); }
 
-// Inputs the relaxed bound covers: finite operands in the function's domain,
-// with a finite result in range (finite math only). The stratified sample, then
-// as many drawn where the functions do their work.
+// Inputs the relaxed bound covers: finite operands that are not
+// subnormal, in the function's domain, with a finite result in range
+// (finite math only). The stratified sample, then as many drawn where the
+// functions do their work.
 std::vector<Input> relaxedInputs(const Function &F, const RelaxedBound *R,
                                  uint64_t Count) {
   std::vector<Input> Candidates = sampleInputs(F, Count, 0x7e1a);
@@ -248,8 +251,9 @@ std::vector<Input> relaxedInputs(const Function &F, const RelaxedBound *R,
   std::vector<Input> In;
   for (const Input &I : Candidates) {
     bool IntB = F.Sig == Shape::F_FI;
-    if (!finite(I.A) || (N > 1 && !IntB && !finite(I.B)) ||
-        (N > 2 && !finite(I.C)))
+    if (!finite(I.A) || subnormal(I.A) ||
+        (N > 1 && !IntB && (!finite(I.B) || subnormal(I.B))) ||
+        (N > 2 && (!finite(I.C) || subnormal(I.C))))
       continue;
     if (R && R->Domain && !R->Domain(I))
       continue;

@@ -12,6 +12,7 @@
 #ifndef VX_TEST_MATH_MATHACCURACY_H
 #define VX_TEST_MATH_MATHACCURACY_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +76,9 @@ public:
   // The body's result; null when the function has no written body.
   bool has(const Function &F) const;
   Output run(const Function &F, const Input &I) const;
+  // The results of N inputs, the same as N calls of run.
+  void runBlock(const Function &F, const Input *In, Output *Out,
+                size_t N) const;
 
 private:
   struct Impl;

@@ -6,7 +6,8 @@
 //       [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] [-I DIR]
 //       [-cl-kernel-arg-info] [-cl-fast-relaxed-math]
 //       [-cl-unsafe-math-optimizations] [-cl-finite-math-only]
-//       [--run RUNFILE [--warn-unwritten] [--schedule lockstep|random:SEED]]
+//       [--run RUNFILE [--warn-unwritten] [--warn-races]
+//                      [--schedule lockstep|random:SEED]]
 //       input.cl|input.ll|input.bc
 //
 // Runs one compile and reports what it produced. An OpenCL C source is
@@ -30,7 +31,9 @@
 // names, launches it on the emulator as RUNFILE describes and prints only the
 // buffers RUNFILE asks for; a read of a register or local or private
 // memory that nothing wrote stops the run, or with --warn-unwritten is
-// reported and reads 0. --schedule random:SEED interleaves the slots of a
+// reported and reads 0. Two work-items that race on a byte of global or a
+// component of local memory stop the run with both named, or with
+// --warn-races are reported. --schedule random:SEED interleaves the slots of a
 // work-group record by record, and orders the work-groups, as drawn from
 // SEED, so that races show; lockstep (the default) runs each slot until it
 // waits.
@@ -82,7 +85,8 @@ void usage() {
             "           [-cl-kernel-arg-info] [-cl-fast-relaxed-math]\n"
             "           [-cl-unsafe-math-optimizations] "
             "[-cl-finite-math-only] [--run RUNFILE "
-            "[--warn-unwritten] [--schedule lockstep|random:SEED]]\n"
+            "[--warn-unwritten] [--warn-races]\n"
+            "           [--schedule lockstep|random:SEED]]\n"
             "           input.cl|input.ll|input.bc\n";
 }
 
@@ -292,6 +296,8 @@ int main(int argc, char **argv) {
       RunPath = argv[++I];
     else if (Arg == "--warn-unwritten")
       Launch.WarnUnwritten = true;
+    else if (Arg == "--warn-races")
+      Launch.WarnRaces = true;
     else if ((Arg == "--schedule" && I + 1 < argc) ||
              Arg.startswith("--schedule=")) {
       StringRef Schedule =
