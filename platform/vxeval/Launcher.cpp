@@ -40,6 +40,7 @@ public:
       : K(K), R(R), Args(Args), Error(Error), Owner(Owner), Printf(Printf),
         Options(Options) {
     M.setWarnUnwritten(Options.WarnUnwritten);
+    M.setWarnRaces(Options.WarnRaces);
     if (Options.RandomSchedule)
       M.setRandomSchedule(Options.ScheduleSeed);
   }
@@ -66,7 +67,8 @@ private:
   bool entryValue(const KernelConstantEntry &E, uint32_t &Value);
   bool collectSlots();
   void setInputs(const uint64_t Group[3], const uint64_t Local[3]);
-  bool runGroup(const uint64_t Group[3]);
+  void groupOf(uint64_t Flat, uint64_t G[3], uint64_t Size[3]) const;
+  bool runGroup(uint64_t Flat);
   std::string workItemName(const uint64_t Group[3], const uint64_t Size[3],
                            uint64_t Flat) const;
 
@@ -89,6 +91,8 @@ private:
   uint64_t LockAddress = 0;
   uint64_t GlobalDataAddress = 0;
   std::vector<uint64_t> InitialiserAddresses;
+  // The flat group ids in the order the groups run.
+  std::vector<uint64_t> Order;
   Program P;
 };
 
@@ -448,13 +452,21 @@ void Launch::setInputs(const uint64_t Group[3], const uint64_t Local[3]) {
                      uint32_t(Group[D]));
 }
 
-bool Launch::runGroup(const uint64_t G[3]) {
-  // The last group of a dimension may be smaller.
-  uint64_t Size[3];
+// The group id of a flat group id (X fastest) and the group's sizes: the
+// last group of a dimension may be smaller.
+void Launch::groupOf(uint64_t Flat, uint64_t G[3], uint64_t Size[3]) const {
+  G[0] = Flat % Groups[0];
+  G[1] = Flat / Groups[0] % Groups[1];
+  G[2] = Flat / Groups[0] / Groups[1];
   for (unsigned D = 0; D < 3; ++D) {
     uint64_t Global = D < R.Dimensions ? R.Global[D] : 1;
     Size[D] = std::min(LocalSize[D], Global - G[D] * LocalSize[D]);
   }
+}
+
+bool Launch::runGroup(uint64_t Flat) {
+  uint64_t G[3], Size[3];
+  groupOf(Flat, G, Size);
   M.startWorkGroup(unsigned(Size[0] * Size[1] * Size[2]));
   // Work-items take slots in the order of their flat local index.
   uint64_t L[3];
@@ -504,7 +516,7 @@ bool Launch::run() {
   // Groups run X fastest, or in a shuffled order under the random
   // schedule.
   uint64_t Total = Groups[0] * Groups[1] * Groups[2];
-  std::vector<uint64_t> Order(Total);
+  Order.resize(Total);
   for (uint64_t I = 0; I < Total; ++I)
     Order[I] = I;
   if (Options.RandomSchedule) {
@@ -516,12 +528,15 @@ bool Launch::run() {
       std::swap(Order[I - 1], Order[X % I]);
     }
   }
-  for (uint64_t Flat : Order) {
-    uint64_t G[3] = {Flat % Groups[0], Flat / Groups[0] % Groups[1],
-                     Flat / Groups[0] / Groups[1]};
-    if (!runGroup(G))
+  // The machine numbers groups in the order they start.
+  M.setWorkItemNamer([this](uint32_t Serial, unsigned Item) {
+    uint64_t G[3], Size[3];
+    groupOf(Serial < Order.size() ? Order[Serial] : 0, G, Size);
+    return workItemName(G, Size, Item);
+  });
+  for (uint64_t Flat : Order)
+    if (!runGroup(Flat))
       return false;
-  }
   for (size_t I = 0; I < Args.size(); ++I)
     if (Args[I].Kind == LaunchArgument::Buffer)
       for (size_t B = 0; B < Args[I].Bytes.size(); ++B)

@@ -71,6 +71,8 @@ struct NDRange {
 struct LaunchOptions {
   // Reads of components that nothing wrote are warnings, not failures.
   bool WarnUnwritten = false;
+  // Races between work-items are warnings, not failures.
+  bool WarnRaces = false;
   // Slots interleave record by record, and work-groups run, in an order
   // drawn from the seed (`--schedule random:SEED`).
   bool RandomSchedule = false;
