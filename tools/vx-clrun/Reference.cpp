@@ -783,8 +783,8 @@ void pipeCounts(RunFile &Run) {
     for (uint64_t L = 0, E = G.count(); L < E; ++L) {
       Item It = G.item(L);
       int32_t K = int32_t(It.Group[0] * Half + It.Local[0] % Half);
-      bool Fails = It.Local[0] < Half ? Packets.size() >= Capacity
-                                      : Packets.empty();
+      bool Fails =
+          It.Local[0] < Half ? Packets.size() >= Capacity : Packets.empty();
       if (Fails) {
         std::fprintf(stderr,
                      "vx-clrun: reference of '%s': work-item %llu would "
