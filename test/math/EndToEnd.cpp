@@ -2,9 +2,11 @@
 //
 // A small kernel per function runs through vxc --run on the emulator; its
 // results must be the bench's bit for bit, since both run the same bodies
-// on the same hardware models. The bench flushes subnormals in every float
-// operation, the emulator only in its hardware math opcodes: subnormal
-// inputs stay out, and a subnormal result counts as its signed zero.
+// on the same hardware models. Both flush subnormal operands and results
+// of their float operations, but the bench's host code may pass a subnormal
+// on where the target's opcode flushes it (fabs, say): a subnormal result
+// counts as its signed zero, and either zero passes where the sign of a zero
+// is open.
 //
 //===----------------------------------------------------------------------===//
 
@@ -33,8 +35,6 @@ bool sameBits(float A, float B) {
     Y &= 0x80000000u;
   return X == Y || (std::isnan(A) && std::isnan(B));
 }
-
-bool subnormal(float X) { return X != 0 && std::fabs(X) < 0x1p-126f; }
 
 // The operands a shape passes as floats in the kernel, or -1 when the
 // harness does not drive this shape end to end.
@@ -68,10 +68,7 @@ int runEndToEnd(const Bodies &B, const std::string &Vxc, uint64_t Count,
     if (!Only.empty() &&
         std::find(Only.begin(), Only.end(), F.Name) == Only.end())
       continue;
-    std::vector<Input> In;
-    for (const Input &I : sampleInputs(F, Count, 0xe2e))
-      if (!subnormal(I.A) && !subnormal(I.B) && !subnormal(I.C))
-        In.push_back(I);
+    std::vector<Input> In = sampleInputs(F, Count, 0xe2e);
     std::string Base = std::string(Dir) + "/" + F.Name;
     {
       std::ofstream K(Base + ".cl");
@@ -124,6 +121,9 @@ int runEndToEnd(const Bodies &B, const std::string &Vxc, uint64_t Count,
     for (size_t K = 0; K < In.size(); ++K) {
       float Bench = float(B.run(F, In[K]).F);
       if (sameBits(Bench, Got[K]))
+        continue;
+      if (std::fabs(Bench) < 0x1p-126f && std::fabs(Got[K]) < 0x1p-126f &&
+          zeroSignIsOpen(F, In[K], Bench))
         continue;
       if (Mismatches++ == 0) {
         char Buf[96];

@@ -264,7 +264,7 @@ Rule ruleFor(const char *Name) {
   std::string N = Name;
   if (N == "lgamma" || N == "lgamma_r")
     return Rule::Lgamma;
-  if (N == "fmax" || N == "fmin")
+  if (N == "fmax" || N == "fmin" || N == "maxmag" || N == "minmag")
     return Rule::MinMax;
   if (N == "remainder")
     return Rule::Remainder;
@@ -386,8 +386,9 @@ Output reference(const Function &F, const Input &I, bool UseFast) {
 } // namespace
 
 // Where OpenCL C leaves the sign of a zero result open, either zero
-// passes, as in the conformance suite: fmax and fmin of two zeros, and a
-// remainder below the normal range, which the target flushes.
+// passes, as in the conformance suite: fmax and fmin of two zeros (and
+// maxmag and minmag, which take fmax and fmin on a tie), and a remainder
+// below the normal range, which the target flushes.
 bool zeroSignIsOpen(const Function &F, const Input &I, double Ref) {
   Rule R = ruleOf(F);
   if (R == Rule::MinMax)

@@ -108,6 +108,8 @@ double scoreOne(const Function &F, const Input &I, const Output &Got,
 void accumulate(Score &S, const Function &F, const Input &I, double Err,
                 const Output &Got);
 std::string describe(const Function &F, const Input &I);
+// Whether either zero passes where the result is a zero (Ref the reference).
+bool zeroSignIsOpen(const Function &F, const Input &I, double Ref);
 
 // The sample of the CI run: specials and boundaries, then stratified
 // random inputs, Count in all (at least the specials).
