@@ -12,6 +12,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "builtins/math/MathWriters.h"
+#include "builtins/math/WriterLiterals.h"
 
 #include "BuiltinsWriterPass.h"
 
@@ -31,9 +32,7 @@ Register s32(int32_t V) {
   return Register(Internal::Builder().getInt32(uint32_t(V)));
 }
 
-Register toFloat(const Register &X) {
-  return X.GetType()->getScalarType()->isHalfTy() ? To<Float>(X) : X;
-}
+using vxmath::toFloat;
 
 // The largest magnitude of the first Lanes lanes (a NaN lane is skipped).
 Register largestMagnitude(const Register &X, unsigned Lanes) {

@@ -1,9 +1,13 @@
 //===- FBarrierLowering.cpp - Fine-grained barriers of HSA kernels --------===//
 //
 // An fbarrier is four words in group memory: members, phase and the
-// arrivals of each phase. The first instance of each slot keeps the counts
-// under the fbarrier's mutex, so they count slots; waiters block on the
-// mutex until the last arriver signals it.
+// arrivals of each phase. Every work-item keeps the counts under the
+// fbarrier's mutex, so they count work-items: a mutex is held by one
+// work-item and a slot's instances take it one after the other, so an
+// instance that comes after its slot's first one finds the phase that
+// instance may already have completed, and counted by slot it would wait
+// for the next phase. Waiters block on the mutex until the last arriver
+// signals it.
 //
 //===----------------------------------------------------------------------===//
 
@@ -39,9 +43,6 @@ public:
     Members = word(Address);
     Phase = word(A1);
     Arrivals = word(op(VXOP_ADD, {A2, Phase}));
-    VarnexOperand *First =
-        op(VXOP_EQ, {GetInstanceNumberOperand(G), imm(0)}, VXFMT_U32);
-    EmitPlainInst(F, VXOP_IF, First);
     switch (Kind) {
     case FBarrierOp::Join:
       EmitCopyInst(F, Members, op(VXOP_ADD, {Members, imm(1)}));
@@ -53,7 +54,6 @@ public:
       op(VXOP_ADD, {Arrivals, imm(1)}, 0, Arrivals);
       break;
     }
-    EmitPlainInst(F, VXOP_ENDIF, {});
     if (Kind == FBarrierOp::Join) {
       fence();
       mutex(VXOP_MUTEX_RELEASE);
@@ -69,10 +69,8 @@ public:
     // releases the waiters.
     VarnexOperand *All = op(VXOP_EQ, {Arrivals, Members}, VXFMT_U32);
     EmitPlainInst(F, VXOP_IF, All);
-    EmitPlainInst(F, VXOP_IF, First);
     EmitCopyInst(F, Arrivals, imm(0));
     op(VXOP_XOR, {Phase, imm(1)}, 0, Phase);
-    EmitPlainInst(F, VXOP_ENDIF, {});
     fence();
     mutex(VXOP_MUTEX_SIGNAL);
     if (Kind == FBarrierOp::Wait)

@@ -353,6 +353,9 @@ struct Machine::Instance {
   std::vector<size_t> Calls;
   size_t PC = 0;
   bool Ended = false;
+  // Waits on a mutex (256) for a signal (257) on it.
+  bool Waiting = false;
+  uint32_t WaitLock = 0;
   unsigned Executed = 0;
 };
 
@@ -522,6 +525,18 @@ void Machine::startWorkGroup(unsigned WorkItems) {
     Items.push_back(std::make_unique<Instance>());
   Current = Items.front().get();
   Shared.clear();
+  LocalShadow.clear();
+  GroupSerial = GroupsStarted++;
+  Epoch = 0;
+}
+
+std::string Machine::workItemName(uint32_t Serial, unsigned Item) const {
+  if (Namer)
+    return Namer(Serial, Item);
+  std::string Name = "work-item " + std::to_string(Item);
+  if (Serial != GroupSerial)
+    Name += " of group " + std::to_string(Serial);
+  return Name;
 }
 
 void Machine::selectWorkItem(unsigned K) {
@@ -617,6 +632,8 @@ static bool isComponentStore(const VarnexInputOperand &E) {
 uint32_t Machine::readAt(const VarnexInputOperand &E, uint64_t C) const {
   if (isComponentStore(E)) {
     const ComponentStore &S = storeOf(E.RegisterType);
+    if (E.RegisterType == VRT_Memory)
+      noteLocal(E.Qualifier, C, false);
     auto It = S.find({(uint64_t(E.RegisterType) << 32) | E.Qualifier, C});
     if (It != S.end())
       return It->second;
@@ -659,6 +676,8 @@ void Machine::noteUnwritten(uint32_t RegisterType, uint32_t Qualifier,
 
 void Machine::writeAt(const VarnexInputOperand &E, uint64_t C, uint32_t Bits) {
   if (isComponentStore(E)) {
+    if (E.RegisterType == VRT_Memory)
+      noteLocal(E.Qualifier, C, true, &Bits);
     setComponent(E.RegisterType, E.Qualifier, C, Bits);
     return;
   }
@@ -696,6 +715,129 @@ void Machine::forgetAt(const VarnexInputOperand &E, uint64_t C) {
     R->Bits[C % 4] = 0;
     R->Written &= uint8_t(~(1u << (C % 4)));
   }
+}
+
+//===----------------------------------------------------------------------===//
+// Races
+//===----------------------------------------------------------------------===//
+
+Machine::Access Machine::currentAccess() const {
+  Access A;
+  A.Group = GroupSerial;
+  A.Item = CurrentItem;
+  A.Epoch = Epoch;
+  A.Record = uint32_t(CurrentRecord);
+  A.Opcode = CurrentOpcode;
+  A.Atomic = AtomicAccess;
+  for (const auto &H : MutexHolders)
+    if (H.second == CurrentItem)
+      A.Locks |= uint64_t(1) << (H.first % 64);
+  return A;
+}
+
+namespace {
+bool sameWorkItem(const Machine::Access &A, const Machine::Access &B) {
+  return A.Group == B.Group && A.Item == B.Item;
+}
+
+// Whether nothing orders two accesses of one location: a slot's instances
+// run record after record in lockstep, a group's barrier separates what
+// comes before it from what comes after, and a mutex both held orders them.
+// Only a plain write races: a plain read of a word that atomics update sees
+// the word before or after one of them (the load that starts a
+// compare-exchange loop), and atomics do not race with each other.
+bool unordered(const Machine::Access &A, bool AWrites, const Machine::Access &B,
+               bool BWrites) {
+  bool PlainWrite = (AWrites && !A.Atomic) || (BWrites && !B.Atomic);
+  if (!PlainWrite || sameWorkItem(A, B) || (A.Locks & B.Locks))
+    return false;
+  if (A.Group == B.Group &&
+      (A.Epoch != B.Epoch || A.Item / SlotSize == B.Item / SlotSize))
+    return false;
+  return true;
+}
+
+std::string accessText(const Machine::Access &A, bool Write) {
+  return std::string(A.Atomic ? "atomically " : "") +
+         (Write ? "writes" : "reads") + " it in record " +
+         std::to_string(A.Record) + " (opcode " + std::to_string(A.Opcode) +
+         ")";
+}
+} // namespace
+
+void Machine::noteAccess(Shadow &S, bool Write,
+                         const std::string &Where) const {
+  Access A = currentAccess();
+  auto Check = [&](const Access &B, bool BWrites) {
+    if (!Race.empty() || !unordered(A, Write, B, BWrites))
+      return;
+    Race = "data race on " + Where + " with " + workItemName(B.Group, B.Item) +
+           ", which " + accessText(B, BWrites) + "; this one " +
+           accessText(A, Write) +
+           ", and no barrier, atomic or mutex orders the two";
+  };
+  if (S.HasWrite)
+    Check(S.Write, true);
+  if (Write) {
+    for (unsigned K = 0; K < S.ReadCount; ++K)
+      Check(S.Reads[K], false);
+    S.Write = A;
+    S.HasWrite = true;
+    S.ReadCount = 0;
+    return;
+  }
+  // A read races with a write exactly when another read of its slot,
+  // group, barrier interval and mutexes does: the slot's lockstep orders
+  // those two with each other and with any write of that slot alike.
+  for (unsigned K = 0; K < S.ReadCount; ++K) {
+    const Access &R = S.Reads[K];
+    if (R.Group == A.Group && R.Item / SlotSize == A.Item / SlotSize &&
+        R.Epoch == A.Epoch && R.Locks == A.Locks)
+      return;
+  }
+  if (S.ReadCount < Shadow::MaxReads) {
+    S.Reads[S.ReadCount++] = A;
+    return;
+  }
+  S.Reads[S.NextRead] = A;
+  S.NextRead = uint8_t((S.NextRead + 1) % Shadow::MaxReads);
+}
+
+// A write of the bits a location already holds changes nothing any order
+// could show (work-items that all store one identity value, say): it takes
+// no part.
+void Machine::noteGlobal(uint64_t Address, unsigned Bytes, bool Write,
+                         const uint8_t *Values) const {
+  if (!Tracking)
+    return;
+  for (unsigned B = 0; B < Bytes; ++B) {
+    if (Write && Values && loadByte(Address + B) == Values[B])
+      continue;
+    Shadow &S = GlobalShadow[Address + B];
+    if (!Race.empty()) {
+      noteAccess(S, Write, std::string());
+      continue;
+    }
+    char Text[48];
+    snprintf(Text, sizeof(Text), "global address 0x%llx",
+             static_cast<unsigned long long>(Address + B));
+    noteAccess(S, Write, Text);
+  }
+}
+
+void Machine::noteLocal(uint32_t Qualifier, uint64_t Component, bool Write,
+                        const uint32_t *Value) const {
+  if (!Tracking)
+    return;
+  if (Write && Value) {
+    auto It =
+        Shared.find({(uint64_t(VRT_Memory) << 32) | Qualifier, Component});
+    if (It != Shared.end() && It->second == *Value)
+      return;
+  }
+  noteAccess(LocalShadow[{Qualifier, Component}], Write,
+             "local component " +
+                 componentName(VRT_Memory, Qualifier, Component));
 }
 
 uint32_t Machine::readSource(const VarnexInputOperand &E, unsigned Lane) const {
@@ -1079,6 +1221,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     unsigned Bytes = elementBytes(I.Dest.Format);
     if (!checkAccess(Address, Words * Bytes))
       return true;
+    noteGlobal(Address, Words * Bytes, false);
     for (uint32_t K = 0; K < Words; ++K) {
       uint64_t At = Address + uint64_t(K) * Bytes;
       uint32_t W = 0;
@@ -1105,6 +1248,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     // A store that would leave its buffer writes nothing.
     if (!checkAccess(Address, Words * Bytes))
       return true;
+    std::vector<uint8_t> Data(size_t(Words) * Bytes);
     for (uint32_t K = 0; K < Words; ++K) {
       uint32_t W;
       if (S[4].RegisterType == VRT_Immediate) {
@@ -1114,8 +1258,11 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         W = readComponent(S[4], Start, K);
       }
       for (unsigned B = 0; B < Bytes; ++B)
-        storeByte(Address + uint64_t(K) * Bytes + B, uint8_t(W >> (8 * B)));
+        Data[size_t(K) * Bytes + B] = uint8_t(W >> (8 * B));
     }
+    noteGlobal(Address, Words * Bytes, true, Data.data());
+    for (size_t B = 0; B < Data.size(); ++B)
+      storeByte(Address + B, Data[B]);
     return true;
   }
   case VXOP_ATOMIC_ADD:
@@ -1135,6 +1282,11 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     uint32_t Old = loadWord(Address);
     // Only the exchange has a fourth source.
     uint32_t Desired = Op == VXOP_ATOMIC_CMPXCHG ? Src(3, 0) : 0;
+    if (checkAccess(Address, 4)) {
+      AtomicAccess = true;
+      noteGlobal(Address, 4, true);
+      AtomicAccess = false;
+    }
     storeWord(Address, atomicUpdate(Global[Op - VXOP_ATOMIC_ADD], Old,
                                     Src(2, 0), Desired, S[2].Format));
     if (I.Dest.WriteMask)
@@ -1155,8 +1307,12 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
   case VXOP_LATOMIC_CMPXCHG:
   case VXOP_LATOMIC_LOAD:
   case VXOP_LATOMIC_STORE: {
+    // The cell's accesses are atomic; the value sources are read first.
     if (Op == VXOP_LATOMIC_STORE) {
-      Lanes([&](unsigned L) { writeDest(I.Dest, L, Src(0, 0)); });
+      uint32_t V = Src(0, 0);
+      AtomicAccess = true;
+      Lanes([&](unsigned L) { writeDest(I.Dest, L, V); });
+      AtomicAccess = false;
       return true;
     }
     static const AtomicOp Local[] = {
@@ -1164,16 +1320,18 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         AtomicOp::Max, AtomicOp::And, AtomicOp::Or,   AtomicOp::Xor,
         AtomicOp::And, AtomicOp::Or,  AtomicOp::Xor,  AtomicOp::CmpXchg,
         AtomicOp::Load};
+    uint32_t V = Op == VXOP_LATOMIC_LOAD ? 0 : Src(1, 0);
+    uint32_t Desired = Op == VXOP_LATOMIC_CMPXCHG ? Src(2, 0) : 0;
+    AtomicAccess = true;
     uint32_t Old = readSource(S[0], 0);
-    uint32_t New =
-        Op == VXOP_LATOMIC_LOAD
-            ? Old
-            : atomicUpdate(Local[Op - VXOP_LATOMIC_ADD], Old, Src(1, 0),
-                           Op == VXOP_LATOMIC_CMPXCHG ? Src(2, 0) : 0,
-                           S[1].Format);
+    uint32_t New = Op == VXOP_LATOMIC_LOAD
+                       ? Old
+                       : atomicUpdate(Local[Op - VXOP_LATOMIC_ADD], Old, V,
+                                      Desired, S[1].Format);
     VarnexInputOperand Cell = S[0];
     Cell.Swizzle = Cell.Swizzle & 7;
     writeDest(Cell, Cell.Swizzle & 7, New);
+    AtomicAccess = false;
     if (I.Dest.WriteMask)
       Lanes([&](unsigned L) { writeDest(I.Dest, L, Old); });
     return true;
@@ -1284,6 +1442,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
       ++Start;
     if (!checkAccess(Address, Words * 4))
       return true;
+    noteGlobal(Address, Words * 4, false);
     for (uint32_t K = 0; K < Words; ++K)
       writeComponent(I.Dest, Start, K, loadWord(Address + 4 * K));
     return true;
@@ -1294,8 +1453,15 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     unsigned Start = S[3].Swizzle & 7;
     if (!checkAccess(Address, Words * 4))
       return true;
-    for (uint32_t K = 0; K < Words; ++K)
-      storeWord(Address + 4 * K, readComponent(S[3], Start, K));
+    std::vector<uint8_t> Data(size_t(Words) * 4);
+    for (uint32_t K = 0; K < Words; ++K) {
+      uint32_t W = readComponent(S[3], Start, K);
+      for (unsigned B = 0; B < 4; ++B)
+        Data[size_t(K) * 4 + B] = uint8_t(W >> (8 * B));
+    }
+    noteGlobal(Address, Words * 4, true, Data.data());
+    for (size_t B = 0; B < Data.size(); ++B)
+      storeByte(Address + B, Data[B]);
     return true;
   }
   case VXOP_RSQ:
@@ -1444,6 +1610,8 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
   case VXOP_LABEL:
   case VXOP_MUTEX_LOCK:
   case VXOP_MUTEX_RELEASE:
+  case VXOP_MUTEX_WAIT:
+  case VXOP_MUTEX_SIGNAL:
   case VXOP_FENCE_LOCAL:
   case VXOP_FENCE_GLOBAL:
     return true;
@@ -1509,12 +1677,30 @@ bool Machine::checkUnwritten(size_t PC, const VarnexInputInst &I,
   return true;
 }
 
+bool Machine::checkRace(std::string &Error) {
+  if (Race.empty())
+    return true;
+  std::string Message = std::move(Race);
+  Race.clear();
+  if (!WarnRaces) {
+    Error = Message;
+    return false;
+  }
+  if (Warnings.size() < MaxWarnings)
+    Warnings.emplace_back(CurrentItem, Message);
+  return true;
+}
+
 bool Machine::step(const Program &P, Instance &In, std::string &Error) {
   size_t PC = In.PC;
   Unwritten.clear();
+  Race.clear();
+  CurrentRecord = PC;
+  CurrentOpcode = PC < P.size() ? P[PC].Opcode : 0;
   if (!stepRecord(P, In, Error))
     return false;
-  return PC >= P.size() || checkUnwritten(PC, P[PC], Error);
+  return PC >= P.size() ||
+         (checkUnwritten(PC, P[PC], Error) && checkRace(Error));
 }
 
 bool Machine::stepRecord(const Program &P, Instance &In, std::string &Error) {
@@ -1615,9 +1801,12 @@ bool Machine::stepRecord(const Program &P, Instance &In, std::string &Error) {
   }
 }
 
-// Whether the instance waits at a mutex that another work-item holds.
+// Whether the instance waits at a mutex that another work-item holds, or for
+// a signal on one.
 bool Machine::blockedAtMutex(const Program &P, unsigned K) const {
   const Instance &In = *Items[K];
+  if (In.Waiting)
+    return true;
   if (In.PC >= P.size() || P[In.PC].Opcode != VXOP_MUTEX_LOCK)
     return false;
   auto It = MutexHolders.find(P[In.PC].Src[0].Register);
@@ -1669,22 +1858,42 @@ bool Machine::stepSlot(const Program &P, unsigned Slot, unsigned Count,
     State = Arrived == Left ? SlotState::AtBarrier : SlotState::AtMutex;
     return true;
   }
-  if (PC < P.size() && (Op == VXOP_MUTEX_LOCK || Op == VXOP_MUTEX_RELEASE)) {
+  if (PC < P.size() && (Op == VXOP_MUTEX_LOCK || Op == VXOP_MUTEX_RELEASE ||
+                        Op == VXOP_MUTEX_WAIT || Op == VXOP_MUTEX_SIGNAL)) {
     unsigned K = Here.front();
     uint32_t Lock = P[PC].Src[0].Register;
     if (Op == VXOP_MUTEX_LOCK) {
       MutexHolders[Lock] = K;
       Here.resize(1);
     } else {
+      // Wait and signal let the mutex go as a release does: a waiter sleeps
+      // until a signal on the mutex wakes every waiter of the group, and
+      // then takes the mutex again itself.
+      static const char *const Verbs[] = {"released", "waited on", "signalled"};
+      const char *Verb = Verbs[Op == VXOP_MUTEX_RELEASE ? 0
+                               : Op == VXOP_MUTEX_WAIT  ? 1
+                                                        : 2];
       for (unsigned H : Here) {
         auto It = MutexHolders.find(Lock);
         if (It == MutexHolders.end() || It->second != H) {
-          Error = "mutex " + std::to_string(Lock) +
-                  " released by a work-item that does not hold it";
+          Error = "mutex " + std::to_string(Lock) + " " + Verb +
+                  " by a work-item that does not hold it";
           FailedItem = H;
           return false;
         }
         MutexHolders.erase(It);
+        if (Op == VXOP_MUTEX_WAIT) {
+          Items[H]->Waiting = true;
+          Items[H]->WaitLock = Lock;
+        }
+        if (Op == VXOP_MUTEX_SIGNAL) {
+          for (const auto &In : Items)
+            if (In->Waiting && In->WaitLock == Lock)
+              In->Waiting = false;
+          // What the waiters did before they slept is ordered before what
+          // anyone does after the signal.
+          ++Epoch;
+        }
       }
     }
   }
@@ -1736,6 +1945,8 @@ bool Machine::meetAtBarrier(const Program &P, unsigned Slots, unsigned Count,
       ++Items[K]->PC;
     States[S] = SlotState::Running;
   }
+  // What the slots did before the barrier is ordered before what follows.
+  ++Epoch;
   return true;
 }
 
@@ -1761,6 +1972,7 @@ bool Machine::runItems(const Program &P, unsigned Count, std::string *ErrorOut,
     In.PC = Start;
     In.Calls.clear();
     In.Ended = false;
+    In.Waiting = false;
     In.Executed = 0;
     Current = &In;
     set(VRT_InstanceNumber, InstanceNumberRegister, 0, K % SlotSize);
@@ -1821,6 +2033,13 @@ bool Machine::runItems(const Program &P, unsigned Count, std::string *ErrorOut,
       for (unsigned K = 0; K < Count; ++K)
         if (!Items[K]->Ended && blockedAtMutex(P, K))
           FailedItem = K;
+      for (unsigned K = 0; K < Count; ++K)
+        if (!Items[K]->Ended && Items[K]->Waiting) {
+          FailedItem = K;
+          return Fail("deadlock: work-items wait on mutex " +
+                      std::to_string(Items[K]->WaitLock) +
+                      " for a signal that no work-item able to run gives");
+        }
       return Fail("deadlock: work-items wait for a mutex that another holds" +
                   std::string(Waiting ? " at a barrier" : ""));
     }
@@ -1844,17 +2063,24 @@ bool Machine::run(const VarnexInputInst *First, std::string *ErrorOut) {
   }
   Instance *Selected = Current;
   Current = Items.front().get();
+  Tracking = true;
   bool Ok = runItems(P, 1, ErrorOut, P.entry());
   Current = Selected;
   return Ok;
 }
 
 bool Machine::runWorkGroup(const Program &P, std::string *ErrorOut) {
+  Tracking = true;
   return runItems(P, unsigned(Items.size()), ErrorOut, P.entry());
 }
 
 bool Machine::runTask(const Program &P, std::string *ErrorOut) {
   if (P.taskEntry() == Program::NoTask)
     return true;
-  return runItems(P, 1, ErrorOut, P.taskEntry());
+  // The task runs before every work-item of the group: nothing it does
+  // races with them.
+  Tracking = false;
+  bool Ok = runItems(P, 1, ErrorOut, P.taskEntry());
+  Tracking = true;
+  return Ok;
 }

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,6 +82,11 @@ public:
   // work-items also loses local memory. Work-item 0 is selected.
   void startWorkItem();
   void startWorkGroup(unsigned WorkItems = 1);
+  // Names work-item Item (its flat local index) of the group started Serial
+  // groups after the first, in messages that name two work-items.
+  using WorkItemNamer = std::function<std::string(uint32_t Serial, unsigned)>;
+  void setWorkItemNamer(WorkItemNamer Namer) { this->Namer = std::move(Namer); }
+  std::string workItemName(uint32_t Serial, unsigned Item) const;
   unsigned workItems() const { return unsigned(Items.size()); }
   // Work-item K (the flat local index) is instance K % 32 of slot K / 32.
   void selectWorkItem(unsigned K);
@@ -112,12 +118,27 @@ public:
   unsigned executed() const;
 
   struct Instance;
+  // One access of a memory location, by whom and under what order.
+  struct Access {
+    uint32_t Group = 0, Item = 0, Epoch = 0, Record = 0;
+    uint32_t Opcode = 0;
+    // Bit (lock % 64) for each mutex the work-item held.
+    uint64_t Locks = 0;
+    bool Atomic = false;
+  };
 
   // Reading a register component, register-array or local-memory component
   // that nothing wrote stops the run (a device would read garbage), unless
   // told to warn: then the run goes on reading 0 and the first reads are
   // kept as warnings.
   void setWarnUnwritten(bool Warn) { WarnUnwritten = Warn; }
+
+  // Two work-items that touch one byte of global memory or one component of
+  // local memory, one of them writing, with nothing that orders them (the
+  // same slot's lockstep, a barrier of their group, both accesses atomic,
+  // a mutex both hold) stop the run: a device would race. Told to warn,
+  // the run goes on and the first races are kept as warnings.
+  void setWarnRaces(bool Warn) { WarnRaces = Warn; }
 
   // Slots run in lockstep, each until it ends or waits, by default; the
   // random schedule interleaves them record by record in an order drawn
@@ -150,6 +171,22 @@ private:
   struct Page;
 
   enum class SlotState { Running, AtBarrier, AtMutex, Ended };
+
+  // The last write of a location and reads since, one a slot and barrier
+  // interval, the latest few.
+  struct Shadow {
+    static constexpr unsigned MaxReads = 4;
+    Access Write, Reads[MaxReads];
+    bool HasWrite = false;
+    uint8_t ReadCount = 0, NextRead = 0;
+  };
+  Access currentAccess() const;
+  void noteAccess(Shadow &S, bool Write, const std::string &Where) const;
+  void noteGlobal(uint64_t Address, unsigned Bytes, bool Write,
+                  const uint8_t *Values = nullptr) const;
+  void noteLocal(uint32_t Qualifier, uint64_t Component, bool Write,
+                 const uint32_t *Value = nullptr) const;
+  bool checkRace(std::string &Error);
 
   const Register4 *findRegister(uint32_t RegisterType, uint32_t Register,
                                 uint32_t Qualifier) const;
@@ -199,6 +236,23 @@ private:
   // The first component the current record read that nothing wrote.
   mutable std::string Unwritten;
   bool WarnUnwritten = false;
+  bool WarnRaces = false;
+  // Accesses are tracked while work-items of a group run (not the
+  // coefficient update task).
+  bool Tracking = false;
+  // The access being executed is atomic.
+  bool AtomicAccess = false;
+  // The record being executed, for the accesses it makes.
+  size_t CurrentRecord = 0;
+  uint32_t CurrentOpcode = 0;
+  // The running group's number in start order, groups started, and
+  // barriers the group has passed.
+  uint32_t GroupSerial = 0, GroupsStarted = 0, Epoch = 0;
+  WorkItemNamer Namer;
+  mutable std::unordered_map<uint64_t, Shadow> GlobalShadow;
+  mutable std::unordered_map<ComponentKey, Shadow, KeyHash> LocalShadow;
+  // The first race the current record found.
+  mutable std::string Race;
   std::vector<std::pair<unsigned, std::string>> Warnings;
   unsigned CurrentItem = 0;
   // The work-item (flat local index) that holds each mutex.

@@ -21,6 +21,9 @@ constexpr uint32_t PrintfBytes = 1u << 20, PrintfHeaderBytes = 8;
 constexpr uint64_t LockRecordBytes = 16;
 // Work-group constants of the device lock record's address.
 constexpr uint32_t DeviceLockAddressHigh = 33, DeviceLockAddressLow = 34;
+// The pipe object's bytes, and the alignment of its packets: the
+// reservation words before them take a multiple of it.
+constexpr uint64_t PipeObjectBytes = 28, PacketAlignment = 128;
 // Warnings a launch hands back at most.
 constexpr size_t MaxWarnings = 16;
 
@@ -37,6 +40,7 @@ public:
       : K(K), R(R), Args(Args), Error(Error), Owner(Owner), Printf(Printf),
         Options(Options) {
     M.setWarnUnwritten(Options.WarnUnwritten);
+    M.setWarnRaces(Options.WarnRaces);
     if (Options.RandomSchedule)
       M.setRandomSchedule(Options.ScheduleSeed);
   }
@@ -55,13 +59,16 @@ private:
   }
   bool checkRange();
   bool placeBuffers();
+  void placePipe(size_t Index, uint64_t &Next);
+  void readPipe(size_t Index);
   uint64_t placeBytes(uint64_t &Next, const uint8_t *Bytes, size_t Size);
   bool argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value);
   bool workGroupConstant(uint32_t Id, uint32_t &Value);
   bool entryValue(const KernelConstantEntry &E, uint32_t &Value);
   bool collectSlots();
   void setInputs(const uint64_t Group[3], const uint64_t Local[3]);
-  bool runGroup(const uint64_t Group[3]);
+  void groupOf(uint64_t Flat, uint64_t G[3], uint64_t Size[3]) const;
+  bool runGroup(uint64_t Flat);
   std::string workItemName(const uint64_t Group[3], const uint64_t Size[3],
                            uint64_t Flat) const;
 
@@ -74,6 +81,8 @@ private:
   const LaunchOptions &Options;
   Machine M;
   std::vector<uint64_t> Addresses;
+  // Per pipe argument: the address of its first packet.
+  std::vector<uint64_t> PacketAddresses;
   std::vector<Slot> Slots;
   uint64_t Groups[3] = {1, 1, 1};
   uint64_t LocalSize[3] = {1, 1, 1};
@@ -82,6 +91,8 @@ private:
   uint64_t LockAddress = 0;
   uint64_t GlobalDataAddress = 0;
   std::vector<uint64_t> InitialiserAddresses;
+  // The flat group ids in the order the groups run.
+  std::vector<uint64_t> Order;
   Program P;
 };
 
@@ -137,10 +148,28 @@ bool Launch::placeBuffers() {
     Narrow |= K.Arguments[I].IsPointer && K.Arguments[I].Components == 1;
   uint64_t Next = Narrow ? LowBase : HighBase;
   Addresses.assign(Args.size(), 0);
-  for (size_t I = 0; I < Args.size(); ++I)
-    if (Args[I].Kind == LaunchArgument::Buffer || passedByAddress(I))
+  PacketAddresses.assign(Args.size(), 0);
+  for (size_t I = 0; I < Args.size(); ++I) {
+    if (Args[I].Kind == LaunchArgument::Pipe && Args[I].SamePipeAs >= 0) {
+      size_t Other = size_t(Args[I].SamePipeAs);
+      if (Other >= I || Args[Other].Kind != LaunchArgument::Pipe ||
+          Args[Other].SamePipeAs >= 0)
+        return fail("pipe argument " + std::to_string(I) +
+                    " passes the pipe of argument " + std::to_string(Other) +
+                    ", which is no earlier pipe of its own");
+      Addresses[I] = Addresses[Other];
+    } else if (Args[I].Kind == LaunchArgument::Pipe) {
+      const PipeState &S = Args[I].Ring;
+      if (S.Capacity < 0 ||
+          Args[I].Bytes.size() != uint64_t(S.Capacity) * S.PacketBytes ||
+          S.Reservations.size() != uint64_t(S.Capacity))
+        return fail("pipe argument " + std::to_string(I) +
+                    " does not hold its capacity of packets");
+      placePipe(I, Next);
+    } else if (Args[I].Kind == LaunchArgument::Buffer || passedByAddress(I))
       Addresses[I] =
           placeBytes(Next, Args[I].Bytes.data(), Args[I].Bytes.size());
+  }
 
   // The program's global data, its address slots patched as a loader would.
   if (Owner && Owner->GlobalDataSize) {
@@ -175,6 +204,46 @@ bool Launch::placeBuffers() {
   return true;
 }
 
+// The reservation words, then the packets, then the pipe object that points
+// at them; the argument's value is the object's address.
+void Launch::placePipe(size_t Index, uint64_t &Next) {
+  const LaunchArgument &A = Args[Index];
+  const PipeState &S = A.Ring;
+  uint64_t Words = uint64_t(S.Capacity) * 4;
+  uint64_t Lead =
+      (Words + PacketAlignment - 1) / PacketAlignment * PacketAlignment;
+  uint64_t Ring = placeBytes(Next, nullptr, Lead + A.Bytes.size());
+  uint64_t Packets = Ring + Lead;
+  for (int32_t I = 0; I < S.Capacity; ++I)
+    M.storeWord(Packets - 4 * uint64_t(S.Capacity - I), S.Reservations[I]);
+  for (size_t B = 0; B < A.Bytes.size(); ++B)
+    M.storeByte(Packets + B, A.Bytes[B]);
+  uint64_t Object = placeBytes(Next, nullptr, PipeObjectBytes);
+  M.storeWord(Object, uint32_t(Packets));
+  M.storeWord(Object + 4, uint32_t(Packets >> 32));
+  const int32_t Fields[] = {S.ReadIndex, S.WriteIndex, S.FreeSlots, S.Capacity,
+                            S.Committed};
+  for (unsigned F = 0; F < 5; ++F)
+    M.storeWord(Object + 8 + 4 * F, uint32_t(Fields[F]));
+  Addresses[Index] = Object;
+  PacketAddresses[Index] = Packets;
+}
+
+void Launch::readPipe(size_t Index) {
+  LaunchArgument &A = Args[Index];
+  PipeState &S = A.Ring;
+  uint64_t Object = Addresses[Index], Packets = PacketAddresses[Index];
+  int32_t *Fields[] = {&S.ReadIndex, &S.WriteIndex, &S.FreeSlots, &S.Capacity,
+                       &S.Committed};
+  for (unsigned F = 0; F < 5; ++F)
+    *Fields[F] = int32_t(M.loadWord(Object + 8 + 4 * F));
+  for (size_t I = 0; I < S.Reservations.size(); ++I)
+    S.Reservations[I] =
+        M.loadWord(Packets - 4 * uint64_t(S.Reservations.size() - I));
+  for (size_t B = 0; B < A.Bytes.size(); ++B)
+    A.Bytes[B] = M.loadByte(Packets + B);
+}
+
 // Word Word of argument Index as the driver numbers it: a pointer's high
 // word first, anything else in little-endian order.
 bool Launch::argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value) {
@@ -186,6 +255,7 @@ bool Launch::argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value) {
   uint64_t Wide = 0;
   switch (A.Kind) {
   case LaunchArgument::Buffer:
+  case LaunchArgument::Pipe:
     Wide = Addresses[Index];
     break;
   case LaunchArgument::Local: {
@@ -382,13 +452,21 @@ void Launch::setInputs(const uint64_t Group[3], const uint64_t Local[3]) {
                      uint32_t(Group[D]));
 }
 
-bool Launch::runGroup(const uint64_t G[3]) {
-  // The last group of a dimension may be smaller.
-  uint64_t Size[3];
+// The group id of a flat group id (X fastest) and the group's sizes: the
+// last group of a dimension may be smaller.
+void Launch::groupOf(uint64_t Flat, uint64_t G[3], uint64_t Size[3]) const {
+  G[0] = Flat % Groups[0];
+  G[1] = Flat / Groups[0] % Groups[1];
+  G[2] = Flat / Groups[0] / Groups[1];
   for (unsigned D = 0; D < 3; ++D) {
     uint64_t Global = D < R.Dimensions ? R.Global[D] : 1;
     Size[D] = std::min(LocalSize[D], Global - G[D] * LocalSize[D]);
   }
+}
+
+bool Launch::runGroup(uint64_t Flat) {
+  uint64_t G[3], Size[3];
+  groupOf(Flat, G, Size);
   M.startWorkGroup(unsigned(Size[0] * Size[1] * Size[2]));
   // Work-items take slots in the order of their flat local index.
   uint64_t L[3];
@@ -438,7 +516,7 @@ bool Launch::run() {
   // Groups run X fastest, or in a shuffled order under the random
   // schedule.
   uint64_t Total = Groups[0] * Groups[1] * Groups[2];
-  std::vector<uint64_t> Order(Total);
+  Order.resize(Total);
   for (uint64_t I = 0; I < Total; ++I)
     Order[I] = I;
   if (Options.RandomSchedule) {
@@ -450,16 +528,21 @@ bool Launch::run() {
       std::swap(Order[I - 1], Order[X % I]);
     }
   }
-  for (uint64_t Flat : Order) {
-    uint64_t G[3] = {Flat % Groups[0], Flat / Groups[0] % Groups[1],
-                     Flat / Groups[0] / Groups[1]};
-    if (!runGroup(G))
+  // The machine numbers groups in the order they start.
+  M.setWorkItemNamer([this](uint32_t Serial, unsigned Item) {
+    uint64_t G[3], Size[3];
+    groupOf(Serial < Order.size() ? Order[Serial] : 0, G, Size);
+    return workItemName(G, Size, Item);
+  });
+  for (uint64_t Flat : Order)
+    if (!runGroup(Flat))
       return false;
-  }
   for (size_t I = 0; I < Args.size(); ++I)
     if (Args[I].Kind == LaunchArgument::Buffer)
       for (size_t B = 0; B < Args[I].Bytes.size(); ++B)
         Args[I].Bytes[B] = M.loadByte(Addresses[I] + B);
+    else if (Args[I].Kind == LaunchArgument::Pipe && Args[I].SamePipeAs < 0)
+      readPipe(I);
   if (Printf) {
     uint32_t Fill = std::min(M.loadWord(PrintfAddress), PrintfBytes);
     Printf->resize(Fill);
@@ -476,4 +559,43 @@ bool vxeval::launchKernel(const VarnexKernelRecord &K, const NDRange &Range,
                           std::vector<uint8_t> *Printf,
                           const LaunchOptions &Options) {
   return Launch(K, Range, Args, Error, Program, Printf, Options).run();
+}
+
+LaunchArgument vxeval::makePipeArgument(uint32_t PacketBytes,
+                                        uint32_t Capacity) {
+  LaunchArgument A;
+  A.Kind = LaunchArgument::Pipe;
+  A.Bytes.assign(uint64_t(PacketBytes) * Capacity, 0);
+  A.Ring.PacketBytes = PacketBytes;
+  A.Ring.Capacity = A.Ring.FreeSlots = int32_t(Capacity);
+  A.Ring.Reservations.assign(Capacity, 0);
+  return A;
+}
+
+bool vxeval::pushPacket(LaunchArgument &Pipe, const uint8_t *Packet) {
+  PipeState &S = Pipe.Ring;
+  if (S.Capacity <= 0 || S.FreeSlots <= 0 ||
+      S.WriteIndex != (S.ReadIndex + S.Committed) % S.Capacity)
+    return false;
+  std::copy(Packet, Packet + S.PacketBytes,
+            Pipe.Bytes.begin() + uint64_t(S.WriteIndex) * S.PacketBytes);
+  S.WriteIndex = (S.WriteIndex + 1) % S.Capacity;
+  --S.FreeSlots;
+  ++S.Committed;
+  return true;
+}
+
+std::vector<uint8_t> vxeval::readablePackets(const LaunchArgument &Pipe) {
+  const PipeState &S = Pipe.Ring;
+  std::vector<uint8_t> Out;
+  if (S.Capacity <= 0 || S.ReadIndex < 0 || S.Committed < 0 ||
+      S.Committed > S.Capacity ||
+      Pipe.Bytes.size() != uint64_t(S.Capacity) * S.PacketBytes)
+    return Out;
+  for (int32_t K = 0; K < S.Committed; ++K) {
+    uint64_t Slot = (uint64_t(S.ReadIndex) + K) % uint64_t(S.Capacity);
+    auto First = Pipe.Bytes.begin() + Slot * S.PacketBytes;
+    Out.insert(Out.end(), First, First + S.PacketBytes);
+  }
+  return Out;
 }

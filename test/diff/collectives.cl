@@ -26,3 +26,20 @@ __kernel void collectives(__global const int *a, __global const float *f,
   q[2 * g] = w;
   q[2 * g + 1] = x;
 }
+
+// The collectives over 2-D groups: a work-item's place in the group's scans
+// is its linear local id, X fastest; broadcast names a work-item by its
+// local ids.
+__kernel void collectives2d(__global const int *a, __global int *o,
+                            __global long *q) {
+  size_t g = get_global_id(1) * get_global_size(0) + get_global_id(0);
+  int v = a[g];
+  o[6 * g] = work_group_broadcast(v, 1, 1);
+  o[6 * g + 1] = work_group_all(v > -90);
+  o[6 * g + 2] = work_group_any(v > 95);
+  o[6 * g + 3] = work_group_reduce_min(v);
+  o[6 * g + 4] = work_group_scan_exclusive_add(v);
+  o[6 * g + 5] = work_group_scan_inclusive_max(v);
+  q[2 * g] = work_group_reduce_add((long)v * 100000000L);
+  q[2 * g + 1] = work_group_scan_inclusive_min((long)v * -3000000000L);
+}

@@ -119,11 +119,14 @@ bool zeroSignIsOpen(const Function &F, const Input &I, double Ref);
 std::vector<Input> sampleInputs(const Function &F, uint64_t Count,
                                 uint32_t Seed);
 
-// Runs each function of one to three float operands through vxc --run on
-// the emulator (Count sampled inputs) and compares with the bench; prints
-// a line per function, returns 1 when any result differs.
+// Runs each function of one to three float operands (or a float and an
+// int) through vxc --run on the emulator (Count sampled inputs) and
+// compares with the bench; with Relaxed, compiles with
+// -cl-fast-relaxed-math and scores the results against the reference with
+// the relaxed bounds, on the inputs they cover. Prints a line per function,
+// returns 1 when any result differs or misses its bound.
 int runEndToEnd(const Bodies &B, const std::string &Vxc, uint64_t Count,
-                const std::vector<std::string> &Only);
+                const std::vector<std::string> &Only, bool Relaxed);
 
 // Frees the calling thread's cached constants of the multiple-precision
 // library, before the thread ends.

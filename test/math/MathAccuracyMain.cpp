@@ -9,9 +9,11 @@
 //     boundaries; each part's rows are appended to FILE;
 //   vx-mathacc --show FILE
 //     the table of the parts saved in FILE, merged;
-//   vx-mathacc --end-to-end VXC [--count N] [--function NAME]...
+//   vx-mathacc --end-to-end VXC [--relaxed] [--count N] [--function NAME]...
 //     kernels of the one- to three-operand functions through VXC --run on
-//     the emulator, which must give the bench's results bit for bit.
+//     the emulator, which must give the bench's results bit for bit; with
+//     --relaxed compiled with -cl-fast-relaxed-math and held to the relaxed
+//     bounds.
 //
 // Prints one row per function: name, max ulp, the input where it occurs,
 // the OpenCL bound, and pass or fail. Exits 1 when a function fails.
@@ -43,6 +45,7 @@ struct Options {
   unsigned Threads = 4;
   std::vector<std::string> Only;
   bool Exhaustive = false;
+  bool Relaxed = false;
   unsigned Part = 0, Parts = 1;
   std::string Table, Show, Vxc;
 };
@@ -311,6 +314,8 @@ bool parse(int Argc, char **Argv, Options &O) {
       O.Table = V;
     } else if (A == "--show" && (V = Next())) {
       O.Show = V;
+    } else if (A == "--relaxed") {
+      O.Relaxed = true;
     } else if (A == "--end-to-end" && (V = Next())) {
       O.Vxc = V;
     } else {
@@ -335,7 +340,8 @@ int main(int Argc, char **Argv) {
     std::fprintf(stderr, "vx-mathacc: %s", B.error().c_str());
     return 1;
   }
-  int Result = !O.Vxc.empty() ? runEndToEnd(B, O.Vxc, O.Count, O.Only)
+  int Result = !O.Vxc.empty()
+                   ? runEndToEnd(B, O.Vxc, O.Count, O.Only, O.Relaxed)
                : O.Exhaustive ? runExhaustive(O, B)
                               : runSample(O, B);
   releaseThreadCaches();

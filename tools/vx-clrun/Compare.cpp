@@ -61,13 +61,16 @@ bool parseOutput(const std::string &Text, const char *Name,
       W.push_back(Word);
     uint64_t Index;
     PrintedBuffer B;
-    if (Buffers.empty() && (W.empty() || W[0] != "buffer")) {
+    bool Header = !W.empty() && (W[0] == "buffer" || W[0] == "pipe");
+    if (Buffers.empty() && !Header) {
       Printed.push_back(Row);
       continue;
     }
-    if (W.size() != 4 || W[0] != "buffer" || !parseCount(W[1], Index) ||
-        Index > 255 || !parseCount(W[3], B.Count))
-      return Fail("expected 'buffer N TYPE COUNT', not '" + Row + "'");
+    if (W.size() != 4 || !Header || !parseCount(W[1], Index) || Index > 255 ||
+        !parseCount(W[3], B.Count))
+      return Fail("expected 'buffer N TYPE COUNT' or 'pipe N TYPE COUNT', "
+                  "not '" +
+                  Row + "'");
     B.Index = unsigned(Index);
     B.Type = W[2];
     Left = B.Count;

@@ -526,6 +526,45 @@ void collectives(RunFile &Run) {
   });
 }
 
+// collectives2d: the group's work-items in linear local id order, X fastest.
+void collectives2d(RunFile &Run) {
+  Buffer<int32_t> A(Run, 0), O(Run, 1);
+  Buffer<int64_t> Q(Run, 2);
+  uint64_t Width = Run.Range.Global[0];
+  forEachGroup(Run.Range, [&](const Group &G) {
+    uint64_t Size = G.count();
+    auto At = [&](uint64_t L) {
+      Item It = G.item(L);
+      return It.Global[1] * Width + It.Global[0];
+    };
+    int32_t Min = INT32_MAX;
+    bool All = true, Any = false;
+    int64_t Sum = 0;
+    for (uint64_t L = 0; L < Size; ++L) {
+      int32_t V = A.get(At(L));
+      Min = std::min(Min, V);
+      All &= V > -90;
+      Any |= V > 95;
+      Sum += int64_t(V) * int64_t(100000000);
+    }
+    int32_t Broadcast = A.get(At(G.Size[0] + 1));
+    int32_t Before = 0, Upto = INT32_MIN;
+    int64_t WideMin = INT64_MAX;
+    for (uint64_t L = 0; L < Size; ++L) {
+      uint64_t I = At(L);
+      int32_t V = A.get(I);
+      Upto = std::max(Upto, V);
+      WideMin = std::min(WideMin, int64_t(V) * int64_t(-3000000000LL));
+      const int32_t R[6] = {Broadcast, All, Any, Min, Before, Upto};
+      for (unsigned K = 0; K < 6; ++K)
+        O.set(6 * I + K, R[K]);
+      Q.set(2 * I, Sum);
+      Q.set(2 * I + 1, WideMin);
+      Before = int32_t(uint32_t(Before) + uint32_t(V));
+    }
+  });
+}
+
 void bitcasts(RunFile &Run) {
   Buffer<uint8_t> A(Run, 0);
   Buffer<int16_t> S(Run, 1);
@@ -779,6 +818,7 @@ const Kernel Kernels[] = {
      1,
      {"b int", "b float", "b int", "b float", "b long", "s uint"},
      collectives},
+    {"collectives2d", 2, {"b int", "b int", "b long"}, collectives2d},
     {"generics", 1, {"b int", "b int"}, generics},
     {"printf_kernel", 1, {"b int", "b float", "b int", "s uint"}, printfKernel},
     {"halfmath",

@@ -290,6 +290,11 @@ int runOnDevice(RunFile &Run, const std::string &RunPath,
               What))
         return 1;
       break;
+    case LaunchArgument::Pipe:
+      // A pipe's packets never reach the host through OpenCL.
+      return fail(RunPath + ": argument " + std::to_string(I) +
+                  " is a pipe, which this runner gives only to the host "
+                  "reference (--reference)");
     }
   }
 

@@ -4,14 +4,20 @@
 //       [--generator-only] [--span-tasks|--no-span-tasks]
 //       [--coefficient-update]
 //       [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] [-I DIR]
-//       [-cl-kernel-arg-info]
-//       [--run RUNFILE [--warn-unwritten] [--schedule lockstep|random:SEED]]
+//       [-cl-kernel-arg-info] [-cl-fast-relaxed-math]
+//       [-cl-unsafe-math-optimizations] [-cl-finite-math-only]
+//       [--run RUNFILE [--warn-unwritten] [--warn-races]
+//                      [--schedule lockstep|random:SEED]]
 //       input.cl|input.ll|input.bc
 //
 // Runs one compile and reports what it produced. An OpenCL C source is
 // compiled by clang-14 first and adapted to the driver's layout; -D, -I,
 // -cl-std= and -cl-kernel-arg-info go to clang as they would on clang's own
-// command line. --adapt adapts a module that clang wrote earlier.
+// command line. The three floating-point options go to clang too and set
+// the library's: -cl-unsafe-math-optimizations the unsafe-math (and no
+// signed zeros) option, -cl-finite-math-only the no-infinities and no-NaNs
+// options, -cl-fast-relaxed-math all of them, as OpenCL defines it.
+// --adapt adapts a module that clang wrote earlier.
 // Every OpenCL kernel record is then compiled to hardware code as a driver
 // would (CodeGenKernel), and its code size and constant table are printed.
 // --generator-only runs the Varnex generator alone, without the pipeline, on
@@ -25,7 +31,9 @@
 // names, launches it on the emulator as RUNFILE describes and prints only the
 // buffers RUNFILE asks for; a read of a register or local or private
 // memory that nothing wrote stops the run, or with --warn-unwritten is
-// reported and reads 0. --schedule random:SEED interleaves the slots of a
+// reported and reads 0. Two work-items that race on a byte of global or a
+// component of local memory stop the run with both named, or with
+// --warn-races are reported. --schedule random:SEED interleaves the slots of a
 // work-group record by record, and orders the work-groups, as drawn from
 // SEED, so that races show; lockstep (the default) runs each slot until it
 // waits.
@@ -74,8 +82,11 @@ void usage() {
             "[--coefficient-update]\n"
             "           [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] "
             "[-I DIR]\n"
-            "           [-cl-kernel-arg-info] [--run RUNFILE "
-            "[--warn-unwritten] [--schedule lockstep|random:SEED]]\n"
+            "           [-cl-kernel-arg-info] [-cl-fast-relaxed-math]\n"
+            "           [-cl-unsafe-math-optimizations] "
+            "[-cl-finite-math-only] [--run RUNFILE "
+            "[--warn-unwritten] [--warn-races]\n"
+            "           [--schedule lockstep|random:SEED]]\n"
             "           input.cl|input.ll|input.bc\n";
 }
 
@@ -255,6 +266,13 @@ int main(int argc, char **argv) {
   ZRCTargetMachine::ZRCTMOptions Options = {};
   vxadapter::ClangOptions Clang;
   vxeval::LaunchOptions Launch;
+  TargetOptions TargetOpts;
+  auto unsafeMath = [&] {
+    TargetOpts.UnsafeFPMath = TargetOpts.NoSignedZerosFPMath = true;
+  };
+  auto finiteMath = [&] {
+    TargetOpts.NoInfsFPMath = TargetOpts.NoNaNsFPMath = true;
+  };
 
   for (int I = 1; I < argc; ++I) {
     StringRef Arg = argv[I];
@@ -278,6 +296,8 @@ int main(int argc, char **argv) {
       RunPath = argv[++I];
     else if (Arg == "--warn-unwritten")
       Launch.WarnUnwritten = true;
+    else if (Arg == "--warn-races")
+      Launch.WarnRaces = true;
     else if ((Arg == "--schedule" && I + 1 < argc) ||
              Arg.startswith("--schedule=")) {
       StringRef Schedule =
@@ -305,7 +325,15 @@ int main(int argc, char **argv) {
       Clang.Standard = Arg.drop_front(8).str();
     else if (Arg == "-cl-kernel-arg-info")
       Clang.ExtraArgs.push_back(Arg.str());
-    else if ((Arg == "-D" || Arg == "-I") && I + 1 < argc) {
+    else if (Arg == "-cl-fast-relaxed-math" ||
+             Arg == "-cl-unsafe-math-optimizations" ||
+             Arg == "-cl-finite-math-only") {
+      Clang.ExtraArgs.push_back(Arg.str());
+      if (Arg != "-cl-finite-math-only")
+        unsafeMath();
+      if (Arg != "-cl-unsafe-math-optimizations")
+        finiteMath();
+    } else if ((Arg == "-D" || Arg == "-I") && I + 1 < argc) {
       Clang.ExtraArgs.push_back(Arg.str());
       Clang.ExtraArgs.push_back(argv[++I]);
     } else if ((Arg.startswith("-D") || Arg.startswith("-I")) && Arg.size() > 2)
@@ -381,7 +409,6 @@ int main(int argc, char **argv) {
   }
 
   ComputeProgram Program = {};
-  TargetOptions TargetOpts;
   vxlog_clear();
   bool Ok = GeneratorOnly
                 ? runGeneratorOnly(*M, Program, Options)

@@ -1,19 +1,24 @@
 // Mutexes hold one work-item each: every work-item of a group adds to one
 // counter under the platform lock without losing an increment, in lockstep
 // (a slot whose instances contend splits at the lock) and with the slots
-// interleaved at random. A plain counter without the lock loses updates
-// once slots interleave.
+// interleaved at random. A plain counter without the lock races: the run
+// stops naming both work-items, the address and the two records, under
+// either schedule; told to warn it goes on and loses updates once slots
+// interleave.
 // RUN: %vxc --run %S/Inputs/mutex-count.run %s | FileCheck %s --check-prefix=LOCKED
 // RUN: %vxc --schedule random:7 --run %S/Inputs/mutex-count.run %s | FileCheck %s --check-prefix=LOCKED
 // RUN: %vxc --schedule=random:123 --run %S/Inputs/mutex-count.run %s | FileCheck %s --check-prefix=LOCKED
 // LOCKED:      buffer 0 int 2
 // LOCKED-NEXT: 192
 // RUN: sed 's/^kernel locked$/kernel unlocked/' %S/Inputs/mutex-count.run > %t.run
-// RUN: %vxc --run %t.run %s | FileCheck %s --check-prefix=LOCKSTEP
+// RUN: %not %vxc --run %t.run %s 2>&1 | FileCheck %s --check-prefix=STOPS
+// RUN: %not %vxc --schedule random:7 --run %t.run %s 2>&1 | FileCheck %s --check-prefix=STOPS
+// STOPS: vxc: kernel 'unlocked': work-item ({{[0-9]+}}, 0, 0): data race on global address 0x10000000{{[04]}} with work-item ({{[0-9]+}}, 0, 0), which writes it in record {{[0-9]+}} (opcode 187); this one {{reads|writes}} it in record {{[0-9]+}} (opcode 18{{[67]}}), and no barrier, atomic or mutex orders the two
+// RUN: %vxc --warn-races --run %t.run %s 2>/dev/null | FileCheck %s --check-prefix=LOCKSTEP
 // The first work-item of each slot adds in turn: slots never interleave.
 // LOCKSTEP:      buffer 0 int 2
 // LOCKSTEP-NEXT: 6
-// RUN: %vxc --schedule random:7 --run %t.run %s | FileCheck %s --check-prefix=RACE
+// RUN: %vxc --warn-races --schedule random:7 --run %t.run %s 2>/dev/null | FileCheck %s --check-prefix=RACE
 // RACE:      buffer 0 int 2
 // RACE-NEXT: {{^[0-5]$}}
 // RUN: %not %vxc --schedule lockstep:1 --run %t.run %s 2>&1 | FileCheck %s --check-prefix=BAD

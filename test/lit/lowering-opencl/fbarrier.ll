@@ -1,5 +1,6 @@
 ; The fbarrier built-ins of an HSA module: counters under the fbarrier's
-; mutex, kept by the first instance of each slot.
+; mutex, kept by every work-item (a slot's instances take the mutex one
+; after the other: none tests its instance number).
 ; RUN: %vxc --generator-only %s | FileCheck %s
 
 declare void @joinfbar(i32 addrspace(3)*, i32)
@@ -40,11 +41,8 @@ define void @wait(i32 addrspace(3)* %f) {
 ; CHECK-NEXT:  add(0) r[[A1:[0-9]+]].x___:s32 <- r[[A:[0-9]+]].xxxx:s32, imm(0x00000001).xxxx:s32
 ; CHECK-NEXT:  add(0) [[A2:r[0-9]+]].x___:s32 <- r[[A1]].xxxx:s32, imm(0x00000001).xxxx:s32
 ; CHECK-NEXT:  add(0) {{r[0-9]+}}.x___:s32 <- [[A2]].xxxx:s32, mem0@q1[idx[[A1]]*1].xxxx:s32
-; CHECK-NEXT:  eq(52) [[P:r[0-9]+]].x___:u32 <- rt11_10.xxxx:s32, imm(0x00000000).xxxx:s32
-; CHECK-NEXT:  if(148) <- [[P]].xxxx:u32
 ; CHECK-NEXT:  add(0) [[T:r[0-9]+]].x___:s32 <- mem0@q1[idx[[A]]*1].xxxx:s32, imm(0x00000001).xxxx:s32
 ; CHECK-NEXT:  mov(158) mem0@q1[idx[[A]]*1].x___:s32 <- [[T]].xxxx:s32
-; CHECK-NEXT:  endif(121)
 ; CHECK-NEXT:  fence.global(199)
 ; CHECK-NEXT:  mutex.release(193) <- imm(0x00000002).xxxx
 ; CHECK-NEXT:  ret(124)
@@ -53,16 +51,11 @@ define void @wait(i32 addrspace(3)* %f) {
 ; other releases the mutex and goes on.
 ; CHECK-LABEL: kernel arrive
 ; CHECK:       add(0) r[[AC:[0-9]+]].x___:s32 <- {{.*}}, mem0@q1[idx[[A1:[0-9]+]]*1].xxxx:s32
-; CHECK-NEXT:  eq(52) [[P:r[0-9]+]].x___:u32 <- rt11_10.xxxx:s32, imm(0x00000000).xxxx:s32
-; CHECK-NEXT:  if(148) <- [[P]].xxxx:u32
 ; CHECK-NEXT:  add(0) mem0@q1[idx[[AC]]*1].x___:s32 <- mem0@q1[idx[[AC]]*1].xxxx:s32, imm(0x00000001).xxxx:s32
-; CHECK-NEXT:  endif(121)
 ; CHECK-NEXT:  eq(52) [[Q:r[0-9]+]].x___:u32 <- mem0@q1[idx[[AC]]*1].xxxx:s32, mem0@q1[idx[[A:[0-9]+]]*1].xxxx:s32
 ; CHECK-NEXT:  if(148) <- [[Q]].xxxx:u32
-; CHECK-NEXT:  if(148) <- [[P]].xxxx:u32
 ; CHECK-NEXT:  mov(158) mem0@q1[idx[[AC]]*1].x___:s32 <- imm(0x00000000).xxxx:s32
 ; CHECK-NEXT:  xor(68) mem0@q1[idx[[A1]]*1].x___ <- mem0@q1[idx[[A1]]*1].xxxx, imm(0x00000001).xxxx
-; CHECK-NEXT:  endif(121)
 ; CHECK-NEXT:  fence.global(199)
 ; CHECK-NEXT:  mutex.signal(257) <- imm(0x00000002).xxxx
 ; CHECK-NEXT:  else(120)
@@ -73,9 +66,9 @@ define void @wait(i32 addrspace(3)* %f) {
 
 ; Leaving counts the slot out and may complete the phase for the others.
 ; CHECK-LABEL: kernel leave
-; CHECK:       if(148)
-; CHECK-NEXT:  sub(3) mem0@q1[idx[[A:[0-9]+]]*1].x___:s32 <- mem0@q1[idx[[A]]*1].xxxx:s32, imm(0x00000001).xxxx:s32
-; CHECK-NEXT:  endif(121)
+; CHECK:       mutex.lock(192)
+; CHECK-NOT:   rt11_10
+; CHECK:       sub(3) mem0@q1[idx[[A:[0-9]+]]*1].x___:s32 <- mem0@q1[idx[[A]]*1].xxxx:s32, imm(0x00000001).xxxx:s32
 ; CHECK-NEXT:  eq(52) {{r[0-9]+}}.x___:u32 <- mem0@q1[idx{{[0-9]+}}*1].xxxx:s32, mem0@q1[idx[[A]]*1].xxxx:s32
 ; CHECK:       mutex.signal(257)
 ; CHECK:       mutex.release(193)

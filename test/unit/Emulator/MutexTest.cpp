@@ -48,8 +48,8 @@ TEST(Mutexes, ContendingInstancesTakeTurns) {
       {Locked, 0, 40, nullptr},
       {Locked, 5, 40, nullptr},
       {Locked, 99, 40, nullptr},
-      // Lockstep reads before it writes: one update a slot.
-      {Unlocked, 0, 2, nullptr},
+      // The second slot reads what the first wrote: a race.
+      {Unlocked, 0, 0, "data race on local component mem0.x"},
       {HeldAtBarrier, 0, 0, "deadlock: work-items wait for a mutex"},
       {HeldAtBarrier, 5, 0, "deadlock: work-items wait for a mutex"},
       {ReleasedUnheld, 0, 0,
@@ -79,8 +79,8 @@ TEST(Mutexes, ContendingInstancesTakeTurns) {
   }
 }
 
-// Under the random schedule two slots interleave: without the mutex some
-// seed loses an update that lockstep keeps.
+// Under the random schedule two slots interleave: without the mutex, and
+// with races only warned of, some seed loses an update that lockstep keeps.
 TEST(Mutexes, RandomScheduleInterleavesSlots) {
   bool Lost = false;
   for (uint32_t Seed = 1; Seed <= 20 && !Lost; ++Seed) {
@@ -89,6 +89,7 @@ TEST(Mutexes, RandomScheduleInterleavesSlots) {
     std::string Error;
     ASSERT_TRUE(P.build(S.link(), Error)) << Error;
     Machine M;
+    M.setWarnRaces(true);
     M.setRandomSchedule(Seed);
     M.startWorkGroup(40);
     M.setComponent(28, 0, 0, 0);
