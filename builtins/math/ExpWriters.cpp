@@ -29,6 +29,7 @@ const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;
 const float Log2E = 1.44269502f; // 0x3fb8aa3b
 
 struct ExpBase {
+  // Lower: the last argument whose power is still normal.
   unsigned Lower, Scale, StepHiNeg, StepLo, C[4];
 };
 // 2^(k/8), k = 0..7, then 2^(l/64), l = 0..7.
@@ -36,7 +37,7 @@ const unsigned PowerTable[16] = {
     0x3f800000, 0x3f8b95c2, 0x3f9837f1, 0x3fa5fed7, 0x3fb504f4, 0x3fc5672b,
     0x3fd744fd, 0x3feac0c7, 0x3f800000, 0x3f8164d2, 0x3f82cd87, 0x3f843a29,
     0x3f85aac4, 0x3f871f62, 0x3f88980f, 0x3f8a14d6};
-const ExpBase BaseE = {0xc2aeac4c,
+const ExpBase BaseE = {0xc2aeac4f,
                        0x42b8aa3b,
                        0xbc317218,
                        0x2e02e308,
@@ -120,7 +121,8 @@ void preciseExp(vxmath::WriterArgs &Args, unsigned char Base, unsigned Upper,
     Inst::Return(bits(QuietNaN));
     Inst::EndIf();
   }
-  Inst::If(X > bits(Upper));
+  // Upper is the first argument that overflows.
+  Inst::If(X >= bits(Upper));
   Inst::Return(bits(Infinity));
   Inst::EndIf();
   Inst::If(X < bits(Lower));

@@ -327,14 +327,15 @@ bool flushedResult(const Function &F, double Got, double Ref,
   return F.Bound != 0 || std::signbit(Got) == std::signbit(Ref);
 }
 
-double scoreAgainst(const Function &F, const Output &Got, const Output &Ref) {
-  double E = errorOf(F, Got.F, Ref.F);
+double scoreAgainst(const Function &F, const Output &Got, const Output &Ref,
+                    Results Which) {
+  double E = Which == Results::Second ? 0 : errorOf(F, Got.F, Ref.F);
   if (E != 0 && flushedResult(F, Got.F, Ref.F, Ref.BelowNormal))
     E = 0;
   // Zeros of both signs have the same magnitude: either may be chosen.
   if (E != 0 && Ref.EitherZero && Got.F == 0 && Ref.F == 0)
     E = 0;
-  if (Ref.HasSecond && Got.HasSecond) {
+  if (Ref.HasSecond && Got.HasSecond && Which != Results::First) {
     double E2 = 0;
     if (Ref.SecondIsFloat) {
       E2 = errorOf(F, Got.SecondF, Ref.SecondF);
@@ -397,9 +398,9 @@ bool zeroSignIsOpen(const Function &F, const Input &I, double Ref) {
 }
 
 double scoreOne(const Function &F, const Input &I, const Output &Got,
-                bool UseFast) {
+                bool UseFast, Results Which) {
   Output Ref = reference(F, I, UseFast);
-  double E = scoreAgainst(F, Got, Ref);
+  double E = scoreAgainst(F, Got, Ref, Which);
   if (E == 0 || (Got.F == 0 && zeroSignIsOpen(F, I, Ref.F)))
     return 0;
   // The alternative of flushed operands.
@@ -414,7 +415,7 @@ double scoreOne(const Function &F, const Input &I, const Output &Got,
   if (!IntB)
     J.B = flushOperand(I.B);
   J.C = flushOperand(I.C);
-  return std::min(E, scoreAgainst(F, Got, reference(F, J, UseFast)));
+  return std::min(E, scoreAgainst(F, Got, reference(F, J, UseFast), Which));
 }
 
 std::string describe(const Function &F, const Input &I) {

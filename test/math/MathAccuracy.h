@@ -101,10 +101,13 @@ struct Score {
   std::string FirstFailure;
 };
 
+// Which results of a function with a second result are scored.
+enum class Results { Both, First, Second };
+
 // Error of one result against the reference, with the alternatives; an
 // exact mismatch or a missing NaN counts as infinity.
 double scoreOne(const Function &F, const Input &I, const Output &Got,
-                bool UseFast);
+                bool UseFast, Results Which = Results::Both);
 void accumulate(Score &S, const Function &F, const Input &I, double Err,
                 const Output &Got);
 std::string describe(const Function &F, const Input &I);

@@ -74,10 +74,11 @@ void merge(Score &Into, const Score &S) {
 // time to whichever thread is free (the costs of inputs differ by orders of
 // magnitude from one range to another), each chunk with a score of its
 // own; merged in order, the scores are those of one pass over [0, N).
-template <typename Fn> Score parallel(unsigned Threads, uint64_t N, Fn Body) {
+template <typename Acc = Score, typename Fn>
+Acc parallel(unsigned Threads, uint64_t N, Fn Body) {
   const uint64_t Chunk = 1 << 16;
   uint64_t Chunks = (N + Chunk - 1) / Chunk;
-  std::vector<Score> Scores(Chunks);
+  std::vector<Acc> Scores(Chunks);
   std::atomic<uint64_t> Next(0);
   std::vector<std::thread> Pool;
   for (unsigned T = 0; T < Threads; ++T)
@@ -88,27 +89,53 @@ template <typename Fn> Score parallel(unsigned Threads, uint64_t N, Fn Body) {
     });
   for (std::thread &T : Pool)
     T.join();
-  Score All;
-  for (const Score &S : Scores)
+  Acc All;
+  for (const Acc &S : Scores)
     merge(All, S);
   return All;
+}
+
+// A function of two float results is scored whole and on each result.
+struct SplitScores {
+  Score Whole, First, Second;
+};
+void merge(SplitScores &Into, const SplitScores &S) {
+  merge(Into.Whole, S.Whole);
+  merge(Into.First, S.First);
+  merge(Into.Second, S.Second);
+}
+bool splitResults(const Function &F) {
+  return F.Sig == Shape::F_FPF && F.Bound != 0;
+}
+// The row names of the two results: sincos's are sin and cos.
+std::string resultName(const Function &F, bool First) {
+  if (!std::strcmp(F.Name, "sincos"))
+    return First ? "sincos.sin" : "sincos.cos";
+  return std::string(F.Name) + (First ? ".first" : ".second");
 }
 
 // Scores the results of In[0, N) into S. With the fast references, an
 // input that would raise the maximum or fail is scored again against
 // MPFR, so the table's worst cases and failures are always MPFR's.
 void scoreBlock(const Bodies &B, const Function &F, const Input *In, size_t N,
-                bool UseFast, Score &S) {
+                bool UseFast, Score &S, SplitScores *Split = nullptr) {
   Output Got[256];
   for (size_t From = 0; From < N; From += 256) {
     size_t Len = std::min<size_t>(256, N - From);
     B.runBlock(F, In + From, Got, Len);
     for (size_t K = 0; K < Len; ++K) {
       const Input &I = In[From + K];
-      double Err = scoreOne(F, I, Got[K], UseFast);
-      if (UseFast && (Err > S.MaxUlp || Err > F.Bound))
-        Err = scoreOne(F, I, Got[K], false);
-      accumulate(S, F, I, Err, Got[K]);
+      auto Score1 = [&](Score &Into, Results Which) {
+        double Err = scoreOne(F, I, Got[K], UseFast, Which);
+        if (UseFast && (Err > Into.MaxUlp || Err > F.Bound))
+          Err = scoreOne(F, I, Got[K], false, Which);
+        accumulate(Into, F, I, Err, Got[K]);
+      };
+      Score1(S, Results::Both);
+      if (Split) {
+        Score1(Split->First, Results::First);
+        Score1(Split->Second, Results::Second);
+      }
     }
   }
 }
@@ -122,15 +149,17 @@ void printHeader() {
               "bound", "result");
 }
 
-void printRow(const Function &F, const Score &S) {
+void printRow(const Function &F, const Score &S, const char *Name = nullptr) {
   char Ulp[32];
   std::snprintf(Ulp, sizeof Ulp, "%.4g", S.MaxUlp);
-  std::printf("%-10s %12s  %-36s %6g  %s (%llu inputs)\n", F.Name, Ulp,
-              describe(F, S.Worst).c_str(), F.Bound, verdict(F, S),
+  std::printf("%-10s %12s  %-36s %6g  %s (%llu inputs)\n", Name ? Name : F.Name,
+              Ulp, describe(F, S.Worst).c_str(), F.Bound, verdict(F, S),
               static_cast<unsigned long long>(S.Count));
+  // The saved table keeps no first failure.
   if (S.Failures)
-    std::printf("           %llu failures, first: %s\n",
+    std::printf("           %llu failures%s%s\n",
                 static_cast<unsigned long long>(S.Failures),
+                S.FirstFailure.empty() ? "" : ", first: ",
                 S.FirstFailure.c_str());
 }
 
@@ -172,28 +201,37 @@ int runExhaustive(const Options &O, const Bodies &B) {
       std::printf("%-10s %12s\n", F.Name, "not written");
       continue;
     }
-    Score S = parallel(O.Threads, Hi - Lo,
-                       [&](uint64_t From, uint64_t To, Score &Sc) {
-                         std::vector<Input> In(To - From);
-                         for (uint64_t K = From; K < To; ++K) {
-                           uint32_t Bits = uint32_t(Lo + K);
-                           std::memcpy(&In[K - From].A, &Bits, 4);
-                         }
-                         scoreBlock(B, F, In.data(), In.size(), true, Sc);
-                       });
-    printRow(F, S);
-    std::fflush(stdout);
-    Failed |= S.Failures != 0;
-    if (!O.Table.empty()) {
+    bool Split = splitResults(F);
+    SplitScores S = parallel<SplitScores>(
+        O.Threads, Hi - Lo, [&](uint64_t From, uint64_t To, SplitScores &Sc) {
+          std::vector<Input> In(To - From);
+          for (uint64_t K = From; K < To; ++K) {
+            uint32_t Bits = uint32_t(Lo + K);
+            std::memcpy(&In[K - From].A, &Bits, 4);
+          }
+          scoreBlock(B, F, In.data(), In.size(), true, Sc.Whole,
+                     Split ? &Sc : nullptr);
+        });
+    auto Save = [&](const std::string &Name, const Score &Sc) {
+      printRow(F, Sc, Name.c_str());
+      if (O.Table.empty())
+        return;
       std::ofstream Out(O.Table, std::ios::app);
       uint32_t WorstBits;
-      std::memcpy(&WorstBits, &S.Worst.A, 4);
-      Out << F.Name << ' ' << O.Part << ' ' << O.Parts << ' ';
+      std::memcpy(&WorstBits, &Sc.Worst.A, 4);
+      Out << Name << ' ' << O.Part << ' ' << O.Parts << ' ';
       char Ulp[40];
-      std::snprintf(Ulp, sizeof Ulp, "%.17g", S.MaxUlp);
-      Out << Ulp << ' ' << WorstBits << ' ' << S.Count << ' ' << S.Failures
+      std::snprintf(Ulp, sizeof Ulp, "%.17g", Sc.MaxUlp);
+      Out << Ulp << ' ' << WorstBits << ' ' << Sc.Count << ' ' << Sc.Failures
           << '\n';
+    };
+    Save(F.Name, S.Whole);
+    if (Split) {
+      Save(resultName(F, true), S.First);
+      Save(resultName(F, false), S.Second);
     }
+    std::fflush(stdout);
+    Failed |= S.Whole.Failures != 0;
   }
   return Failed ? 1 : 0;
 }
@@ -212,11 +250,13 @@ int show(const std::string &Path) {
     std::istringstream L(Line);
     std::string Name;
     unsigned Part, Parts;
-    double Ulp;
+    std::string UlpText;
     uint32_t Worst;
     uint64_t Count, Failures;
-    if (!(L >> Name >> Part >> Parts >> Ulp >> Worst >> Count >> Failures))
+    if (!(L >> Name >> Part >> Parts >> UlpText >> Worst >> Count >> Failures))
       continue;
+    // strtod, since a stream reads no "inf", the error of a failure.
+    double Ulp = std::strtod(UlpText.c_str(), nullptr);
     Score S;
     S.MaxUlp = Ulp;
     std::memcpy(&S.Worst.A, &Worst, 4);
@@ -229,15 +269,18 @@ int show(const std::string &Path) {
   printHeader();
   bool Failed = false;
   for (const Function &F : functions()) {
-    auto It = Rows.find(F.Name);
-    if (It == Rows.end())
-      continue;
-    printRow(F, It->second.first);
-    unsigned Parts = It->second.second.begin()->second;
-    if (It->second.second.size() != Parts)
-      std::printf("           %zu of %u parts\n", It->second.second.size(),
-                  Parts);
-    Failed |= It->second.first.Failures != 0;
+    for (const std::string &Name :
+         {std::string(F.Name), resultName(F, true), resultName(F, false)}) {
+      auto It = Rows.find(Name);
+      if (It == Rows.end())
+        continue;
+      printRow(F, It->second.first, Name.c_str());
+      unsigned Parts = It->second.second.begin()->second;
+      if (It->second.second.size() != Parts)
+        std::printf("           %zu of %u parts\n", It->second.second.size(),
+                    Parts);
+      Failed |= It->second.first.Failures != 0;
+    }
   }
   return Failed ? 1 : 0;
 }

@@ -86,6 +86,21 @@ TEST(Scoring, SecondResults) {
   EXPECT_TRUE(std::isinf(score("modf", {-3.25f}, M)));
 }
 
+TEST(Scoring, EachResultOfSincosAlone) {
+  // sin(0.5) right, cos(0.5) two units off.
+  float X = 0.5f, S = std::sin(X), C = std::cos(X);
+  Output Got = result(S);
+  Got.HasSecond = Got.SecondIsFloat = true;
+  Got.SecondF = std::nextafter(std::nextafter(C, 2.0f), 2.0f);
+  const Function *F = findFunction("sincos");
+  ASSERT_NE(F, nullptr);
+  EXPECT_LE(scoreOne(*F, {X}, Got, false, Results::First), 0.5);
+  double Cos = scoreOne(*F, {X}, Got, false, Results::Second);
+  EXPECT_GT(Cos, 1.5);
+  EXPECT_LT(Cos, 2.5);
+  EXPECT_EQ(scoreOne(*F, {X}, Got, false, Results::Both), Cos);
+}
+
 TEST(Scoring, LgammaIsAbsoluteNearItsZeros) {
   // lgamma(1) is +0: 2^-21 away is within the absolute bound.
   EXPECT_LE(score("lgamma", {1.0f}, result(0x1p-21)), 16);

@@ -76,12 +76,27 @@ TEST_F(ExpLogWriters, ExpSpecialValuesAndBounds) {
       {"exp10", -40.0f, 0},
       {"exp10", NAN, 0x7fc00000u},
       {"exp10", 0.0f, 0x3f800000u},
+      // The largest finite arguments' neighbours above overflow: the
+      // exponent reaches 255 there, a NaN pattern before the bound held.
+      {"exp", 0x1.62e43p+6f, 0x7f800000u},
+      {"exp10", 0x1.344136p+5f, 0x7f800000u},
   };
   for (const Case &C : Cases)
     EXPECT_EQ(bits(call1(C.Fn, C.X)), C.Want) << C.Fn << "(" << C.X << ")";
   float Ten = call1("exp10", 1.0f);
   EXPECT_TRUE(Ten == 10.0f || Ten == std::nextafter(10.0f, 11.0f)) << Ten;
   EXPECT_NEAR(call1("exp", 1.0f), float(M_E), 2 * 2.4e-7);
+}
+
+// The last three arguments whose e^x is still normal were taken for zero.
+TEST_F(ExpLogWriters, ExpKeepsTheSmallestNormalResults) {
+  for (uint32_t B : {0xc2aeac4cu, 0xc2aeac4du, 0xc2aeac4eu, 0xc2aeac4fu}) {
+    float X = fromBits(B);
+    double Want = std::exp(double(X));
+    ASSERT_GE(Want, 0x1p-126) << X;
+    EXPECT_LE(std::fabs(call1("exp", X) - Want) / 0x1p-149, 3.0) << X;
+  }
+  EXPECT_EQ(call1("exp", fromBits(0xc2aeac50u)), 0.0f);
 }
 
 // Two plain products of the cubic and the table entries reached 3.14 ulp
