@@ -19,13 +19,22 @@
 namespace vxeval {
 
 struct LaunchArgument {
-  enum ArgKind { Buffer, Scalar, Local };
+  enum ArgKind { Buffer, Scalar, Local, Image, Sampler };
   ArgKind Kind = Scalar;
   // Buffer: its contents, read back after the run. Scalar: the value's
-  // little-endian bytes.
+  // little-endian bytes. Image: its texels row after row, four channels
+  // each, read back after the run.
   std::vector<uint8_t> Bytes;
   // Local: bytes of __local memory.
   uint64_t LocalBytes = 0;
+  // Image: a 2-D image of four channels (RGBA) of one channel type.
+  enum ChannelType { Float, UNorm8, Int32, UInt32 };
+  ChannelType Channels = Float;
+  uint64_t Width = 0, Height = 0;
+  // Sampler: the bits of an OpenCL C sampler_t literal (normalised
+  // coordinates 1; addressing 0 none, 2 clamp to edge, 4 clamp, 6 repeat,
+  // 8 mirrored repeat; filter 0x10 nearest, 0x20 linear).
+  uint32_t SamplerBits = 0;
 };
 
 // The emulated device's local memory, as a runtime would report it.

@@ -14,7 +14,16 @@
 //   arg 5 struct 8 values 1 0 0 0 2 0 0 0
 //                            a by-value argument of 8 bytes, given as bytes
 //                            in the kernel's layout (any initialiser)
-//   print 2
+//   arg 6 image2d float4 16 8 random 3 0 1
+//                            a 2-D RGBA image of 16 x 8 texels: float4,
+//                            uchar4 (normalised 8-bit), int4 or uint4
+//                            channels; the initialiser fills its
+//                            16 * 8 * 4 channels row after row
+//   arg 7 sampler normalised clamp linear
+//                            normalised|unnormalised, none|clamp_to_edge|
+//                            clamp|repeat|mirrored_repeat, nearest|linear
+//   print 2 6                buffers and images (an image prints as the
+//                            buffer of its channels)
 //
 // Element types: char uchar short ushort int uint long ulong float.
 // Initialisers: zero; const V; iota START STEP; values V...; random SEED LO

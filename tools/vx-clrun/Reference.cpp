@@ -834,6 +834,8 @@ const Kernel Kernels[] = {
 std::string describe(const LaunchArgument &A, ElementType T) {
   if (A.Kind == LaunchArgument::Local)
     return "l";
+  if (A.Kind == LaunchArgument::Image || A.Kind == LaunchArgument::Sampler)
+    return A.Kind == LaunchArgument::Image ? "i" : "p";
   return std::string(A.Kind == LaunchArgument::Buffer ? "b " : "s ") +
          vxeval::elementTypeName(T);
 }
