@@ -278,6 +278,9 @@ public:
   void RegisterWasWritten(Register &R);
   void RegisterWasDeleted(Register &R);
 
+  // Open ExactArithmetic scopes of this function.
+  unsigned ExactDepth = 0;
+
 private:
   Block *FindOwnerOfInnermost();
   void HandleIfElseBlockStart(const Register &Condition);
@@ -452,6 +455,26 @@ Register Select(const Register &Cond, const Register &X, const Register &Y);
 // for them. Integers get the plain operation.
 Register MulPrecise(const Register &A, const Register &B);
 Register SubPrecise(const Register &A, const Register &B);
+
+} // namespace Inst
+
+// While one lives, the floating-point operations written into the current
+// function carry no fast-math flag: a float pair's error term, or a rounding
+// by adding and subtracting 2^23, is exact only as written, and LLVM folds it
+// to 0 under reassociation or no-signed-zeros. Where the compile's word has
+// flags, the operations are marked precise for the back end instead.
+class ExactArithmetic {
+public:
+  ExactArithmetic();
+  ~ExactArithmetic();
+  ExactArithmetic(const ExactArithmetic &) = delete;
+  ExactArithmetic &operator=(const ExactArithmetic &) = delete;
+
+private:
+  Internal::Function *F;
+};
+
+namespace Inst {
 
 // Tests on the encoding of half (a half element type) or float (anything
 // else), per lane: Exponent is the biased exponent as i8; Mantissa the 23

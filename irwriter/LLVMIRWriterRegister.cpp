@@ -47,7 +47,14 @@ bool isFP(Type *T) { return T->isFPOrFPVectorTy(); }
 
 IRBuilder<> &Builder() { return current()->GetIRBuilder(); }
 
-unsigned FastMathWord() { return current()->GetInnermost()->FMWord; }
+unsigned FastMathWord() {
+  Function *F = current();
+  unsigned Word = F->GetInnermost()->FMWord;
+  // Relaxed precision goes too: a pair in 16-bit registers is no pair.
+  if (F->ExactDepth && Word)
+    return kvt::VXFM_Precise;
+  return Word;
+}
 
 Value *ApplyFastMath(Value *V) {
   auto *I = dyn_cast<Instruction>(V);
@@ -538,6 +545,9 @@ Register operator>=(const Register &A, const Register &B) {
 }
 
 } // namespace Internal
+
+ExactArithmetic::ExactArithmetic() : F(Internal::current()) { ++F->ExactDepth; }
+ExactArithmetic::~ExactArithmetic() { --F->ExactDepth; }
 
 //===----------------------------------------------------------------------===//
 // var

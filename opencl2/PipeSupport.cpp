@@ -5,9 +5,8 @@
 // index, free slots, capacity, committed}: every pipe built-in is declared
 // again to take a pointer to it (and the packet pointer with its packet
 // type), and every function with pipe parameters is cloned to take that
-// pointer. Reservation ids stay clang's pointers outside the built-ins; the
-// built-ins see their low 32 bits, so 0xFFFFFFFF is the invalid id either
-// way.
+// pointer. Reservation ids stay clang's pointers outside the built-ins and
+// reach them as i32 (utility/ReserveIds.h); 0xFFFFFFFF is the invalid id.
 //
 //===----------------------------------------------------------------------===//
 
@@ -15,7 +14,10 @@
 
 #include "ComputeInfo.h"
 #include "utility/Calls.h"
+#include "utility/InvalidInput.h"
 #include "utility/Names.h"
+#include "utility/ReserveIds.h"
+#include "utility/TypeLayout.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/STLExtras.h"
@@ -25,6 +27,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/Operator.h"
 #include "llvm/Pass.h"
 #include "llvm/Transforms/Utils/Cloning.h"
 #include "llvm/Transforms/Utils/ValueMapper.h"
@@ -80,10 +83,51 @@ Value *castTo(IRBuilder<> &B, Value *V, Type *T) {
   if (V->getType() == T)
     return V;
   if (isReserveId(V->getType()) && T->isIntegerTy(32))
-    return B.CreateTrunc(B.CreatePtrToInt(V, B.getInt64Ty()), T);
+    return Utility::ReserveIdToInt(B, V);
   if (V->getType()->isPointerTy() && T->isPointerTy())
     return B.CreatePointerBitCastOrAddrSpaceCast(V, T);
   return nullptr;
+}
+
+// The packet pointer of a read or write: the pointer under the casts, or,
+// where the front end gave the packet size, the nearest to it whose pointee
+// has that size. A call whose casts offer no such pointer fails its
+// function: the copy would move another number of bytes.
+Value *packetPointer(CallInst &C, Value *Packet, StringRef Bare) {
+  Value *Original = Packet->stripPointerCasts();
+  auto *Node = C.getMetadata("vx.pipe.packet_size");
+  auto *Size = Node && Node->getNumOperands() == 1
+                   ? mdconst::dyn_extract<ConstantInt>(Node->getOperand(0))
+                   : nullptr;
+  if (!Size)
+    return Original;
+  auto Fits = [&](Value *V) {
+    Type *T = cast<PointerType>(V->getType())->getPointerElementType();
+    return T->isSized() &&
+           Utility::GetByteSizeOfType(T) == Size->getZExtValue();
+  };
+  if (Fits(Original))
+    return Original;
+  SmallVector<Value *, 4> Chain{Packet};
+  while (auto *Op = dyn_cast<Operator>(Chain.back())) {
+    if (Op->getOpcode() != Instruction::BitCast &&
+        Op->getOpcode() != Instruction::AddrSpaceCast)
+      break;
+    Chain.push_back(Op->getOperand(0));
+  }
+  for (Value *V : reverse(Chain))
+    if (Fits(V))
+      return V;
+  Type *T = cast<PointerType>(Original->getType())->getPointerElementType();
+  std::string Pointee =
+      T->isSized()
+          ? std::to_string(Utility::GetByteSizeOfType(T)) + "-byte data"
+          : "a type without a size";
+  Utility::MarkInvalidInput(
+      *C.getFunction(),
+      Bare.str() + " moves packets of " + std::to_string(Size->getZExtValue()) +
+          " bytes, but its packet pointer points to " + Pointee);
+  return Original;
 }
 
 } // namespace
@@ -108,9 +152,8 @@ void PipeSupportPass::redeclareCall(CallInst *C, StringRef Bare) {
       T = B.getInt32Ty();
     else if (I == N - 1 && N >= 2 && KeepsPacket && T->isPointerTy()) {
       // The packet keeps its own type so that the copy knows its size.
-      Value *Stripped = A->stripPointerCasts();
-      A = Stripped;
-      T = Stripped->getType();
+      A = packetPointer(*C, A, Bare);
+      T = A->getType();
     }
     Value *Cast = castTo(B, A, T);
     if (!Cast)
@@ -145,8 +188,7 @@ void PipeSupportPass::redeclareCall(CallInst *C, StringRef Bare) {
   New->copyMetadata(*C);
   Value *Result = New;
   if (ReturnsId)
-    Result =
-        B.CreateIntToPtr(B.CreateZExt(New, B.getInt64Ty()), D->getReturnType());
+    Result = Utility::ReserveIdFromInt(B, New, D->getReturnType());
   New->takeName(C);
   C->replaceAllUsesWith(Result);
   C->eraseFromParent();

@@ -64,13 +64,14 @@ bool visit(Loop &L, Instruction &I,
   if (RecursivelyDeleteTriviallyDeadInstructions(&I, nullptr, nullptr,
                                                  AboutToDelete))
     return true;
+  // A failed attempt may still have hoisted some of I's operands.
   bool Hoisted = false;
   if (L.makeLoopInvariant(&I, Hoisted))
     return Hoisted;
   auto *IE = dyn_cast<InsertElementInst>(&I);
   InsertElementInst *U = IE ? findSplittableUser(L, *IE) : nullptr;
   if (!U)
-    return false;
+    return Hoisted;
   auto *NI = InsertElementInst::Create(IE->getOperand(0), U->getOperand(1),
                                        U->getOperand(2), "", IE);
   NI->takeName(U);

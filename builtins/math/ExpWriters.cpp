@@ -26,9 +26,7 @@ using vxmath::isHalf;
 Register f(float V) { return Register(V); }
 Register bits(unsigned B) { return vxmath::floatBits(B); }
 const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;
-const unsigned SignMask = 0x80000000u;
 const float Log2E = 1.44269502f; // 0x3fb8aa3b
-
 
 struct ExpBase {
   unsigned Lower, Scale, StepHiNeg, StepLo, C[4];
@@ -54,10 +52,7 @@ Register expOf(const Register &A) {
   return Inst::Exp2(A * vxmath::Literal(A, Log2E));
 }
 
-Register signOf(const Register &X) {
-  return X &
-         (isHalf(X) ? Register((unsigned short)0x8000u) : Register(SignMask));
-}
+using vxmath::signOf;
 
 } // namespace
 

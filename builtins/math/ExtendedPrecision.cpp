@@ -6,6 +6,9 @@ using namespace LLVMIRWriter;
 
 namespace MathHelpers {
 
+// Each helper writes its arithmetic exact (ExactArithmetic): with the
+// compile's fast-math flags LLVM would fold the error terms to 0.
+
 namespace {
 // Every pair helper works on float: integers are reinterpreted.
 var asFloat(const Register &R) { return var(As<Float>(R)); }
@@ -13,6 +16,7 @@ const float Split = 4097.0f; // 2^12 + 1
 } // namespace
 
 void DekkerSplit(var &P, var &E, const Register &A0, const Register &B0) {
+  ExactArithmetic Exact;
   var A = asFloat(A0), B = asFloat(B0);
   var CA = A * Register(Split);
   var CB = B * Register(Split);
@@ -30,6 +34,7 @@ void DekkerSplit(var &P, var &E, const Register &A0, const Register &B0) {
 }
 
 void TwoSum(var &S, var &E, const Register &A0, const Register &B0) {
+  ExactArithmetic Exact;
   var A = asFloat(A0), B = asFloat(B0);
   var Sum = A + B;
   var Err = B - (Sum - A);
@@ -39,6 +44,7 @@ void TwoSum(var &S, var &E, const Register &A0, const Register &B0) {
 
 void TwoProductAdd(var &Hi, var &Lo, const Register &A0, const Register &BHi0,
                    const Register &BLo0) {
+  ExactArithmetic Exact;
   var A = asFloat(A0), BHi = asFloat(BHi0), BLo = asFloat(BLo0);
   var P(0.0f), E(0.0f);
   DekkerSplit(P, E, A, BHi);
@@ -48,6 +54,7 @@ void TwoProductAdd(var &Hi, var &Lo, const Register &A0, const Register &BHi0,
 
 void PairAdd(var &Hi, var &Lo, const Register &AHi0, const Register &ALo0,
              const Register &BHi0, const Register &BLo0) {
+  ExactArithmetic Exact;
   var AHi = asFloat(AHi0), ALo = asFloat(ALo0);
   var BHi = asFloat(BHi0), BLo = asFloat(BLo0);
   var S = AHi + BHi;
@@ -61,6 +68,7 @@ void PairAdd(var &Hi, var &Lo, const Register &AHi0, const Register &ALo0,
 void PairAddOrdered(var &Hi, var &Lo, const Register &AHi0,
                     const Register &ALo0, const Register &BHi0,
                     const Register &BLo0) {
+  ExactArithmetic Exact;
   var AHi = asFloat(AHi0), ALo = asFloat(ALo0);
   var BHi = asFloat(BHi0), BLo = asFloat(BLo0);
   var S = AHi + BHi;
@@ -78,6 +86,7 @@ void PairAddOrdered(var &Hi, var &Lo, const Register &AHi0,
 
 void PairMultiply(var &Hi, var &Lo, const Register &AHi0, const Register &ALo0,
                   const Register &BHi0, const Register &BLo0) {
+  ExactArithmetic Exact;
   var AHi = asFloat(AHi0), ALo = asFloat(ALo0);
   var BHi = asFloat(BHi0), BLo = asFloat(BLo0);
   var P(0.0f), E(0.0f);
@@ -91,6 +100,7 @@ void PairMultiply(var &Hi, var &Lo, const Register &AHi0, const Register &ALo0,
 }
 
 void PairRescale(var &Hi, var &Lo, var &Count) {
+  ExactArithmetic Exact;
   const float Two64 = 18446744073709551616.0f; // 0x5f800000
   const float TwoM64 = 5.42101086e-20f;        // 0x1f800000
   const float TwoM39 = 1.8189894e-12f;         // 0x2c000000
@@ -108,6 +118,7 @@ void PairRescale(var &Hi, var &Lo, var &Count) {
 }
 
 Register IsOddInteger(const Register &X) {
+  ExactArithmetic Exact;
   var A = Inst::Abs(As<Float>(X));
   const float Two24 = 16777216.0f; // 0x4b800000
   var D = ((A + Register(Two24)) - Register(Two24)) - A;

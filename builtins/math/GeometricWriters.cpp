@@ -12,6 +12,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "builtins/math/MathWriters.h"
+#include "builtins/math/WriterLiterals.h"
 
 #include "BuiltinsWriterPass.h"
 
@@ -31,9 +32,7 @@ Register s32(int32_t V) {
   return Register(Internal::Builder().getInt32(uint32_t(V)));
 }
 
-Register toFloat(const Register &X) {
-  return X.GetType()->getScalarType()->isHalfTy() ? To<Float>(X) : X;
-}
+using vxmath::toFloat;
 
 // The largest magnitude of the first Lanes lanes (a NaN lane is skipped).
 Register largestMagnitude(const Register &X, unsigned Lanes) {
@@ -107,8 +106,10 @@ template <unsigned N, BuiltinWriterFn Length> void NormalizeDv(Args &A) {
   auto Scale = scaleFor(largestMagnitude(X, N));
   Register V = X * Scale.first;
   Register L = Inst::Call<1, Float>(Length, V);
-  // A zero vector comes back as it is.
-  Inst::Return(Inst::Select(L != f32(0), V * Inst::Recip(L), X));
+  // A zero vector comes back as it is, its subnormal components (zeros on
+  // this target) as the zeros of their signs.
+  Register Zeros = As<Float>(As<UInt>(X) & u32(0x80000000));
+  Inst::Return(Inst::Select(L != f32(0), V * Inst::Recip(L), Zeros));
 }
 
 template <int N> void VecStep(Args &) { Inst::Return(s32(N)); }
@@ -151,10 +152,14 @@ void DistanceDv2Writer(Args &A) { DistanceOf<LengthDv2Writer>(A); }
 void DistanceDv3Writer(Args &A) { DistanceOf<LengthDv3Writer>(A); }
 void DistanceDv4Writer(Args &A) { DistanceOf<LengthDv4Writer>(A); }
 
-// The sign of x: -1, 1, or x itself for ±0 and NaN.
+// The sign of x: -1, 1, or x itself for ±0 and NaN; a float subnormal,
+// which compares equal to zero on this target, gives the zero of its sign.
 void NormalizeWriter(Args &A) {
   Register X = A[0], Zero = vxmath::Literal(X, 0.0);
-  Register R = Inst::Select(X > Zero, vxmath::Literal(X, 1.0), X);
+  Register Same = X;
+  if (X.GetType()->getScalarType()->isFloatTy())
+    Same = Inst::Select(X != X, X, As<Float>(As<UInt>(X) & u32(0x80000000)));
+  Register R = Inst::Select(X > Zero, vxmath::Literal(X, 1.0), Same);
   Inst::Return(Inst::Select(X < Zero, vxmath::Literal(X, -1.0), R));
 }
 void NormalizeDv2Writer(Args &A) { NormalizeDv<2, LengthDv2Writer>(A); }

@@ -28,7 +28,7 @@ Register bits(unsigned B) { return vxmath::floatBits(B); }
 const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;
 const unsigned NegInfinity = 0xff800000u;
 
-Register toFloat(const Register &X) { return isHalf(X) ? To<Float>(X) : X; }
+using vxmath::toFloat;
 
 // The unbiased exponent of a normal float or half, as int.
 Register unbiasedExponent(const Register &X) {
@@ -69,6 +69,7 @@ void Log1pWriter(vxmath::WriterArgs &Args) {
   Inst::If(X >= bits(0x4cbebc20u));
   Inst::Return(Inst::Call<1u, Float>(LogNaturalWriter, X));
   Inst::EndIf();
+  ExactArithmetic Exact;
   var H = X + f(1.0f);
   var L = Inst::Select(Inst::Abs(X) >= f(1.0f), f(1.0f) - (H - X),
                        X - (H - f(1.0f)));

@@ -10,6 +10,9 @@
 // a larger mode the pair (hi, lo) as two float lanes.
 void LogCore(vxmath::WriterArgs &Args, unsigned char Base, int Mode);
 
+// ln of Args[0], or of the pair (Args[0], Args[1]): LogCore base e, mode 1.
+void LogNaturalWriter(vxmath::WriterArgs &Args);
+
 // The IEEE cases of powr(x, y), each returning; x leaves with its sign
 // cleared for the ordinary case.
 void PowrSpecialValues(LLVMIRWriter::var &X,

@@ -16,14 +16,4 @@
   void E(BuiltinClassWriterArgs *) { DeclineBuiltinBody(); }
 
 // clang-format off
-VX_DECLINE(AcoshWriter)
-VX_DECLINE(AsinhWriter)
-VX_DECLINE(AtanhWriter)
-VX_DECLINE(CoshWriter)
-VX_DECLINE(ErfcWriter)
-VX_DECLINE(GLSLAcoshWriter)
-VX_DECLINE(GLSLAsinhWriter)
-VX_DECLINE(GLSLAtanhWriter)
-VX_DECLINE(SinhWriter)
-VX_DECLINE(TanhWriter)
 // clang-format on

@@ -29,9 +29,7 @@ Register bits(unsigned B) { return vxmath::floatBits(B); }
 const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;
 const unsigned NegInfinity = 0xff800000u, SignMask = 0x80000000u;
 
-Register toFloat(const Register &X) {
-  return X.GetType()->getScalarType()->isHalfTy() ? To<Float>(X) : X;
-}
+using vxmath::toFloat;
 // Zero exactly when the exponent field is 0 or 255.
 Register exponentClass(const Register &X) {
   return ((As<UInt>(X) >> Register(23u)) + Register(1u)) & Register(254u);
@@ -45,6 +43,8 @@ void log2Pair(vxmath::WriterArgs &Args) { LogCore(Args, 2, 2); }
 
 // 2^(y log2 x), with the sign of an odd power of a negative x.
 void powCore(vxmath::WriterArgs &Args) {
+  // The integer test rounds by 2^23, and the product keeps its error term.
+  ExactArithmetic Exact;
   var X = toFloat(Args[0]), Y = toFloat(Args[1]);
   var S = f(1.0f);
   var AY = Inst::Abs(Y);

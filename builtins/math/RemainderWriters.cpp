@@ -25,9 +25,7 @@ const unsigned SignMask = 0x80000000u;
 const unsigned QuietNaN = 0x7fc00000u;
 
 Register nan() { return As<Float>(Register(QuietNaN)); }
-Register toFloat(const Register &R) {
-  return R.GetType()->getScalarType()->isHalfTy() ? To<Float>(R) : R;
-}
+using vxmath::toFloat;
 // The unbiased exponent of a float, as a signed integer.
 Register unbiased(const Register &X) {
   return As<Int>(To<UInt>(Inst::Exponent(X))) - Register(127);

@@ -36,6 +36,19 @@ inline LLVMIRWriter::Internal::Register i32(int V) {
 inline bool isHalf(const LLVMIRWriter::Internal::Register &R) {
   return R.GetType()->getScalarType()->isHalfTy();
 }
+// A half widened to float; anything else as it is.
+inline LLVMIRWriter::Internal::Register
+toFloat(const LLVMIRWriter::Internal::Register &X) {
+  return isHalf(X) ? LLVMIRWriter::To<LLVMIRWriter::Float>(X) : X;
+}
+// The sign bit of a half or float X, in X's encoding, to OR onto a
+// magnitude.
+inline LLVMIRWriter::Internal::Register
+signOf(const LLVMIRWriter::Internal::Register &X) {
+  using namespace LLVMIRWriter;
+  return X & (isHalf(X) ? Internal::Register((unsigned short)0x8000u)
+                        : Internal::Register(0x80000000u));
+}
 // Byte 1 of the writer flags: leave the NaN and infinity cases out.
 inline bool finiteMathOnly() {
   return llvm::BuiltinsWriterPass::GetFlags().FiniteMathOnly != 0;

@@ -87,7 +87,8 @@ public:
 };
 
 // 1 with the sign of src when |src| > 0, else src: ±0 unchanged; NaN
-// gives 0, as OpenCL defines it.
+// gives 0, as OpenCL defines it. A float subnormal, which this target takes
+// for a zero, gives the zero of its sign.
 class SignWriter : public ScalarisingClassWriter {
 public:
   using ScalarisingClassWriter::ScalarisingClassWriter;
@@ -107,8 +108,12 @@ public:
     Return(CallIntrinsic(kvt::copysign,
                          {WriterOperand(1.0f).AsValueLike(Src), Src}));
     EndIf();
-    Return(Select(Src.CmpNE(Src), WriterOperand(0.0f).AsValueLike(Src),
-                  Src));
+    WriterRegister Zero = WriterOperand(0.0f).AsValueLike(Src);
+    if (Src.GetType()->getScalarType()->isFloatTy())
+      Zero = CallIntrinsic(kvt::copysign, {Zero, Src});
+    else
+      Zero = Src;
+    Return(Select(Src.CmpNE(Src), WriterOperand(0.0f).AsValueLike(Src), Zero));
   }
 };
 

@@ -1,12 +1,17 @@
-//===- PipeBuiltins.cpp - Bodies of the pipe built-ins
-//---------------------===//
+//===- PipeBuiltins.cpp - Bodies of the pipe built-ins -------------------===//
 //
 // A pipe is a ring of packet slots in the pipe object "opencl.pipe"
-// {buffer, read index, write index, free slots, capacity, committed}. Each
+// {packets, read index, write index, free slots, capacity, committed}. Each
 // operation on the counters runs under a device mutex of its own, so no
-// update is lost and a packet is copied before another work-item can claim
-// its slot. Indices stay below the capacity; a pipe of capacity 0 fails
-// every operation.
+// update is lost. Indices stay below the capacity; a pipe of capacity 0
+// fails every operation.
+//
+// A reservation leaves a word in front of the packets, at its first slot:
+// its packet count, whether it reads, and whether it is committed. Packets
+// become readable, and slots free, only in ring order: a commit marks its
+// word, then the committed reservations that follow the readable packets
+// (or the free slots) are taken in, however their commits were ordered.
+// A plain read or write is a reservation of one packet committed at once.
 //
 //===----------------------------------------------------------------------===//
 
@@ -14,6 +19,7 @@
 #include "LLVMIRWriter.h"
 
 #include "utility/Calls.h"
+#include "utility/ReserveIds.h"
 #include "utility/TypeLayout.h"
 
 #include "llvm/IR/Function.h"
@@ -39,8 +45,13 @@ enum Field {
   ReadIndex = 1,
   WriteIndex = 2,
   FreeSlots = 3,
-  Capacity = 4
+  Capacity = 4,
+  Committed = 5
 };
+
+// A reservation word: the packet count, and these bits.
+const int ReadBit = 0x40000000, CountMask = 0x3FFFFFFF;
+const int DoneBit = int(0x80000000u);
 
 IRBuilder<> &builder() { return Internal::Builder(); }
 
@@ -110,10 +121,87 @@ void copyPacket(Register Pipe, Register Packet, Register Slot, bool Write) {
 
 Register s32(int V) { return Register(builder().getInt32(V)); }
 
-// The packets a reader may take: the slots writers have filled.
-Register available(Register Pipe, Register Cap, bool Reading) {
-  Register Free = loadField(Pipe, FreeSlots);
-  return Reading ? Cap - Free : Free;
+Register ult(Register A, Register B) {
+  return Register(builder().CreateICmpULT(A.GetValue(), B.GetValue()));
+}
+
+// The reservation word of a slot below the capacity.
+Register reservationWord(Register Pipe, Register Cap, Register Slot) {
+  IRBuilder<> &B = builder();
+  Value *Base = B.CreateLoad(B.getInt64Ty(), fieldAddress(Pipe, Buffer));
+  Value *Words = B.CreateIntToPtr(Base, B.getInt32Ty()->getPointerTo(1));
+  return Register(B.CreateGEP(B.getInt32Ty(), Words, (Slot - Cap).GetValue()));
+}
+
+// The word's reservation bits for one direction, committed or not.
+Register direction(bool Write, bool Done) {
+  return s32((Write ? 0 : ReadBit) | (Done ? DoneBit : 0));
+}
+
+// Under the mutex: takes N free slots (writing) or readable packets; the
+// index before the advance, or -1.
+Register claim(Register Pipe, Register Cap, Register N, bool Write) {
+  var Rid = s32(-1);
+  unsigned AvailField = Write ? FreeSlots : Committed;
+  var Avail = loadField(Pipe, AvailField);
+  Inst::If((Cap > s32(0)) && (N > s32(0)) && (N <= s32(CountMask)) &&
+           (Avail >= N));
+  unsigned IndexField = Write ? WriteIndex : ReadIndex;
+  Rid = loadField(Pipe, IndexField);
+  storeField(Pipe, IndexField, wrap(Register(Rid) + N, Cap));
+  storeField(Pipe, AvailField, Register(Avail) - N);
+  Inst::Store(N | direction(Write, false), reservationWord(Pipe, Cap, Rid));
+  Inst::EndIf();
+  return Rid;
+}
+
+// Whether a reservation word stands for a committed reservation of this
+// direction that still fits beside Count of the capacity.
+Register takesIn(Register Word, Register Count, Register Cap, bool Write) {
+  Register Mask = s32(DoneBit | ReadBit);
+  Register Packets = Word & s32(CountMask);
+  return Register(
+      builder().CreateZExt(((Word & Mask) == direction(Write, true) &&
+                            (Packets != s32(0)) && (Packets <= Cap - Count))
+                               .GetValue(),
+                           builder().getInt32Ty()));
+}
+
+// Under the mutex: the committed write reservations that follow the
+// readable packets become readable, or the committed read reservations
+// that follow the free slots become free.
+void takeInCommitted(Register Pipe, Register Cap, bool Write) {
+  unsigned CountField = Write ? Committed : FreeSlots;
+  Register Start = loadField(Pipe, Write ? ReadIndex : WriteIndex);
+  var Count = loadField(Pipe, CountField);
+  var Slot = wrap(Start + Register(Count), Cap);
+  var Word = Inst::Load(reservationWord(Pipe, Cap, Slot));
+  var More = takesIn(Word, Count, Cap, Write);
+  Inst::While(Register(More) != s32(0));
+  Register Packets = Register(Word) & s32(CountMask);
+  Inst::Store(s32(0), reservationWord(Pipe, Cap, Slot));
+  Count = Register(Count) + Packets;
+  Slot = wrap(Register(Slot) + Packets, Cap);
+  Word = Inst::Load(reservationWord(Pipe, Cap, Slot));
+  More = takesIn(Word, Count, Cap, Write);
+  Inst::EndWhile();
+  storeField(Pipe, CountField, Count);
+}
+
+// Under the mutex: commits the reservation Rid of this direction; ids that
+// name no such reservation change nothing.
+void commit(Register Pipe, Register Cap, Register Rid, bool Write) {
+  Inst::If((Cap > s32(0)) && ult(Rid, Cap));
+  Register At = reservationWord(Pipe, Cap, Rid);
+  var Word = Inst::Load(At);
+  Register Packets = Register(Word) & s32(CountMask);
+  Inst::If(
+      ((Register(Word) & s32(DoneBit | ReadBit)) == direction(Write, false)) &&
+      (Packets != s32(0)));
+  Inst::Store(Register(Word) | s32(DoneBit), At);
+  takeInCommitted(Pipe, Cap, Write);
+  Inst::EndIf();
+  Inst::EndIf();
 }
 
 void transferWriter(Args &A, bool Write) {
@@ -122,22 +210,25 @@ void transferWriter(Args &A, bool Write) {
   var Cap = loadField(Pipe, Capacity);
   if (A.size() == 2) {
     mutex("::KVT:MutexLock");
-    var Free = loadField(Pipe, FreeSlots);
-    var Room = Write ? Register(Free) : Register(Cap - Free);
-    Inst::If((Cap > s32(0)) && (Room > s32(0)));
-    unsigned IndexField = Write ? WriteIndex : ReadIndex;
-    var Slot = loadField(Pipe, IndexField);
+    var Slot = claim(Pipe, Cap, s32(1), Write);
+    Inst::If(Register(Slot) >= s32(0));
     copyPacket(Pipe, A[1], Slot, Write);
-    storeField(Pipe, IndexField, wrap(Slot + s32(1), Cap));
-    storeField(Pipe, FreeSlots, Write ? Free - s32(1) : Free + s32(1));
+    commit(Pipe, Cap, Slot, Write);
     Result = s32(0);
     Inst::EndIf();
     mutex("::KVT:MutexRelease");
   } else {
-    // Into a reserved slot: the reservation holds it, no counter moves.
-    Inst::If(Cap > s32(0));
-    copyPacket(Pipe, A[3], wrap(Register(A[1]) + Register(A[2]), Cap), Write);
+    // Into a slot the reservation holds: no counter moves, but the id and
+    // the index must name one of its packets.
+    Register Rid = A[1], Index = A[2];
+    Inst::If((Cap > s32(0)) && ult(Rid, Cap));
+    var Word = Inst::Load(reservationWord(Pipe, Cap, Rid));
+    Inst::If(((Register(Word) & s32(DoneBit | ReadBit)) ==
+              direction(Write, false)) &&
+             ult(Index, Register(Word) & s32(CountMask)));
+    copyPacket(Pipe, A[3], wrap(Rid + Index, Cap), Write);
     Result = s32(0);
+    Inst::EndIf();
     Inst::EndIf();
   }
   Inst::Return(Result);
@@ -146,25 +237,23 @@ void transferWriter(Args &A, bool Write) {
 void WritePipeWriter(Args &A) { transferWriter(A, true); }
 void ReadPipeWriter(Args &A) { transferWriter(A, false); }
 
-// Claims N packets or slots; the old index on success, -1 otherwise.
 Register reserve(Register Pipe, Register N, bool Write) {
-  var Rid = s32(-1);
   var Cap = loadField(Pipe, Capacity);
   mutex("::KVT:MutexLock");
-  var Free = loadField(Pipe, FreeSlots);
-  var Room = Write ? Register(Free) : Register(Cap - Free);
-  Inst::If((Cap > s32(0)) && (Room >= N) && (N > s32(0)));
-  unsigned IndexField = Write ? WriteIndex : ReadIndex;
-  Rid = loadField(Pipe, IndexField);
-  storeField(Pipe, IndexField, wrap(Register(Rid) + N, Cap));
-  storeField(Pipe, FreeSlots, Write ? Free - N : Free + N);
-  Inst::EndIf();
+  var Rid = claim(Pipe, Cap, N, Write);
   mutex("::KVT:MutexRelease");
   return Rid;
 }
 
 void ReserveWriteWriter(Args &A) { Inst::Return(reserve(A[0], A[1], true)); }
 void ReserveReadWriter(Args &A) { Inst::Return(reserve(A[0], A[1], false)); }
+
+Register isFirstWorkItem() {
+  Register Sum = Inst::GetLocalID(Register(0u)) +
+                 Inst::GetLocalID(Register(1u)) +
+                 Inst::GetLocalID(Register(2u));
+  return Sum == Register(ConstantInt::get(Sum.GetType(), 0));
+}
 
 void workGroupReserve(Args &A, bool Write) {
   IRBuilder<> &B = builder();
@@ -175,10 +264,7 @@ void workGroupReserve(Args &A, bool Write) {
   var Index = Inst::Load(IndexPtr);
   Register Shared(B.CreateGEP(B.getInt32Ty(), Slots.GetValue(),
                               Register(Index).GetValue()));
-  Register Sum = Inst::GetLocalID(Register(0u)) +
-                 Inst::GetLocalID(Register(1u)) +
-                 Inst::GetLocalID(Register(2u));
-  Inst::If(Sum == Register(ConstantInt::get(Sum.GetType(), 0)));
+  Inst::If(isFirstWorkItem());
   Inst::Store(reserve(A[0], A[1], Write), Shared);
   Inst::EndIf();
   Inst::Barrier(Register(3u));
@@ -190,23 +276,50 @@ void workGroupReserve(Args &A, bool Write) {
   Inst::Return(Rid);
 }
 
+void commitWriter(Args &A, bool Write) {
+  Register Pipe = A[0];
+  var Cap = loadField(Pipe, Capacity);
+  mutex("::KVT:MutexLock");
+  commit(Pipe, Cap, A[1], Write);
+  mutex("::KVT:MutexRelease");
+  Inst::Return();
+}
+
+void CommitWriteWriter(Args &A) { commitWriter(A, true); }
+void CommitReadWriter(Args &A) { commitWriter(A, false); }
+
+// Every work-item has moved its packets once all reach the barrier; one of
+// them commits.
+void workGroupCommit(Args &A, bool Write) {
+  Inst::Barrier(Register(3u));
+  Inst::If(isFirstWorkItem());
+  Register Pipe = A[0];
+  var Cap = loadField(Pipe, Capacity);
+  mutex("::KVT:MutexLock");
+  commit(Pipe, Cap, A[1], Write);
+  mutex("::KVT:MutexRelease");
+  Inst::EndIf();
+  Inst::Return();
+}
+
+void WGCommitWriteWriter(Args &A) { workGroupCommit(A, true); }
+void WGCommitReadWriter(Args &A) { workGroupCommit(A, false); }
+
 void WGReserveWriteWriter(Args &A) { workGroupReserve(A, true); }
 void WGReserveReadWriter(Args &A) { workGroupReserve(A, false); }
 
-void EmptyWriter(Args &) {}
-
-// Reservation ids are clang's pointers; their low 32 bits are the id.
+// Reservation ids are clang's pointers here.
 void IsValidReserveIdWriter(Args &A) {
   IRBuilder<> &B = builder();
   Value *Id = Register(A[0]).GetValue();
   if (Id->getType()->isPointerTy())
-    Id = B.CreateTrunc(B.CreatePtrToInt(Id, B.getInt64Ty()), B.getInt32Ty());
+    Id = Utility::ReserveIdToInt(B, Id);
   Inst::Return(Register(B.CreateICmpNE(Id, B.getInt32(-1))));
 }
 
 void NumPacketsWriter(Args &A) {
   Register Pipe = A[0];
-  Inst::Return(available(Pipe, loadField(Pipe, Capacity), true));
+  Inst::Return(loadField(Pipe, Capacity) - loadField(Pipe, FreeSlots));
 }
 
 void MaxPacketsWriter(Args &A) { Inst::Return(loadField(A[0], Capacity)); }
@@ -218,11 +331,11 @@ const BuiltinWriterEntry PipeRows[] = {
     {"reserve_read_pipe", ReserveReadWriter, 0, 0},
     {"work_group_reserve_write_pipe", WGReserveWriteWriter, 0, 0},
     {"work_group_reserve_read_pipe", WGReserveReadWriter, 0, 0},
-    {"commit_write_pipe*", EmptyWriter, 0, 0},
-    {"commit_read_pipe*", EmptyWriter, 0, 0},
+    {"commit_write_pipe*", CommitWriteWriter, 0, 0},
+    {"commit_read_pipe*", CommitReadWriter, 0, 0},
     {"is_valid_reserve_id*", IsValidReserveIdWriter, 0, 0},
-    {"work_group_commit_write_pipe*", EmptyWriter, 0, 0},
-    {"work_group_commit_read_pipe*", EmptyWriter, 0, 0},
+    {"work_group_commit_write_pipe*", WGCommitWriteWriter, 0, 0},
+    {"work_group_commit_read_pipe*", WGCommitReadWriter, 0, 0},
     {"get_pipe_num_packets*", NumPacketsWriter, 0, 0},
     {"get_pipe_max_packets*", MaxPacketsWriter, 0, 0},
 };

@@ -10,7 +10,10 @@
 
 namespace vxhw {
 
-float flush(float X) {
+namespace {
+// The opcodes' own flushing: local, so that it is inlined into them (an
+// exported function may be interposed and is called instead).
+float flushed(float X) {
   uint32_t B;
   std::memcpy(&B, &X, 4);
   if ((B & 0x7F800000u) == 0)
@@ -18,6 +21,9 @@ float flush(float X) {
   std::memcpy(&X, &B, 4);
   return X;
 }
+} // namespace
+
+float flush(float X) { return flushed(X); }
 
 namespace {
 // The host's own flushing modes (a caller may run with them set to mimic
@@ -35,13 +41,21 @@ private:
 };
 
 // The double result rounded once to float, then flushed.
-float once(double R) { return flush(static_cast<float>(R)); }
-double in(float X) { return double(flush(X)); }
+float once(double R) { return flushed(static_cast<float>(R)); }
+double in(float X) { return double(flushed(X)); }
 
-// One rounding of the double result of Fn; the host's modes cleared.
+// One rounding of the double result of Fn. Setting the modes costs more
+// than most opcodes, so the result is first computed in the caller's: a
+// flushing mode can only turn a result into a zero (the operands are
+// flushed already), and a zero is computed again with the modes cleared.
 template <double (*Fn)(double)> float ideal(float X) {
+  float R = once(Fn(in(X)));
+  if (R != 0)
+    return R;
   HostModes M;
-  return once(Fn(in(X)));
+  // Read again, or the compiler reuses the first result.
+  volatile float V = X;
+  return once(Fn(in(V)));
 }
 double rsqrtD(double X) { return 1.0 / std::sqrt(X); }
 double recipD(double X) { return 1.0 / X; }
@@ -62,8 +76,12 @@ float sin(float X) { return ideal<sinD>(X); }
 float cos(float X) { return ideal<cosD>(X); }
 float atan(float X) { return ideal<atanD>(X); }
 float fma(float A, float B, float C) {
+  float R = flushed(std::fmaf(flushed(A), flushed(B), flushed(C)));
+  if (R != 0)
+    return R;
   HostModes M;
-  return flush(std::fmaf(flush(A), flush(B), flush(C)));
+  volatile float VA = A, VB = B, VC = C;
+  return flushed(std::fmaf(flushed(VA), flushed(VB), flushed(VC)));
 }
 
 } // namespace vxhw

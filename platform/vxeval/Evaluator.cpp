@@ -110,6 +110,13 @@ uint32_t encodeFloat(float F, uint32_t Fmt) {
   return Fmt == VXFMT_F16 ? floatToHalf(F) : floatToBits(F);
 }
 
+// The result of a float opcode: a subnormal becomes a zero of its sign (in
+// a half destination it would round to that zero anyway). Copies and
+// conversions keep their bits.
+uint32_t encodeResult(float F, uint32_t Fmt) {
+  return encodeFloat(vxhw::flush(F), Fmt);
+}
+
 int64_t formatMin(uint32_t Fmt) {
   if (!isSignedFormat(Fmt))
     return 0;
@@ -276,12 +283,12 @@ uint32_t atomicUpdate(AtomicOp K, uint32_t Old, uint32_t V, uint32_t Desired,
                       uint32_t Fmt) {
   if (Fmt == VXFMT_F32 && (K == AtomicOp::Add || K == AtomicOp::Sub ||
                            K == AtomicOp::Min || K == AtomicOp::Max)) {
-    float A = bitsToFloat(Old), B = bitsToFloat(V);
+    float A = vxhw::flush(bitsToFloat(Old)), B = vxhw::flush(bitsToFloat(V));
     float R = K == AtomicOp::Add   ? A + B
               : K == AtomicOp::Sub ? A - B
               : K == AtomicOp::Min ? floatMin(A, B)
                                    : floatMax(A, B);
-    return floatToBits(R);
+    return floatToBits(vxhw::flush(R));
   }
   bool Signed = isSignedFormat(Fmt);
   switch (K) {
@@ -876,8 +883,11 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     uint32_t Bits = readSource(S[K], L);
     return K == 0 && Negate ? 0u - Bits : Bits;
   };
+  // A float operand of a typed opcode is read with subnormals flushed.
   auto Val = [&](unsigned K, unsigned L) {
     Value V = decode(readSource(S[K], L), S[K].Format);
+    if (V.IsFloat)
+      V.F = vxhw::flush(float(V.F));
     if (K == 0 && Negate) {
       V.F = -V.F;
       V.I = -V.I;
@@ -920,11 +930,10 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
                   : Op == VXOP_DIV ? X / Y
                                    : X * Y;
         if (Op == VXOP_MAD) {
-          // Fused: one rounding.
           Value C = Val(2, L);
-          R = std::fmaf(X, Y, C.IsFloat ? float(C.F) : float(C.I));
+          R = vxhw::fma(X, Y, C.IsFloat ? float(C.F) : float(C.I));
         }
-        writeDest(I.Dest, L, encodeFloat(R, I.Dest.Format));
+        writeDest(I.Dest, L, encodeResult(R, I.Dest.Format));
         return;
       }
       int64_t R;
@@ -969,7 +978,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
                 : Op == VXOP_FLOOR ? std::floor(X)
                 : Op == VXOP_CEIL  ? std::ceil(X)
                                    : std::fabs(X);
-      writeDest(I.Dest, L, encodeFloat(R, I.Dest.Format));
+      writeDest(I.Dest, L, encodeResult(R, I.Dest.Format));
     });
     return true;
   case VXOP_EQ:
@@ -1336,7 +1345,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         double X = A.IsFloat ? A.F : double(A.I),
                Y = B.IsFloat ? B.F : double(B.I);
         double R = Max ? floatMax(X, Y) : floatMin(X, Y);
-        writeDest(I.Dest, L, encodeFloat(float(R), I.Dest.Format));
+        writeDest(I.Dest, L, encodeResult(float(R), I.Dest.Format));
         return;
       }
       int64_t R = Max ? std::max(A.I, B.I) : std::min(A.I, B.I);
@@ -1502,7 +1511,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         R = vxhw::atan(X);
         break;
       }
-      writeDest(I.Dest, L, encodeFloat(R, I.Dest.Format));
+      writeDest(I.Dest, L, encodeResult(R, I.Dest.Format));
     });
     return true;
   case VXOP_DP2:
@@ -1517,14 +1526,15 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     for (unsigned K = 0; K < N; ++K) {
       Value A = Val(0, K), B = Val(1, K);
       if (AnyFloat)
-        F = float(F + float((A.IsFloat ? A.F : double(A.I)) *
-                            (B.IsFloat ? B.F : double(B.I))));
+        F = vxhw::flush(
+            float(F + vxhw::flush(float((A.IsFloat ? A.F : double(A.I)) *
+                                        (B.IsFloat ? B.F : double(B.I))))));
       else
         Int += A.I * B.I;
     }
     if (Op == VXOP_DP2) {
       Value C = Val(2, 0);
-      F = float(F + (C.IsFloat ? C.F : double(C.I)));
+      F = vxhw::flush(float(F + (C.IsFloat ? C.F : double(C.I))));
       Int += C.I;
     }
     Lanes([&](unsigned L) {
@@ -1541,16 +1551,19 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
         Value V = Val(K, C);
         return V.IsFloat ? float(V.F) : float(V.I);
       };
-      float R = L > 2 ? 0.0f : F(0, A1) * F(1, A2) - F(0, A2) * F(1, A1);
-      writeDest(I.Dest, L, encodeFloat(R, I.Dest.Format));
+      auto Product = [&](unsigned P, unsigned Q) {
+        return vxhw::flush(F(0, P) * F(1, Q));
+      };
+      float R = L > 2 ? 0.0f : Product(A1, A2) - Product(A2, A1);
+      writeDest(I.Dest, L, encodeResult(R, I.Dest.Format));
     });
     return true;
   case VXOP_SINCOS:
     Lanes([&](unsigned L) {
       Value A = Val(0, L);
       float X = A.IsFloat ? float(A.F) : float(A.I);
-      writeDest(I.Dest, L, encodeFloat(vxhw::sin(X), I.Dest.Format));
-      writeDest(I.Dest2, Lane2(L), encodeFloat(vxhw::cos(X), I.Dest2.Format));
+      writeDest(I.Dest, L, encodeResult(vxhw::sin(X), I.Dest.Format));
+      writeDest(I.Dest2, Lane2(L), encodeResult(vxhw::cos(X), I.Dest2.Format));
     });
     return true;
   case VXOP_BSWAP:

@@ -21,6 +21,9 @@ constexpr uint32_t PrintfBytes = 1u << 20, PrintfHeaderBytes = 8;
 constexpr uint64_t LockRecordBytes = 16;
 // Work-group constants of the device lock record's address.
 constexpr uint32_t DeviceLockAddressHigh = 33, DeviceLockAddressLow = 34;
+// The pipe object's bytes, and the alignment of its packets: the
+// reservation words before them take a multiple of it.
+constexpr uint64_t PipeObjectBytes = 28, PacketAlignment = 128;
 // Warnings a launch hands back at most.
 constexpr size_t MaxWarnings = 16;
 
@@ -56,6 +59,8 @@ private:
   }
   bool checkRange();
   bool placeBuffers();
+  void placePipe(size_t Index, uint64_t &Next);
+  void readPipe(size_t Index);
   uint64_t placeBytes(uint64_t &Next, const uint8_t *Bytes, size_t Size);
   bool argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value);
   bool workGroupConstant(uint32_t Id, uint32_t &Value);
@@ -76,6 +81,8 @@ private:
   const LaunchOptions &Options;
   Machine M;
   std::vector<uint64_t> Addresses;
+  // Per pipe argument: the address of its first packet.
+  std::vector<uint64_t> PacketAddresses;
   std::vector<Slot> Slots;
   uint64_t Groups[3] = {1, 1, 1};
   uint64_t LocalSize[3] = {1, 1, 1};
@@ -141,10 +148,28 @@ bool Launch::placeBuffers() {
     Narrow |= K.Arguments[I].IsPointer && K.Arguments[I].Components == 1;
   uint64_t Next = Narrow ? LowBase : HighBase;
   Addresses.assign(Args.size(), 0);
-  for (size_t I = 0; I < Args.size(); ++I)
-    if (Args[I].Kind == LaunchArgument::Buffer || passedByAddress(I))
+  PacketAddresses.assign(Args.size(), 0);
+  for (size_t I = 0; I < Args.size(); ++I) {
+    if (Args[I].Kind == LaunchArgument::Pipe && Args[I].SamePipeAs >= 0) {
+      size_t Other = size_t(Args[I].SamePipeAs);
+      if (Other >= I || Args[Other].Kind != LaunchArgument::Pipe ||
+          Args[Other].SamePipeAs >= 0)
+        return fail("pipe argument " + std::to_string(I) +
+                    " passes the pipe of argument " + std::to_string(Other) +
+                    ", which is no earlier pipe of its own");
+      Addresses[I] = Addresses[Other];
+    } else if (Args[I].Kind == LaunchArgument::Pipe) {
+      const PipeState &S = Args[I].Ring;
+      if (S.Capacity < 0 ||
+          Args[I].Bytes.size() != uint64_t(S.Capacity) * S.PacketBytes ||
+          S.Reservations.size() != uint64_t(S.Capacity))
+        return fail("pipe argument " + std::to_string(I) +
+                    " does not hold its capacity of packets");
+      placePipe(I, Next);
+    } else if (Args[I].Kind == LaunchArgument::Buffer || passedByAddress(I))
       Addresses[I] =
           placeBytes(Next, Args[I].Bytes.data(), Args[I].Bytes.size());
+  }
 
   // The program's global data, its address slots patched as a loader would.
   if (Owner && Owner->GlobalDataSize) {
@@ -179,6 +204,46 @@ bool Launch::placeBuffers() {
   return true;
 }
 
+// The reservation words, then the packets, then the pipe object that points
+// at them; the argument's value is the object's address.
+void Launch::placePipe(size_t Index, uint64_t &Next) {
+  const LaunchArgument &A = Args[Index];
+  const PipeState &S = A.Ring;
+  uint64_t Words = uint64_t(S.Capacity) * 4;
+  uint64_t Lead =
+      (Words + PacketAlignment - 1) / PacketAlignment * PacketAlignment;
+  uint64_t Ring = placeBytes(Next, nullptr, Lead + A.Bytes.size());
+  uint64_t Packets = Ring + Lead;
+  for (int32_t I = 0; I < S.Capacity; ++I)
+    M.storeWord(Packets - 4 * uint64_t(S.Capacity - I), S.Reservations[I]);
+  for (size_t B = 0; B < A.Bytes.size(); ++B)
+    M.storeByte(Packets + B, A.Bytes[B]);
+  uint64_t Object = placeBytes(Next, nullptr, PipeObjectBytes);
+  M.storeWord(Object, uint32_t(Packets));
+  M.storeWord(Object + 4, uint32_t(Packets >> 32));
+  const int32_t Fields[] = {S.ReadIndex, S.WriteIndex, S.FreeSlots, S.Capacity,
+                            S.Committed};
+  for (unsigned F = 0; F < 5; ++F)
+    M.storeWord(Object + 8 + 4 * F, uint32_t(Fields[F]));
+  Addresses[Index] = Object;
+  PacketAddresses[Index] = Packets;
+}
+
+void Launch::readPipe(size_t Index) {
+  LaunchArgument &A = Args[Index];
+  PipeState &S = A.Ring;
+  uint64_t Object = Addresses[Index], Packets = PacketAddresses[Index];
+  int32_t *Fields[] = {&S.ReadIndex, &S.WriteIndex, &S.FreeSlots, &S.Capacity,
+                       &S.Committed};
+  for (unsigned F = 0; F < 5; ++F)
+    *Fields[F] = int32_t(M.loadWord(Object + 8 + 4 * F));
+  for (size_t I = 0; I < S.Reservations.size(); ++I)
+    S.Reservations[I] =
+        M.loadWord(Packets - 4 * uint64_t(S.Reservations.size() - I));
+  for (size_t B = 0; B < A.Bytes.size(); ++B)
+    A.Bytes[B] = M.loadByte(Packets + B);
+}
+
 // Word Word of argument Index as the driver numbers it: a pointer's high
 // word first, anything else in little-endian order.
 bool Launch::argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value) {
@@ -190,6 +255,7 @@ bool Launch::argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value) {
   uint64_t Wide = 0;
   switch (A.Kind) {
   case LaunchArgument::Buffer:
+  case LaunchArgument::Pipe:
     Wide = Addresses[Index];
     break;
   case LaunchArgument::Image:
@@ -486,6 +552,8 @@ bool Launch::run() {
     if (Args[I].Kind == LaunchArgument::Buffer)
       for (size_t B = 0; B < Args[I].Bytes.size(); ++B)
         Args[I].Bytes[B] = M.loadByte(Addresses[I] + B);
+    else if (Args[I].Kind == LaunchArgument::Pipe && Args[I].SamePipeAs < 0)
+      readPipe(I);
   if (Printf) {
     uint32_t Fill = std::min(M.loadWord(PrintfAddress), PrintfBytes);
     Printf->resize(Fill);
@@ -502,4 +570,43 @@ bool vxeval::launchKernel(const VarnexKernelRecord &K, const NDRange &Range,
                           std::vector<uint8_t> *Printf,
                           const LaunchOptions &Options) {
   return Launch(K, Range, Args, Error, Program, Printf, Options).run();
+}
+
+LaunchArgument vxeval::makePipeArgument(uint32_t PacketBytes,
+                                        uint32_t Capacity) {
+  LaunchArgument A;
+  A.Kind = LaunchArgument::Pipe;
+  A.Bytes.assign(uint64_t(PacketBytes) * Capacity, 0);
+  A.Ring.PacketBytes = PacketBytes;
+  A.Ring.Capacity = A.Ring.FreeSlots = int32_t(Capacity);
+  A.Ring.Reservations.assign(Capacity, 0);
+  return A;
+}
+
+bool vxeval::pushPacket(LaunchArgument &Pipe, const uint8_t *Packet) {
+  PipeState &S = Pipe.Ring;
+  if (S.Capacity <= 0 || S.FreeSlots <= 0 ||
+      S.WriteIndex != (S.ReadIndex + S.Committed) % S.Capacity)
+    return false;
+  std::copy(Packet, Packet + S.PacketBytes,
+            Pipe.Bytes.begin() + uint64_t(S.WriteIndex) * S.PacketBytes);
+  S.WriteIndex = (S.WriteIndex + 1) % S.Capacity;
+  --S.FreeSlots;
+  ++S.Committed;
+  return true;
+}
+
+std::vector<uint8_t> vxeval::readablePackets(const LaunchArgument &Pipe) {
+  const PipeState &S = Pipe.Ring;
+  std::vector<uint8_t> Out;
+  if (S.Capacity <= 0 || S.ReadIndex < 0 || S.Committed < 0 ||
+      S.Committed > S.Capacity ||
+      Pipe.Bytes.size() != uint64_t(S.Capacity) * S.PacketBytes)
+    return Out;
+  for (int32_t K = 0; K < S.Committed; ++K) {
+    uint64_t Slot = (uint64_t(S.ReadIndex) + K) % uint64_t(S.Capacity);
+    auto First = Pipe.Bytes.begin() + Slot * S.PacketBytes;
+    Out.insert(Out.end(), First, First + S.PacketBytes);
+  }
+  return Out;
 }

@@ -18,15 +18,35 @@
 
 namespace vxeval {
 
+// A pipe as the runtime keeps it between launches: the fields of the pipe
+// object "opencl.pipe" that generated code updates, and the reservation word
+// of each slot (0: no reservation starts there). In device memory the pipe
+// object is 28 packed bytes {i64 packets, i32 read index, i32 write index,
+// i32 free slots, i32 capacity, i32 committed packets}; the packets lie back
+// to back at the address of field 0, and the reservation words directly
+// before them, word I of slot I at packets - 4 * (capacity - I).
+struct PipeState {
+  uint32_t PacketBytes = 0;
+  int32_t ReadIndex = 0, WriteIndex = 0, FreeSlots = 0, Capacity = 0,
+          Committed = 0;
+  std::vector<uint32_t> Reservations;
+};
+
 struct LaunchArgument {
-  enum ArgKind { Buffer, Scalar, Local, Image, Sampler };
+  enum ArgKind { Buffer, Scalar, Local, Pipe, Image, Sampler };
   ArgKind Kind = Scalar;
   // Buffer: its contents, read back after the run. Scalar: the value's
-  // little-endian bytes. Image: its texels row after row, four channels
-  // each, read back after the run.
+  // little-endian bytes. Pipe: its packet slots, read back after the run.
+  // Image: its texels row after row, four channels each, read back after
+  // the run.
   std::vector<uint8_t> Bytes;
   // Local: bytes of __local memory.
   uint64_t LocalBytes = 0;
+  // Pipe: the counters and reservations, read back after the run.
+  PipeState Ring;
+  // Pipe: the index of an earlier pipe argument whose pipe this one passes
+  // too (a kernel that reads and writes one pipe), or -1.
+  int SamePipeAs = -1;
   // Image: a 2-D image of four channels (RGBA) of one channel type.
   enum ChannelType { Float, UNorm8, Int32, UInt32 };
   ChannelType Channels = Float;
@@ -36,6 +56,17 @@ struct LaunchArgument {
   // 8 mirrored repeat; filter 0x10 nearest, 0x20 linear).
   uint32_t SamplerBits = 0;
 };
+
+// An empty pipe of Capacity packets of PacketBytes each, as a runtime
+// creates it: every slot free, nothing committed.
+LaunchArgument makePipeArgument(uint32_t PacketBytes, uint32_t Capacity);
+
+// Appends one packet to a pipe argument as a committed write would; false
+// when the pipe is full.
+bool pushPacket(LaunchArgument &Pipe, const uint8_t *Packet);
+
+// The bytes of the packets a reader can take, in the order it takes them.
+std::vector<uint8_t> readablePackets(const LaunchArgument &Pipe);
 
 // The emulated device's local memory, as a runtime would report it.
 constexpr uint64_t DeviceLocalMemoryBytes = 32768;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 using namespace vxeval;
 
@@ -78,6 +79,9 @@ private:
   bool image(const std::vector<std::string> &W, uint64_t Index);
   bool sampler(const std::vector<std::string> &W, LaunchArgument &A);
   bool addBytes(uint64_t Bytes);
+  bool samePipe(const std::vector<std::string> &W, size_t Index);
+  bool pipeArgument(const std::vector<std::string> &W, size_t Index,
+                    const TypeInfo &T, unsigned Lanes);
   bool initialise(const std::vector<std::string> &W, size_t At, ElementType T,
                   uint64_t Count, std::vector<uint8_t> &Bytes);
 
@@ -273,6 +277,7 @@ bool Parser::argument(const std::vector<std::string> &W) {
     Run.Counts.resize(Index + 1, 0);
     Run.Lines.resize(Index + 1, 0);
     Run.Structs.resize(Index + 1, false);
+    Run.Lanes.resize(Index + 1, 1);
     Seen.resize(Index + 1, false);
   }
   if (Seen[Index])
@@ -308,19 +313,32 @@ bool Parser::argument(const std::vector<std::string> &W) {
     return image(W, Index);
   if (Kind == "sampler")
     return sampler(W, A);
-  if (Kind != "buffer" && Kind != "scalar")
-    return fail("argument kind must be buffer, scalar, local, struct, image2d "
-                "or sampler, not '" +
+  if (Kind != "buffer" && Kind != "scalar" && Kind != "pipe")
+    return fail("argument kind must be buffer, scalar, local, struct, pipe, "
+                "image2d or sampler, not '" +
                 Kind + "'");
   if (W.size() < 4)
     return fail("'arg N " + Kind + "' needs an element type");
+  if (Kind == "pipe" && W[3] == "same")
+    return samePipe(W, Index);
   const TypeInfo *T = nullptr;
+  unsigned Lanes = 1;
   for (const TypeInfo &I : Types)
     if (W[3] == I.Name)
       T = &I;
+  if (!T && Kind == "pipe")
+    // A packet may be a vector: "int4".
+    for (const TypeInfo &I : Types)
+      for (unsigned L : {2u, 4u, 8u, 16u})
+        if (W[3] == I.Name + std::to_string(L)) {
+          T = &I;
+          Lanes = L;
+        }
   if (!T)
     return fail("unknown element type '" + W[3] + "'");
   Run.Types[Index] = T->Type;
+  if (Kind == "pipe")
+    return pipeArgument(W, Index, *T, Lanes);
   if (Kind == "scalar") {
     A.Kind = LaunchArgument::Scalar;
     if (W.size() != 5)
@@ -417,6 +435,61 @@ bool Parser::sampler(const std::vector<std::string> &W, LaunchArgument &A) {
          Pick(Addressing, W[4], "addressing") && Pick(Filters, W[5], "filter");
 }
 
+// arg N pipe same M: argument M's pipe, passed again.
+bool Parser::samePipe(const std::vector<std::string> &W, size_t Index) {
+  uint64_t Other;
+  if (W.size() != 5)
+    return fail("'arg N pipe same' takes the index of another pipe argument");
+  if (!unsignedInt(W[4], Other, 255))
+    return false;
+  if (Other >= Index || !Seen[Other] ||
+      Run.Args[Other].Kind != LaunchArgument::Pipe ||
+      Run.Args[Other].SamePipeAs >= 0)
+    return fail("argument " + std::to_string(Other) +
+                " is no pipe of its own given before");
+  LaunchArgument &A = Run.Args[Index];
+  A.Kind = LaunchArgument::Pipe;
+  A.SamePipeAs = int(Other);
+  A.Ring = Run.Args[Other].Ring;
+  Run.Types[Index] = Run.Types[Other];
+  Run.Lanes[Index] = Run.Lanes[Other];
+  Run.Counts[Index] = Run.Counts[Other];
+  return true;
+}
+
+// arg N pipe TYPE CAPACITY [PACKETS INITIALISER]: an empty pipe, or one
+// that holds PACKETS committed packets, their elements given in order.
+bool Parser::pipeArgument(const std::vector<std::string> &W, size_t Index,
+                          const TypeInfo &T, unsigned Lanes) {
+  if (W.size() < 5)
+    return fail("'arg N pipe TYPE' needs a capacity in packets");
+  uint64_t Capacity, Packets = 0;
+  if (!unsignedInt(W[4], Capacity, MaxElements))
+    return false;
+  TotalBytes += Capacity * (T.Bytes * Lanes + 4);
+  if (TotalBytes > MaxTotalBytes)
+    return fail("the buffers take more than " + std::to_string(MaxTotalBytes) +
+                " bytes, more than a launch may have");
+  if (W.size() > 5) {
+    if (!unsignedInt(W[5], Packets, Capacity))
+      return false;
+    if (!Packets)
+      return fail("a pipe given packets needs at least one");
+  }
+  LaunchArgument &A = Run.Args[Index];
+  A = makePipeArgument(T.Bytes * Lanes, uint32_t(Capacity));
+  Run.Lanes[Index] = Lanes;
+  Run.Counts[Index] = Capacity * Lanes;
+  if (!Packets)
+    return true;
+  std::vector<uint8_t> Bytes;
+  if (!initialise(W, 6, T.Type, Packets * Lanes, Bytes))
+    return false;
+  for (uint64_t K = 0; K < Packets; ++K)
+    pushPacket(A, &Bytes[K * T.Bytes * Lanes]);
+  return true;
+}
+
 bool Parser::parse(const std::string &Text) {
   std::istringstream In(Text);
   std::string Row;
@@ -495,9 +568,10 @@ bool Parser::parse(const std::string &Text) {
   for (uint64_t Index : PrintIndices) {
     if (Index >= Run.Args.size() ||
         (Run.Args[Index].Kind != LaunchArgument::Buffer &&
+         Run.Args[Index].Kind != LaunchArgument::Pipe &&
          Run.Args[Index].Kind != LaunchArgument::Image))
       return fail("'print " + std::to_string(Index) +
-                  "' names no buffer or image argument");
+                  "' names no buffer, pipe or image argument");
     Run.Print.push_back(unsigned(Index));
   }
   return true;
@@ -521,14 +595,36 @@ char scalarClass(const std::string &Name) {
       return 'i';
   return Name == "float" || Name == "half" || Name == "double" ? 'f' : 0;
 }
+
+// The bytes of an OpenCL C scalar or vector type ("int", "uint4", "unsigned
+// int"), 0 for anything else.
+uint64_t typeBytes(const std::string &Name) {
+  static const std::pair<const char *, unsigned> Scalars[] = {
+      {"char", 1},  {"uchar", 1},  {"unsigned char", 1},
+      {"short", 2}, {"ushort", 2}, {"unsigned short", 2},
+      {"int", 4},   {"uint", 4},   {"unsigned int", 4},
+      {"long", 8},  {"ulong", 8},  {"unsigned long", 8},
+      {"float", 4}, {"half", 2}};
+  for (const auto &S : Scalars) {
+    std::string Base = S.first;
+    if (Name == Base)
+      return S.second;
+    for (unsigned L : {2u, 3u, 4u, 8u, 16u})
+      if (Name == Base + std::to_string(L))
+        return uint64_t(S.second) * (L == 3 ? 4 : L);
+  }
+  return 0;
+}
 } // namespace
 
 KernelSignature vxeval::emulatorSignature(const VarnexKernelRecord &K) {
   KernelSignature S;
   S.ArgumentCount = K.ArgumentCount;
-  for (uint32_t I = 0; K.Arguments && I < K.ArgumentCount; ++I)
+  for (uint32_t I = 0; K.Arguments && I < K.ArgumentCount; ++I) {
     S.TypeNames.push_back(K.Arguments[I].TypeName ? K.Arguments[I].TypeName
                                                   : "");
+    S.Pipes.push_back(K.Arguments[I].TypeQualifiers & VX_ARG_TYPE_PIPE);
+  }
   S.LocalMemoryBytes = DeviceLocalMemoryBytes;
   return S;
 }
@@ -557,6 +653,23 @@ bool vxeval::checkLaunch(const RunFile &Run, const KernelSignature &Signature,
                            std::to_string(Signature.LocalMemoryBytes));
       continue;
     }
+    bool Pipe = A.Kind == LaunchArgument::Pipe;
+    if (I < Signature.Pipes.size() && Signature.Pipes[I] != Pipe)
+      return Fail(I, "argument " + std::to_string(I) + " is " +
+                         (Pipe ? "not a pipe but the run file gives one"
+                               : "a pipe but the run file gives none"));
+    if (Pipe && I < Signature.TypeNames.size()) {
+      // The driver's type list names a pipe of T "pipe(T)".
+      std::string Packet = Signature.TypeNames[I];
+      if (Packet.rfind("pipe(", 0) == 0 && Packet.back() == ')')
+        Packet = Packet.substr(5, Packet.size() - 6);
+      uint64_t Wanted = typeBytes(Packet);
+      if (Wanted && Wanted != A.Ring.PacketBytes)
+        return Fail(I, "argument " + std::to_string(I) + " is a pipe of " +
+                           Packet + " (" + std::to_string(Wanted) +
+                           " bytes) but the run file gives packets of " +
+                           std::to_string(A.Ring.PacketBytes) + " bytes");
+    }
     if (A.Kind != LaunchArgument::Scalar || Run.Structs[I] ||
         I >= Signature.TypeNames.size())
       continue;
@@ -576,33 +689,52 @@ bool vxeval::parseRunFile(const std::string &Text, RunFile &Run,
   return Parser(Run, Error).parse(Text);
 }
 
+namespace {
+// One value a line, integers in decimal and floats as C's %a.
+void printElements(ElementType Type, const std::vector<uint8_t> &Bytes,
+                   uint64_t Count, std::string &Out) {
+  const TypeInfo &T = info(Type);
+  char Buf[64];
+  for (uint64_t K = 0; K < Count; ++K) {
+    uint64_t Bits = 0;
+    for (unsigned B = 0; B < T.Bytes; ++B)
+      Bits |= uint64_t(Bytes[K * T.Bytes + B]) << (8 * B);
+    if (T.Type == ElementType::Float || T.Type == ElementType::Half) {
+      float F = T.Type == ElementType::Half
+                    ? vxeval::halfToFloat(uint16_t(Bits))
+                    : asFloat(Bits);
+      std::snprintf(Buf, sizeof(Buf), "%a\n", double(F));
+    } else if (T.Signed) {
+      unsigned Shift = 64 - 8 * T.Bytes;
+      int64_t V = int64_t(Bits << Shift) >> Shift;
+      std::snprintf(Buf, sizeof(Buf), "%lld\n", (long long)V);
+    } else {
+      std::snprintf(Buf, sizeof(Buf), "%llu\n", (unsigned long long)Bits);
+    }
+    Out += Buf;
+  }
+}
+} // namespace
+
 std::string vxeval::printBuffers(const RunFile &Run) {
   std::string Out;
-  char Buf[64];
   for (unsigned Index : Run.Print) {
     const TypeInfo &T = info(Run.Types[Index]);
+    const LaunchArgument &A = Run.Args[Index];
+    if (A.Kind == LaunchArgument::Pipe) {
+      // The packets a reader would take, in its order.
+      std::vector<uint8_t> Packets = readablePackets(
+          A.SamePipeAs >= 0 ? Run.Args[size_t(A.SamePipeAs)] : A);
+      uint64_t Count = Packets.size() / T.Bytes;
+      Out += "pipe " + std::to_string(Index) + " " + T.Name + " " +
+             std::to_string(Count) + "\n";
+      printElements(T.Type, Packets, Count, Out);
+      continue;
+    }
     uint64_t Count = Run.Counts[Index];
     Out += "buffer " + std::to_string(Index) + " " + T.Name + " " +
            std::to_string(Count) + "\n";
-    const std::vector<uint8_t> &Bytes = Run.Args[Index].Bytes;
-    for (uint64_t K = 0; K < Count; ++K) {
-      uint64_t Bits = 0;
-      for (unsigned B = 0; B < T.Bytes; ++B)
-        Bits |= uint64_t(Bytes[K * T.Bytes + B]) << (8 * B);
-      if (T.Type == ElementType::Float || T.Type == ElementType::Half) {
-        float F = T.Type == ElementType::Half
-                      ? vxeval::halfToFloat(uint16_t(Bits))
-                      : asFloat(Bits);
-        std::snprintf(Buf, sizeof(Buf), "%a\n", double(F));
-      } else if (T.Signed) {
-        unsigned Shift = 64 - 8 * T.Bytes;
-        int64_t V = int64_t(Bits << Shift) >> Shift;
-        std::snprintf(Buf, sizeof(Buf), "%lld\n", (long long)V);
-      } else {
-        std::snprintf(Buf, sizeof(Buf), "%llu\n", (unsigned long long)Bits);
-      }
-      Out += Buf;
-    }
+    printElements(T.Type, A.Bytes, Count, Out);
   }
   return Out;
 }

@@ -14,16 +14,22 @@
 //   arg 5 struct 8 values 1 0 0 0 2 0 0 0
 //                            a by-value argument of 8 bytes, given as bytes
 //                            in the kernel's layout (any initialiser)
-//   arg 6 image2d float4 16 8 random 3 0 1
+//   arg 6 pipe int 4         an empty pipe of 4 int packets
+//   arg 7 pipe float4 8 2 iota 0 1
+//                            a pipe of 8 float4 packets that holds 2
+//                            (any initialiser, over their elements)
+//   arg 8 pipe same 6        argument 6's pipe once more
+//   arg 9 image2d float4 16 8 random 3 0 1
 //                            a 2-D RGBA image of 16 x 8 texels: float4,
 //                            uchar4 (normalised 8-bit), int4 or uint4
 //                            channels; the initialiser fills its
 //                            16 * 8 * 4 channels row after row
-//   arg 7 sampler normalised clamp linear
+//   arg 10 sampler normalised clamp linear
 //                            normalised|unnormalised, none|clamp_to_edge|
 //                            clamp|repeat|mirrored_repeat, nearest|linear
-//   print 2 6                buffers and images (an image prints as the
-//                            buffer of its channels)
+//   print 2 7 9              buffers, the packets left in pipes, images
+//                            (an image prints as the buffer of its
+//                            channels)
 //
 // Element types: char uchar short ushort int uint long ulong float.
 // Initialisers: zero; const V; iota START STEP; values V...; random SEED LO
@@ -65,6 +71,8 @@ struct RunFile {
   // Per argument: the line that gives it, and whether it is a struct.
   std::vector<unsigned> Lines;
   std::vector<bool> Structs;
+  // Per argument: the lanes of a pipe's packet (1 for everything else).
+  std::vector<unsigned> Lanes;
   std::vector<unsigned> Print;
 };
 
@@ -76,6 +84,9 @@ bool parseRunFile(const std::string &Text, RunFile &Run, std::string &Error);
 struct KernelSignature {
   unsigned ArgumentCount = 0;
   std::vector<std::string> TypeNames;
+  // Per argument: whether it is a pipe (empty where unknown); a pipe's type
+  // name is its packet's.
+  std::vector<bool> Pipes;
   uint64_t LocalMemoryBytes = 0;
 };
 
@@ -84,12 +95,15 @@ KernelSignature emulatorSignature(const VarnexKernelRecord &K);
 
 // False with "line N: ..." when the run file gives the kernel more
 // arguments than it has, a float for an integer argument or an integer for a
-// float one, or more __local memory than the device has.
+// float one, a pipe for another argument or another argument for a pipe,
+// packets of another size than the kernel's pipe takes, or more __local
+// memory than the device has.
 bool checkLaunch(const RunFile &Run, const KernelSignature &Signature,
                  std::string &Error);
 
 // The printed buffers: "buffer N TYPE COUNT", then one value a line,
-// integers in decimal and floats as C's %a.
+// integers in decimal and floats as C's %a. A printed pipe is "pipe N TYPE
+// COUNT" with the elements of the packets a reader can take, in its order.
 std::string printBuffers(const RunFile &Run);
 
 const char *elementTypeName(ElementType T);

@@ -7,6 +7,10 @@
 # "# diff: device|reference [cl-std=CLx.y] [ulp=N] [vxc=FLAG]..." in the run
 # file says which side gives the expected output, the OpenCL C version (CL1.2
 # by default), the float tolerance in ULP (0 by default) and options for vxc.
+#
+# The target flushes float subnormals. Where the outputs differ, the expected
+# side runs once more with subnormal operands and results flushed, and each
+# element may match that output instead.
 set -u
 if [ $# -ne 5 ]; then
   echo "usage: run-diff.sh VXC VX-CLRUN KERNEL.cl RUNFILE OUTDIR" >&2
@@ -41,6 +45,7 @@ fi
 mkdir -p "$outdir"
 name=$(basename "$run" .run)
 expected=$outdir/$name.expected
+flushed=$outdir/$name.flushed
 actual=$outdir/$name.actual
 # The device's kernel cache stays inside the build tree, one per run: runs of
 # one kernel go in parallel, and the device's build of a source races with
@@ -68,11 +73,40 @@ else
     exit 1
   }
 fi
+rm -f "$flushed"
+# The expected output of the run that flushes subnormals, made once.
+make_flushed() {
+  [ -e "$flushed" ] && return 0
+  if [ "$mode" = device ]; then
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+      "$clrun" --cl-std="$std" --denorms-are-zero "$run" "$source" >"$flushed.part"
+  else
+    "$clrun" --reference --denorms-are-zero "$run" >"$flushed.part"
+  fi || {
+    echo "run-diff.sh: $name: the $mode run that flushes subnormals failed" >&2
+    return 1
+  }
+  mv "$flushed.part" "$flushed"
+}
+# compare_with ACTUAL: against the expected output, then, where they differ,
+# against it and the flushed one.
+compare_with() {
+  local message status
+  message=$("$clrun" --compare --ulp "$ulp" "$run" "$expected" "$1")
+  status=$?
+  if [ $status -eq 1 ]; then
+    make_flushed || return 1
+    "$clrun" --compare --ulp "$ulp" --flushed "$flushed" "$run" "$expected" "$1"
+    return
+  fi
+  [ -z "$message" ] || printf '%s\n' "$message"
+  return $status
+}
 "$vxc" ${vxc_flags[@]+"${vxc_flags[@]}"} -cl-std="$std" --run "$run" "$source" >"$actual" || {
   echo "run-diff.sh: $name: vxc --run failed" >&2
   exit 1
 }
-"$clrun" --compare --ulp "$ulp" "$run" "$expected" "$actual" || exit 1
+compare_with "$actual" || exit 1
 # Once more with the slots of each work-group interleaved record by record
 # and the work-groups in another order: a kernel that races gives other
 # results, or stops, there. The seed comes from the run's name.
@@ -82,4 +116,4 @@ seed=$(printf '%s' "$name" | cksum | cut -d' ' -f1)
   echo "run-diff.sh: $name: vxc --run under the random schedule failed" >&2
   exit 1
 }
-"$clrun" --compare --ulp "$ulp" "$run" "$expected" "$actual.random"
+compare_with "$actual.random"

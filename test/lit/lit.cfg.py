@@ -11,6 +11,11 @@ config.test_exec_root = os.path.join(os.path.dirname(config.vx_tools_dir), "test
 llvm_bin = config.llvm_tools_dir
 config.substitutions.append(("%vx-opt", os.path.join(config.vx_tools_dir, "vx-opt")))
 config.substitutions.append(("%vxc", os.path.join(config.vx_tools_dir, "vxc")))
+# vx-clrun is built only where an OpenCL runtime is found.
+vx_clrun = os.path.join(config.vx_tools_dir, "vx-clrun", "vx-clrun")
+config.substitutions.append(("%vx-clrun", vx_clrun))
+if os.path.exists(vx_clrun):
+    config.available_features.add("vx-clrun")
 config.substitutions.append(("FileCheck", os.path.join(llvm_bin, "FileCheck")))
 config.substitutions.append(("%not", os.path.join(llvm_bin, "not")))
 config.substitutions.append(("%clang", "clang-14"))

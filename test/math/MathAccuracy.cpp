@@ -16,10 +16,12 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -143,50 +145,84 @@ bool Bodies::has(const Function &F) const {
   return P->PerFunction[&F - functions().data()]->Entry != nullptr;
 }
 
-Output Bodies::run(const Function &F, const Input &I) const {
-  void *E = P->PerFunction[&F - functions().data()]->Entry;
-  // The body runs with subnormals flushed, as on the target; its results
-  // are widened afterwards, when flushing no longer touches them.
+namespace {
+// What a body gives, still in float.
+struct RawResult {
   float R = 0, S = 0;
   int32_t N = 0;
-  unsigned Saved = flushSubnormals();
-  switch (F.Sig) {
+};
+
+// One call of the body; the caller sets the flushing modes.
+RawResult callBody(void *E, Shape Sig, const Input &I) {
+  RawResult Res;
+  switch (Sig) {
   case Shape::F_F:
-    R = reinterpret_cast<float (*)(float)>(E)(I.A);
+    Res.R = reinterpret_cast<float (*)(float)>(E)(I.A);
     break;
   case Shape::F_FF:
-    R = reinterpret_cast<float (*)(float, float)>(E)(I.A, I.B);
+    Res.R = reinterpret_cast<float (*)(float, float)>(E)(I.A, I.B);
     break;
   case Shape::F_FFF:
-    R = reinterpret_cast<float (*)(float, float, float)>(E)(I.A, I.B, I.C);
+    Res.R = reinterpret_cast<float (*)(float, float, float)>(E)(I.A, I.B, I.C);
     break;
   case Shape::F_FI:
-    R = reinterpret_cast<float (*)(float, int32_t)>(E)(I.A, int32_t(bits(I.B)));
+    Res.R =
+        reinterpret_cast<float (*)(float, int32_t)>(E)(I.A, int32_t(bits(I.B)));
     break;
   case Shape::F_FPF:
-    R = reinterpret_cast<float (*)(float, float *)>(E)(I.A, &S);
+    Res.R = reinterpret_cast<float (*)(float, float *)>(E)(I.A, &Res.S);
     break;
   case Shape::F_FPI:
-    R = reinterpret_cast<float (*)(float, int32_t *)>(E)(I.A, &N);
+    Res.R = reinterpret_cast<float (*)(float, int32_t *)>(E)(I.A, &Res.N);
     break;
   case Shape::F_FFPI:
-    R = reinterpret_cast<float (*)(float, float, int32_t *)>(E)(I.A, I.B, &N);
+    Res.R = reinterpret_cast<float (*)(float, float, int32_t *)>(E)(I.A, I.B,
+                                                                    &Res.N);
     break;
   case Shape::F_U:
-    R = reinterpret_cast<float (*)(uint32_t)>(E)(bits(I.A));
+    Res.R = reinterpret_cast<float (*)(uint32_t)>(E)(bits(I.A));
     break;
   }
-  restoreFlush(Saved);
+  return Res;
+}
+
+Output widened(Shape Sig, const RawResult &Res) {
   Output O;
-  O.F = R;
-  if (F.Sig == Shape::F_FPF) {
+  O.F = Res.R;
+  if (Sig == Shape::F_FPF) {
     O.HasSecond = O.SecondIsFloat = true;
-    O.SecondF = S;
-  } else if (F.Sig == Shape::F_FPI || F.Sig == Shape::F_FFPI) {
+    O.SecondF = Res.S;
+  } else if (Sig == Shape::F_FPI || Sig == Shape::F_FFPI) {
     O.HasSecond = true;
-    O.Second = N;
+    O.Second = Res.N;
   }
   return O;
+}
+} // namespace
+
+Output Bodies::run(const Function &F, const Input &I) const {
+  Output O;
+  runBlock(F, &I, &O, 1);
+  return O;
+}
+
+void Bodies::runBlock(const Function &F, const Input *In, Output *Out,
+                      size_t N) const {
+  void *E = P->PerFunction[&F - functions().data()]->Entry;
+  // The bodies run with subnormals flushed, as on the target, and their
+  // results are widened afterwards, when flushing no longer touches them.
+  // Setting the modes costs more than a short body: once per stretch.
+  constexpr size_t Stretch = 256;
+  RawResult Res[Stretch];
+  for (size_t From = 0; From < N; From += Stretch) {
+    size_t Len = std::min(Stretch, N - From);
+    unsigned Saved = flushSubnormals();
+    for (size_t K = 0; K < Len; ++K)
+      Res[K] = callBody(E, F.Sig, In[From + K]);
+    restoreFlush(Saved);
+    for (size_t K = 0; K < Len; ++K)
+      Out[From + K] = widened(F.Sig, Res[K]);
+  }
 }
 
 unsigned flushSubnormals() {
@@ -205,9 +241,51 @@ namespace {
 constexpr double Infinite = std::numeric_limits<double>::infinity();
 const double MinNormal = 0x1p-126;
 
+// 2^(max(e, -126) - 23) for a finite Ref of exponent e, built from the
+// double's exponent field: the library's ilogb and ldexp cost more than
+// the rest of the scoring.
 double ulpOf(double Ref) {
-  int E = Ref == 0 ? -126 : std::ilogb(Ref);
-  return std::ldexp(1.0, std::max(E, -126) - 23);
+  uint64_t B;
+  std::memcpy(&B, &Ref, 8);
+  int E = int((B >> 52) & 0x7FF) - 1023;
+  if (E == 1024)
+    return Infinite;
+  E = std::max(E, -126) - 23;
+  B = uint64_t(E + 1023) << 52;
+  double U;
+  std::memcpy(&U, &B, 8);
+  return U;
+}
+
+// The functions whose scoring has a rule of its own.
+enum class Rule { None, Lgamma, MinMax, Remainder, Remquo };
+
+Rule ruleFor(const char *Name) {
+  std::string N = Name;
+  if (N == "lgamma" || N == "lgamma_r")
+    return Rule::Lgamma;
+  if (N == "fmax" || N == "fmin" || N == "maxmag" || N == "minmag")
+    return Rule::MinMax;
+  if (N == "remainder")
+    return Rule::Remainder;
+  if (N == "remquo")
+    return Rule::Remquo;
+  return Rule::None;
+}
+
+// The rule by table position, not by comparing names for every input.
+Rule ruleOf(const Function &F) {
+  static const std::vector<Rule> Rules = [] {
+    std::vector<Rule> R;
+    for (const Function &G : functions())
+      R.push_back(ruleFor(G.Name));
+    return R;
+  }();
+  const Function *Table = functions().data();
+  if (std::less_equal<const Function *>()(Table, &F) &&
+      std::less<const Function *>()(&F, Table + Rules.size()))
+    return Rules[&F - Table];
+  return ruleFor(F.Name);
 }
 
 // Error in ulp of a float result against a double reference.
@@ -234,8 +312,7 @@ double errorOf(const Function &F, double Got, double Ref) {
   double E = ulpError(Got, Ref);
   // lgamma near its zeros is held to an absolute bound, 2^-20, shown
   // scaled so that the bound reads as the function's ulp bound.
-  if ((std::string(F.Name) == "lgamma" || std::string(F.Name) == "lgamma_r") &&
-      std::fabs(Ref) < 0.5 && std::isfinite(Ref))
+  if (ruleOf(F) == Rule::Lgamma && std::fabs(Ref) < 0.5 && std::isfinite(Ref))
     E = std::fabs(Got - Ref) * 0x1p20 * F.Bound;
   return E;
 }
@@ -263,7 +340,7 @@ double scoreAgainst(const Function &F, const Output &Got, const Output &Ref) {
       E2 = errorOf(F, Got.SecondF, Ref.SecondF);
       if (E2 != 0 && flushedResult(F, Got.SecondF, Ref.SecondF, false))
         E2 = 0;
-    } else if (std::string(F.Name) == "remquo") {
+    } else if (ruleOf(F) == Rule::Remquo) {
       // The sign of x/y and the seven low bits of the quotient.
       int64_t G = Got.Second, R = Ref.Second;
       bool SameLow = (std::llabs(G) & 127) == (std::llabs(R) & 127);
@@ -285,22 +362,23 @@ bool isSubnormal(float X) {
   return (bits(X) & 0x7F800000u) == 0 && (bits(X) & 0x7FFFFFu) != 0;
 }
 
+// Whether a double result lies within 2^-20 ulp of a float rounding
+// boundary, where it cannot decide the float.
+bool nearBoundary(double D) {
+  if (!std::isfinite(D) || D == 0)
+    return false;
+  float R = float(D);
+  double T = std::fabs(D - double(R)) / ulpOf(double(R));
+  return !(std::fabs(T - 0.5) > 0x1p-20);
+}
+
 Output reference(const Function &F, const Input &I, bool UseFast) {
   if (UseFast && F.Fast) {
     Output O = F.Fast(I);
     if (F.FastIsExact)
       return O;
-    // The double result decides the float unless it lies within 2^-20
-    // ulp of a rounding boundary.
-    double D = O.F;
-    if (std::isfinite(D) && D != 0) {
-      float R = float(D);
-      double T = std::fabs(D - double(R)) / ulpOf(double(R));
-      if (std::fabs(T - 0.5) > 0x1p-20)
-        return O;
-    } else {
+    if (!nearBoundary(O.F) && !(O.SecondIsFloat && nearBoundary(O.SecondF)))
       return O;
-    }
   }
   return F.Reference(I);
 }
@@ -308,13 +386,14 @@ Output reference(const Function &F, const Input &I, bool UseFast) {
 } // namespace
 
 // Where OpenCL C leaves the sign of a zero result open, either zero
-// passes, as in the conformance suite: fmax and fmin of two zeros, and a
-// remainder below the normal range, which the target flushes.
+// passes, as in the conformance suite: fmax and fmin of two zeros (and
+// maxmag and minmag, which take fmax and fmin on a tie), and a remainder
+// below the normal range, which the target flushes.
 bool zeroSignIsOpen(const Function &F, const Input &I, double Ref) {
-  std::string N = F.Name;
-  if (N == "fmax" || N == "fmin")
+  Rule R = ruleOf(F);
+  if (R == Rule::MinMax)
     return std::fabs(I.A) < MinNormal && std::fabs(I.B) < MinNormal;
-  return N == "remainder" && Ref != 0 && std::fabs(Ref) < MinNormal;
+  return R == Rule::Remainder && Ref != 0 && std::fabs(Ref) < MinNormal;
 }
 
 double scoreOne(const Function &F, const Input &I, const Output &Got,

@@ -12,6 +12,7 @@
 #ifndef VX_TEST_MATH_MATHACCURACY_H
 #define VX_TEST_MATH_MATHACCURACY_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +76,9 @@ public:
   // The body's result; null when the function has no written body.
   bool has(const Function &F) const;
   Output run(const Function &F, const Input &I) const;
+  // The results of N inputs, the same as N calls of run.
+  void runBlock(const Function &F, const Input *In, Output *Out,
+                size_t N) const;
 
 private:
   struct Impl;
@@ -104,17 +108,22 @@ double scoreOne(const Function &F, const Input &I, const Output &Got,
 void accumulate(Score &S, const Function &F, const Input &I, double Err,
                 const Output &Got);
 std::string describe(const Function &F, const Input &I);
+// Whether either zero passes where the result is a zero (Ref the reference).
+bool zeroSignIsOpen(const Function &F, const Input &I, double Ref);
 
 // The sample of the CI run: specials and boundaries, then stratified
 // random inputs, Count in all (at least the specials).
 std::vector<Input> sampleInputs(const Function &F, uint64_t Count,
                                 uint32_t Seed);
 
-// Runs each function of one to three float operands through vxc --run on
-// the emulator (Count sampled inputs) and compares with the bench; prints
-// a line per function, returns 1 when any result differs.
+// Runs each function of one to three float operands (or a float and an
+// int) through vxc --run on the emulator (Count sampled inputs) and
+// compares with the bench; with Relaxed, compiles with
+// -cl-fast-relaxed-math and scores the results against the reference with
+// the relaxed bounds, on the inputs they cover. Prints a line per function,
+// returns 1 when any result differs or misses its bound.
 int runEndToEnd(const Bodies &B, const std::string &Vxc, uint64_t Count,
-                const std::vector<std::string> &Only);
+                const std::vector<std::string> &Only, bool Relaxed);
 
 // Frees the calling thread's cached constants of the multiple-precision
 // library, before the thread ends.

@@ -9,9 +9,11 @@
 //     boundaries; each part's rows are appended to FILE;
 //   vx-mathacc --show FILE
 //     the table of the parts saved in FILE, merged;
-//   vx-mathacc --end-to-end VXC [--count N] [--function NAME]...
+//   vx-mathacc --end-to-end VXC [--relaxed] [--count N] [--function NAME]...
 //     kernels of the one- to three-operand functions through VXC --run on
-//     the emulator, which must give the bench's results bit for bit.
+//     the emulator, which must give the bench's results bit for bit; with
+//     --relaxed compiled with -cl-fast-relaxed-math and held to the relaxed
+//     bounds.
 //
 // Prints one row per function: name, max ulp, the input where it occurs,
 // the OpenCL bound, and pass or fail. Exits 1 when a function fails.
@@ -43,6 +45,7 @@ struct Options {
   unsigned Threads = 4;
   std::vector<std::string> Only;
   bool Exhaustive = false;
+  bool Relaxed = false;
   unsigned Part = 0, Parts = 1;
   std::string Table, Show, Vxc;
 };
@@ -67,13 +70,20 @@ void merge(Score &Into, const Score &S) {
   Into.Failures += S.Failures;
 }
 
-// Runs Body(Begin, End, Score) over [0, N) on the threads.
+// Runs Body(Begin, End, Score) over [0, N) on the threads, a chunk at a
+// time to whichever thread is free (the costs of inputs differ by orders of
+// magnitude from one range to another), each chunk with a score of its
+// own; merged in order, the scores are those of one pass over [0, N).
 template <typename Fn> Score parallel(unsigned Threads, uint64_t N, Fn Body) {
-  std::vector<Score> Scores(Threads);
+  const uint64_t Chunk = 1 << 16;
+  uint64_t Chunks = (N + Chunk - 1) / Chunk;
+  std::vector<Score> Scores(Chunks);
+  std::atomic<uint64_t> Next(0);
   std::vector<std::thread> Pool;
   for (unsigned T = 0; T < Threads; ++T)
-    Pool.emplace_back([&, T] {
-      Body(N * T / Threads, N * (T + 1) / Threads, Scores[T]);
+    Pool.emplace_back([&] {
+      for (uint64_t C; (C = Next.fetch_add(1)) < Chunks;)
+        Body(C * Chunk, std::min(N, (C + 1) * Chunk), Scores[C]);
       releaseThreadCaches();
     });
   for (std::thread &T : Pool)
@@ -82,6 +92,25 @@ template <typename Fn> Score parallel(unsigned Threads, uint64_t N, Fn Body) {
   for (const Score &S : Scores)
     merge(All, S);
   return All;
+}
+
+// Scores the results of In[0, N) into S. With the fast references, an
+// input that would raise the maximum or fail is scored again against
+// MPFR, so the table's worst cases and failures are always MPFR's.
+void scoreBlock(const Bodies &B, const Function &F, const Input *In, size_t N,
+                bool UseFast, Score &S) {
+  Output Got[256];
+  for (size_t From = 0; From < N; From += 256) {
+    size_t Len = std::min<size_t>(256, N - From);
+    B.runBlock(F, In + From, Got, Len);
+    for (size_t K = 0; K < Len; ++K) {
+      const Input &I = In[From + K];
+      double Err = scoreOne(F, I, Got[K], UseFast);
+      if (UseFast && (Err > S.MaxUlp || Err > F.Bound))
+        Err = scoreOne(F, I, Got[K], false);
+      accumulate(S, F, I, Err, Got[K]);
+    }
+  }
 }
 
 const char *verdict(const Function &F, const Score &S) {
@@ -121,13 +150,10 @@ int runSample(const Options &O, const Bodies &B) {
                      ? std::max<uint64_t>(O.Count / 32, 1)
                      : O.Count;
     std::vector<Input> In = sampleInputs(F, N, 0x5eed + unsigned(F.Sig));
-    Score S = parallel(
-        O.Threads, In.size(), [&](uint64_t Lo, uint64_t Hi, Score &Sc) {
-          for (uint64_t K = Lo; K < Hi; ++K) {
-            Output Got = B.run(F, In[K]);
-            accumulate(Sc, F, In[K], scoreOne(F, In[K], Got, false), Got);
-          }
-        });
+    Score S = parallel(O.Threads, In.size(),
+                       [&](uint64_t Lo, uint64_t Hi, Score &Sc) {
+                         scoreBlock(B, F, In.data() + Lo, Hi - Lo, false, Sc);
+                       });
     printRow(F, S);
     Failed |= S.Failures != 0;
   }
@@ -148,13 +174,12 @@ int runExhaustive(const Options &O, const Bodies &B) {
     }
     Score S = parallel(O.Threads, Hi - Lo,
                        [&](uint64_t From, uint64_t To, Score &Sc) {
+                         std::vector<Input> In(To - From);
                          for (uint64_t K = From; K < To; ++K) {
                            uint32_t Bits = uint32_t(Lo + K);
-                           Input I;
-                           std::memcpy(&I.A, &Bits, 4);
-                           Output Got = B.run(F, I);
-                           accumulate(Sc, F, I, scoreOne(F, I, Got, true), Got);
+                           std::memcpy(&In[K - From].A, &Bits, 4);
                          }
+                         scoreBlock(B, F, In.data(), In.size(), true, Sc);
                        });
     printRow(F, S);
     std::fflush(stdout);
@@ -246,6 +271,8 @@ bool parse(int Argc, char **Argv, Options &O) {
       O.Table = V;
     } else if (A == "--show" && (V = Next())) {
       O.Show = V;
+    } else if (A == "--relaxed") {
+      O.Relaxed = true;
     } else if (A == "--end-to-end" && (V = Next())) {
       O.Vxc = V;
     } else {
@@ -270,7 +297,8 @@ int main(int Argc, char **Argv) {
     std::fprintf(stderr, "vx-mathacc: %s", B.error().c_str());
     return 1;
   }
-  int Result = !O.Vxc.empty() ? runEndToEnd(B, O.Vxc, O.Count, O.Only)
+  int Result = !O.Vxc.empty()
+                   ? runEndToEnd(B, O.Vxc, O.Count, O.Only, O.Relaxed)
                : O.Exhaustive ? runExhaustive(O, B)
                               : runSample(O, B);
   releaseThreadCaches();

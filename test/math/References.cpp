@@ -275,13 +275,37 @@ double cospiD(double X) {
   double N, R = piRemainder(X, N);
   if (std::fabs(R) == 0.5)
     return 0.0;
-  double C = std::cos(M_PI * R);
+  // Near the zeros, cos of a rounded pi r has no relative accuracy left;
+  // sin of pi (1/2 - |r|) has, and 1/2 - |r| is exact for |r| >= 1/4.
+  double C = std::fabs(R) < 0.25 ? std::cos(M_PI * R)
+                                 : std::sin(M_PI * (0.5 - std::fabs(R)));
   return odd(N) ? -C : C;
 }
 double tanpiD(double X) { return sinpiD(X) / cospiD(X); }
 double asinpiD(double X) { return std::asin(X) / M_PI; }
 double acospiD(double X) { return std::acos(X) / M_PI; }
 double atanpiD(double X) { return std::atan(X) / M_PI; }
+
+Output fastSincos(const Input &I) {
+  Output O = value(std::sin(double(I.A)));
+  O.HasSecond = O.SecondIsFloat = true;
+  O.SecondF = std::cos(double(I.A));
+  return O;
+}
+
+// The host's gamma functions are within a few double ulp (a float's
+// 2^-29 ulp times a few) everywhere, near lgamma's zeros too.
+Output fastLgammaR(const Input &I) {
+  int Sign = 0;
+  Output O = value(lgamma_r(double(I.A), &Sign));
+  O.HasSecond = true;
+  O.Second = std::isnan(O.F) ? 0 : std::isinf(O.F) ? 1 : Sign;
+  return O;
+}
+double lgammaD(double X) {
+  int Sign;
+  return lgamma_r(X, &Sign);
+}
 
 // lgamma with the sign of gamma, +1 where lgamma is +inf.
 Output refLgammaR(const Input &I) {
@@ -364,10 +388,10 @@ const std::vector<Function> &functions() {
       {"logb", "_Z4logbf", Shape::F_F, 0, fast<logbD>, fast<logbD>, true},
       {"atan", "_Z4atanf", Shape::F_F, 5, mpUnary<mpfr_atan>, fast<std::atan>,
        false},
-      {"sincos", "_Z6sincosfPf", Shape::F_FPF, 4, refSincos, nullptr, false},
-      {"tgamma", "_Z6tgammaf", Shape::F_F, 16, mpUnary<mpfr_gamma>, nullptr,
-       false},
-      {"lgamma", "_Z6lgammaf", Shape::F_F, 16, refLgamma, nullptr, false},
+      {"sincos", "_Z6sincosfPf", Shape::F_FPF, 4, refSincos, fastSincos, false},
+      {"tgamma", "_Z6tgammaf", Shape::F_F, 16, mpUnary<mpfr_gamma>,
+       fast<std::tgamma>, false},
+      {"lgamma", "_Z6lgammaf", Shape::F_F, 16, refLgamma, fast<lgammaD>, false},
       {"sin", "_Z3sinf", Shape::F_F, 4, mpUnary<mpfr_sin>, fast<std::sin>,
        false},
       {"cos", "_Z3cosf", Shape::F_F, 4, mpUnary<mpfr_cos>, fast<std::cos>,
@@ -392,7 +416,21 @@ const std::vector<Function> &functions() {
        fast<atanpiD>, false},
       {"erf", "_Z3erff", Shape::F_F, 16, mpUnary<mpfr_erf>, fast<std::erf>,
        false},
-      {"lgamma_r", "_Z8lgamma_rfPi", Shape::F_FPI, 16, refLgammaR, nullptr,
+      {"lgamma_r", "_Z8lgamma_rfPi", Shape::F_FPI, 16, refLgammaR, fastLgammaR,
+       false},
+      {"sinh", "_Z4sinhf", Shape::F_F, 4, mpUnary<mpfr_sinh>, fast<std::sinh>,
+       false},
+      {"cosh", "_Z4coshf", Shape::F_F, 4, mpUnary<mpfr_cosh>, fast<std::cosh>,
+       false},
+      {"tanh", "_Z4tanhf", Shape::F_F, 5, mpUnary<mpfr_tanh>, fast<std::tanh>,
+       false},
+      {"asinh", "_Z5asinhf", Shape::F_F, 4, mpUnary<mpfr_asinh>,
+       fast<std::asinh>, false},
+      {"acosh", "_Z5acoshf", Shape::F_F, 4, mpUnary<mpfr_acosh>,
+       fast<std::acosh>, false},
+      {"atanh", "_Z5atanhf", Shape::F_F, 5, mpUnary<mpfr_atanh>,
+       fast<std::atanh>, false},
+      {"erfc", "_Z4erfcf", Shape::F_F, 16, mpUnary<mpfr_erfc>, fast<std::erfc>,
        false},
       {"atan2", "_Z5atan2ff", Shape::F_FF, 6, mpBinary<mpfr_atan2>, nullptr,
        false},

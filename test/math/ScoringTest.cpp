@@ -4,8 +4,10 @@
 
 #include "gtest/gtest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace vxacc;
 
@@ -88,6 +90,54 @@ TEST(Scoring, LgammaIsAbsoluteNearItsZeros) {
   // lgamma(1) is +0: 2^-21 away is within the absolute bound.
   EXPECT_LE(score("lgamma", {1.0f}, result(0x1p-21)), 16);
   EXPECT_GT(score("lgamma", {1.0f}, result(0x1p-19)), 16);
+}
+
+// The sweep's double references decide a float result alone only where
+// they are far closer to MPFR's than the 2^-20 ulp that sends an input to
+// MPFR; lgamma near its zeros, held to an absolute bound, is checked there
+// ulp by ulp.
+TEST(Scoring, FastReferencesAgreeWithMpfr) {
+  auto Close = [](const char *Name, double Fast, double Ref, float X) {
+    if (std::isnan(Ref))
+      return std::isnan(Fast);
+    if (std::fabs(Ref) > 0x1.fffffep127)
+      return std::fabs(Fast) > 0x1.fffffep127 &&
+             std::signbit(Fast) == std::signbit(Ref);
+    int E = Ref == 0 ? -126 : std::max(std::ilogb(Ref), -126);
+    double Tolerance = std::ldexp(1.0, E - 23 - 24);
+    if (!std::strncmp(Name, "lgamma", 6) && std::fabs(Ref) < 0.5)
+      Tolerance = std::min(Tolerance, 0x1p-44);
+    bool Ok = std::fabs(Fast - Ref) <= Tolerance;
+    EXPECT_TRUE(Ok) << Name << "(" << X << "): " << Fast << " against " << Ref;
+    return Ok;
+  };
+  // lgamma's zeros, where its relative error is the hardest to keep.
+  std::vector<Input> Zeros;
+  for (float Z : {1.0f, 2.0f, -2.4570247f, -2.7476826f, -3.1435248f,
+                  -3.9552790f, -4.0390380f, -4.9975305f})
+    for (float Dir : {-INFINITY, INFINITY}) {
+      float X = Z;
+      for (int K = 0; K < 64; ++K)
+        Zeros.push_back({X = std::nextafter(X, Dir)});
+    }
+  for (const Function &F : functions()) {
+    if (!F.Fast || F.FastIsExact || F.Sig == Shape::F_U)
+      continue;
+    std::vector<Input> In = sampleInputs(F, 4096, 7);
+    if (!std::strncmp(F.Name, "lgamma", 6) || !std::strcmp(F.Name, "tgamma"))
+      In.insert(In.end(), Zeros.begin(), Zeros.end());
+    unsigned Bad = 0;
+    for (const Input &I : In) {
+      Output Fast = F.Fast(I), Ref = F.Reference(I);
+      Bad += !Close(F.Name, Fast.F, Ref.F, I.A);
+      if (Ref.SecondIsFloat)
+        Bad += !Close(F.Name, Fast.SecondF, Ref.SecondF, I.A);
+      else if (Ref.HasSecond)
+        EXPECT_EQ(Fast.Second, Ref.Second) << F.Name << "(" << I.A << ")";
+      if (Bad > 8)
+        break;
+    }
+  }
 }
 
 TEST(Scoring, SamplesCoverSpecialsAndStrata) {

@@ -5,8 +5,9 @@
 // alignment as two trailing i32 arguments. The library recognises the pipe
 // built-ins by their OpenCL names and reads the packet pointer as the last
 // argument, so each such call becomes a call of the OpenCL built-in without
-// the two trailing arguments. The 2- and 4-argument forms of read_pipe and
-// write_pipe share a name, so the new declarations are mangled.
+// the two trailing arguments; the packet size stays as the call's
+// "vx.pipe.packet_size" metadata. The 2- and 4-argument forms of read_pipe
+// and write_pipe share a name, so the new declarations are mangled.
 //
 //===----------------------------------------------------------------------===//
 
@@ -17,6 +18,7 @@
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
 
 #include <vector>
@@ -119,6 +121,12 @@ bool vxadapter::renamePipeBuiltins(Module &M) {
       New->setCallingConv(NF->getCallingConv());
       New->setDebugLoc(Call->getDebugLoc());
       New->copyMetadata(*Call);
+      // The packet size clang derived from the pipe's type, for the
+      // library to check against the packet pointer it finds.
+      if (auto *Size = dyn_cast<ConstantInt>(Call->getArgOperand(Kept)))
+        New->setMetadata(
+            "vx.pipe.packet_size",
+            MDNode::get(M.getContext(), ConstantAsMetadata::get(Size)));
       New->takeName(Call);
       Call->replaceAllUsesWith(New);
       Call->eraseFromParent();

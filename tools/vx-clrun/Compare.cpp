@@ -61,13 +61,16 @@ bool parseOutput(const std::string &Text, const char *Name,
       W.push_back(Word);
     uint64_t Index;
     PrintedBuffer B;
-    if (Buffers.empty() && (W.empty() || W[0] != "buffer")) {
+    bool Header = !W.empty() && (W[0] == "buffer" || W[0] == "pipe");
+    if (Buffers.empty() && !Header) {
       Printed.push_back(Row);
       continue;
     }
-    if (W.size() != 4 || W[0] != "buffer" || !parseCount(W[1], Index) ||
-        Index > 255 || !parseCount(W[3], B.Count))
-      return Fail("expected 'buffer N TYPE COUNT', not '" + Row + "'");
+    if (W.size() != 4 || !Header || !parseCount(W[1], Index) || Index > 255 ||
+        !parseCount(W[3], B.Count))
+      return Fail("expected 'buffer N TYPE COUNT' or 'pipe N TYPE COUNT', "
+                  "not '" +
+                  Row + "'");
     B.Index = unsigned(Index);
     B.Type = W[2];
     Left = B.Count;
@@ -128,17 +131,20 @@ bool parseInteger(const std::string &Word, bool Signed, uint64_t &Bits) {
 CompareResult vxclrun::compareOutputs(const vxeval::RunFile &Run,
                                       const std::string &Expected,
                                       const std::string &Actual,
-                                      uint32_t MaxUlps, std::string &Message) {
-  std::vector<PrintedBuffer> Want, Got;
-  std::vector<std::string> WantText, GotText;
+                                      uint32_t MaxUlps, std::string &Message,
+                                      const std::string *Flushed) {
+  std::vector<PrintedBuffer> Want, Got, Alt;
+  std::vector<std::string> WantText, GotText, AltText;
   if (!parseOutput(Expected, "expected", WantText, Want, Message) ||
-      !parseOutput(Actual, "actual", GotText, Got, Message))
+      !parseOutput(Actual, "actual", GotText, Got, Message) ||
+      (Flushed && !parseOutput(*Flushed, "flushed", AltText, Alt, Message)))
     return CompareResult::Error;
   // Work-items print in whatever order they run: the printf lines are
   // compared as a collection.
   std::sort(WantText.begin(), WantText.end());
   std::sort(GotText.begin(), GotText.end());
-  if (WantText != GotText) {
+  std::sort(AltText.begin(), AltText.end());
+  if (WantText != GotText && !(Flushed && AltText == GotText)) {
     auto Missing = [](const std::vector<std::string> &A,
                       const std::vector<std::string> &B) {
       std::vector<std::string> Left;
@@ -163,9 +169,13 @@ CompareResult vxclrun::compareOutputs(const vxeval::RunFile &Run,
     unsigned Index = Run.Print[P];
     std::string Buffer = Head + std::to_string(Index);
     const char *Type = vxeval::elementTypeName(Run.Types[Index]);
-    // Both outputs print the run file's buffers in its order.
-    for (const auto *Side : {&Want, &Got}) {
-      const char *Name = Side == &Want ? "expected" : "actual";
+    // Every output prints the run file's buffers in its order.
+    for (const auto *Side : {&Want, &Got, &Alt}) {
+      if (Side == &Alt && !Flushed)
+        continue;
+      const char *Name = Side == &Want  ? "expected"
+                         : Side == &Got ? "actual"
+                                        : "flushed";
       if (P >= Side->size()) {
         Message = Buffer + ": missing from the " + Name + " output";
         return CompareResult::Mismatch;
@@ -183,54 +193,72 @@ CompareResult vxclrun::compareOutputs(const vxeval::RunFile &Run,
       }
     }
     const PrintedBuffer &E = Want[P], &A = Got[P];
-    for (const PrintedBuffer *B : {&E, &A})
-      if (B->Values.size() != B->Count) {
-        Message = Buffer + ": the " + (B == &E ? "expected" : "actual") +
+    const PrintedBuffer *F = Flushed ? &Alt[P] : nullptr;
+    for (const PrintedBuffer *B : {&E, &A, F})
+      if (B && B->Values.size() != B->Count) {
+        Message = Buffer + ": the " +
+                  (B == &E   ? "expected"
+                   : B == &A ? "actual"
+                             : "flushed") +
                   " output ends after " + std::to_string(B->Values.size()) +
                   " of its " + std::to_string(B->Count) + " elements";
         return CompareResult::Mismatch;
       }
-    if (E.Count != A.Count) {
-      Message = Buffer + ": expected " + std::to_string(E.Count) +
-                " elements, got " + std::to_string(A.Count);
-      return CompareResult::Mismatch;
-    }
+    for (const PrintedBuffer *B : {&A, F})
+      if (B && E.Count != B->Count) {
+        Message = Buffer + ": expected " + std::to_string(E.Count) +
+                  " elements, " +
+                  (B == &A ? "got " : "the flushed output has ") +
+                  std::to_string(B->Count);
+        return CompareResult::Mismatch;
+      }
     ElementType T = Run.Types[Index];
+    bool IsFloat = T == ElementType::Float || T == ElementType::Half;
     bool Signed = T == ElementType::Char || T == ElementType::Short ||
                   T == ElementType::Int || T == ElementType::Long;
     for (uint64_t K = 0; K < E.Count; ++K) {
-      const std::string &EV = E.Values[K], &AV = A.Values[K];
-      bool Same;
-      if (T == ElementType::Float || T == ElementType::Half) {
-        float EF, AF;
-        if (!parseFloat(EV, EF) || !parseFloat(AV, AF)) {
+      const std::string &AV = A.Values[K];
+      // Whether the actual element matches one expected value; false with
+      // Message set when a value cannot be read.
+      bool Unreadable = false;
+      auto Matches = [&](const std::string &EV) {
+        if (IsFloat) {
+          float EF, AF;
+          if (parseFloat(EV, EF) && parseFloat(AV, AF))
+            return floatsMatch(EF, AF, MaxUlps, T == ElementType::Half);
           Message = "buffer " + std::to_string(Index) + ", element " +
                     std::to_string(K) + ": not a float: '" +
                     (parseFloat(EV, EF) ? AV : EV) + "'";
-          return CompareResult::Error;
-        }
-        Same = floatsMatch(EF, AF, MaxUlps, T == ElementType::Half);
-      } else {
-        uint64_t EB, AB;
-        if (!parseInteger(EV, Signed, EB) || !parseInteger(AV, Signed, AB)) {
+        } else {
+          uint64_t EB, AB;
+          if (parseInteger(EV, Signed, EB) && parseInteger(AV, Signed, AB))
+            return EB == AB;
           Message = "buffer " + std::to_string(Index) + ", element " +
                     std::to_string(K) + ": not an integer: '" +
                     (parseInteger(EV, Signed, EB) ? AV : EV) + "'";
-          return CompareResult::Error;
         }
-        Same = EB == AB;
-      }
+        Unreadable = true;
+        return false;
+      };
+      const std::string &EV = E.Values[K];
+      bool Same = Matches(EV) || (F && !Unreadable && Matches(F->Values[K]));
+      if (Unreadable)
+        return CompareResult::Error;
       if (!Same) {
         Message = Buffer + ", element " + std::to_string(K) + ": expected " +
-                  EV + ", got " + AV;
+                  EV + (F ? " (flushed " + F->Values[K] + ")" : "") + ", got " +
+                  AV;
         return CompareResult::Mismatch;
       }
     }
   }
-  for (const auto *Side : {&Want, &Got})
+  for (const auto *Side : {&Want, &Got, &Alt})
     if (Side->size() > N) {
       Message = Head + std::to_string((*Side)[N].Index) + ": extra in the " +
-                (Side == &Want ? "expected" : "actual") + " output";
+                (Side == &Want  ? "expected"
+                 : Side == &Got ? "actual"
+                                : "flushed") +
+                " output";
       return CompareResult::Mismatch;
     }
   return CompareResult::Match;

@@ -21,10 +21,18 @@ enum class CompareResult { Match, Mismatch, Error };
 
 // Mismatch: Message is the one line that names the kernel, the buffer and
 // the first differing element. Error: an output that cannot be read.
+//
+// The target flushes float subnormals, so two alternatives count for each
+// element: a float whose expected value is subnormal may be a zero of its
+// sign, and Flushed, when given, is the output of the same launch with
+// subnormal operands and results flushed (the device's build under
+// -cl-denorms-are-zero): an element, integers included, may match it instead
+// of Expected. The printf lines match one output or the other as a whole.
 CompareResult compareOutputs(const vxeval::RunFile &Run,
                              const std::string &Expected,
                              const std::string &Actual, uint32_t MaxUlps,
-                             std::string &Message);
+                             std::string &Message,
+                             const std::string *Flushed = nullptr);
 
 } // namespace vxclrun
 

@@ -835,7 +835,7 @@ std::string describe(const LaunchArgument &A, ElementType T) {
   if (A.Kind == LaunchArgument::Local)
     return "l";
   if (A.Kind == LaunchArgument::Image || A.Kind == LaunchArgument::Sampler)
-    return A.Kind == LaunchArgument::Image ? "i" : "p";
+    return A.Kind == LaunchArgument::Image ? "image" : "sampler";
   return std::string(A.Kind == LaunchArgument::Buffer ? "b " : "s ") +
          vxeval::elementTypeName(T);
 }

@@ -1,16 +1,20 @@
 //===- vx-clrun.cpp - Run a run file's launch on another OpenCL runtime ---===//
 //
-//   vx-clrun [--cl-std=CLx.y] RUNFILE kernel.cl
-//   vx-clrun --reference RUNFILE
-//   vx-clrun --compare [--ulp N] RUNFILE EXPECTED ACTUAL
+//   vx-clrun [--cl-std=CLx.y] [--denorms-are-zero] RUNFILE kernel.cl
+//   vx-clrun --reference [--denorms-are-zero] RUNFILE
+//   vx-clrun --compare [--ulp N] [--flushed FLUSHED] RUNFILE EXPECTED ACTUAL
 //
 // The first form builds kernel.cl on the first OpenCL CPU device and runs
 // the launch RUNFILE describes there, printing the buffers as vxc --run
 // does. That runtime only takes ranges that are multiples of the group
 // size; --reference computes the same outputs with a host version of the
 // kernel, for any range and for kernels the runtime cannot build.
+// --denorms-are-zero flushes float subnormal operands and results, as the
+// target does: the device builds with -cl-denorms-are-zero, the host
+// reference runs with the processor's flushing modes set.
 // --compare reads two printed outputs of RUNFILE and names the first
-// element where they differ (exit 1).
+// element where they differ (exit 1); an element may match the output
+// FLUSHED of the flushing run instead of EXPECTED.
 //
 //===----------------------------------------------------------------------===//
 
@@ -20,6 +24,9 @@
 
 #include <CL/cl.h>
 #include <CL/cl_ext.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -39,10 +46,12 @@ namespace {
 constexpr int NoDevice = 77;
 
 void usage() {
-  std::fprintf(stderr,
-               "usage: vx-clrun [--cl-std=CLx.y] RUNFILE kernel.cl\n"
-               "       vx-clrun --reference RUNFILE\n"
-               "       vx-clrun --compare [--ulp N] RUNFILE EXPECTED ACTUAL\n");
+  std::fprintf(
+      stderr, "usage: vx-clrun [--cl-std=CLx.y] [--denorms-are-zero] RUNFILE "
+              "kernel.cl\n"
+              "       vx-clrun --reference [--denorms-are-zero] RUNFILE\n"
+              "       vx-clrun --compare [--ulp N] [--flushed FLUSHED] RUNFILE "
+              "EXPECTED ACTUAL\n");
 }
 
 int fail(const std::string &Message) {
@@ -175,7 +184,8 @@ struct Session {
 };
 
 int runOnDevice(RunFile &Run, const std::string &RunPath,
-                const std::string &SourcePath, const std::string &Standard) {
+                const std::string &SourcePath, const std::string &Standard,
+                bool DenormsAreZero) {
   const vxeval::NDRange &R = Run.Range;
   for (unsigned D = 0; D < R.Dimensions; ++D)
     if (R.Global[D] % R.Local[D])
@@ -209,6 +219,8 @@ int runOnDevice(RunFile &Run, const std::string &RunPath,
   if (!ok(E, "clCreateProgramWithSource"))
     return 1;
   std::string Options = "-cl-std=" + Standard + " -cl-kernel-arg-info";
+  if (DenormsAreZero)
+    Options += " -cl-denorms-are-zero";
   E = clBuildProgram(S.Program, 1, &Device, Options.c_str(), nullptr, nullptr);
   if (E != CL_SUCCESS) {
     size_t Size = 0;
@@ -315,6 +327,11 @@ int runOnDevice(RunFile &Run, const std::string &RunPath,
         return 1;
       break;
     }
+    case LaunchArgument::Pipe:
+      // A pipe's packets never reach the host through OpenCL.
+      return fail(RunPath + ": argument " + std::to_string(I) +
+                  " is a pipe, which this runner gives only to the host "
+                  "reference (--reference)");
     }
   }
 
@@ -351,28 +368,44 @@ int runOnDevice(RunFile &Run, const std::string &RunPath,
   return 0;
 }
 
-int runReference(const std::string &RunPath) {
+int runReference(const std::string &RunPath, bool DenormsAreZero) {
   RunFile Run;
   if (!loadRunFile(RunPath, Run))
     return 1;
   std::string Error;
-  if (!vxclrun::runReference(Run, Error))
+#if defined(__SSE__)
+  // Flush to zero and denormals are zero: the reference's float arithmetic
+  // flushes subnormal results and operands.
+  unsigned Saved = _mm_getcsr();
+  if (DenormsAreZero)
+    _mm_setcsr(Saved | 0x8040u);
+  bool Done = vxclrun::runReference(Run, Error);
+  _mm_setcsr(Saved);
+#else
+  if (DenormsAreZero)
+    return fail("--denorms-are-zero with --reference needs an SSE host");
+  bool Done = vxclrun::runReference(Run, Error);
+#endif
+  if (!Done)
     return fail(RunPath + ": " + Error);
   std::fputs(vxeval::printBuffers(Run).c_str(), stdout);
   return 0;
 }
 
 int compare(const std::string &RunPath, const std::string &ExpectedPath,
-            const std::string &ActualPath, uint32_t Ulps) {
+            const std::string &ActualPath, const std::string &FlushedPath,
+            uint32_t Ulps) {
   RunFile Run;
   if (!loadRunFile(RunPath, Run))
     return 2;
-  std::string Expected, Actual, Message;
-  if (!readFile(ExpectedPath, Expected))
-    return fail("cannot read " + ExpectedPath + ": " + std::strerror(errno)), 2;
-  if (!readFile(ActualPath, Actual))
-    return fail("cannot read " + ActualPath + ": " + std::strerror(errno)), 2;
-  switch (vxclrun::compareOutputs(Run, Expected, Actual, Ulps, Message)) {
+  std::string Expected, Actual, Flushed, Message;
+  for (auto [Path, Text] :
+       {std::pair(&ExpectedPath, &Expected), std::pair(&ActualPath, &Actual),
+        std::pair(&FlushedPath, &Flushed)})
+    if (!Path->empty() && !readFile(*Path, *Text))
+      return fail("cannot read " + *Path + ": " + std::strerror(errno)), 2;
+  switch (vxclrun::compareOutputs(Run, Expected, Actual, Ulps, Message,
+                                  FlushedPath.empty() ? nullptr : &Flushed)) {
   case vxclrun::CompareResult::Match:
     return 0;
   case vxclrun::CompareResult::Mismatch:
@@ -401,7 +434,8 @@ int main(int argc, char **argv) {
   enum { Device, Reference, Compare } Mode = Device;
   std::string Standard = "CL1.2";
   uint32_t Ulps = 0;
-  bool UlpsGiven = false;
+  bool UlpsGiven = false, DenormsAreZero = false;
+  std::string FlushedPath;
   std::vector<std::string> Files;
   for (int I = 1; I < argc; ++I) {
     std::string Arg = argv[I];
@@ -411,7 +445,16 @@ int main(int argc, char **argv) {
       Mode = Compare;
     else if (Arg.rfind("--cl-std=", 0) == 0 && Arg.size() > 9)
       Standard = Arg.substr(9);
-    else if (Arg == "--ulp" || Arg.rfind("--ulp=", 0) == 0) {
+    else if (Arg == "--denorms-are-zero")
+      DenormsAreZero = true;
+    else if (Arg == "--flushed" || Arg.rfind("--flushed=", 0) == 0) {
+      FlushedPath =
+          Arg == "--flushed" ? (I + 1 < argc ? argv[++I] : "") : Arg.substr(10);
+      if (FlushedPath.empty()) {
+        fail("--flushed takes the flushing run's output");
+        return 2;
+      }
+    } else if (Arg == "--ulp" || Arg.rfind("--ulp=", 0) == 0) {
       std::string Value =
           Arg == "--ulp" ? (I + 1 < argc ? argv[++I] : "") : Arg.substr(6);
       if (!parseUlps(Value, Ulps)) {
@@ -430,16 +473,18 @@ int main(int argc, char **argv) {
       Files.push_back(Arg);
   }
   size_t Want = Mode == Device ? 2 : Mode == Reference ? 1 : 3;
-  if (Files.size() != Want || (UlpsGiven && Mode != Compare)) {
+  bool CompareOnly = UlpsGiven || !FlushedPath.empty();
+  if (Files.size() != Want || (CompareOnly && Mode != Compare) ||
+      (DenormsAreZero && Mode == Compare)) {
     usage();
     return 2;
   }
   if (Mode == Compare)
-    return compare(Files[0], Files[1], Files[2], Ulps);
+    return compare(Files[0], Files[1], Files[2], FlushedPath, Ulps);
   if (Mode == Reference)
-    return runReference(Files[0]);
+    return runReference(Files[0], DenormsAreZero);
   RunFile Run;
   if (!loadRunFile(Files[0], Run))
     return 1;
-  return runOnDevice(Run, Files[0], Files[1], Standard);
+  return runOnDevice(Run, Files[0], Files[1], Standard, DenormsAreZero);
 }

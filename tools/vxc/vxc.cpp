@@ -4,7 +4,8 @@
 //       [--generator-only] [--span-tasks|--no-span-tasks]
 //       [--coefficient-update]
 //       [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] [-I DIR]
-//       [-cl-kernel-arg-info]
+//       [-cl-kernel-arg-info] [-cl-fast-relaxed-math]
+//       [-cl-unsafe-math-optimizations] [-cl-finite-math-only]
 //       [--run RUNFILE [--warn-unwritten] [--warn-races]
 //                      [--schedule lockstep|random:SEED]]
 //       input.cl|input.ll|input.bc
@@ -12,7 +13,11 @@
 // Runs one compile and reports what it produced. An OpenCL C source is
 // compiled by clang-14 first and adapted to the driver's layout; -D, -I,
 // -cl-std= and -cl-kernel-arg-info go to clang as they would on clang's own
-// command line. --adapt adapts a module that clang wrote earlier.
+// command line. The three floating-point options go to clang too and set
+// the library's: -cl-unsafe-math-optimizations the unsafe-math (and no
+// signed zeros) option, -cl-finite-math-only the no-infinities and no-NaNs
+// options, -cl-fast-relaxed-math all of them, as OpenCL defines it.
+// --adapt adapts a module that clang wrote earlier.
 // Every OpenCL kernel record is then compiled to hardware code as a driver
 // would (CodeGenKernel), and its code size and constant table are printed.
 // --generator-only runs the Varnex generator alone, without the pipeline, on
@@ -77,7 +82,9 @@ void usage() {
             "[--coefficient-update]\n"
             "           [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] "
             "[-I DIR]\n"
-            "           [-cl-kernel-arg-info] [--run RUNFILE "
+            "           [-cl-kernel-arg-info] [-cl-fast-relaxed-math]\n"
+            "           [-cl-unsafe-math-optimizations] "
+            "[-cl-finite-math-only] [--run RUNFILE "
             "[--warn-unwritten] [--warn-races]\n"
             "           [--schedule lockstep|random:SEED]]\n"
             "           input.cl|input.ll|input.bc\n";
@@ -259,6 +266,13 @@ int main(int argc, char **argv) {
   ZRCTargetMachine::ZRCTMOptions Options = {};
   vxadapter::ClangOptions Clang;
   vxeval::LaunchOptions Launch;
+  TargetOptions TargetOpts;
+  auto unsafeMath = [&] {
+    TargetOpts.UnsafeFPMath = TargetOpts.NoSignedZerosFPMath = true;
+  };
+  auto finiteMath = [&] {
+    TargetOpts.NoInfsFPMath = TargetOpts.NoNaNsFPMath = true;
+  };
 
   for (int I = 1; I < argc; ++I) {
     StringRef Arg = argv[I];
@@ -311,7 +325,15 @@ int main(int argc, char **argv) {
       Clang.Standard = Arg.drop_front(8).str();
     else if (Arg == "-cl-kernel-arg-info")
       Clang.ExtraArgs.push_back(Arg.str());
-    else if ((Arg == "-D" || Arg == "-I") && I + 1 < argc) {
+    else if (Arg == "-cl-fast-relaxed-math" ||
+             Arg == "-cl-unsafe-math-optimizations" ||
+             Arg == "-cl-finite-math-only") {
+      Clang.ExtraArgs.push_back(Arg.str());
+      if (Arg != "-cl-finite-math-only")
+        unsafeMath();
+      if (Arg != "-cl-unsafe-math-optimizations")
+        finiteMath();
+    } else if ((Arg == "-D" || Arg == "-I") && I + 1 < argc) {
       Clang.ExtraArgs.push_back(Arg.str());
       Clang.ExtraArgs.push_back(argv[++I]);
     } else if ((Arg.startswith("-D") || Arg.startswith("-I")) && Arg.size() > 2)
@@ -387,7 +409,6 @@ int main(int argc, char **argv) {
   }
 
   ComputeProgram Program = {};
-  TargetOptions TargetOpts;
   vxlog_clear();
   bool Ok = GeneratorOnly
                 ? runGeneratorOnly(*M, Program, Options)

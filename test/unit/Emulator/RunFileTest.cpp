@@ -100,7 +100,7 @@ TEST(RunFileTest, BadFilesSayWhereAndWhy) {
       {"kernel k\nglobal 1\nlaunch\n", "line 3: unknown keyword 'launch'"},
       {"kernel k\nglobal 1\narg\n", "needs an index and a kind"},
       {"kernel k\nglobal 1\narg 0 image\n",
-       "buffer, scalar, local, struct, image2d or sampler"},
+       "buffer, scalar, local, struct, pipe, image2d or sampler"},
       {"kernel k\nglobal 1\narg 0 image2d float4 2\n",
        "needs a format, a width and a height"},
       {"kernel k\nglobal 1\narg 0 image2d half4 2 2 zero\n",
@@ -118,7 +118,20 @@ TEST(RunFileTest, BadFilesSayWhereAndWhy) {
       {"kernel k\nglobal 1\narg 0 sampler normalised clamp cubic\n",
        "filter must be one of nearest, linear, not 'cubic'"},
       {"kernel k\nglobal 1\narg 0 sampler normalised clamp nearest\nprint 0\n",
-       "'print 0' names no buffer or image"},
+       "'print 0' names no buffer, pipe or image"},
+      {"kernel k\nglobal 1\narg 0 pipe int\n", "needs a capacity in packets"},
+      {"kernel k\nglobal 1\narg 0 pipe int3 4\n", "unknown element type"},
+      {"kernel k\nglobal 1\narg 0 pipe int 4 5 zero\n", "'5' is too large"},
+      {"kernel k\nglobal 1\narg 0 pipe int 4 0 zero\n", "needs at least one"},
+      {"kernel k\nglobal 1\narg 0 pipe int 4 2\n", "needs an initialiser"},
+      {"kernel k\nglobal 1\narg 0 pipe int 4 2 values 1\n", "gives 1 values"},
+      {"kernel k\nglobal 1\narg 0 pipe same 0\n", "no pipe of its own"},
+      {"kernel k\nglobal 1\narg 0 buffer int 1 zero\narg 1 pipe same 0\n",
+       "line 4: argument 0 is no pipe of its own"},
+      {"kernel k\nglobal 1\narg 0 pipe int 1\narg 1 pipe same 0 1\n",
+       "takes the index of another pipe"},
+      {"kernel k\nglobal 1\narg 0 pipe ulong 67108864\n",
+       "the buffers take more than"},
       {"kernel k\nglobal 1\narg 0 struct\n", "needs a size in bytes"},
       {"kernel k\nglobal 1\narg 0 struct 0 zero\n", "at least one byte"},
       {"kernel k\nglobal 1\narg 0 struct 2 values 1 256\n",
@@ -151,7 +164,7 @@ TEST(RunFileTest, BadFilesSayWhereAndWhy) {
       {"kernel k\nglobal 1\narg 0 local 4\narg 0 local 4\n", "given twice"},
       {"kernel k\nglobal 1\narg 1 local 4\n", "argument 0 is missing"},
       {"kernel k\nglobal 1\narg 0 local 4\nprint 0\n",
-       "line 4: 'print 0' names no buffer"},
+       "line 4: 'print 0' names no buffer, pipe or image"},
       {"kernel k\nglobal 1\nprint 3\n", "'print 3' names no buffer"},
       {"kernel k\nglobal 1\nprint\n", "at least one buffer"},
   };
@@ -202,6 +215,44 @@ TEST(RunFileTest, ImagesAndSamplers) {
             "buffer 3 float 4\n0x1p+0\n0x1p-1\n0x0p+0\n-0x1p+1\n");
 }
 
+// A pipe starts empty or with committed packets; printing it gives the
+// packets a reader would take, in order.
+TEST(RunFileTest, PipesHoldPacketsInRingOrder) {
+  RunFile Run;
+  std::string Error;
+  ASSERT_TRUE(parseRunFile("kernel k\nglobal 1\n"
+                           "arg 0 pipe short2 4 3 iota 1 1\n"
+                           "arg 1 pipe float 2\n"
+                           "print 0 1\n",
+                           Run, Error))
+      << Error;
+  const PipeState &S = Run.Args[0].Ring;
+  EXPECT_EQ(Run.Args[0].Kind, LaunchArgument::Pipe);
+  EXPECT_EQ(S.PacketBytes, 4u);
+  EXPECT_EQ(S.Capacity, 4);
+  EXPECT_EQ(S.FreeSlots, 1);
+  EXPECT_EQ(S.Committed, 3);
+  EXPECT_EQ(S.WriteIndex, 3);
+  EXPECT_EQ(S.ReadIndex, 0);
+  EXPECT_EQ(S.Reservations, std::vector<uint32_t>(4, 0));
+  EXPECT_EQ(Run.Args[1].Ring.FreeSlots, 2);
+  EXPECT_EQ(printBuffers(Run),
+            "pipe 0 short 6\n1\n2\n3\n4\n5\n6\npipe 1 float 0\n");
+  // Read from slot 2 on, the ring wraps.
+  Run.Args[0].Ring.ReadIndex = 2;
+  Run.Args[0].Ring.Committed = 2;
+  EXPECT_EQ(printBuffers(Run), "pipe 0 short 4\n5\n6\n0\n0\n"
+                               "pipe 1 float 0\n");
+  // One pipe passed twice prints as itself.
+  ASSERT_TRUE(parseRunFile("kernel k\nglobal 1\narg 0 pipe int 2 1 const 9\n"
+                           "arg 1 pipe same 0\nprint 1\n",
+                           Run, Error))
+      << Error;
+  EXPECT_EQ(Run.Args[1].SamePipeAs, 0);
+  EXPECT_EQ(Run.Args[1].Kind, LaunchArgument::Pipe);
+  EXPECT_EQ(printBuffers(Run), "pipe 1 int 1\n9\n");
+}
+
 TEST(RunFileTest, LaunchesTheKernelCannotTakeNameTheLine) {
   KernelSignature S;
   S.ArgumentCount = 3;
@@ -226,7 +277,20 @@ TEST(RunFileTest, LaunchesTheKernelCannotTakeNameTheLine) {
       // A struct's bytes stand for any type.
       {"arg 0 buffer int 1 zero\narg 1 struct 4 zero\narg 2 struct 4 zero", ""},
   };
-  for (const Case &C : Cases) {
+  KernelSignature P = S;
+  P.TypeNames = {"int*", "pipe(int4)", "mystruct"};
+  P.Pipes = {false, true, true};
+  Case PipeCases[] = {
+      {"arg 0 buffer int 1 zero\narg 1 pipe int4 2\narg 2 pipe long 1", ""},
+      {"arg 0 pipe int 1\narg 1 pipe int4 2\narg 2 pipe long 1",
+       "line 3: argument 0 is not a pipe but the run file gives one"},
+      {"arg 0 buffer int 1 zero\narg 1 buffer int 4 zero\narg 2 pipe long 1",
+       "line 4: argument 1 is a pipe but the run file gives none"},
+      {"arg 0 buffer int 1 zero\narg 1 pipe int2 2\narg 2 pipe long 1",
+       "line 4: argument 1 is a pipe of int4 (16 bytes) but the run file "
+       "gives packets of 8 bytes"},
+  };
+  auto Check = [](const Case &C, const KernelSignature &S) {
     RunFile Run;
     std::string Error;
     ASSERT_TRUE(parseRunFile(
@@ -237,7 +301,11 @@ TEST(RunFileTest, LaunchesTheKernelCannotTakeNameTheLine) {
     if (!Ok) {
       EXPECT_EQ(Error, C.Error) << C.Args;
     }
-  }
+  };
+  for (const Case &C : Cases)
+    Check(C, S);
+  for (const Case &C : PipeCases)
+    Check(C, P);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 using namespace llvm;
 using namespace LLVMIRWriter;
@@ -69,6 +70,20 @@ void twoSum(Args &A) {
 
 void mulPrecise(Args &A) { Inst::Return(Inst::MulPrecise(A[0], A[1])); }
 
+// The compile's flags, then an exact stretch with a block of its own, then
+// the flags again.
+void exactStretch(Args &A) {
+  var S = A[0] + A[1];
+  {
+    ExactArithmetic Exact;
+    S = S - A[0];
+    Inst::If(S > A[1]);
+    S = S * A[1];
+    Inst::EndIf();
+  }
+  Inst::Return(S / A[0]);
+}
+
 void roundings(Args &A) {
   Register F = A[0], I = A[1];
   Register R1 = CastFPToSI(F, false), R2 = CastFPToSI(F, false);
@@ -87,6 +102,7 @@ const BuiltinWriterEntry Rows[] = {
     {"mant", mantissa, 0, 0},   {"sbit", signBit, 0, 0},
     {"nanv", nanLanes, 0, 0},   {"twosum", twoSum, 0, 0},
     {"mulp", mulPrecise, 0, 0}, {"rounds", roundings, 0, 0},
+    {"exact", exactStretch, 0, 0},
 };
 const BuiltinWriterTable Table{Rows, std::size(Rows)};
 
@@ -253,6 +269,38 @@ define float @runmul(float %a, float %b) {
   }
   EXPECT_NE((Bench.call<float(float, float)>("run", 1.0e8f, 1.5f)), 0.0f);
   EXPECT_EQ((Bench.call<float(float, float)>("runmul", 3.0f, -0.5f)), -1.5f);
+}
+
+// Only what the scope writes loses the compile's flags; where there were
+// flags it is marked precise, and a plain compile gains no mark.
+TEST(FloatOps, ExactArithmeticWritesNoFastMathFlags) {
+  for (bool FastMath : {true, false}) {
+    LLVMContext Ctx;
+    auto M = vxtest::parseIR(Ctx, R"(
+declare float @exact(float, float)
+define float @run(float %a, float %b) {
+  %r = call float @exact(float %a, float %b)
+  ret float %r
+}
+)");
+    irwtest::Flags F;
+    F.FastMath = FastMath;
+    ASSERT_TRUE(irwtest::runWriter(*M, {&Table}, F));
+    unsigned Fast = FastMath ? unsigned(kvt::VXFM_Fast) : 0u;
+    unsigned Exact = FastMath ? unsigned(kvt::VXFM_Precise) : 0u;
+    std::map<unsigned, unsigned> Want = {{Instruction::FAdd, Fast},
+                                         {Instruction::FSub, Exact},
+                                         {Instruction::FMul, Exact},
+                                         {Instruction::FDiv, Fast}};
+    unsigned Seen = 0;
+    for (Instruction &I : instructions(*M->getFunction("exact")))
+      if (Want.count(I.getOpcode())) {
+        ++Seen;
+        EXPECT_EQ(kvt::getVxFastMath(I), Want[I.getOpcode()])
+            << I.getOpcodeName() << (FastMath ? " fast" : " plain");
+      }
+    EXPECT_EQ(Seen, 4u);
+  }
 }
 
 TEST(FloatOps, RoundingConversionsShareTheirDeclarations) {

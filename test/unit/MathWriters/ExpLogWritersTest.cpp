@@ -205,8 +205,12 @@ define float @one(float %x) {
 }
 )";
 
-TEST(LogCore, PairsOfTheCore) {
-  mathtest::Written W(CoreModule, {&CoreTable});
+// Also written under the fast-math flags of -cl-fast-relaxed-math and
+// optimised by opt-14 -O3: the pairs keep their low parts.
+class LogCore : public ::testing::TestWithParam<mathtest::Flags> {};
+
+TEST_P(LogCore, PairsOfTheCore) {
+  mathtest::Written W(CoreModule, {&CoreTable}, {}, GetParam());
   ASSERT_EQ(W.Error, "");
   auto &B = W.bench();
   auto pair = [&](int Which, float X, float XLo = 0.0f) {
@@ -216,7 +220,11 @@ TEST(LogCore, PairsOfTheCore) {
     return std::make_pair(bits(Out[0]), bits(Out[1]));
   };
   using P = std::pair<uint32_t, uint32_t>;
+  // log_b(2) is the pair of the C constants in every base.
   EXPECT_EQ(pair(0, 2.0f), P(0x3f317218u, 0xb102e308u));
+  EXPECT_EQ(pair(1, 2.0f), P(0x3e9a209bu, 0xb2760860u));
+  EXPECT_EQ(pair(2, 2.0f), P(0x3f800000u, 0u));
+  EXPECT_EQ(pair(3, 2.0f, 0.0f), P(0x3f317218u, 0xb102e308u));
   EXPECT_EQ(pair(0, 1.0f), P(0u, 0u));
   EXPECT_EQ(pair(0, 0.0f), P(0xff800000u, 0u));
   EXPECT_EQ(pair(0, -1.0f), P(0x7fc00000u, 0u));
@@ -234,5 +242,9 @@ TEST(LogCore, PairsOfTheCore) {
                 std::fabs(std::log(double(X))) * 3e-7 + 1e-12)
         << X;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LogCore, ::testing::Values(mathtest::Flags{}, mathtest::relaxedO3()),
+    [](const auto &I) { return mathtest::modeName(I.param); });
 
 } // namespace

@@ -113,11 +113,14 @@ struct Pair {
   float Hi, Lo;
 };
 
-class ExtendedPrecision : public ::testing::Test {
+// The same cases hold when the bodies are written under the compile's
+// fast-math flags and optimised: the helpers' arithmetic carries none.
+class ExtendedPrecision : public ::testing::TestWithParam<mathtest::Flags> {
 protected:
   void SetUp() override {
     W = std::make_unique<mathtest::Written>(
-        Module, ArrayRef<const BuiltinWriterTable *>{&Table});
+        Module, ArrayRef<const BuiltinWriterTable *>{&Table},
+        ArrayRef<const BuiltinClassWriterTable *>{}, GetParam());
     ASSERT_EQ(W->Error, "");
   }
   Pair run2(const char *Name, float A, float B) {
@@ -134,7 +137,7 @@ protected:
   std::unique_ptr<mathtest::Written> W;
 };
 
-TEST_F(ExtendedPrecision, DekkerSplitIsTheExactProduct) {
+TEST_P(ExtendedPrecision, DekkerSplitIsTheExactProduct) {
   Pair P = run2("dekker", 3.0f, fromBits(0x3eaaaaab));
   EXPECT_EQ(P.Hi, 1.0f);
   EXPECT_EQ(P.Lo, 2.98023224e-08f);
@@ -147,7 +150,7 @@ TEST_F(ExtendedPrecision, DekkerSplitIsTheExactProduct) {
     }
 }
 
-TEST_F(ExtendedPrecision, TwoSumKeepsTheErrorOnlyInOrder) {
+TEST_P(ExtendedPrecision, TwoSumKeepsTheErrorOnlyInOrder) {
   Pair P = run2("twosum", 1.0f, 0x1p-30f);
   EXPECT_EQ(P.Hi, 1.0f);
   EXPECT_EQ(P.Lo, 9.31322575e-10f);
@@ -156,7 +159,7 @@ TEST_F(ExtendedPrecision, TwoSumKeepsTheErrorOnlyInOrder) {
   EXPECT_EQ(Q.Lo, 0.0f);
 }
 
-TEST_F(ExtendedPrecision, PairArithmetic) {
+TEST_P(ExtendedPrecision, PairArithmetic) {
   float Lo = 0;
   float Hi = W->bench().call<float(float, float, float, float *)>(
       "tpa", 3.0f, fromBits(0x3eaaaaab), 1e-9f, &Lo);
@@ -179,7 +182,7 @@ TEST_F(ExtendedPrecision, PairArithmetic) {
   EXPECT_NEAR(double(M.Hi) + double(M.Lo), Want, 0x1p-46);
 }
 
-TEST_F(ExtendedPrecision, PairRescaleHasAsymmetricThresholds) {
+TEST_P(ExtendedPrecision, PairRescaleHasAsymmetricThresholds) {
   struct Case {
     float Hi, Lo;
     int32_t Count;
@@ -203,7 +206,7 @@ TEST_F(ExtendedPrecision, PairRescaleHasAsymmetricThresholds) {
   }
 }
 
-TEST_F(ExtendedPrecision, IsOddInteger) {
+TEST_P(ExtendedPrecision, IsOddInteger) {
   struct Case {
     float X;
     int Odd;
@@ -215,7 +218,7 @@ TEST_F(ExtendedPrecision, IsOddInteger) {
     EXPECT_EQ(W->bench().call<int(float)>("odd", C.X), C.Odd) << C.X;
 }
 
-TEST_F(ExtendedPrecision, TruncToIntegralAndAddToExponent) {
+TEST_P(ExtendedPrecision, TruncToIntegralAndAddToExponent) {
   auto &B = W->bench();
   EXPECT_EQ(B.call<float(float)>("truncf", -2.7f), -2.0f);
   EXPECT_EQ(B.call<float(float)>("truncf", 2.5f), 2.0f);
@@ -235,5 +238,12 @@ TEST_F(ExtendedPrecision, TruncToIntegralAndAddToExponent) {
   EXPECT_EQ(B.call<uint16_t(uint16_t, int32_t)>("run_addexph", 0x3E00, 2),
             0x4600);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ExtendedPrecision,
+                         ::testing::Values(mathtest::Flags{},
+                                           mathtest::relaxedO3()),
+                         [](const auto &I) {
+                           return mathtest::modeName(I.param);
+                         });
 
 } // namespace

@@ -21,7 +21,21 @@ namespace mathtest {
 struct Flags {
   bool FastMath = false;
   bool FiniteMathOnly = false;
+  // The written module goes through opt-14 -O3 before the bench compiles
+  // it, as LLVM's optimisers take it in a compile.
+  bool OptimiseO3 = false;
 };
+
+// What a compile with -cl-fast-relaxed-math writes, after opt-14 -O3.
+inline Flags relaxedO3() {
+  Flags F;
+  F.FastMath = F.FiniteMathOnly = F.OptimiseO3 = true;
+  return F;
+}
+// Names the two modes of a test run in both.
+inline std::string modeName(const Flags &F) {
+  return F.FastMath ? "FastMathO3" : "Plain";
+}
 
 // The module parsed from IR, its declarations written by the class-writer
 // pass (with ClassTables) and the name-table pass (with Tables), verified

@@ -78,10 +78,16 @@ struct Written {
 #define ASSERT_WRITTEN(W)                                                      \
   ASSERT_TRUE(W.Bench &&W.Bench->ok()) << (W.Bench ? W.Bench->error() : "")
 
-Pipe makePipe(std::vector<int32_t> &Slots, int32_t Capacity) {
-  Slots.assign(std::max(Capacity, 1), -1);
-  return {
-      reinterpret_cast<uint64_t>(Slots.data()), 0, 0, Capacity, Capacity, 0};
+// Words [0, capacity) are the reservation words, the packets follow.
+Pipe makePipe(std::vector<int32_t> &Words, int32_t Capacity) {
+  Words.assign(2 * std::max(Capacity, 1), 0);
+  std::fill(Words.begin() + Capacity, Words.end(), -1);
+  return {reinterpret_cast<uint64_t>(Words.data() + Capacity),
+          0,
+          0,
+          Capacity,
+          Capacity,
+          0};
 }
 
 using Transfer = void(Pipe *, int32_t *, int32_t *);
@@ -126,15 +132,45 @@ TEST(PipeBench, Reservations) {
     std::vector<int32_t> Slots;
     Pipe P = makePipe(Slots, 4);
     P.Free = K.Free;
-    P.Write = 4 - K.Free;
+    P.Write = P.Committed = 4 - K.Free;
     int32_t Res[1] = {-5};
     W.Bench->launch("rsv", vxbench::NDRange({1}), &P, Res, K.N);
     EXPECT_EQ(Res[0], K.Valid);
     EXPECT_EQ(P.Free, K.FreeAfter);
     if (K.Valid) {
-      EXPECT_EQ(Slots[4 - K.Free], K.N); // packet 0 of the reservation
+      EXPECT_EQ(Slots[4 + 4 - K.Free], K.N); // packet 0 of the reservation
       EXPECT_EQ(P.Write, (4 - K.Free + K.N) % 4);
+      // Committed: readable, its word taken in.
+      EXPECT_EQ(P.Committed, 4 - K.Free + K.N);
+      EXPECT_EQ(Slots[4 - K.Free], 0);
     }
+  }
+}
+
+// A reservation's packets become readable, and a read reservation's slots
+// free, at its commit and only in ring order: a later reservation committed
+// first waits for the earlier one. Ids and indices that name no reserved
+// packet fail.
+TEST(PipeBench, CommitsTakeEffectInRingOrder) {
+  Written W;
+  ASSERT_WRITTEN(W);
+  const std::vector<int32_t> Expected[2] = {
+      {2, 0,  0, 0,  0,  -1, -1, 0,  10, 0, 11,
+       0, 20, 0, 21, -1, -1, 33, 30, 0,  3, 1},
+      {2, 0,  0, 0,  0, -1, -1, -1, -1, 0, 10,
+       0, 11, 0, 20, 0, 21, 33, 30, -1, 4, 0}};
+  for (int32_t LaterFirst = 0; LaterFirst != 2; ++LaterFirst) {
+    SCOPED_TRACE(LaterFirst ? "later first" : "in ring order");
+    std::vector<int32_t> Words;
+    Pipe P = makePipe(Words, 4);
+    std::vector<int32_t> Res(22, 99);
+    W.Bench->launch("commits", vxbench::NDRange({1}), &P, &P, Res.data(),
+                    LaterFirst);
+    EXPECT_EQ(Res, Expected[LaterFirst]);
+    // Every reservation word is taken in again.
+    EXPECT_EQ(std::vector<int32_t>(Words.begin(), Words.begin() + 4),
+              std::vector<int32_t>(4, 0));
+    EXPECT_EQ(P.Free + P.Committed, 4);
   }
 }
 

@@ -1,6 +1,7 @@
 // clang-14's pipe kernels: pipe arguments become the pipe object in global
 // memory, the built-ins take it with the packet's own type, and reservation
-// ids reach them as their low 32 bits and come back as clang's pointers.
+// ids reach them as i32 and come back as clang's pointers (the byte address
+// of word id, which the generator's private offsets keep).
 // RUN: %clang -cc1 -triple spir64-unknown-unknown -cl-std=CL2.0 -finclude-default-header -cl-kernel-arg-info -cl-ext=-cl_khr_fp64 -emit-llvm -O2 -disable-llvm-passes %s -o %t.ll
 // RUN: %vx-opt --adapt -pipe-support -verify -S %t.ll | FileCheck %s
 
@@ -23,11 +24,13 @@ kernel void producer(__write_only pipe int p, global int *src) {
 // CHECK-LABEL: define {{.*}}spir_kernel void @consumer(%opencl.pipe addrspace(1)* %p, i32 addrspace(1)* {{.*}}%dst, %opencl.pipe addrspace(1)* %q)
 // CHECK: call spir_func i32 @_Z9read_pipe{{.*}}(%opencl.pipe addrspace(1)* %{{.*}}, i32* %v)
 // CHECK: [[RID:%.*]] = call spir_func i32 @_Z17reserve_read_pipe
-// CHECK: [[WIDE:%.*]] = zext i32 [[RID]] to i64
-// CHECK: inttoptr i64 [[WIDE]] to %opencl.reserve_id_t*
+// CHECK: [[WIDE:%.*]] = sext i32 [[RID]] to i64
+// CHECK: [[BYTES:%.*]] = shl i64 [[WIDE]], 2
+// CHECK: inttoptr i64 [[BYTES]] to %opencl.reserve_id_t*
 // CHECK: [[P:%.*]] = ptrtoint %opencl.reserve_id_t* %{{.*}} to i64
 // CHECK: [[L:%.*]] = trunc i64 [[P]] to i32
-// CHECK: call spir_func i32 @_Z9read_pipe{{.*}}(%opencl.pipe addrspace(1)* %{{.*}}, i32 [[L]], i32 1, i32* %v)
+// CHECK: [[ID:%.*]] = ashr i32 [[L]], 2
+// CHECK: call spir_func i32 @_Z9read_pipe{{.*}}(%opencl.pipe addrspace(1)* %{{.*}}, i32 [[ID]], i32 1, i32* %v)
 kernel void consumer(__read_only pipe int p, global int *dst,
                      __read_only pipe float4 q) {
   int v = -7;
