@@ -1660,6 +1660,18 @@ void leave(Instance &In) {
 // Warnings kept of a run that reads unwritten components on purpose.
 constexpr size_t MaxWarnings = 16;
 
+// A finding stops the run, or is kept as a warning when the run is told to
+// warn of its kind.
+bool Machine::report(std::string Message, bool Warn, std::string &Error) {
+  if (!Warn) {
+    Error = std::move(Message);
+    return false;
+  }
+  if (Warnings.size() < MaxWarnings)
+    Warnings.emplace_back(CurrentItem, std::move(Message));
+  return true;
+}
+
 bool Machine::checkUnwritten(size_t PC, const VarnexInputInst &I,
                              std::string &Error) {
   if (Unwritten.empty())
@@ -1668,13 +1680,7 @@ bool Machine::checkUnwritten(size_t PC, const VarnexInputInst &I,
                         std::to_string(I.Opcode) + ") reads " + Unwritten +
                         ", which nothing wrote";
   Unwritten.clear();
-  if (!WarnUnwritten) {
-    Error = Message;
-    return false;
-  }
-  if (Warnings.size() < MaxWarnings)
-    Warnings.emplace_back(CurrentItem, Message);
-  return true;
+  return report(std::move(Message), WarnUnwritten, Error);
 }
 
 bool Machine::checkRace(std::string &Error) {
@@ -1682,13 +1688,7 @@ bool Machine::checkRace(std::string &Error) {
     return true;
   std::string Message = std::move(Race);
   Race.clear();
-  if (!WarnRaces) {
-    Error = Message;
-    return false;
-  }
-  if (Warnings.size() < MaxWarnings)
-    Warnings.emplace_back(CurrentItem, Message);
-  return true;
+  return report(std::move(Message), WarnRaces, Error);
 }
 
 bool Machine::step(const Program &P, Instance &In, std::string &Error) {

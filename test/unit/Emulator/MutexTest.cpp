@@ -57,15 +57,9 @@ TEST(Mutexes, ContendingInstancesTakeTurns) {
   };
   for (const Case &C : Cases) {
     Stream S = counter(C.S);
-    Program P;
     std::string Error;
-    ASSERT_TRUE(P.build(S.link(), Error)) << Error;
     Machine M;
-    if (C.Seed)
-      M.setRandomSchedule(uint32_t(C.Seed));
-    M.startWorkGroup(40);
-    M.setComponent(28, 0, 0, 0);
-    bool Ran = M.runWorkGroup(P, &Error);
+    bool Ran = runGroupOf(S, M, 40, uint32_t(C.Seed), Error);
     std::string Name =
         "shape " + std::to_string(C.S) + " seed " + std::to_string(C.Seed);
     if (C.Error) {
@@ -85,15 +79,10 @@ TEST(Mutexes, RandomScheduleInterleavesSlots) {
   bool Lost = false;
   for (uint32_t Seed = 1; Seed <= 20 && !Lost; ++Seed) {
     Stream S = counter(Unlocked);
-    Program P;
     std::string Error;
-    ASSERT_TRUE(P.build(S.link(), Error)) << Error;
     Machine M;
     M.setWarnRaces(true);
-    M.setRandomSchedule(Seed);
-    M.startWorkGroup(40);
-    M.setComponent(28, 0, 0, 0);
-    ASSERT_TRUE(M.runWorkGroup(P, &Error)) << Error;
+    ASSERT_TRUE(runGroupOf(S, M, 40, Seed, Error)) << Error;
     Lost = M.getComponent(28, 0, 0) == 1;
   }
   EXPECT_TRUE(Lost);
