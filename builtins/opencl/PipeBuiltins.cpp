@@ -219,8 +219,11 @@ void transferWriter(Args &A, bool Write) {
     mutex("::KVT:MutexRelease");
   } else {
     // Into a slot the reservation holds: no counter moves, but the id and
-    // the index must name one of its packets.
+    // the index must name one of its packets. The copy too runs under the
+    // mutex, so that it is ordered with the reads and writes of the slot by
+    // other work-items before the reservation and after its commit.
     Register Rid = A[1], Index = A[2];
+    mutex("::KVT:MutexLock");
     Inst::If((Cap > s32(0)) && ult(Rid, Cap));
     var Word = Inst::Load(reservationWord(Pipe, Cap, Rid));
     Inst::If(((Register(Word) & s32(DoneBit | ReadBit)) ==
@@ -230,6 +233,7 @@ void transferWriter(Args &A, bool Write) {
     Result = s32(0);
     Inst::EndIf();
     Inst::EndIf();
+    mutex("::KVT:MutexRelease");
   }
   Inst::Return(Result);
 }

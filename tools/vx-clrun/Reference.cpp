@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 
 using namespace vxclrun;
@@ -765,6 +766,43 @@ void relationalHalf(RunFile &Run) {
 
 // An argument as the kernel takes it: 'b' a buffer, 's' a scalar, 'l'
 // __local memory; then the element type's name for the first two.
+// Half of each group writes its packets into a pipe, the other half reads
+// them and counts each value. Host work-items run in local id order, so
+// every write comes before the reads of its group; a pipe too small for a
+// group's writes would leave the kernel's writers waiting for ever.
+void pipeCounts(RunFile &Run) {
+  const LaunchArgument &Arg = Run.Args[0];
+  std::vector<uint8_t> Bytes = vxeval::readablePackets(Arg);
+  std::deque<int32_t> Packets(Bytes.size() / 4);
+  for (size_t I = 0; I < Packets.size(); ++I)
+    std::memcpy(&Packets[I], &Bytes[4 * I], 4);
+  size_t Capacity = size_t(std::max(Arg.Ring.Capacity, 0));
+  Buffer<int32_t> Seen(Run, 2);
+  forEachGroup(Run.Range, [&](const Group &G) {
+    uint64_t Half = Run.Range.Local[0] / 2;
+    for (uint64_t L = 0, E = G.count(); L < E; ++L) {
+      Item It = G.item(L);
+      int32_t K = int32_t(It.Group[0] * Half + It.Local[0] % Half);
+      bool Fails =
+          It.Local[0] < Half ? Packets.size() >= Capacity : Packets.empty();
+      if (Fails) {
+        std::fprintf(stderr,
+                     "vx-clrun: reference of '%s': work-item %llu would "
+                     "wait for ever\n",
+                     Run.Kernel.c_str(), (unsigned long long)It.Global[0]);
+        std::exit(1);
+      }
+      if (It.Local[0] < Half) {
+        Packets.push_back(K);
+      } else {
+        int32_t V = Packets.front();
+        Packets.pop_front();
+        Seen.set(uint64_t(V), Seen.get(uint64_t(V)) + 1);
+      }
+    }
+  });
+}
+
 struct Kernel {
   const char *Name;
   unsigned Dimensions;
@@ -825,6 +863,7 @@ const Kernel Kernels[] = {
      1,
      {"b half", "b half", "b half", "b half", "b float", "s uint"},
      halfmath},
+    {"pipe_counts", 1, {"p int", "p int", "b int"}, pipeCounts},
     {"relational_half",
      1,
      {"b half", "b half", "b ushort", "b half", "b short", "s uint"},
@@ -834,6 +873,8 @@ const Kernel Kernels[] = {
 std::string describe(const LaunchArgument &A, ElementType T) {
   if (A.Kind == LaunchArgument::Local)
     return "l";
+  if (A.Kind == LaunchArgument::Pipe)
+    return std::string("p ") + vxeval::elementTypeName(T);
   if (A.Kind == LaunchArgument::Image || A.Kind == LaunchArgument::Sampler)
     return A.Kind == LaunchArgument::Image ? "image" : "sampler";
   return std::string(A.Kind == LaunchArgument::Buffer ? "b " : "s ") +
@@ -843,7 +884,10 @@ std::string describe(const LaunchArgument &A, ElementType T) {
 std::string spell(const std::string &Arg) {
   if (Arg == "l")
     return "__local memory";
-  return (Arg[0] == 'b' ? "a buffer of " : "a scalar ") + Arg.substr(2);
+  return (Arg[0] == 'b'   ? "a buffer of "
+          : Arg[0] == 'p' ? "a pipe of "
+                          : "a scalar ") +
+         Arg.substr(2);
 }
 } // namespace
 

@@ -99,6 +99,40 @@
 // reservation still whole.
 // RUN: %vxc -cl-std=CL2.0 --schedule random:5 --run %S/Inputs/pipe-wg.run %s | FileCheck %s --check-prefix=WGR
 // WGR: pipe 0 int 32
+// Two work-group reservations in a row use the two local slots in turn
+// (each work-item toggles its private slot index): every work-item of a
+// group gets the same two ids, so its writes fill both reservations.
+// RUN: %vxc -cl-std=CL2.0 --run %S/Inputs/pipe-wg2.run %s | FileCheck %s --check-prefix=WG2
+// WG2:      buffer 1 int 8
+// WG2-COUNT-8: {{^0$}}
+// WG2-NEXT: pipe 0 int 16
+// WG2-NEXT: 100
+// WG2-NEXT: 101
+// WG2-NEXT: 102
+// WG2-NEXT: 103
+// WG2-NEXT: 200
+// WG2-NEXT: 201
+// WG2-NEXT: 202
+// WG2-NEXT: 203
+// WG2-NEXT: 104
+// WG2-NEXT: 105
+// WG2-NEXT: 106
+// WG2-NEXT: 107
+// WG2-NEXT: 204
+// Group 0 writes through a work-group reservation, group 1 reads the
+// packets one at a time from the same pipe: every access of a slot runs
+// under the pipe's mutex, so the race check finds nothing.
+// RUN: %vxc -cl-std=CL2.0 --run %S/Inputs/pipe-wgmove.run %s | FileCheck %s --check-prefix=MOVE
+// MOVE:      buffer 2 int 8
+// MOVE-NEXT: 0
+// MOVE-NEXT: 1
+// MOVE-NEXT: 2
+// MOVE-NEXT: 3
+// MOVE-NEXT: 4
+// MOVE-NEXT: 5
+// MOVE-NEXT: 6
+// MOVE-NEXT: 7
+// MOVE-NEXT: pipe 0 int 0
 // A bad pipe argument is refused before the launch.
 // RUN: sed 's/^arg 0 pipe int 4$/arg 0 pipe long 4/' %S/Inputs/pipe-put.run > %t.long.run
 // RUN: %not %vxc -cl-std=CL2.0 --run %t.long.run %s 2>&1 | FileCheck %s --check-prefix=SIZE
@@ -189,4 +223,30 @@ kernel void rcommits(__read_only pipe int r, global int *res, int later_first) {
     commit_read_pipe(r, d);
   res[7] = get_pipe_num_packets(r);
   res[8] = read_pipe(r, &v);
+}
+
+kernel void wgmove(__write_only pipe int w, __read_only pipe int r,
+                   global int *out) {
+  int l = get_local_id(0);
+  if (get_group_id(0) == 0) {
+    reserve_id_t id = work_group_reserve_write_pipe(w, 8);
+    if (is_valid_reserve_id(id))
+      write_pipe(w, id, l, &l);
+    work_group_commit_write_pipe(w, id);
+  } else {
+    int v;
+    while (read_pipe(r, &v) != 0)
+      ;
+    out[l] = v;
+  }
+}
+
+kernel void wg2(__write_only pipe int p, global int *res) {
+  int l = get_local_id(0), g = get_global_id(0);
+  reserve_id_t a = work_group_reserve_write_pipe(p, 4);
+  reserve_id_t b = work_group_reserve_write_pipe(p, 4);
+  int va = 100 + g, vb = 200 + g;
+  res[g] = write_pipe(p, a, l, &va) + 2 * write_pipe(p, b, l, &vb);
+  work_group_commit_write_pipe(p, a);
+  work_group_commit_write_pipe(p, b);
 }

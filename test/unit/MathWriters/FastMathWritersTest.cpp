@@ -31,6 +31,13 @@ declare spir_func float @_Z3expf(float)
 declare spir_func float @_Z5exp10f(float)
 declare spir_func float @_Z5expm1f(float)
 declare spir_func float @_Z6tgammaf(float)
+declare spir_func float @_Z5asinhf(float)
+declare spir_func float @_Z5acoshf(float)
+declare spir_func float @_Z5atanhf(float)
+declare spir_func float @_Z4sinhf(float)
+declare spir_func float @_Z4coshf(float)
+declare spir_func float @_Z4tanhf(float)
+declare spir_func float @_Z4erfcf(float)
 define float @pow(float %x, float %y) {
   %r = call spir_func float @_Z3powff(float %x, float %y)
   ret float %r
@@ -67,6 +74,34 @@ define float @expm1(float %x, float %unused) {
 }
 define float @tgamma(float %x, float %unused) {
   %r = call spir_func float @_Z6tgammaf(float %x)
+  ret float %r
+}
+define float @asinh(float %x, float %unused) {
+  %r = call spir_func float @_Z5asinhf(float %x)
+  ret float %r
+}
+define float @acosh(float %x, float %unused) {
+  %r = call spir_func float @_Z5acoshf(float %x)
+  ret float %r
+}
+define float @atanh(float %x, float %unused) {
+  %r = call spir_func float @_Z5atanhf(float %x)
+  ret float %r
+}
+define float @sinh(float %x, float %unused) {
+  %r = call spir_func float @_Z4sinhf(float %x)
+  ret float %r
+}
+define float @cosh(float %x, float %unused) {
+  %r = call spir_func float @_Z4coshf(float %x)
+  ret float %r
+}
+define float @tanh(float %x, float %unused) {
+  %r = call spir_func float @_Z4tanhf(float %x)
+  ret float %r
+}
+define float @erfc(float %x, float %unused) {
+  %r = call spir_func float @_Z4erfcf(float %x)
   ret float %r
 }
 )";
@@ -111,6 +146,17 @@ const Case Cases[] = {
     {"exp10", 3, exp10Ref, {-35.0f, 35.0f, false}, {0, 0, false}},
     {"expm1", 3, unary<std::expm1>, {-10.0f, 80.0f, false}, {0, 0, false}},
     {"tgamma", 16, unary<std::tgamma>, {0.5f, 30.0f, false}, {0, 0, false}},
+    // x*x + 1 and x*x - 1 as pairs, their roots refined in pairs.
+    {"asinh", 4, unary<std::asinh>, {0.35f, 1700.0f, false}, {0, 0, false}},
+    {"asinh", 4, unary<std::asinh>, {-3.0f, -0.35f, false}, {0, 0, false}},
+    {"acosh", 4, unary<std::acosh>, {1.0f, 1700.0f, false}, {0, 0, false}},
+    {"acosh", 4, unary<std::acosh>, {1.0f, 1.01f, false}, {0, 0, false}},
+    {"atanh", 5, unary<std::atanh>, {-0.99f, 0.99f, false}, {0, 0, false}},
+    {"sinh", 4, unary<std::sinh>, {-80.0f, 80.0f, false}, {0, 0, false}},
+    {"cosh", 4, unary<std::cosh>, {-80.0f, 80.0f, false}, {0, 0, false}},
+    {"tanh", 5, unary<std::tanh>, {-9.0f, 9.0f, false}, {0, 0, false}},
+    // x*x as a pair in the exponential of the tail.
+    {"erfc", 16, unary<std::erfc>, {-3.0f, 9.0f, false}, {0, 0, false}},
 };
 
 double ulpError(float Got, double Ref) {
