@@ -333,6 +333,8 @@ enum : uint32_t {
   MaxCallDepth = 64,
 };
 
+// Bytes of global memory whose accesses the race check follows.
+constexpr size_t MaxShadowBytes = size_t(1) << 20;
 // Records one work-item may execute before the run is taken for a hang.
 constexpr unsigned RecordLimit = 20000000;
 constexpr uint64_t PageBytes = 4096;
@@ -813,7 +815,15 @@ void Machine::noteGlobal(uint64_t Address, unsigned Bytes, bool Write,
   for (unsigned B = 0; B < Bytes; ++B) {
     if (Write && Values && loadByte(Address + B) == Values[B])
       continue;
-    Shadow &S = GlobalShadow[Address + B];
+    auto It = GlobalShadow.find(Address + B);
+    if (It == GlobalShadow.end()) {
+      // A launch that touches more bytes goes on unchecked beyond them
+      // rather than run out of memory: each takes a few hundred bytes.
+      if (GlobalShadow.size() >= MaxShadowBytes)
+        continue;
+      It = GlobalShadow.emplace(Address + B, Shadow()).first;
+    }
+    Shadow &S = It->second;
     if (!Race.empty()) {
       noteAccess(S, Write, std::string());
       continue;
