@@ -10,6 +10,9 @@
 
 #include "MathBench.h"
 
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+
 #include "gtest/gtest.h"
 
 #include <cmath>
@@ -276,6 +279,44 @@ TEST_F(HyperbolicWriters, HalfArguments) {
     EXPECT_NEAR(call("asinhh", X), std::asinh(double(X)),
                 std::fabs(std::asinh(double(X))) * 0x1p-10)
         << X;
+}
+
+// NaN tests are self-comparisons x != x.
+unsigned nanTests(const Module &M) {
+  unsigned N = 0;
+  for (const Function &F : M)
+    for (const Instruction &I : instructions(F))
+      if (auto *C = dyn_cast<FCmpInst>(&I))
+        N += C->getOperand(0) == C->getOperand(1);
+  return N;
+}
+
+// With finite math only, sinh, cosh, tanh and erfc (and the exponential
+// and erf they call) leave their NaN tests out.
+TEST(HyperbolicFlags, FiniteMathOnlyDropsTheNaNTests) {
+  const char *IR = R"(
+declare spir_func float @_Z4sinhf(float)
+declare spir_func float @_Z4coshf(float)
+declare spir_func float @_Z4tanhf(float)
+declare spir_func float @_Z4erfcf(float)
+define float @all(float %x) {
+  %a = call spir_func float @_Z4sinhf(float %x)
+  %b = call spir_func float @_Z4coshf(float %a)
+  %c = call spir_func float @_Z4tanhf(float %b)
+  %d = call spir_func float @_Z4erfcf(float %c)
+  ret float %d
+}
+)";
+  mathtest::Written Plain(IR, {&MathBuiltinTable});
+  ASSERT_EQ(Plain.Error, "");
+  mathtest::Written Finite(IR, {&MathBuiltinTable}, {},
+                           mathtest::Flags{false, true});
+  ASSERT_EQ(Finite.Error, "");
+  EXPECT_GE(nanTests(*Plain.M), 4u);
+  EXPECT_EQ(nanTests(*Finite.M), 0u);
+  mathtest::FlushScope Flush;
+  EXPECT_NEAR(Finite.bench().call<float(float)>("all", 0.5f),
+              Plain.bench().call<float(float)>("all", 0.5f), 1e-6);
 }
 
 const char *GLSLModule = R"(
