@@ -15,9 +15,12 @@
 #include "ComputeInfo.h"
 #include "utility/Names.h"
 
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Pass.h"
@@ -152,6 +155,35 @@ bool FunctionCallInlining::analyseCallers(Function &F) {
   return true;
 }
 
+// The lowest position among the functions that F's body refers to.
+unsigned firstUsedPosition(const Function &F,
+                           const DenseMap<const Function *, unsigned> &Pos,
+                           unsigned Lowest) {
+  SmallPtrSet<const Constant *, 16> Seen;
+  SmallVector<const Constant *, 16> Work;
+  for (const Instruction &I : instructions(F))
+    for (const Value *Op : I.operands())
+      if (auto *C = dyn_cast<Constant>(Op))
+        if (Seen.insert(C).second)
+          Work.push_back(C);
+  while (!Work.empty()) {
+    const Constant *C = Work.pop_back_val();
+    if (auto *G = dyn_cast<Function>(C)) {
+      auto It = Pos.find(G);
+      if (It != Pos.end())
+        Lowest = std::min(Lowest, It->second);
+      continue;
+    }
+    if (isa<GlobalValue>(C))
+      continue;
+    for (const Value *Op : C->operands())
+      if (auto *D = dyn_cast<Constant>(Op))
+        if (Seen.insert(D).second)
+          Work.push_back(D);
+  }
+  return Lowest;
+}
+
 bool FunctionCallInlining::runOnModule(Module &M) {
   CI = &getAnalysis<ComputeInfo>();
   API = CI->mAPI;
@@ -159,9 +191,26 @@ bool FunctionCallInlining::runOnModule(Module &M) {
       CI->mKernels.size() >= 2 || CI->mEnqueuedKernels.size() >= 2;
   bool Changed = false;
 
-  for (bool Restart = true; Restart;) {
-    Restart = false;
-    for (Function &F : M) {
+  // Each step acts on the first function in module order that a rule
+  // holds for. A step on F can only change what holds for F and for the
+  // functions its body refers to (their uses and their callers' marks), so
+  // the next search starts at the first of those rather than at the top.
+  std::vector<Function *> Order;
+  DenseMap<const Function *, unsigned> Pos;
+  auto addNewFunctions = [&] {
+    auto Next =
+        Order.empty() ? M.begin() : std::next(Order.back()->getIterator());
+    for (; Next != M.end(); ++Next) {
+      Pos[&*Next] = Order.size();
+      Order.push_back(&*Next);
+    }
+  };
+  addNewFunctions();
+
+  for (unsigned From = 0; From < Order.size();) {
+    unsigned Acted = Order.size();
+    for (unsigned I = From; I < Order.size(); ++I) {
+      Function &F = *Order[I];
       if (API == ComputeInfo::API_RenderScript) {
         if (!F.isDeclaration()) {
           markAlwaysInline(F);
@@ -180,14 +229,20 @@ bool FunctionCallInlining::runOnModule(Module &M) {
         continue;
       if (directRuleHolds(F)) {
         markAlwaysInline(F);
-        Restart = true;
+        Acted = I;
       } else if (AnalyseCallers && analyseCallers(F)) {
-        Restart = true;
+        Acted = I;
       }
-      if (Restart)
+      if (Acted == I)
         break;
     }
-    Changed |= Restart;
+    if (Acted == Order.size())
+      break;
+    Changed = true;
+    // A copy made for single callers goes to the module's end; its body
+    // refers to what F's does.
+    addNewFunctions();
+    From = firstUsedPosition(*Order[Acted], Pos, Acted);
   }
   return Changed;
 }

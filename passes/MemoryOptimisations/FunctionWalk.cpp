@@ -25,6 +25,7 @@
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/Metadata.h"
 #include "llvm/IR/ValueHandle.h"
 
 using namespace llvm;
@@ -51,6 +52,74 @@ bool isNoFlushIntrinsic(const CallBase &CB) {
 // Fence flags in the library's numbering.
 constexpr uint64_t LocalFence = 1, GlobalFence = 2;
 } // namespace
+
+void PendingStoreKeys::add(StoreInst *S, unsigned Base, int32_t Offset) {
+  auto It = find_if(Groups, [&](const Group &G) { return G.Base == Base; });
+  if (It == Groups.end()) {
+    Groups.emplace_back();
+    It = std::prev(Groups.end());
+    It->Base = Base;
+  }
+  It->ByOffset[Offset].push_back(S);
+  It->All.push_back({S, Offset});
+}
+
+bool PendingStoreKeys::holds(unsigned Base, int32_t Offset) const {
+  for (const Group &G : Groups)
+    if (G.Base == Base && G.ByOffset.count(Offset))
+      return true;
+  return false;
+}
+
+bool PendingStoreKeys::anyMayOverlap(
+    unsigned Base, int32_t Offset,
+    function_ref<bool(StoreInst *, unsigned, int32_t)> Conflict) const {
+  for (const Group &G : Groups) {
+    if (G.Base != Base) {
+      for (auto [T, TOffset] : G.All)
+        if (Conflict(T, G.Base, TOffset))
+          return true;
+      continue;
+    }
+    auto It = G.ByOffset.find(Offset);
+    if (It != G.ByOffset.end())
+      for (StoreInst *T : It->second)
+        if (Conflict(T, Base, Offset))
+          return true;
+  }
+  return false;
+}
+
+PendingStoreKeys &
+MemoryOptimisationsPass::keysOf(SmallVectorImpl<StoreInst *> &List) {
+  PendingStoreKeys &Keys =
+      &List == &mStraightStores ? mStraightKeys : mBlockKeys;
+  // Bursts empty a list without telling its keys.
+  if (List.empty())
+    Keys.clear();
+  return Keys;
+}
+
+unsigned MemoryOptimisationsPass::storeBaseId(Value *Base) {
+  auto Inserted = mStoreBaseIds.insert({Base, 0});
+  if (Inserted.second)
+    Inserted.first->second = ++mStoreBaseCount;
+  return Inserted.first->second;
+}
+
+bool MemoryOptimisationsPass::storesMayAlias(StoreInst *S, unsigned SBase,
+                                             int32_t SOffset, StoreInst *T,
+                                             unsigned TBase, int32_t TOffset) {
+  AAMDNodes A = S->getAAMetadata(), B = T->getAAMetadata();
+  auto Key = std::make_tuple(SBase, TBase, int64_t(SOffset) - TOffset, A.TBAA,
+                             A.Scope, A.NoAlias, B.TBAA, B.Scope, B.NoAlias);
+  auto It = mStoreAliasMemo.find(Key);
+  if (It != mStoreAliasMemo.end())
+    return It->second;
+  bool May = MayAlias(S, T, /*Precise=*/true);
+  mStoreAliasMemo[Key] = May;
+  return May;
+}
 
 void MemoryOptimisationsPass::formAllBurstStores() {
   FormBurstStores(mBlockStores);
@@ -163,33 +232,27 @@ void MemoryOptimisationsPass::visitStore(StoreInst *S, bool StraightLine) {
   }
 
   AddressKey Key = DecomposeAddress(S->getPointerOperand());
-  auto KeyOf = [&](StoreInst *T) {
-    return DecomposeAddress(T->getPointerOperand());
-  };
-  if (!StraightLine) {
-    for (StoreInst *T : mStraightStores)
-      if (KeyOf(T) == Key) {
-        FormBurstStores(mStraightStores);
-        break;
-      }
-  }
+  unsigned Base = storeBaseId(Key.Base);
+  if (!StraightLine && keysOf(mStraightStores).holds(Base, Key.Offset))
+    FormBurstStores(mStraightStores);
   // A pending store to another word that may still be this one (another
   // base) would be written after it once its burst is formed.
   auto Conflicts = [&](SmallVectorImpl<StoreInst *> &List, bool Joins) {
-    for (StoreInst *T : List) {
-      if (!MayAlias(S, T, /*Precise=*/true))
-        continue;
-      if (Joins && KeyOf(T) == Key)
-        continue;
-      return true;
-    }
-    return false;
+    return keysOf(List).anyMayOverlap(
+        Base, Key.Offset, [&](StoreInst *T, unsigned TBase, int32_t TOffset) {
+          bool SameKey = TBase == Base && TOffset == Key.Offset;
+          return storesMayAlias(S, Base, Key.Offset, T, TBase, TOffset) &&
+                 !(Joins && SameKey);
+        });
   };
   if (Conflicts(mStraightStores, StraightLine))
     FormBurstStores(mStraightStores);
   if (Conflicts(mBlockStores, !StraightLine))
     FormBurstStores(mBlockStores);
-  (StraightLine ? mStraightStores : mBlockStores).push_back(S);
+  SmallVectorImpl<StoreInst *> &List =
+      StraightLine ? mStraightStores : mBlockStores;
+  keysOf(List).add(S, Base, Key.Offset);
+  List.push_back(S);
 }
 
 void MemoryOptimisationsPass::visitCall(CallBase *CB) {
@@ -257,6 +320,11 @@ void MemoryOptimisationsPass::eraseReplacedLoads() {
 
 bool MemoryOptimisationsPass::OptimiseFunction(Function &F) {
   mChanged = false;
+  mBlockKeys.clear();
+  mStraightKeys.clear();
+  mStoreBaseIds.clear();
+  mStoreBaseCount = 0;
+  mStoreAliasMemo.clear();
   if (mCI->IsKernelFunc(&F) || mCI->isEnqueued(&F))
     mChanged |= RewriteReadOnlyArguments(F);
 

@@ -23,6 +23,7 @@
 #include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/IR/ValueMap.h"
 #include "llvm/Pass.h"
 
 #include <cstdint>
@@ -41,6 +42,7 @@ class GlobalVariable;
 class Instruction;
 class LoadInst;
 class LoopInfo;
+class MDNode;
 class StoreInst;
 class Value;
 
@@ -52,6 +54,31 @@ struct AddressKey {
     return Base == O.Base && Offset == O.Offset;
   }
   bool operator!=(const AddressKey &O) const { return !(*this == O); }
+};
+
+// The address keys of a pending store list, by base (numbered by the walk).
+// Two 32-bit stores of one base at other word offsets never overlap, so a
+// new store needs the alias analysis only for the pending stores of other
+// bases and those of its own word.
+class PendingStoreKeys {
+public:
+  void clear() { Groups.clear(); }
+  void add(StoreInst *S, unsigned Base, int32_t Offset);
+  // Whether a pending store has the key.
+  bool holds(unsigned Base, int32_t Offset) const;
+  // Whether Conflict(T, TBase, TOffset) holds for a pending store T that
+  // may overlap a store of the key.
+  bool anyMayOverlap(
+      unsigned Base, int32_t Offset,
+      function_ref<bool(StoreInst *, unsigned, int32_t)> Conflict) const;
+
+private:
+  struct Group {
+    unsigned Base;
+    DenseMap<int64_t, SmallVector<StoreInst *, 1>> ByOffset;
+    SmallVector<std::pair<StoreInst *, int32_t>, 8> All;
+  };
+  SmallVector<Group, 2> Groups;
 };
 
 // Copies From's metadata to To, without the memory-access kinds when To is
@@ -113,6 +140,21 @@ private:
   SmallSetVector<LoadInst *, 16> mLoadDeletions;
   SmallVector<StoreInst *, 16> mBlockStores;
   SmallVector<StoreInst *, 16> mStraightStores;
+  // The keys of the two lists; stale once their list has been emptied.
+  PendingStoreKeys mBlockKeys;
+  PendingStoreKeys mStraightKeys;
+  // Store key bases of the function walked; a replaced base keeps its
+  // number, an erased one loses it.
+  ValueMap<Value *, unsigned> mStoreBaseIds;
+  unsigned mStoreBaseCount = 0;
+  // The alias analysis's answers for two 32-bit stores by their key bases,
+  // word distance and access tags: stores of the same bases and distance
+  // are the same distance apart.
+  DenseMap<std::tuple<unsigned, unsigned, int64_t, const MDNode *,
+                      const MDNode *, const MDNode *, const MDNode *,
+                      const MDNode *, const MDNode *>,
+           bool>
+      mStoreAliasMemo;
   DominatorTree *mDT = nullptr;
   LoopInfo *mLI = nullptr;
   AAResults *mAA = nullptr;
@@ -127,6 +169,10 @@ private:
   void formAllBurstStores();
   bool anyMayAlias(ArrayRef<LoadInst *> List, Instruction *I);
   bool anyPendingStoreMayAlias(Instruction *I);
+  PendingStoreKeys &keysOf(SmallVectorImpl<StoreInst *> &List);
+  unsigned storeBaseId(Value *Base);
+  bool storesMayAlias(StoreInst *S, unsigned SBase, int32_t SOffset,
+                      StoreInst *T, unsigned TBase, int32_t TOffset);
   // Flushes each load list that holds a load I may alias.
   void flushListsAliasing(Instruction *I);
   void visitLoad(LoadInst *LI);

@@ -108,6 +108,38 @@ join:
   ret void
 }
 
+; Pending stores of other bases: one that cannot be the same memory leaves
+; the burst whole around it, one that may be ends the burst before it.
+; CHECK-LABEL: define void @bases(
+; CHECK: call void @llvm.zrc.burststore.p1i32.v16i32(i32 addrspace(1)* %p, i32 4, i32 0,
+; CHECK-NOT: burststore
+; CHECK-LABEL: define void @overlapping(
+; CHECK: call void @llvm.zrc.burststore.p1i32.v16i32(i32 addrspace(1)* %p, i32 2, i32 0,
+; CHECK-NEXT: store i32 9, i32 addrspace(1)* %q
+; CHECK: call void @llvm.zrc.burststore.p1i32.v16i32(i32 addrspace(1)* %p, i32 2, i32 2,
+define void @bases(i32 addrspace(1)* noalias %p, i32 addrspace(1)* noalias %q) {
+  store i32 1, i32 addrspace(1)* %p, align 4
+  %p1 = getelementptr inbounds i32, i32 addrspace(1)* %p, i64 1
+  store i32 2, i32 addrspace(1)* %p1, align 4
+  store i32 9, i32 addrspace(1)* %q, align 4
+  %p2 = getelementptr inbounds i32, i32 addrspace(1)* %p, i64 2
+  store i32 3, i32 addrspace(1)* %p2, align 4
+  %p3 = getelementptr inbounds i32, i32 addrspace(1)* %p, i64 3
+  store i32 4, i32 addrspace(1)* %p3, align 4
+  ret void
+}
+define void @overlapping(i32 addrspace(1)* %p, i32 addrspace(1)* %q) {
+  store i32 1, i32 addrspace(1)* %p, align 4
+  %p1 = getelementptr inbounds i32, i32 addrspace(1)* %p, i64 1
+  store i32 2, i32 addrspace(1)* %p1, align 4
+  store i32 9, i32 addrspace(1)* %q, align 4
+  %p2 = getelementptr inbounds i32, i32 addrspace(1)* %p, i64 2
+  store i32 3, i32 addrspace(1)* %p2, align 4
+  %p3 = getelementptr inbounds i32, i32 addrspace(1)* %p, i64 3
+  store i32 4, i32 addrspace(1)* %p3, align 4
+  ret void
+}
+
 !opencl.kernels = !{}
 !opencl.ocl.version = !{!0}
 !0 = !{i32 1, i32 2}
