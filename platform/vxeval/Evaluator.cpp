@@ -333,6 +333,8 @@ enum : uint32_t {
   MaxCallDepth = 64,
 };
 
+// Bytes of global memory whose accesses the race check follows.
+constexpr size_t MaxShadowBytes = size_t(1) << 20;
 // Records one work-item may execute before the run is taken for a hang.
 constexpr unsigned RecordLimit = 20000000;
 constexpr uint64_t PageBytes = 4096;
@@ -813,7 +815,15 @@ void Machine::noteGlobal(uint64_t Address, unsigned Bytes, bool Write,
   for (unsigned B = 0; B < Bytes; ++B) {
     if (Write && Values && loadByte(Address + B) == Values[B])
       continue;
-    Shadow &S = GlobalShadow[Address + B];
+    auto It = GlobalShadow.find(Address + B);
+    if (It == GlobalShadow.end()) {
+      // A launch that touches more bytes goes on unchecked beyond them
+      // rather than run out of memory: each takes a few hundred bytes.
+      if (GlobalShadow.size() >= MaxShadowBytes)
+        continue;
+      It = GlobalShadow.emplace(Address + B, Shadow()).first;
+    }
+    Shadow &S = It->second;
     if (!Race.empty()) {
       noteAccess(S, Write, std::string());
       continue;
@@ -1660,6 +1670,18 @@ void leave(Instance &In) {
 // Warnings kept of a run that reads unwritten components on purpose.
 constexpr size_t MaxWarnings = 16;
 
+// A finding stops the run, or is kept as a warning when the run is told to
+// warn of its kind.
+bool Machine::report(std::string Message, bool Warn, std::string &Error) {
+  if (!Warn) {
+    Error = std::move(Message);
+    return false;
+  }
+  if (Warnings.size() < MaxWarnings)
+    Warnings.emplace_back(CurrentItem, std::move(Message));
+  return true;
+}
+
 bool Machine::checkUnwritten(size_t PC, const VarnexInputInst &I,
                              std::string &Error) {
   if (Unwritten.empty())
@@ -1668,13 +1690,7 @@ bool Machine::checkUnwritten(size_t PC, const VarnexInputInst &I,
                         std::to_string(I.Opcode) + ") reads " + Unwritten +
                         ", which nothing wrote";
   Unwritten.clear();
-  if (!WarnUnwritten) {
-    Error = Message;
-    return false;
-  }
-  if (Warnings.size() < MaxWarnings)
-    Warnings.emplace_back(CurrentItem, Message);
-  return true;
+  return report(std::move(Message), WarnUnwritten, Error);
 }
 
 bool Machine::checkRace(std::string &Error) {
@@ -1682,13 +1698,7 @@ bool Machine::checkRace(std::string &Error) {
     return true;
   std::string Message = std::move(Race);
   Race.clear();
-  if (!WarnRaces) {
-    Error = Message;
-    return false;
-  }
-  if (Warnings.size() < MaxWarnings)
-    Warnings.emplace_back(CurrentItem, Message);
-  return true;
+  return report(std::move(Message), WarnRaces, Error);
 }
 
 bool Machine::step(const Program &P, Instance &In, std::string &Error) {

@@ -187,6 +187,7 @@ private:
   void noteLocal(uint32_t Qualifier, uint64_t Component, bool Write,
                  const uint32_t *Value = nullptr) const;
   bool checkRace(std::string &Error);
+  bool report(std::string Message, bool Warn, std::string &Error);
 
   const Register4 *findRegister(uint32_t RegisterType, uint32_t Register,
                                 uint32_t Qualifier) const;

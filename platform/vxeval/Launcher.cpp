@@ -258,6 +258,10 @@ bool Launch::argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value) {
   case LaunchArgument::Pipe:
     Wide = Addresses[Index];
     break;
+  case LaunchArgument::Image:
+  case LaunchArgument::Sampler:
+    // The launch refuses them before it fills a slot.
+    return fail("argument " + std::to_string(Index) + " has no value");
   case LaunchArgument::Local: {
     // __local sizes travel in components of local memory: each element of
     // ElementSize bytes takes ElementCount components (one per lane).
@@ -511,6 +515,13 @@ bool Launch::run() {
   std::string Message;
   if (!P.build(K.InputInstructions, Message))
     return fail(Message);
+  for (size_t I = 0; I < Args.size(); ++I)
+    if (Args[I].Kind == LaunchArgument::Image ||
+        Args[I].Kind == LaunchArgument::Sampler)
+      return fail(
+          "argument " + std::to_string(I) + " is " +
+          (Args[I].Kind == LaunchArgument::Image ? "an image" : "a sampler") +
+          ", which the emulator does not run yet");
   if (!checkRange() || !placeBuffers() || !collectSlots())
     return false;
   // Groups run X fastest, or in a shuffled order under the random

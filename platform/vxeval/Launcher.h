@@ -33,10 +33,12 @@ struct PipeState {
 };
 
 struct LaunchArgument {
-  enum ArgKind { Buffer, Scalar, Local, Pipe };
+  enum ArgKind { Buffer, Scalar, Local, Pipe, Image, Sampler };
   ArgKind Kind = Scalar;
   // Buffer: its contents, read back after the run. Scalar: the value's
   // little-endian bytes. Pipe: its packet slots, read back after the run.
+  // Image: its texels row after row, four channels each, read back after
+  // the run.
   std::vector<uint8_t> Bytes;
   // Local: bytes of __local memory.
   uint64_t LocalBytes = 0;
@@ -45,6 +47,14 @@ struct LaunchArgument {
   // Pipe: the index of an earlier pipe argument whose pipe this one passes
   // too (a kernel that reads and writes one pipe), or -1.
   int SamePipeAs = -1;
+  // Image: a 2-D image of four channels (RGBA) of one channel type.
+  enum ChannelType { Float, UNorm8, Int32, UInt32 };
+  ChannelType Channels = Float;
+  uint64_t Width = 0, Height = 0;
+  // Sampler: the bits of an OpenCL C sampler_t literal (normalised
+  // coordinates 1; addressing 0 none, 2 clamp to edge, 4 clamp, 6 repeat,
+  // 8 mirrored repeat; filter 0x10 nearest, 0x20 linear).
+  uint32_t SamplerBits = 0;
 };
 
 // An empty pipe of Capacity packets of PacketBytes each, as a runtime

@@ -3,6 +3,7 @@
 #include "platform/vxeval/RunFile.h"
 #include "platform/vxeval/Half.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -75,6 +76,9 @@ private:
   bool sizes(const std::vector<std::string> &W, uint64_t *Out, unsigned &N,
              bool AllowZero);
   bool argument(const std::vector<std::string> &W);
+  bool image(const std::vector<std::string> &W, uint64_t Index);
+  bool sampler(const std::vector<std::string> &W, LaunchArgument &A);
+  bool addBytes(uint64_t Bytes);
   bool samePipe(const std::vector<std::string> &W, size_t Index);
   bool pipeArgument(const std::vector<std::string> &W, size_t Index,
                     const TypeInfo &T, unsigned Lanes);
@@ -305,10 +309,14 @@ bool Parser::argument(const std::vector<std::string> &W) {
       return false;
     return A.LocalBytes || fail("__local size must not be 0");
   }
+  if (Kind == "image2d")
+    return image(W, Index);
+  if (Kind == "sampler")
+    return sampler(W, A);
   if (Kind != "buffer" && Kind != "scalar" && Kind != "pipe")
-    return fail(
-        "argument kind must be buffer, scalar, local, struct or pipe, not '" +
-        Kind + "'");
+    return fail("argument kind must be buffer, scalar, local, struct, pipe, "
+                "image2d or sampler, not '" +
+                Kind + "'");
   if (W.size() < 4)
     return fail("'arg N " + Kind + "' needs an element type");
   if (Kind == "pipe" && W[3] == "same")
@@ -351,12 +359,80 @@ bool Parser::argument(const std::vector<std::string> &W) {
     return false;
   if (Count == 0)
     return fail("a buffer needs at least one element");
-  TotalBytes += Count * T->Bytes;
-  if (TotalBytes > MaxTotalBytes)
-    return fail("the buffers take more than " + std::to_string(MaxTotalBytes) +
-                " bytes, more than a launch may have");
+  if (!addBytes(Count * T->Bytes))
+    return false;
   Run.Counts[Index] = Count;
   return initialise(W, 5, T->Type, Count, A.Bytes);
+}
+
+bool Parser::addBytes(uint64_t Bytes) {
+  TotalBytes += Bytes;
+  return TotalBytes <= MaxTotalBytes ||
+         fail("the buffers take more than " + std::to_string(MaxTotalBytes) +
+              " bytes, more than a launch may have");
+}
+
+bool Parser::image(const std::vector<std::string> &W, uint64_t Index) {
+  static const struct {
+    const char *Name;
+    LaunchArgument::ChannelType Channels;
+    ElementType Element;
+  } Formats[] = {{"float4", LaunchArgument::Float, ElementType::Float},
+                 {"uchar4", LaunchArgument::UNorm8, ElementType::UChar},
+                 {"int4", LaunchArgument::Int32, ElementType::Int},
+                 {"uint4", LaunchArgument::UInt32, ElementType::UInt}};
+  if (W.size() < 6)
+    return fail("'arg N image2d' needs a format, a width and a height");
+  LaunchArgument &A = Run.Args[Index];
+  A.Kind = LaunchArgument::Image;
+  const auto *F = std::find_if(std::begin(Formats), std::end(Formats),
+                               [&](const auto &F) { return W[3] == F.Name; });
+  if (F == std::end(Formats))
+    return fail("image format must be float4, uchar4, int4 or uint4, not '" +
+                W[3] + "'");
+  A.Channels = F->Channels;
+  Run.Types[Index] = F->Element;
+  if (!unsignedInt(W[4], A.Width, 8192) || !unsignedInt(W[5], A.Height, 8192))
+    return false;
+  if (!A.Width || !A.Height)
+    return fail("an image needs at least one texel");
+  uint64_t Count = A.Width * A.Height * 4;
+  if (!addBytes(Count * info(F->Element).Bytes))
+    return false;
+  Run.Counts[Index] = Count;
+  return initialise(W, 6, F->Element, Count, A.Bytes);
+}
+
+bool Parser::sampler(const std::vector<std::string> &W, LaunchArgument &A) {
+  static const struct {
+    const char *Name;
+    uint32_t Bits;
+  } Coordinates[] = {{"unnormalised", 0}, {"normalised", 1}},
+    Addressing[] = {{"none", 0},
+                    {"clamp_to_edge", 2},
+                    {"clamp", 4},
+                    {"repeat", 6},
+                    {"mirrored_repeat", 8}},
+    Filters[] = {{"nearest", 0x10}, {"linear", 0x20}};
+  if (W.size() != 6)
+    return fail("'arg N sampler' takes coordinates, addressing and filter");
+  A.Kind = LaunchArgument::Sampler;
+  A.SamplerBits = 0;
+  auto Pick = [&](const auto &Table, const std::string &Word,
+                  const char *What) {
+    for (const auto &E : Table)
+      if (Word == E.Name) {
+        A.SamplerBits |= E.Bits;
+        return true;
+      }
+    std::string Names;
+    for (const auto &E : Table)
+      Names += std::string(Names.empty() ? "" : ", ") + E.Name;
+    return fail(std::string("sampler ") + What + " must be one of " + Names +
+                ", not '" + Word + "'");
+  };
+  return Pick(Coordinates, W[3], "coordinates") &&
+         Pick(Addressing, W[4], "addressing") && Pick(Filters, W[5], "filter");
 }
 
 // arg N pipe same M: argument M's pipe, passed again.
@@ -492,9 +568,10 @@ bool Parser::parse(const std::string &Text) {
   for (uint64_t Index : PrintIndices) {
     if (Index >= Run.Args.size() ||
         (Run.Args[Index].Kind != LaunchArgument::Buffer &&
-         Run.Args[Index].Kind != LaunchArgument::Pipe))
+         Run.Args[Index].Kind != LaunchArgument::Pipe &&
+         Run.Args[Index].Kind != LaunchArgument::Image))
       return fail("'print " + std::to_string(Index) +
-                  "' names no buffer or pipe argument");
+                  "' names no buffer, pipe or image argument");
     Run.Print.push_back(unsigned(Index));
   }
   return true;

@@ -19,7 +19,17 @@
 //                            a pipe of 8 float4 packets that holds 2
 //                            (any initialiser, over their elements)
 //   arg 8 pipe same 6        argument 6's pipe once more
-//   print 2 7                buffers, and the packets left in pipes
+//   arg 9 image2d float4 16 8 random 3 0 1
+//                            a 2-D RGBA image of 16 x 8 texels: float4,
+//                            uchar4 (normalised 8-bit), int4 or uint4
+//                            channels; the initialiser fills its
+//                            16 * 8 * 4 channels row after row
+//   arg 10 sampler normalised clamp linear
+//                            normalised|unnormalised, none|clamp_to_edge|
+//                            clamp|repeat|mirrored_repeat, nearest|linear
+//   print 2 7 9              buffers, the packets left in pipes, images
+//                            (an image prints as the buffer of its
+//                            channels)
 //
 // Element types: char uchar short ushort int uint long ulong float.
 // Initialisers: zero; const V; iota START STEP; values V...; random SEED LO

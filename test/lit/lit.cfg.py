@@ -19,4 +19,9 @@ if os.path.exists(vx_clrun):
 config.substitutions.append(("FileCheck", os.path.join(llvm_bin, "FileCheck")))
 config.substitutions.append(("%not", os.path.join(llvm_bin, "not")))
 config.substitutions.append(("%clang", "clang-14"))
+# vx-clrun is built where an OpenCL runtime is found.
+vx_clrun = os.path.join(config.vx_tools_dir, "vx-clrun", "vx-clrun")
+if os.path.exists(vx_clrun):
+    config.available_features.add("vx-clrun")
+    config.substitutions.append(("%vx-clrun", vx_clrun))
 config.environment["PATH"] = os.pathsep.join([config.vx_tools_dir, llvm_bin, config.environment.get("PATH", "")])

@@ -875,6 +875,8 @@ std::string describe(const LaunchArgument &A, ElementType T) {
     return "l";
   if (A.Kind == LaunchArgument::Pipe)
     return std::string("p ") + vxeval::elementTypeName(T);
+  if (A.Kind == LaunchArgument::Image || A.Kind == LaunchArgument::Sampler)
+    return A.Kind == LaunchArgument::Image ? "image" : "sampler";
   return std::string(A.Kind == LaunchArgument::Buffer ? "b " : "s ") +
          vxeval::elementTypeName(T);
 }

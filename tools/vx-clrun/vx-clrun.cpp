@@ -165,10 +165,13 @@ struct Session {
   cl_program Program = nullptr;
   cl_kernel Kernel = nullptr;
   std::vector<cl_mem> Buffers;
+  std::vector<cl_sampler> Samplers;
   ~Session() {
     for (cl_mem B : Buffers)
       if (B)
         clReleaseMemObject(B);
+    for (cl_sampler Sm : Samplers)
+      clReleaseSampler(Sm);
     if (Kernel)
       clReleaseKernel(Kernel);
     if (Program)
@@ -290,6 +293,40 @@ int runOnDevice(RunFile &Run, const std::string &RunPath,
               What))
         return 1;
       break;
+    case LaunchArgument::Image: {
+      static const cl_channel_type Types[] = {
+          CL_FLOAT, CL_UNORM_INT8, CL_SIGNED_INT32, CL_UNSIGNED_INT32};
+      cl_image_format Format = {CL_RGBA, Types[A.Channels]};
+      cl_image_desc Desc = {};
+      Desc.image_type = CL_MEM_OBJECT_IMAGE2D;
+      Desc.image_width = A.Width;
+      Desc.image_height = A.Height;
+      S.Buffers[I] =
+          clCreateImage(S.Context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                        &Format, &Desc, A.Bytes.data(), &E);
+      if (!ok(E, "clCreateImage for argument " + std::to_string(I)) ||
+          !ok(clSetKernelArg(S.Kernel, cl_uint(I), sizeof(cl_mem),
+                             &S.Buffers[I]),
+              What))
+        return 1;
+      break;
+    }
+    case LaunchArgument::Sampler: {
+      static const cl_addressing_mode Addressing[] = {
+          CL_ADDRESS_NONE, CL_ADDRESS_CLAMP_TO_EDGE, CL_ADDRESS_CLAMP,
+          CL_ADDRESS_REPEAT, CL_ADDRESS_MIRRORED_REPEAT};
+      cl_sampler Sm = clCreateSampler(
+          S.Context, (A.SamplerBits & 1) ? CL_TRUE : CL_FALSE,
+          Addressing[(A.SamplerBits >> 1) & 7],
+          (A.SamplerBits & 0x20) ? CL_FILTER_LINEAR : CL_FILTER_NEAREST, &E);
+      if (!ok(E, "clCreateSampler for argument " + std::to_string(I)))
+        return 1;
+      S.Samplers.push_back(Sm);
+      if (!ok(clSetKernelArg(S.Kernel, cl_uint(I), sizeof(cl_sampler), &Sm),
+              What))
+        return 1;
+      break;
+    }
     case LaunchArgument::Pipe:
       // A pipe's packets never reach the host through OpenCL.
       return fail(RunPath + ": argument " + std::to_string(I) +
@@ -309,13 +346,24 @@ int runOnDevice(RunFile &Run, const std::string &RunPath,
           "clEnqueueNDRangeKernel") ||
       !ok(clFinish(S.Queue), "clFinish"))
     return 1;
-  for (size_t I = 0; I < Run.Args.size(); ++I)
-    if (S.Buffers[I] &&
-        !ok(clEnqueueReadBuffer(S.Queue, S.Buffers[I], CL_TRUE, 0,
-                                Run.Args[I].Bytes.size(),
-                                Run.Args[I].Bytes.data(), 0, nullptr, nullptr),
+  for (size_t I = 0; I < Run.Args.size(); ++I) {
+    LaunchArgument &A = Run.Args[I];
+    if (!S.Buffers[I])
+      continue;
+    if (A.Kind == LaunchArgument::Image) {
+      size_t Origin[3] = {0, 0, 0}, Region[3] = {A.Width, A.Height, 1};
+      if (!ok(clEnqueueReadImage(S.Queue, S.Buffers[I], CL_TRUE, Origin, Region,
+                                 0, 0, A.Bytes.data(), 0, nullptr, nullptr),
+              "clEnqueueReadImage for argument " + std::to_string(I)))
+        return 1;
+      continue;
+    }
+    if (!ok(clEnqueueReadBuffer(S.Queue, S.Buffers[I], CL_TRUE, 0,
+                                A.Bytes.size(), A.Bytes.data(), 0, nullptr,
+                                nullptr),
             "clEnqueueReadBuffer for argument " + std::to_string(I)))
       return 1;
+  }
   std::fputs(vxeval::printBuffers(Run).c_str(), stdout);
   return 0;
 }

@@ -14,7 +14,7 @@
 // VALUES: line 3: 'values' gives 2 values for 3 elements
 // RUN: printf 'kernel vadd\nglobal 4\narg 0 scalar uint 1\nprint 0\n' > %t.5
 // RUN: %not %vxc --run %t.5 %s 2>&1 | FileCheck %s --check-prefix=PRINT
-// PRINT: line 4: 'print 0' names no buffer or pipe argument
+// PRINT: line 4: 'print 0' names no buffer, pipe or image argument
 // RUN: printf 'kernel vadd\nglobal 4\narg 1 scalar uint 1\n' > %t.6
 // RUN: %not %vxc --run %t.6 %s 2>&1 | FileCheck %s --check-prefix=MISSING
 // MISSING: argument 0 is missing

@@ -2,7 +2,8 @@
 //
 // A slot whose instances contend for a mutex splits at it, in lockstep and
 // under the random schedule; a work-item that waits for a mutex nobody can
-// let go stops the run, as does a release without the mutex.
+// let go, or for a signal nobody gives, stops the run, as do a release, a
+// wait and a signal without the mutex.
 //
 //===----------------------------------------------------------------------===//
 
@@ -19,7 +20,15 @@ using namespace vxevaltest;
 
 namespace {
 
-enum Shape { Locked, Unlocked, HeldAtBarrier, ReleasedUnheld };
+enum Shape {
+  Locked,
+  Unlocked,
+  HeldAtBarrier,
+  ReleasedUnheld,
+  SignalledUnheld,
+  WaitedUnheld,
+  WaitsForEver
+};
 
 // Each work-item adds 1 to local component 0, read and written in two
 // records.
@@ -27,14 +36,19 @@ Stream counter(Shape S) {
   Stream C;
   if (S == ReleasedUnheld)
     C.add(193, {}, {imm(3)});
+  if (S == SignalledUnheld)
+    C.add(257, {}, {imm(3)});
+  if (S == WaitedUnheld)
+    C.add(256, {}, {imm(3)});
   if (S != Unlocked)
     C.add(192, {}, {imm(0)});
   if (S == HeldAtBarrier)
     C.add(196, {}, {reg(28, 100), imm(2)});
   C.add(158, dest(0, 1), {reg(28, 0)});
   C.add(0, dest(28, 0), {reg(0, 1), imm(1)});
+  // A wait lets the mutex go; nobody signals it.
   if (S != Unlocked)
-    C.add(193, {}, {imm(0)});
+    C.add(S == WaitsForEver ? 256 : 193, {}, {imm(0)});
   return C;
 }
 
@@ -54,18 +68,20 @@ TEST(Mutexes, ContendingInstancesTakeTurns) {
       {HeldAtBarrier, 5, 0, "deadlock: work-items wait for a mutex"},
       {ReleasedUnheld, 0, 0,
        "mutex 3 released by a work-item that does not hold it"},
+      {SignalledUnheld, 0, 0,
+       "mutex 3 signalled by a work-item that does not hold it"},
+      {WaitedUnheld, 0, 0,
+       "mutex 3 waited on by a work-item that does not hold it"},
+      {WaitsForEver, 0, 0,
+       "deadlock: work-items wait on mutex 0 for a signal that no work-item "
+       "able to run gives"},
+      {WaitsForEver, 5, 0, "deadlock: work-items wait on mutex 0"},
   };
   for (const Case &C : Cases) {
     Stream S = counter(C.S);
-    Program P;
     std::string Error;
-    ASSERT_TRUE(P.build(S.link(), Error)) << Error;
     Machine M;
-    if (C.Seed)
-      M.setRandomSchedule(uint32_t(C.Seed));
-    M.startWorkGroup(40);
-    M.setComponent(28, 0, 0, 0);
-    bool Ran = M.runWorkGroup(P, &Error);
+    bool Ran = runGroupOf(S, M, 40, uint32_t(C.Seed), Error);
     std::string Name =
         "shape " + std::to_string(C.S) + " seed " + std::to_string(C.Seed);
     if (C.Error) {
@@ -85,15 +101,10 @@ TEST(Mutexes, RandomScheduleInterleavesSlots) {
   bool Lost = false;
   for (uint32_t Seed = 1; Seed <= 20 && !Lost; ++Seed) {
     Stream S = counter(Unlocked);
-    Program P;
     std::string Error;
-    ASSERT_TRUE(P.build(S.link(), Error)) << Error;
     Machine M;
     M.setWarnRaces(true);
-    M.setRandomSchedule(Seed);
-    M.startWorkGroup(40);
-    M.setComponent(28, 0, 0, 0);
-    ASSERT_TRUE(M.runWorkGroup(P, &Error)) << Error;
+    ASSERT_TRUE(runGroupOf(S, M, 40, Seed, Error)) << Error;
     Lost = M.getComponent(28, 0, 0) == 1;
   }
   EXPECT_TRUE(Lost);

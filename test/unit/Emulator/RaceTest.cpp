@@ -94,15 +94,9 @@ TEST(Races, LocalMemory) {
   for (int Seed : {0, 5}) {
     for (const Case &C : Cases) {
       Stream St = local(C.S);
-      Program P;
       std::string Error;
-      ASSERT_TRUE(P.build(St.link(), Error)) << Error;
       Machine M;
-      if (Seed)
-        M.setRandomSchedule(uint32_t(Seed));
-      M.startWorkGroup(C.Items);
-      M.setComponent(28, 0, 0, 0);
-      bool Ran = M.runWorkGroup(P, &Error);
+      bool Ran = runGroupOf(St, M, C.Items, uint32_t(Seed), Error);
       std::string Name =
           "shape " + std::to_string(C.S) + " seed " + std::to_string(Seed);
       if (!C.Error) {
@@ -129,14 +123,10 @@ TEST(Races, LocalMemory) {
 // Told to warn, the run goes on and keeps the race as a warning.
 TEST(Races, WarningsLetTheRunGoOn) {
   Stream St = local(PlainCounter);
-  Program P;
   std::string Error;
-  ASSERT_TRUE(P.build(St.link(), Error)) << Error;
   Machine M;
   M.setWarnRaces(true);
-  M.startWorkGroup(40);
-  M.setComponent(28, 0, 0, 0);
-  ASSERT_TRUE(M.runWorkGroup(P, &Error)) << Error;
+  ASSERT_TRUE(runGroupOf(St, M, 40, 0, Error)) << Error;
   EXPECT_EQ(M.getComponent(28, 0, 0), 2u);
   ASSERT_FALSE(M.warnings().empty());
   EXPECT_EQ(M.warnings().front().first, 32u);

@@ -100,7 +100,25 @@ TEST(RunFileTest, BadFilesSayWhereAndWhy) {
       {"kernel k\nglobal 1\nlaunch\n", "line 3: unknown keyword 'launch'"},
       {"kernel k\nglobal 1\narg\n", "needs an index and a kind"},
       {"kernel k\nglobal 1\narg 0 image\n",
-       "buffer, scalar, local, struct or pipe"},
+       "buffer, scalar, local, struct, pipe, image2d or sampler"},
+      {"kernel k\nglobal 1\narg 0 image2d float4 2\n",
+       "needs a format, a width and a height"},
+      {"kernel k\nglobal 1\narg 0 image2d half4 2 2 zero\n",
+       "float4, uchar4, int4 or uint4, not 'half4'"},
+      {"kernel k\nglobal 1\narg 0 image2d int4 0 2 zero\n",
+       "at least one texel"},
+      {"kernel k\nglobal 1\narg 0 image2d uchar4 1 1 values 1 2 3\n",
+       "gives 3 values for 4 elements"},
+      {"kernel k\nglobal 1\narg 0 sampler normalised clamp\n",
+       "takes coordinates, addressing and filter"},
+      {"kernel k\nglobal 1\narg 0 sampler normalized clamp nearest\n",
+       "coordinates must be one of unnormalised, normalised, not 'normalized'"},
+      {"kernel k\nglobal 1\narg 0 sampler normalised wrap nearest\n",
+       "addressing must be one of none, clamp_to_edge, clamp, repeat"},
+      {"kernel k\nglobal 1\narg 0 sampler normalised clamp cubic\n",
+       "filter must be one of nearest, linear, not 'cubic'"},
+      {"kernel k\nglobal 1\narg 0 sampler normalised clamp nearest\nprint 0\n",
+       "'print 0' names no buffer, pipe or image"},
       {"kernel k\nglobal 1\narg 0 pipe int\n", "needs a capacity in packets"},
       {"kernel k\nglobal 1\narg 0 pipe int3 4\n", "unknown element type"},
       {"kernel k\nglobal 1\narg 0 pipe int 4 5 zero\n", "'5' is too large"},
@@ -146,7 +164,7 @@ TEST(RunFileTest, BadFilesSayWhereAndWhy) {
       {"kernel k\nglobal 1\narg 0 local 4\narg 0 local 4\n", "given twice"},
       {"kernel k\nglobal 1\narg 1 local 4\n", "argument 0 is missing"},
       {"kernel k\nglobal 1\narg 0 local 4\nprint 0\n",
-       "line 4: 'print 0' names no buffer or pipe"},
+       "line 4: 'print 0' names no buffer, pipe or image"},
       {"kernel k\nglobal 1\nprint 3\n", "'print 3' names no buffer"},
       {"kernel k\nglobal 1\nprint\n", "at least one buffer"},
   };
@@ -169,6 +187,32 @@ TEST(RunFileTest, StructArgumentsAreTheirBytes) {
   EXPECT_EQ(Run.Args[0].Bytes, std::vector<uint8_t>({11, 0, 0, 0, 255, 7}));
   EXPECT_EQ(Run.Args[1].Bytes, std::vector<uint8_t>({1, 2, 3}));
   EXPECT_TRUE(Run.Structs[0]);
+}
+
+// An image is its channels row after row, printed as a buffer of them; a
+// sampler is the bits of the OpenCL C sampler literal.
+TEST(RunFileTest, ImagesAndSamplers) {
+  RunFile Run;
+  std::string Error;
+  ASSERT_TRUE(parseRunFile("kernel k\nglobal 1\n"
+                           "arg 0 image2d uchar4 2 1 iota 250 1\n"
+                           "arg 1 sampler normalised mirrored_repeat linear\n"
+                           "arg 2 sampler unnormalised none nearest\n"
+                           "arg 3 image2d float4 1 1 values 1 0.5 0 -2\n"
+                           "print 0 3\n",
+                           Run, Error))
+      << Error;
+  EXPECT_EQ(Run.Args[0].Kind, LaunchArgument::Image);
+  EXPECT_EQ(Run.Args[0].Channels, LaunchArgument::UNorm8);
+  EXPECT_EQ(Run.Args[0].Width, 2u);
+  EXPECT_EQ(Run.Args[0].Height, 1u);
+  EXPECT_EQ(Run.Args[1].Kind, LaunchArgument::Sampler);
+  EXPECT_EQ(Run.Args[1].SamplerBits, 0x29u);
+  EXPECT_EQ(Run.Args[2].SamplerBits, 0x10u);
+  EXPECT_EQ(Run.Args[3].Channels, LaunchArgument::Float);
+  EXPECT_EQ(printBuffers(Run),
+            "buffer 0 uchar 8\n250\n251\n252\n253\n254\n255\n0\n1\n"
+            "buffer 3 float 4\n0x1p+0\n0x1p-1\n0x0p+0\n-0x1p+1\n");
 }
 
 // A pipe starts empty or with committed packets; printing it gives the

@@ -9,8 +9,10 @@
 #define VX_TEST_UNIT_EMULATOR_STREAMS_H
 
 #include "VarnexInputInst.h"
+#include "platform/vxeval/Evaluator.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vxevaltest {
@@ -61,6 +63,21 @@ struct Stream {
     return &Code[0];
   }
 };
+
+// Runs the stream as one work-group of Items work-items whose local
+// component 0 starts at 0, under the random schedule drawn from Seed
+// (lockstep for 0).
+inline bool runGroupOf(Stream &S, vxeval::Machine &M, unsigned Items,
+                       uint32_t Seed, std::string &Error) {
+  vxeval::Program P;
+  if (!P.build(S.link(), Error))
+    return false;
+  if (Seed)
+    M.setRandomSchedule(Seed);
+  M.startWorkGroup(Items);
+  M.setComponent(28, 0, 0, 0);
+  return M.runWorkGroup(P, &Error);
+}
 
 } // namespace vxevaltest
 
