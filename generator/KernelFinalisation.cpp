@@ -575,6 +575,23 @@ void VarnexGenerator::FillImageSamplerTables(VarnexKernelRecord &R) {
         R.UsesBits |= imageQueryBits(V);
       ImageRegisters[V] = Images[I].first;
     }
+    // A written image's write operand is a word of its own: the pair table
+    // names the image, so that the driver can fill in its format.
+    if (ComputeAPI) {
+      std::vector<VarnexImageStatePair> Pairs;
+      for (uint32_t I = 0; I < N; ++I) {
+        auto It = mImageWriteOperands.find(Images[I].second);
+        if (It != mImageWriteOperands.end() && It->second)
+          Pairs.push_back({R.ImageSources[I], It->second->Register * 4 +
+                                                  (It->second->Swizzle & 7)});
+      }
+      if (!Pairs.empty()) {
+        R.ImageStatePairs = static_cast<VarnexImageStatePair *>(
+            zeroed(Pairs.size(), sizeof(VarnexImageStatePair)));
+        std::copy(Pairs.begin(), Pairs.end(), R.ImageStatePairs);
+        R.ImageStatePairCount = static_cast<uint32_t>(Pairs.size());
+      }
+    }
   }
 
   // Samplers by register number.

@@ -140,8 +140,7 @@ void TableBuilder::fillArgument(uint32_t Offset, bool Images,
 }
 
 void TableBuilder::fillBuffer2(uint32_t Offset, KernelConstantEntry &E) {
-  // No compile path fills the pair table; only a table that is present
-  // with entries can name a pair.
+  // The generator pairs each written image with its write operand.
   if (K.ImageStatePairs)
     for (uint32_t I = 0; I < K.ImageStatePairCount; ++I)
       if (K.ImageStatePairs[I].Offset == Offset) {

@@ -1613,6 +1613,11 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     });
     return true;
   }
+  case VXOP_SAMPLE_LOD:
+  case VXOP_IMG_SIZE:
+  case VXOP_IMG_STORE:
+  case VXOP_PACK_COLOUR:
+    return imageRecord(I, Error);
   case VXOP_UNSUPPORTED:
     Error = "reached an instruction the generator could not translate (157)";
     return false;
@@ -1629,6 +1634,171 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     Error = "no semantics for opcode " + std::to_string(Op);
     return false;
   }
+}
+
+//===----------------------------------------------------------------------===//
+// Images
+//===----------------------------------------------------------------------===//
+
+namespace {
+uint32_t floatBits(float F) {
+  uint32_t B;
+  memcpy(&B, &F, 4);
+  return B;
+}
+
+float bitsFloat(uint32_t B) {
+  float F;
+  memcpy(&F, &B, 4);
+  return F;
+}
+
+// The texel of an axis of N texels that nearest filtering takes for the
+// coordinate S, or -1 for the border colour; Error when the sampler's
+// combination has no meaning.
+int64_t nearestTexel(float S, uint32_t N, uint32_t Bits, std::string &Error) {
+  bool Normalised = Bits & 1;
+  uint32_t Addressing = Bits & 0xE;
+  auto Floor = [](float U) {
+    // Coordinates far outside every image fall on the border all the same.
+    if (std::isnan(U))
+      return int64_t(0);
+    return int64_t(std::max(-1.0e9f, std::min(1.0e9f, std::floor(U))));
+  };
+  if (Addressing == 6 || Addressing == 8) {
+    if (!Normalised) {
+      Error = "repeat addressing needs normalised coordinates";
+      return -1;
+    }
+    if (Addressing == 6) {
+      float U = (S - std::floor(S)) * float(N);
+      int64_t I = Floor(U);
+      return I > int64_t(N) - 1 ? I - N : I;
+    }
+    float M = std::fabs(S - 2.0f * std::rint(0.5f * S));
+    return std::min(Floor(M * float(N)), int64_t(N) - 1);
+  }
+  int64_t I = Floor(Normalised ? S * float(N) : S);
+  if (Addressing == 2)
+    return std::max(int64_t(0), std::min(I, int64_t(N) - 1));
+  if (Addressing != 0 && Addressing != 4) {
+    Error =
+        "sampler addressing " + std::to_string(Addressing) + " has no meaning";
+    return -1;
+  }
+  return I < 0 || I >= int64_t(N) ? -1 : I;
+}
+} // namespace
+
+// 85 samples with the sampler and image of its second and third sources
+// (nearest filtering only), 107 gives the image's width and height, 173
+// hands the colour on unchanged (the store converts it to the image's
+// channels) and 113 stores a texel at integer coordinates.
+bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
+  const VarnexInputOperand *S = I.Src;
+  auto Lanes = [&](auto Fn) {
+    for (unsigned L = 0; L < 4; ++L)
+      if (I.Dest.WriteMask & (1u << L))
+        Fn(L);
+  };
+  if (I.Opcode == VXOP_PACK_COLOUR) {
+    Lanes([&](unsigned L) { writeDest(I.Dest, L, readSource(S[0], L)); });
+    return true;
+  }
+  const VarnexInputOperand &ImageOp = S[I.Opcode == VXOP_IMG_SIZE    ? 0
+                                        : I.Opcode == VXOP_IMG_STORE ? 3
+                                                                     : 2];
+  auto It = Images.find(ImageOp.Register);
+  if (ImageOp.RegisterType != VRT_Image || It == Images.end() ||
+      !It->second.Texels) {
+    Error = "opcode " + std::to_string(I.Opcode) + " reads image register " +
+            std::to_string(ImageOp.Register) + ", which holds no image";
+    return false;
+  }
+  const Image &Img = It->second;
+  size_t TexelBytes = Img.Channels == Image::UNorm8 ? 4 : 16;
+  if (Img.Texels->size() < size_t(Img.Width) * Img.Height * TexelBytes) {
+    Error = "image register " + std::to_string(ImageOp.Register) +
+            " holds fewer texels than its size";
+    return false;
+  }
+  if (I.Opcode == VXOP_IMG_SIZE) {
+    Lanes([&](unsigned L) {
+      writeDest(I.Dest, L, L == 0 ? Img.Width : L == 1 ? Img.Height : 0);
+    });
+    return true;
+  }
+  auto Coordinate = [&](unsigned L) {
+    uint32_t B = readSource(S[0], L);
+    return isFloatFormat(S[0].Format) ? vxhw::flush(bitsFloat(B))
+                                      : float(int32_t(B));
+  };
+  auto IntCoordinate = [&](unsigned L) {
+    uint32_t B = readSource(S[0], L);
+    return isFloatFormat(S[0].Format) ? int64_t(std::floor(bitsFloat(B)))
+                                      : int64_t(int32_t(B));
+  };
+  uint8_t *Texels = Img.Texels->data();
+  if (I.Opcode == VXOP_IMG_STORE) {
+    int64_t X = IntCoordinate(0), Y = IntCoordinate(1);
+    if (X < 0 || Y < 0 || X >= Img.Width || Y >= Img.Height) {
+      Error = "image store at (" + std::to_string(X) + ", " +
+              std::to_string(Y) + ") outside an image of " +
+              std::to_string(Img.Width) + "x" + std::to_string(Img.Height);
+      return false;
+    }
+    uint8_t *T = Texels + (size_t(Y) * Img.Width + size_t(X)) * TexelBytes;
+    for (unsigned C = 0; C < 4; ++C) {
+      uint32_t B = readSource(S[1], C);
+      if (Img.Channels == Image::UNorm8) {
+        float F = bitsFloat(B);
+        F = std::isnan(F) ? 0.0f : std::max(0.0f, std::min(1.0f, F));
+        T[C] = uint8_t(std::nearbyint(F * 255.0f));
+      } else {
+        memcpy(T + 4 * C, &B, 4);
+      }
+    }
+    return true;
+  }
+  uint32_t SamplerRegister = S[1].Register;
+  auto SIt = SamplerBits.find(SamplerRegister);
+  if (S[1].RegisterType != VRT_Sampler || SIt == SamplerBits.end()) {
+    Error = "opcode 85 reads sampler register " +
+            std::to_string(SamplerRegister) + ", which holds no sampler";
+    return false;
+  }
+  uint32_t Bits = SIt->second;
+  int64_t X, Y;
+  if (Bits == NoSampler) {
+    X = IntCoordinate(0);
+    Y = IntCoordinate(1);
+    if (X < 0 || Y < 0 || X >= Img.Width || Y >= Img.Height)
+      X = Y = -1;
+  } else {
+    if ((Bits & 0x30) == 0x20) {
+      Error = "linear filtering is not emulated yet";
+      return false;
+    }
+    X = nearestTexel(Coordinate(0), Img.Width, Bits, Error);
+    if (!Error.empty())
+      return false;
+    Y = nearestTexel(Coordinate(1), Img.Height, Bits, Error);
+    if (!Error.empty())
+      return false;
+  }
+  // The border colour of four-channel images is all zeros.
+  uint32_t Out[4] = {0, 0, 0, 0};
+  if (X >= 0 && Y >= 0) {
+    const uint8_t *T =
+        Texels + (size_t(Y) * Img.Width + size_t(X)) * TexelBytes;
+    for (unsigned C = 0; C < 4; ++C)
+      if (Img.Channels == Image::UNorm8)
+        Out[C] = floatBits(float(T[C]) / 255.0f);
+      else
+        memcpy(&Out[C], T + 4 * C, 4);
+  }
+  Lanes([&](unsigned L) { writeDest(I.Dest, L, Out[L]); });
+  return true;
 }
 
 //===----------------------------------------------------------------------===//

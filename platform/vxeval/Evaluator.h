@@ -159,8 +159,28 @@ public:
     return Taken;
   }
 
+  // An image that the sampling, size and store records reach through its
+  // image register: four channels a texel, texels row after row.
+  struct Image {
+    enum ChannelKind { Float, UNorm8, Int32, UInt32 };
+    ChannelKind Channels = Float;
+    uint32_t Width = 0, Height = 0;
+    std::vector<uint8_t> *Texels = nullptr;
+  };
+  void bindImage(uint32_t Register, const Image &I) { Images[Register] = I; }
+  // The bits of an OpenCL C sampler_t in sampler register Register, or
+  // NoSampler: the sampler of reads without one and of stores (integer
+  // coordinates, no addressing).
+  static constexpr uint32_t NoSampler = 0xFFFFFFFFu;
+  void bindSampler(uint32_t Register, uint32_t Bits) {
+    SamplerBits[Register] = Bits;
+  }
+
 private:
   struct Register4;
+  bool imageRecord(const VarnexInputInst &I, std::string &Error);
+  std::unordered_map<uint32_t, Image> Images;
+  std::unordered_map<uint32_t, uint32_t> SamplerBits;
   using ComponentKey = std::pair<uint64_t, uint64_t>;
   struct KeyHash {
     size_t operator()(const ComponentKey &K) const {

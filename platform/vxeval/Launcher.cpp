@@ -66,6 +66,8 @@ private:
   bool workGroupConstant(uint32_t Id, uint32_t &Value);
   bool entryValue(const KernelConstantEntry &E, uint32_t &Value);
   bool collectSlots();
+  bool bindImages();
+  bool imageWord(const KernelConstantEntry &E, uint32_t &Value);
   void setInputs(const uint64_t Group[3], const uint64_t Local[3]);
   void groupOf(uint64_t Flat, uint64_t G[3], uint64_t Size[3]) const;
   bool runGroup(uint64_t Flat);
@@ -260,8 +262,10 @@ bool Launch::argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value) {
     break;
   case LaunchArgument::Image:
   case LaunchArgument::Sampler:
-    // The launch refuses them before it fills a slot.
-    return fail("argument " + std::to_string(Index) + " has no value");
+    // Their words come from entries of their own kinds.
+    return fail("argument " + std::to_string(Index) +
+                " is an image or a sampler, which the constant table names "
+                "as a plain argument");
   case LaunchArgument::Local: {
     // __local sizes travel in components of local memory: each element of
     // ElementSize bytes takes ElementCount components (one per lane).
@@ -394,6 +398,11 @@ bool Launch::entryValue(const KernelConstantEntry &E, uint32_t &Value) {
                   "without a program");
     Value = uint32_t(GlobalDataAddress >> (E.A ? 0 : 32));
     return true;
+  case VX_CONST_IMAGE_SAMPLER_ARGUMENT:
+  case VX_CONST_IMAGE_STATE_PAIR:
+  case VX_CONST_IMAGE_STATE:
+  case VX_CONST_SAMPLER_STATE:
+    return imageWord(E, Value);
   case VX_CONST_LIBRARY_VALUE:
   case VX_CONST_STATIC_OR_OTHER_KERNEL:
   case VX_CONST_LIBRARY_VALUE9:
@@ -403,6 +412,101 @@ bool Launch::entryValue(const KernelConstantEntry &E, uint32_t &Value) {
     return fail("constant-table entry of kind " + std::to_string(E.Kind) +
                 " has no value in the emulator");
   }
+}
+
+// Image register I is the kernel's I-th image, sampler register I its I-th
+// sampler: the generator numbers both in register order.
+bool Launch::bindImages() {
+  for (uint32_t I = 0; K.ImageSources && I < K.ImageCount; ++I) {
+    uint32_t Source = K.ImageSources[I];
+    if (Source >= Args.size() || Args[Source].Kind != LaunchArgument::Image)
+      return fail("image " + std::to_string(I) + " of the kernel is argument " +
+                  std::to_string(Source) + ", which the launch gives no image");
+    LaunchArgument &A = Args[Source];
+    Machine::Image Img;
+    Img.Channels = Machine::Image::ChannelKind(A.Channels);
+    Img.Width = uint32_t(A.Width);
+    Img.Height = uint32_t(A.Height);
+    Img.Texels = &A.Bytes;
+    M.bindImage(I, Img);
+  }
+  for (uint32_t I = 0; K.SamplerSources && I < K.SamplerCount; ++I) {
+    uint32_t Source = K.SamplerSources[I];
+    if (Source == Machine::NoSampler) {
+      M.bindSampler(I, Machine::NoSampler);
+    } else if (Source & VX_SAMPLER_SOURCE_CONSTANT) {
+      M.bindSampler(I, Source & ~VX_SAMPLER_SOURCE_CONSTANT);
+    } else if (Source < Args.size() &&
+               Args[Source].Kind == LaunchArgument::Sampler) {
+      M.bindSampler(I, Args[Source].SamplerBits);
+    } else {
+      return fail("sampler " + std::to_string(I) +
+                  " of the kernel is argument " + std::to_string(Source) +
+                  ", which the launch gives no sampler");
+    }
+  }
+  return true;
+}
+
+// The words the driver supplies for images and samplers. An image
+// argument's words are its width, height, depth, channel data type and
+// order (OpenCL's codes), array size and mip levels; a sampler's its bits.
+// The state words repeat the image's size or the sampler's bits.
+bool Launch::imageWord(const KernelConstantEntry &E, uint32_t &Value) {
+  const LaunchArgument *A = nullptr;
+  if (E.Kind == VX_CONST_IMAGE_STATE_PAIR) {
+    // The write format: its low five bits are 6 for unsigned and 7 for
+    // signed integer channels, which the write's code tests.
+    if (E.B >= Args.size() || Args[E.B].Kind != LaunchArgument::Image)
+      return fail("image write constant names argument " + std::to_string(E.B) +
+                  ", which the launch gives no image");
+    static const uint32_t Formats[] = {0, 1, 7, 6};
+    Value = Formats[Args[E.B].Channels];
+    return true;
+  }
+  if (E.Kind == VX_CONST_IMAGE_SAMPLER_ARGUMENT) {
+    if (E.A >= Args.size() || (Args[E.A].Kind != LaunchArgument::Image &&
+                               Args[E.A].Kind != LaunchArgument::Sampler))
+      return fail(
+          "image or sampler constant names argument " +
+          (E.A == 0xFFFFFFFFu ? std::string("none") : std::to_string(E.A)) +
+          ", which the launch gives no image or sampler");
+    A = &Args[E.A];
+  } else {
+    bool Image = E.Kind == VX_CONST_IMAGE_STATE;
+    uint32_t Count = Image ? K.ImageCount : K.SamplerCount;
+    const uint32_t *Sources = Image ? K.ImageSources : K.SamplerSources;
+    if (!Sources || E.A >= Count)
+      return fail(std::string(Image ? "image" : "sampler") +
+                  " state names slot " + std::to_string(E.A) +
+                  " that the kernel does not have");
+    uint32_t Source = Sources[E.A];
+    if (!Image && Source != Machine::NoSampler &&
+        (Source & VX_SAMPLER_SOURCE_CONSTANT)) {
+      Value = E.C == 0 ? Source & ~VX_SAMPLER_SOURCE_CONSTANT : 0;
+      return true;
+    }
+    if (Source >= Args.size()) {
+      Value = 0;
+      return true;
+    }
+    A = &Args[Source];
+  }
+  if (A->Kind == LaunchArgument::Sampler) {
+    Value = E.C == 0 ? A->SamplerBits : 0;
+    return true;
+  }
+  // CL_FLOAT, CL_UNORM_INT8, CL_SIGNED_INT32, CL_UNSIGNED_INT32; CL_RGBA.
+  static const uint32_t DataTypes[] = {0x10DE, 0x10D2, 0x10DC, 0x10DF};
+  const uint32_t Words[] = {uint32_t(A->Width),
+                            uint32_t(A->Height),
+                            1,
+                            DataTypes[A->Channels],
+                            0x10B5,
+                            0,
+                            0};
+  Value = E.C < 7 ? Words[E.C] : 0;
+  return true;
 }
 
 bool Launch::collectSlots() {
@@ -515,14 +619,7 @@ bool Launch::run() {
   std::string Message;
   if (!P.build(K.InputInstructions, Message))
     return fail(Message);
-  for (size_t I = 0; I < Args.size(); ++I)
-    if (Args[I].Kind == LaunchArgument::Image ||
-        Args[I].Kind == LaunchArgument::Sampler)
-      return fail(
-          "argument " + std::to_string(I) + " is " +
-          (Args[I].Kind == LaunchArgument::Image ? "an image" : "a sampler") +
-          ", which the emulator does not run yet");
-  if (!checkRange() || !placeBuffers() || !collectSlots())
+  if (!checkRange() || !placeBuffers() || !bindImages() || !collectSlots())
     return false;
   // Groups run X fastest, or in a shuffled order under the random
   // schedule.

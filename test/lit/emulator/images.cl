@@ -1,11 +1,17 @@
-// Image and sampler arguments of a run file reach the OpenCL device
-// (vx-clrun): texels are their channels row after row, and a written image
-// prints as the buffer of its channels. The emulator refuses them by name
-// until it runs images.
+// Image and sampler arguments of a run file reach the emulator and the
+// OpenCL device (vx-clrun): texels are their channels row after row, and a
+// written image prints as the buffer of its channels. The write's format
+// word is paired with its image in the constant table.
 // REQUIRES: vx-clrun
 // RUN: printf 'kernel images\nglobal 2 1\narg 0 image2d float4 2 1 values 1 2 3 4 0.5 0.25 0 -1\narg 1 sampler unnormalised clamp_to_edge nearest\narg 2 image2d float4 2 1 zero\nprint 2\n' > %t.run
-// RUN: %not %vxc --run %t.run %s 2>&1 | FileCheck %s --check-prefix=EMULATOR
-// EMULATOR: vxc: kernel 'images': argument 0 is an image, which the emulator does not run yet
+// RUN: %vxc %s | FileCheck %s --check-prefix=TABLE
+// TABLE: pack.colour(173) {{.*}} <- {{.*}}, c{{[0-9]+}}@q2.xxxx:u32
+// TABLE: constant table:
+// TABLE-NOT: a=4294967295
+// TABLE: kind 4 (image state pair) a=1 b=2 c=0
+// TABLE-NOT: a=4294967295
+// TABLE: result: success
+// RUN: %vxc --run %t.run %s | FileCheck %s --check-prefix=DEVICE
 // A machine without an OpenCL CPU device (status 77) prints nothing to check.
 // RUN: env POCL_CACHE_DIR=%t.pocl ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" %vx-clrun %t.run %s > %t.out || test $? -eq 77
 // RUN: test ! -s %t.out || FileCheck %s --check-prefix=DEVICE < %t.out

@@ -188,9 +188,25 @@ TEST_F(LauncherTest, RefusesLaunchesItCannotMake) {
        "work-group constant 40"},
       {"unknown entry kind",
        [](LauncherTest &T) {
-         T.Table[2] = {9, 0, 0, 0};
+         T.Table[2] = {14, 0, 0, 0};
        },
-       "kind 9"},
+       "kind 14"},
+      {"image state of no image",
+       [](LauncherTest &T) {
+         T.Table[2] = {9, 0, 1, 0};
+       },
+       "image state names slot 0 that the kernel does not have"},
+      {"image word of no argument",
+       [](LauncherTest &T) {
+         T.Table[2] = {3, 0xFFFFFFFFu, 0, 0};
+       },
+       "image or sampler constant names argument none"},
+      {"image write format of a buffer",
+       [](LauncherTest &T) {
+         T.Table[2] = {4, 0, 0, 0};
+       },
+       "image write constant names argument 0, which the launch gives no "
+       "image"},
       {"no layout",
        [](LauncherTest &T) { T.K->HwOutput.ConstantLayout = nullptr; },
        "no constant layout"},
