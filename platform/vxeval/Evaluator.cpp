@@ -1688,10 +1688,62 @@ int64_t nearestTexel(float S, uint32_t N, uint32_t Bits, std::string &Error) {
   }
   return I < 0 || I >= int64_t(N) ? -1 : I;
 }
+
+// The two texels linear filtering blends along an axis of N texels for the
+// coordinate S, -1 for the border colour, and the weight of the second.
+bool linearTaps(float S, uint32_t N, uint32_t Bits, int64_t &I0, int64_t &I1,
+                float &A, std::string &Error) {
+  bool Normalised = Bits & 1;
+  uint32_t Addressing = Bits & 0xE;
+  if ((Addressing == 6 || Addressing == 8) && !Normalised) {
+    Error = "repeat addressing needs normalised coordinates";
+    return false;
+  }
+  if (Addressing != 0 && Addressing != 2 && Addressing != 4 &&
+      Addressing != 6 && Addressing != 8) {
+    Error =
+        "sampler addressing " + std::to_string(Addressing) + " has no meaning";
+    return false;
+  }
+  if (std::isnan(S))
+    S = 0;
+  float U;
+  if (Addressing == 6)
+    U = (S - std::floor(S)) * float(N);
+  else if (Addressing == 8)
+    U = std::fabs(S - 2.0f * std::rint(0.5f * S)) * float(N);
+  else
+    U = Normalised ? S * float(N) : S;
+  // Coordinates far outside every image fall on the border all the same.
+  U = std::max(-1.0e9f, std::min(1.0e9f, U - 0.5f));
+  float F = std::floor(U);
+  A = U - F;
+  I0 = int64_t(F);
+  I1 = I0 + 1;
+  int64_t Last = int64_t(N) - 1;
+  switch (Addressing) {
+  case 6:
+    if (I0 < 0)
+      I0 += N;
+    if (I1 > Last)
+      I1 -= N;
+    break;
+  case 8:
+  case 2:
+    I0 = std::max(int64_t(0), std::min(I0, Last));
+    I1 = std::max(int64_t(0), std::min(I1, Last));
+    break;
+  default:
+    if (I0 < 0 || I0 > Last)
+      I0 = -1;
+    if (I1 < 0 || I1 > Last)
+      I1 = -1;
+  }
+  return true;
+}
 } // namespace
 
-// 85 samples with the sampler and image of its second and third sources
-// (nearest filtering only), 107 gives the image's width and height, 173
+// 85 samples with the sampler and image of its second and third sources, 107 gives the image's width and height, 173
 // hands the colour on unchanged (the store converts it to the image's
 // channels) and 113 stores a texel at integer coordinates.
 bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
@@ -1768,6 +1820,36 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
     return false;
   }
   uint32_t Bits = SIt->second;
+  // The border colour of four-channel images is all zeros.
+  auto Texel = [&](int64_t X, int64_t Y, unsigned C) -> uint32_t {
+    if (X < 0 || Y < 0)
+      return 0;
+    const uint8_t *T =
+        Texels + (size_t(Y) * Img.Width + size_t(X)) * TexelBytes;
+    if (Img.Channels == Image::UNorm8)
+      return floatBits(float(T[C]) / 255.0f);
+    uint32_t B;
+    memcpy(&B, T + 4 * C, 4);
+    return B;
+  };
+  if (Bits != NoSampler && (Bits & 0x30) == 0x20) {
+    if (Img.Channels != Image::Float && Img.Channels != Image::UNorm8) {
+      Error = "linear filtering of an integer image has no meaning";
+      return false;
+    }
+    int64_t X0, X1, Y0, Y1;
+    float A, B;
+    if (!linearTaps(Coordinate(0), Img.Width, Bits, X0, X1, A, Error) ||
+        !linearTaps(Coordinate(1), Img.Height, Bits, Y0, Y1, B, Error))
+      return false;
+    Lanes([&](unsigned L) {
+      auto F = [&](int64_t X, int64_t Y) { return bitsFloat(Texel(X, Y, L)); };
+      float R = (1 - A) * (1 - B) * F(X0, Y0) + A * (1 - B) * F(X1, Y0) +
+                (1 - A) * B * F(X0, Y1) + A * B * F(X1, Y1);
+      writeDest(I.Dest, L, floatBits(vxhw::flush(R)));
+    });
+    return true;
+  }
   int64_t X, Y;
   if (Bits == NoSampler) {
     X = IntCoordinate(0);
@@ -1775,10 +1857,6 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
     if (X < 0 || Y < 0 || X >= Img.Width || Y >= Img.Height)
       X = Y = -1;
   } else {
-    if ((Bits & 0x30) == 0x20) {
-      Error = "linear filtering is not emulated yet";
-      return false;
-    }
     X = nearestTexel(Coordinate(0), Img.Width, Bits, Error);
     if (!Error.empty())
       return false;
@@ -1786,18 +1864,7 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
     if (!Error.empty())
       return false;
   }
-  // The border colour of four-channel images is all zeros.
-  uint32_t Out[4] = {0, 0, 0, 0};
-  if (X >= 0 && Y >= 0) {
-    const uint8_t *T =
-        Texels + (size_t(Y) * Img.Width + size_t(X)) * TexelBytes;
-    for (unsigned C = 0; C < 4; ++C)
-      if (Img.Channels == Image::UNorm8)
-        Out[C] = floatBits(float(T[C]) / 255.0f);
-      else
-        memcpy(&Out[C], T + 4 * C, 4);
-  }
-  Lanes([&](unsigned L) { writeDest(I.Dest, L, Out[L]); });
+  Lanes([&](unsigned L) { writeDest(I.Dest, L, Texel(X, Y, L)); });
   return true;
 }
 

@@ -57,3 +57,30 @@ __kernel void integers(__read_only image2d_t a, __read_only image2d_t b,
   write_imagei(ia, (int2)(x, y), i * 3 - (int4)(1, 2, 3, 4));
   write_imageui(ub, (int2)(x, y), u + (uint4)(x, y, 7, 0xFFFFFFF0u));
 }
+
+// Linear filtering in each addressing mode, between texel centres and past
+// the edges.
+__constant sampler_t LinEdge =
+    CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_LINEAR;
+__constant sampler_t LinBorder =
+    CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
+__constant sampler_t LinNormEdge =
+    CLK_NORMALIZED_COORDS_TRUE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_LINEAR;
+__constant sampler_t LinRepeat =
+    CLK_NORMALIZED_COORDS_TRUE | CLK_ADDRESS_REPEAT | CLK_FILTER_LINEAR;
+__constant sampler_t LinMirror =
+    CLK_NORMALIZED_COORDS_TRUE | CLK_ADDRESS_MIRRORED_REPEAT | CLK_FILTER_LINEAR;
+
+__kernel void linear(__read_only image2d_t src, __global float4 *o) {
+  int x = get_global_id(0), y = get_global_id(1);
+  int n = y * get_global_size(0) + x;
+  int w = get_image_width(src), h = get_image_height(src);
+  float2 u = (float2)(x - 2 + 0.25f * (n % 4), y - 2 + 0.375f);
+  float2 v = u / (float2)(w, h);
+  float2 far = v * 2.5f;
+  o[5 * n + 0] = read_imagef(src, LinEdge, u);
+  o[5 * n + 1] = read_imagef(src, LinBorder, u);
+  o[5 * n + 2] = read_imagef(src, LinNormEdge, v);
+  o[5 * n + 3] = read_imagef(src, LinRepeat, far);
+  o[5 * n + 4] = read_imagef(src, LinMirror, far);
+}
