@@ -1614,6 +1614,7 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     return true;
   }
   case VXOP_SAMPLE_LOD:
+  case VXOP_SAMPLE_GRAD:
   case VXOP_IMG_SIZE:
   case VXOP_IMG_STORE:
   case VXOP_PACK_COLOUR:
@@ -1743,7 +1744,8 @@ bool linearTaps(float S, uint32_t N, uint32_t Bits, int64_t &I0, int64_t &I1,
 }
 } // namespace
 
-// 85 samples with the sampler and image of its second and third sources, 107 gives the image's width and height, 173
+// 85 samples with the sampler and image of its second and third sources
+// (and so does 88: images have one level, so its gradients pick level 0), 107 gives the image's width and height, 173
 // hands the colour on unchanged (the store converts it to the image's
 // channels) and 113 stores a texel at integer coordinates.
 bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
