@@ -294,9 +294,16 @@ double ulpError(double Got, double Ref) {
     return std::isnan(Got) ? 0 : Infinite;
   if (std::isnan(Got))
     return Infinite;
-  float RefF = float(Ref);
-  if (std::isinf(RefF) || std::isinf(Got))
-    return (float(Got) == RefF) ? 0 : Infinite;
+  if (std::isinf(Ref))
+    return Got == Ref ? 0 : Infinite;
+  // Past the float range infinity is the rounded reference, but a finite
+  // result still stands at its distance from it: the largest float is near
+  // a reference just past it. Otherwise an infinite result counts as 2^128.
+  if (std::isinf(Got)) {
+    if (float(Ref) == float(Got))
+      return 0;
+    Got = std::copysign(0x1p128, Got);
+  }
   return std::fabs(Got - Ref) / ulpOf(Ref);
 }
 

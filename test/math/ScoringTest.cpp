@@ -52,6 +52,20 @@ TEST(Scoring, UlpOfTheReference) {
   EXPECT_EQ(score("sqrt", {INFINITY}, result(INFINITY)), 0);
 }
 
+TEST(Scoring, ReferencesPastTheLargestFloat) {
+  // lgamma here is a little past the largest float: that float and infinity
+  // are both within an ulp; a reference that is itself infinite takes only
+  // infinity.
+  float X = 0x1.895f1cp+121f;
+  EXPECT_LT(score("lgamma", {X}, result(0x1.fffffep+127)), 1);
+  EXPECT_LT(score("lgamma", {X}, result(INFINITY)), 1);
+  EXPECT_TRUE(std::isinf(score("lgamma", {X}, result(0x1.fffffcp+127))) ||
+              score("lgamma", {X}, result(0x1.fffffcp+127)) > 1);
+  EXPECT_TRUE(std::isinf(score("lgamma", {X}, result(NAN))));
+  EXPECT_TRUE(std::isinf(score("exp", {1000.0f}, result(0x1.fffffep+127))));
+  EXPECT_EQ(score("exp", {1000.0f}, result(INFINITY)), 0);
+}
+
 TEST(Scoring, FlushToZeroAlternatives) {
   // A subnormal result may be flushed to a zero of its sign.
   EXPECT_EQ(score("ldexp", {1.0f, intBits(-130)}, result(0.0)), 0);
