@@ -49,14 +49,6 @@ protected:
         OpenCLModule, ArrayRef<const BuiltinWriterTable *>{&MathBuiltinTable});
     ASSERT_EQ(W->Error, "");
   }
-  float call1(const char *Name, float X) {
-    mathtest::FlushScope Flush;
-    return W->bench().call<float(float)>(Name, X);
-  }
-  float call2(const char *Name, float X, float Y) {
-    mathtest::FlushScope Flush;
-    return W->bench().call<float(float, float)>(Name, X, Y);
-  }
   std::unique_ptr<mathtest::Written> W;
 };
 
@@ -82,10 +74,10 @@ TEST_F(ExpLogWriters, ExpSpecialValuesAndBounds) {
       {"exp10", 0x1.344136p+5f, 0x7f800000u},
   };
   for (const Case &C : Cases)
-    EXPECT_EQ(bits(call1(C.Fn, C.X)), C.Want) << C.Fn << "(" << C.X << ")";
-  float Ten = call1("exp10", 1.0f);
+    EXPECT_EQ(bits(W->call1(C.Fn, C.X)), C.Want) << C.Fn << "(" << C.X << ")";
+  float Ten = W->call1("exp10", 1.0f);
   EXPECT_TRUE(Ten == 10.0f || Ten == std::nextafter(10.0f, 11.0f)) << Ten;
-  EXPECT_NEAR(call1("exp", 1.0f), float(M_E), 2 * 2.4e-7);
+  EXPECT_NEAR(W->call1("exp", 1.0f), float(M_E), 2 * 2.4e-7);
 }
 
 // The last three arguments whose e^x is still normal were taken for zero.
@@ -94,9 +86,9 @@ TEST_F(ExpLogWriters, ExpKeepsTheSmallestNormalResults) {
     float X = fromBits(B);
     double Want = std::exp(double(X));
     ASSERT_GE(Want, 0x1p-126) << X;
-    EXPECT_LE(std::fabs(call1("exp", X) - Want) / 0x1p-149, 3.0) << X;
+    EXPECT_LE(std::fabs(W->call1("exp", X) - Want) / 0x1p-149, 3.0) << X;
   }
-  EXPECT_EQ(call1("exp", fromBits(0xc2aeac50u)), 0.0f);
+  EXPECT_EQ(W->call1("exp", fromBits(0xc2aeac50u)), 0.0f);
 }
 
 // Two plain products of the cubic and the table entries reached 3.14 ulp
@@ -105,12 +97,12 @@ TEST_F(ExpLogWriters, ExpWithinThreeUlpWhereTheTwoProductsMissed) {
   for (float X = 24.0f; X < 24.08f; X = std::nextafter(X, 25.0f) + 1e-6f) {
     double Want = std::exp(double(X));
     double Ulp = std::ldexp(1.0, std::ilogb(float(Want)) - 23);
-    ASSERT_LE(std::fabs(call1("exp", X) - Want) / Ulp, 3.0) << X;
+    ASSERT_LE(std::fabs(W->call1("exp", X) - Want) / Ulp, 3.0) << X;
   }
   for (float X = -20.3f; X < -20.2f; X = std::nextafter(X, 0.0f) + 1e-6f) {
     double Want = std::pow(10.0, double(X));
     double Ulp = std::ldexp(1.0, std::ilogb(float(Want)) - 23);
-    ASSERT_LE(std::fabs(call1("exp10", X) - Want) / Ulp, 3.0) << X;
+    ASSERT_LE(std::fabs(W->call1("exp10", X) - Want) / Ulp, 3.0) << X;
   }
 }
 
@@ -127,7 +119,7 @@ TEST_F(ExpLogWriters, NativePowrSpecialValues) {
       {4.0f, 0.5f, 0x40000000u},
   };
   for (const Case &C : Cases)
-    EXPECT_EQ(bits(call2("powr", C.X, C.Y)), C.Want)
+    EXPECT_EQ(bits(W->call2("powr", C.X, C.Y)), C.Want)
         << "powr(" << C.X << ", " << C.Y << ")";
 }
 

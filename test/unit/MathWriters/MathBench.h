@@ -52,6 +52,9 @@ struct Written {
   std::string Error;
 
   vxbench::ExecutionBench &bench() { return *Bench; }
+  // Calls of a written float function, with subnormals flushed.
+  float call1(const char *Name, float X);
+  float call2(const char *Name, float X, float Y);
   // True when the named function got a body.
   bool written(const char *Name) const;
 };
@@ -76,6 +79,15 @@ public:
 private:
   unsigned Saved;
 };
+
+inline float Written::call1(const char *Name, float X) {
+  FlushScope Flush;
+  return bench().call<float(float)>(Name, X);
+}
+inline float Written::call2(const char *Name, float X, float Y) {
+  FlushScope Flush;
+  return bench().call<float(float, float)>(Name, X, Y);
+}
 
 } // namespace mathtest
 

@@ -76,14 +76,6 @@ protected:
         ArrayRef<const BuiltinClassWriterTable *>{&MathClassWriterTable});
     ASSERT_EQ(W->Error, "");
   }
-  float call1(const char *Name, float X) {
-    mathtest::FlushScope Flush;
-    return W->bench().call<float(float)>(Name, X);
-  }
-  float call2(const char *Name, float X, float Y) {
-    mathtest::FlushScope Flush;
-    return W->bench().call<float(float, float)>(Name, X, Y);
-  }
   std::unique_ptr<mathtest::Written> W;
 };
 
@@ -103,27 +95,28 @@ TEST_F(MendedFaults, LdexpKeepsTheSignOfAFlushedZero) {
 }
 
 TEST_F(MendedFaults, NextafterFromZeroIsTheSmallestSubnormal) {
-  EXPECT_EQ(bits(call2("nextafter", 0.0f, 1.0f)), 0x00000001u);
-  EXPECT_EQ(bits(call2("nextafter", 0.0f, -1.0f)), 0x80000001u);
-  EXPECT_EQ(bits(call2("nextafter", -0.0f, 1.0f)), 0x00000001u);
+  EXPECT_EQ(bits(W->call2("nextafter", 0.0f, 1.0f)), 0x00000001u);
+  EXPECT_EQ(bits(W->call2("nextafter", 0.0f, -1.0f)), 0x80000001u);
+  EXPECT_EQ(bits(W->call2("nextafter", -0.0f, 1.0f)), 0x00000001u);
   // Equal values give y; stepping to zero keeps the sign of x.
-  EXPECT_EQ(bits(call2("nextafter", 0.0f, -0.0f)), 0x80000000u);
-  EXPECT_EQ(bits(call2("nextafter", -0.0f, 0.0f)), 0u);
-  EXPECT_EQ(bits(call2("nextafter", fromBits(0x80000001u), 0.0f)), 0x80000000u);
-  EXPECT_EQ(bits(call2("nextafter", 1.0f, 0.0f)), 0x3f7fffffu);
-  EXPECT_EQ(bits(call2("nextafter", -1.0f, 0.0f)), 0xbf7fffffu);
-  EXPECT_TRUE(std::isnan(call2("nextafter", NAN, 1.0f)));
+  EXPECT_EQ(bits(W->call2("nextafter", 0.0f, -0.0f)), 0x80000000u);
+  EXPECT_EQ(bits(W->call2("nextafter", -0.0f, 0.0f)), 0u);
+  EXPECT_EQ(bits(W->call2("nextafter", fromBits(0x80000001u), 0.0f)),
+            0x80000000u);
+  EXPECT_EQ(bits(W->call2("nextafter", 1.0f, 0.0f)), 0x3f7fffffu);
+  EXPECT_EQ(bits(W->call2("nextafter", -1.0f, 0.0f)), 0xbf7fffffu);
+  EXPECT_TRUE(std::isnan(W->call2("nextafter", NAN, 1.0f)));
 }
 
 TEST_F(MendedFaults, TgammaSpecialValuesAndValues) {
-  EXPECT_EQ(call1("tgamma", 0.0f), INFINITY);
-  EXPECT_EQ(call1("tgamma", -0.0f), -INFINITY);
-  EXPECT_EQ(call1("tgamma", INFINITY), INFINITY);
-  EXPECT_TRUE(std::isnan(call1("tgamma", -INFINITY)));
+  EXPECT_EQ(W->call1("tgamma", 0.0f), INFINITY);
+  EXPECT_EQ(W->call1("tgamma", -0.0f), -INFINITY);
+  EXPECT_EQ(W->call1("tgamma", INFINITY), INFINITY);
+  EXPECT_TRUE(std::isnan(W->call1("tgamma", -INFINITY)));
   for (float N : {-1.0f, -2.0f, -37.0f, -1e30f})
-    EXPECT_TRUE(std::isnan(call1("tgamma", N))) << N;
-  EXPECT_TRUE(std::isnan(call1("tgamma", NAN)));
-  EXPECT_EQ(call1("tgamma", 40.0f), INFINITY);
+    EXPECT_TRUE(std::isnan(W->call1("tgamma", N))) << N;
+  EXPECT_TRUE(std::isnan(W->call1("tgamma", NAN)));
+  EXPECT_EQ(W->call1("tgamma", 40.0f), INFINITY);
   struct Case {
     float X;
     double Want;
@@ -135,7 +128,7 @@ TEST_F(MendedFaults, TgammaSpecialValuesAndValues) {
                {1e-5f, 99999.422794},
                {-40.3f, -1.56612349776e-48}};
   for (const Case &C : Cases) {
-    float Got = call1("tgamma", C.X);
+    float Got = W->call1("tgamma", C.X);
     if (std::fabs(C.Want) < 0x1p-126) {
       EXPECT_EQ(Got, 0.0f) << C.X; // below the normal range
       EXPECT_EQ(std::signbit(Got), std::signbit(C.Want)) << C.X;
@@ -146,11 +139,11 @@ TEST_F(MendedFaults, TgammaSpecialValuesAndValues) {
 }
 
 TEST_F(MendedFaults, LgammaSpecialValuesAndValues) {
-  EXPECT_EQ(bits(call1("lgamma", 1.0f)), 0u);
-  EXPECT_EQ(bits(call1("lgamma", 2.0f)), 0u);
+  EXPECT_EQ(bits(W->call1("lgamma", 1.0f)), 0u);
+  EXPECT_EQ(bits(W->call1("lgamma", 2.0f)), 0u);
   for (float X : {0.0f, -0.0f, -1.0f, -3.0f, INFINITY, -INFINITY})
-    EXPECT_EQ(call1("lgamma", X), INFINITY) << X;
-  EXPECT_TRUE(std::isnan(call1("lgamma", NAN)));
+    EXPECT_EQ(W->call1("lgamma", X), INFINITY) << X;
+  EXPECT_TRUE(std::isnan(W->call1("lgamma", NAN)));
   struct Case {
     float X;
     double Want;
@@ -160,18 +153,18 @@ TEST_F(MendedFaults, LgammaSpecialValuesAndValues) {
   for (const Case &C : Cases) {
     double Tol =
         std::fabs(C.Want) < 0.5 ? 0x1p-20 : std::fabs(C.Want) * 16 * 0x1p-24;
-    EXPECT_NEAR(call1("lgamma", C.X), C.Want, Tol) << C.X;
+    EXPECT_NEAR(W->call1("lgamma", C.X), C.Want, Tol) << C.X;
   }
 }
 
 TEST_F(MendedFaults, MagnitudesLetANumberBeatANaN) {
-  EXPECT_EQ(call2("maxmag", NAN, 5.0f), 5.0f);
-  EXPECT_EQ(call2("minmag", NAN, 5.0f), 5.0f);
-  EXPECT_EQ(bits(call2("maxmag", NAN, -0.0f)), 0x80000000u);
-  EXPECT_EQ(call2("minmag", 3.0f, -NAN), 3.0f);
-  EXPECT_TRUE(std::isnan(call2("maxmag", NAN, NAN)));
-  EXPECT_EQ(call2("minmag", -3.0f, 2.0f), 2.0f);
-  EXPECT_EQ(call2("maxmag", -3.0f, 2.0f), -3.0f);
+  EXPECT_EQ(W->call2("maxmag", NAN, 5.0f), 5.0f);
+  EXPECT_EQ(W->call2("minmag", NAN, 5.0f), 5.0f);
+  EXPECT_EQ(bits(W->call2("maxmag", NAN, -0.0f)), 0x80000000u);
+  EXPECT_EQ(W->call2("minmag", 3.0f, -NAN), 3.0f);
+  EXPECT_TRUE(std::isnan(W->call2("maxmag", NAN, NAN)));
+  EXPECT_EQ(W->call2("minmag", -3.0f, 2.0f), 2.0f);
+  EXPECT_EQ(W->call2("maxmag", -3.0f, 2.0f), -3.0f);
 }
 
 TEST_F(MendedFaults, RemquoCases) {
