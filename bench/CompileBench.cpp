@@ -26,6 +26,8 @@
 // cost per compile: a compile of a module with no functions, and building
 // and tearing down the target machine with the OpenCL pipeline alone.
 // --vx-digest prints a digest of each input's Varnex program instead.
+// VX_BENCH_LLVM_OPTIONS passes LLVM's own options (-time-passes prints its
+// report after a --vx-peak run).
 //
 //===----------------------------------------------------------------------===//
 
@@ -41,9 +43,11 @@
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/PassTimingInfo.h"
 #include "llvm/Linker/Linker.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Passes/PassBuilder.h"
+#include "llvm/Support/CommandLine.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/FormattedStream.h"
 #include "llvm/Support/MemoryBuffer.h"
@@ -418,6 +422,7 @@ int peakChild(int argc, char **argv) {
     return 1;
   long Peak = statusKB("VmHWM:");
   printf("%ld\n", Peak - Base);
+  reportAndResetTimings();
   return 0;
 }
 
@@ -579,6 +584,8 @@ void printTable(const FixedCost &Fixed) {
 } // namespace
 
 int main(int argc, char **argv) {
+  // LLVM's own options (-time-passes, -stats) for profiling by hand.
+  cl::ParseCommandLineOptions(1, argv, "", nullptr, "VX_BENCH_LLVM_OPTIONS");
   if (argc > 1 && strcmp(argv[1], "--vx-peak") == 0)
     return peakChild(argc, argv);
 
