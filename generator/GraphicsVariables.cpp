@@ -251,7 +251,7 @@ VarnexOperand *VarnexGenerator::GetGlobalOperand(const GlobalVariable *G) {
     mAS11Operands.push_back(Result);
 
   if (!FindValueOperand(G)) {
-    VarnexOperand *Address = new VarnexOperand();
+    VarnexOperand *Address = newOwnedOperand();
     Address->Val = G;
     Address->RegisterType = VRT_Immediate;
     Address->Format = VXFMT_U32;

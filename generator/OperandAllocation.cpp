@@ -121,7 +121,7 @@ VarnexOperand *VarnexGenerator::GetImmediateOperand(uint32_t Pattern,
                                                     uint32_t Format) {
   VarnexOperand *&Slot = mImmediates[{Pattern, Format}];
   if (!Slot) {
-    Slot = new VarnexOperand();
+    Slot = newOwnedOperand();
     Slot->RegisterType = VRT_Immediate;
     Slot->Format = Format;
     Slot->ComponentCount = 1;
@@ -215,7 +215,7 @@ VarnexOperand *VarnexGenerator::SetValueOperand(const Value *V,
     EmitCopy(Existing, Op);
     return Existing;
   }
-  VarnexOperand *Copy = new VarnexOperand(*Op);
+  VarnexOperand *Copy = newOwnedOperand(*Op);
   Copy->Val = V;
   mValueOperands[V] = Copy;
   return Copy;
@@ -432,7 +432,7 @@ VarnexOperand *VarnexGenerator::GetValueOperand(const Value *V, uint32_t Format,
   if (roundsAfterValue(File))
     Counter = alignTo(Counter, 4);
 
-  VarnexOperand *Result = new VarnexOperand(Op);
+  VarnexOperand *Result = newOwnedOperand(Op);
   mValueOperands[V] = Result;
   if (File == GRF_StaticConstant)
     mStaticConstants.push_back(Result);
@@ -490,7 +490,7 @@ VarnexOperand *VarnexGenerator::GetCachedComponentOperand(VarnexOperand *Op,
   VarnexOperand *&Slot = mComponentCache[{Op, Component}];
   if (Slot)
     return Slot;
-  VarnexOperand *C = new VarnexOperand(*Op);
+  VarnexOperand *C = newOwnedOperand(*Op);
   C->ComponentCount = 1;
   unsigned Start = Op->startChannel() & 3;
   if (Op->RegisterType == VRT_Output14) {
@@ -663,7 +663,7 @@ VarnexOperand *VarnexGenerator::GetImageOperand(const Value *V) {
     return GetImageSamplerPair(V).second;
   VarnexOperand *&Slot = mImageOperands[V];
   if (!Slot) {
-    Slot = new VarnexOperand();
+    Slot = newOwnedOperand();
     Slot->Val = V;
     Slot->RegisterType = VRT_Image;
     Slot->Format = VXFMT_F32;

@@ -16,6 +16,7 @@
 #include "llvm/Support/MathExtras.h"
 
 #include <cassert>
+#include <type_traits>
 
 using namespace llvm;
 
@@ -62,10 +63,11 @@ static bool countsPlainIndex(unsigned File) {
   return RegisterFiles[File].Counting == RegisterCounting::PlainIndex;
 }
 
+static_assert(std::is_trivially_destructible<VarnexOperand>::value,
+              "operands are freed with the kernel's arena");
+
 VarnexOperand *VarnexGenerator::newOwnedOperand(const VarnexOperand &Init) {
-  VarnexOperand *Op = new VarnexOperand(Init);
-  mOwnedOperands.push_back(Op);
-  return Op;
+  return new (mOperandArena.Allocate<VarnexOperand>()) VarnexOperand(Init);
 }
 
 VarnexOperand *VarnexGenerator::copyOperand(const VarnexOperand *Op) {
@@ -134,30 +136,18 @@ VarnexOperand *VarnexGenerator::NewTempOperand(uint32_t Format,
 }
 
 void VarnexGenerator::deleteOperands() {
-  for (auto &Entry : mValueOperands)
-    delete Entry.second;
   mValueOperands.clear();
-  for (auto &Entry : mImageOperands)
-    delete Entry.second;
   mImageOperands.clear();
-  for (auto &Entry : mComponentCache)
-    delete Entry.second;
   mComponentCache.clear();
-  for (auto &Entry : mImmediates)
-    delete Entry.second;
   mImmediates.clear();
   mSamplerOperands.clear();
   mImageWriteOperands.clear();
   mEnqueueTables.clear();
-  for (VarnexOperand *Op : mOwnedOperands)
-    delete Op;
-  mOwnedOperands.clear();
-  mOwnedOperands.shrink_to_fit();
-  mOwnedOperands.reserve(50);
-  // Everything below referred to the operands just deleted.
+  // Everything below referred to the operands about to go.
   mStaticConstants.clear();
   mImageSamplerPairs.clear();
   mAS11Operands.clear();
+  mOperandArena.Reset();
 }
 
 void VarnexGenerator::ResetKernelState(const Function *Kernel) {

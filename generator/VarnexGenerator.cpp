@@ -30,9 +30,7 @@ char VarnexGenerator::ID = 0;
 
 VarnexGenerator::VarnexGenerator(ZRCTargetMachine *TM,
                                  formatted_raw_ostream *Out)
-    : ModulePass(ID), mTargetMachine(TM), mOut(Out) {
-  mOwnedOperands.reserve(50);
-}
+    : ModulePass(ID), mTargetMachine(TM), mOut(Out) {}
 
 VarnexGenerator::~VarnexGenerator() {
   // The analysis may be gone already: release without asking it.

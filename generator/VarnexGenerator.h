@@ -17,6 +17,7 @@
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Pass.h"
+#include "llvm/Support/Allocator.h"
 
 #include <cstdint>
 #include <map>
@@ -379,7 +380,8 @@ public:
   }
 
 private:
-  VarnexOperand *newOwnedOperand(const VarnexOperand &Init);
+  // A new operand in the kernel's arena, which deleteOperands() empties.
+  VarnexOperand *newOwnedOperand(const VarnexOperand &Init = VarnexOperand());
   bool isReachedFromKernel(const Function &F) const;
   VarnexOperand *copyOperand(const VarnexOperand *Op);
   VarnexOperand *copyIntoTemporary(VarnexOperand *Op);
@@ -403,19 +405,19 @@ private:
   VarnexFunction *mCurrentFunction = nullptr;
   const Function *mCurrentKernel = nullptr;
 
-  // LLVM value -> its operand; owns its operands.
+  // Every operand of the kernel lives in this arena.
+  BumpPtrAllocator mOperandArena;
+  // LLVM value -> its operand.
   DenseMap<const Value *, VarnexOperand *> mValueOperands;
-  // Images outside graphics modules; owns its operands.
+  // Images outside graphics modules.
   DenseMap<const Value *, VarnexOperand *> mImageOperands;
-  // (operand, component) -> one-component operand; owns its operands.
+  // (operand, component) -> one-component operand.
   DenseMap<std::pair<const VarnexOperand *, unsigned>, VarnexOperand *>
       mComponentCache;
-  // (pattern, format) -> immediate; owns its operands. No format is ~0u,
+  // (pattern, format) -> immediate. No format is ~0u,
   // the map's reserved key.
   DenseMap<std::pair<uint32_t, uint32_t>, VarnexOperand *> mImmediates;
-  // Every other operand made for the kernel.
-  std::vector<VarnexOperand *> mOwnedOperands;
-  // The following refer to operands owned above.
+  // The following refer to operands made above.
   DenseMap<const Value *, VarnexOperand *> mSamplerOperands;
   DenseMap<const Value *, VarnexOperand *> mImageWriteOperands;
   std::map<unsigned, VarnexOperand *> mEnqueueTables;

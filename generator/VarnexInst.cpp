@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <type_traits>
 
 using namespace llvm;
 
@@ -35,11 +36,6 @@ uint16_t GetWidthSwizzle(unsigned Components) {
                                     VX_SWIZZLE_XYXY, VX_SWIZZLE_XYZZ};
   return Components < 4 ? Table[Components]
                         : static_cast<uint16_t>(VX_SWIZZLE_XYZW);
-}
-
-VarnexFunction::~VarnexFunction() {
-  for (VarnexInst *I : Instructions)
-    delete I;
 }
 
 const VarnexOperand *VarnexFunction::getLabelOperand() const {
@@ -89,6 +85,13 @@ void FillVarnexInst(VarnexInst *I, VarnexOpcode Opcode,
   I->ExtraFlag = 0;
 }
 
+static_assert(std::is_trivially_destructible<VarnexInst>::value,
+              "instructions are freed with their function's arena");
+
+static VarnexInst *newInst(VarnexFunction *F) {
+  return new (F->Arena.Allocate<VarnexInst>()) VarnexInst();
+}
+
 static VarnexInst *appendInst(VarnexFunction *F, VarnexInst *I,
                               uint32_t TypeSelector,
                               uint32_t PrecisionSelector) {
@@ -105,7 +108,7 @@ VarnexInst *EmitTypedInst(VarnexFunction *F, VarnexOpcode Opcode,
                           uint32_t Modifier, uint32_t AuxWord,
                           uint32_t TypeSelector, uint32_t PrecisionSelector) {
   assert(F && "no function to append to");
-  VarnexInst *I = new VarnexInst();
+  VarnexInst *I = newInst(F);
   FillVarnexInst(I, Opcode, Sources, Flag, Modifier, AuxWord);
   return appendInst(F, I, TypeSelector, PrecisionSelector);
 }
@@ -127,7 +130,7 @@ VarnexInst *EmitNoOperandInst(VarnexFunction *F, VarnexOpcode Opcode,
                               uint32_t TypeSelector,
                               uint32_t PrecisionSelector) {
   assert(F && "no function to append to");
-  VarnexInst *I = new VarnexInst();
+  VarnexInst *I = newInst(F);
   InitVarnexInst(I, Opcode);
   return appendInst(F, I, TypeSelector, PrecisionSelector);
 }

@@ -16,6 +16,7 @@
 #include "VarnexRecords.h"
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/Support/Allocator.h"
 
 #include <cstdint>
 #include <vector>
@@ -104,13 +105,14 @@ struct VarnexInst {
 // One translated LLVM function.
 struct VarnexFunction {
   VarnexFunction() { Instructions.reserve(50); }
-  ~VarnexFunction();
   VarnexFunction(const VarnexFunction &) = delete;
   VarnexFunction &operator=(const VarnexFunction &) = delete;
 
   // Program order; the first is the function's label record (opcode 133)
   // whose only source is the function's own operand.
   std::vector<VarnexInst *> Instructions;
+  // Holds the instructions, which live as long as the function.
+  llvm::BumpPtrAllocator Arena;
   VarnexOperand *StackOperand = nullptr;
   VarnexOperand *ReturnOperand = nullptr;
   uint32_t ReturnPosition = VX_RETURN_POSITION_UNSET;

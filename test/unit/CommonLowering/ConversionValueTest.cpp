@@ -238,7 +238,6 @@ protected:
       List.resize(End);
       List.erase(List.begin() + N);
       List.insert(List.begin() + N, Added.begin(), Added.end());
-      delete Log;
       N += Added.size() - 1;
     }
   }

@@ -41,11 +41,8 @@ protected:
 
   // Drops the records of the kernel's function after its first Keep (the
   // function record), so that a call can be translated again afresh.
-  void keepInstructions(size_t Keep) {
-    for (size_t I = Keep; I < VF->Instructions.size(); ++I)
-      delete VF->Instructions[I];
-    VF->Instructions.resize(Keep);
-  }
+  // The dropped records stay in the function's arena until it goes.
+  void keepInstructions(size_t Keep) { VF->Instructions.resize(Keep); }
 
   // The printed program, the function record excluded.
   std::string text() {
