@@ -425,8 +425,11 @@ bool Launch::bindImages() {
     LaunchArgument &A = Args[Source];
     Machine::Image Img;
     Img.Channels = Machine::Image::ChannelKind(A.Channels);
+    Img.Shape = Machine::Image::ShapeKind(A.Shape);
     Img.Width = uint32_t(A.Width);
     Img.Height = uint32_t(A.Height);
+    Img.Depth = uint32_t(A.Depth);
+    Img.Layers = uint32_t(A.Layers);
     Img.Texels = &A.Bytes;
     M.bindImage(I, Img);
   }
@@ -498,12 +501,14 @@ bool Launch::imageWord(const KernelConstantEntry &E, uint32_t &Value) {
   }
   // CL_FLOAT, CL_UNORM_INT8, CL_SIGNED_INT32, CL_UNSIGNED_INT32; CL_RGBA.
   static const uint32_t DataTypes[] = {0x10DE, 0x10D2, 0x10DC, 0x10DF};
+  bool Array = A->Shape == LaunchArgument::Image1DArray ||
+               A->Shape == LaunchArgument::Image2DArray;
   const uint32_t Words[] = {uint32_t(A->Width),
                             uint32_t(A->Height),
-                            1,
+                            uint32_t(A->Depth),
                             DataTypes[A->Channels],
                             0x10B5,
-                            0,
+                            Array ? uint32_t(A->Layers) : 0,
                             0};
   Value = E.C < 7 ? Words[E.C] : 0;
   return true;
