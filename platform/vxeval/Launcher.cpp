@@ -500,7 +500,7 @@ bool Launch::imageWord(const KernelConstantEntry &E, uint32_t &Value) {
     return true;
   }
   // CL_FLOAT, CL_UNORM_INT8, CL_SIGNED_INT32, CL_UNSIGNED_INT32; CL_RGBA.
-  static const uint32_t DataTypes[] = {0x10DE, 0x10D2, 0x10DC, 0x10DF};
+  static const uint32_t DataTypes[] = {0x10DE, 0x10D2, 0x10D9, 0x10DC};
   bool Array = A->Shape == LaunchArgument::Image1DArray ||
                A->Shape == LaunchArgument::Image2DArray;
   const uint32_t Words[] = {uint32_t(A->Width),

@@ -174,16 +174,18 @@ __kernel void writes(__read_only image1d_t a, __read_only image1d_array_t b,
 }
 
 // Integer channels of every shape: signed reads without a sampler, unsigned
-// reads through one, and writes of both.
+// reads through one with integer and float coordinates, writes of both, and
+// the channel types.
 __kernel void integers(__read_only image1d_t ia, __read_only image1d_array_t ib,
                        __read_only image2d_array_t ic, __read_only image3d_t id,
                        __read_only image1d_t ua, __read_only image2d_array_t uc,
                        __read_only image3d_t ud, sampler_t s,
                        __write_only image1d_array_t wi,
-                       __write_only image3d_t wu, __global int4 *o) {
+                       __write_only image3d_t wu, __global int4 *o,
+                       __global int *q) {
   int x = get_global_id(0), y = get_global_id(1), z = get_global_id(2);
   int n = (z * get_global_size(1) + y) * get_global_size(0) + x;
-  __global int4 *r = o + 6 * n;
+  __global int4 *r = o + 8 * n;
   int4 i3 = read_imagei(id, (int4)(x, y, z, 0));
   r[0] = read_imagei(ia, x);
   r[1] = read_imagei(ib, (int2)(x, z));
@@ -191,6 +193,15 @@ __kernel void integers(__read_only image1d_t ia, __read_only image1d_array_t ib,
   r[3] = as_int4(read_imageui(ua, s, x - 1));
   r[4] = as_int4(read_imageui(uc, s, (int4)(x + 1, y - 1, z + 1, 0)));
   r[5] = as_int4(read_imageui(ud, s, (int4)(x - 1, y + 1, z - 2, 0)));
+  r[6] = read_imagei(ic, s, (float4)(x - 0.5f, y + 0.7f, z * 0.6f + 0.3f, 0));
+  r[7] = as_int4(read_imageui(ua, s, x * 1.3f - 1.5f));
+  if (n == 0) {
+    q[0] = get_image_channel_data_type(ia);
+    q[1] = get_image_channel_data_type(ud);
+    q[2] = get_image_channel_order(ic);
+    q[3] = get_image_channel_data_type(wi);
+    q[4] = get_image_channel_data_type(wu);
+  }
   if (y == 0)
     write_imagei(wi, (int2)(x, z), i3 * 3 - (int4)(1, 2, 3, 4));
   write_imageui(wu, (int4)(x, y, z, 0),
