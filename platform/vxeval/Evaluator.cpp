@@ -1757,8 +1757,25 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
       if (I.Dest.WriteMask & (1u << L))
         Fn(L);
   };
+  // A float lane of a source in its format (a half colour is a half), and
+  // a float result in the destination's.
+  auto FloatSource = [&](const VarnexInputOperand &Op, unsigned L) {
+    uint32_t B = readSource(Op, L);
+    return Op.Format == VXFMT_F16 ? halfToFloat(uint16_t(B)) : bitsFloat(B);
+  };
+  auto WriteFloat = [&](unsigned L, uint32_t Bits) {
+    writeDest(I.Dest, L,
+              I.Dest.Format == VXFMT_F16 ? floatToHalf(bitsFloat(Bits)) : Bits);
+  };
   if (I.Opcode == VXOP_PACK_COLOUR) {
-    Lanes([&](unsigned L) { writeDest(I.Dest, L, readSource(S[0], L)); });
+    // Float colours change format only: the store converts them.
+    bool Float = isFloatFormat(S[0].Format) && isFloatFormat(I.Dest.Format);
+    Lanes([&](unsigned L) {
+      if (Float)
+        WriteFloat(L, floatBits(FloatSource(S[0], L)));
+      else
+        writeDest(I.Dest, L, readSource(S[0], L));
+    });
     return true;
   }
   const VarnexInputOperand &ImageOp = S[I.Opcode == VXOP_IMG_SIZE    ? 0
@@ -1795,14 +1812,13 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
     return true;
   }
   auto Coordinate = [&](unsigned L) {
-    uint32_t B = readSource(S[0], L);
-    return isFloatFormat(S[0].Format) ? vxhw::flush(bitsFloat(B))
-                                      : float(int32_t(B));
+    return isFloatFormat(S[0].Format) ? vxhw::flush(FloatSource(S[0], L))
+                                      : float(int32_t(readSource(S[0], L)));
   };
   auto IntCoordinate = [&](unsigned L) {
-    uint32_t B = readSource(S[0], L);
-    return isFloatFormat(S[0].Format) ? int64_t(std::floor(bitsFloat(B)))
-                                      : int64_t(int32_t(B));
+    return isFloatFormat(S[0].Format)
+               ? int64_t(std::floor(FloatSource(S[0], L)))
+               : int64_t(int32_t(readSource(S[0], L)));
   };
   // Integer coordinates inside the image, or -1 on every axis.
   auto IntPosition = [&](int64_t P[4]) {
@@ -1841,10 +1857,12 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
     for (unsigned C = 0; C < 4; ++C) {
       uint32_t B = readSource(S[1], C);
       if (Img.Channels == Image::UNorm8) {
-        float F = bitsFloat(B);
+        float F = FloatSource(S[1], C);
         F = std::isnan(F) ? 0.0f : std::max(0.0f, std::min(1.0f, F));
         T[C] = uint8_t(std::nearbyint(F * 255.0f));
       } else {
+        if (Img.Channels == Image::Float)
+          B = floatBits(FloatSource(S[1], C));
         memcpy(T + 4 * C, &B, 4);
       }
     }
@@ -1875,9 +1893,7 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
   if (Bits == NoSampler) {
     int64_t P[4] = {0, 0, 0, 0};
     IntPosition(P);
-    Lanes([&](unsigned L) {
-      writeDest(I.Dest, L, Texel(P, Array ? P[Axes] : 0, L));
-    });
+    Lanes([&](unsigned L) { WriteFloat(L, Texel(P, Array ? P[Axes] : 0, L)); });
     return true;
   }
   // The layer of a sampled array is its coordinate rounded to the nearest
@@ -1916,7 +1932,7 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
         float F = W * bitsFloat(Texel(P, Layer, L));
         R = K ? R + F : F;
       }
-      writeDest(I.Dest, L, floatBits(vxhw::flush(R)));
+      WriteFloat(L, floatBits(vxhw::flush(R)));
     });
     return true;
   }
@@ -1926,7 +1942,7 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
     if (!Error.empty())
       return false;
   }
-  Lanes([&](unsigned L) { writeDest(I.Dest, L, Texel(P, Layer, L)); });
+  Lanes([&](unsigned L) { WriteFloat(L, Texel(P, Layer, L)); });
   return true;
 }
 
