@@ -423,6 +423,24 @@ bool Launch::bindImages() {
       return fail("image " + std::to_string(I) + " of the kernel is argument " +
                   std::to_string(Source) + ", which the launch gives no image");
     LaunchArgument &A = Args[Source];
+    if (K.ImageParameters) {
+      // The compiled code addresses the image as the kernel describes it:
+      // one of another shape would be read with other coordinates.
+      const VarnexImageParameters &P = K.ImageParameters[I];
+      bool Array = A.Shape == LaunchArgument::Image1DArray ||
+                   A.Shape == LaunchArgument::Image2DArray;
+      uint32_t Dim = A.Shape == LaunchArgument::Image3D ? 2
+                     : A.Shape == LaunchArgument::Image2D ||
+                             A.Shape == LaunchArgument::Image2DArray
+                         ? 1
+                         : 0;
+      if (P.Dimensionality != Dim || bool(P.IsArray) != Array)
+        return fail("image " + std::to_string(I) + " of the kernel is " +
+                    std::to_string(P.Dimensionality + 1) + "-D" +
+                    (P.IsArray ? " array" : "") + ", argument " +
+                    std::to_string(Source) + " of the launch an image of " +
+                    std::to_string(Dim + 1) + "-D" + (Array ? " array" : ""));
+    }
     Machine::Image Img;
     Img.Channels = Machine::Image::ChannelKind(A.Channels);
     Img.Shape = Machine::Image::ShapeKind(A.Shape);
