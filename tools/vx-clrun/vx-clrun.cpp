@@ -168,10 +168,14 @@ struct Session {
   cl_kernel Kernel = nullptr;
   std::vector<cl_mem> Buffers;
   std::vector<cl_sampler> Samplers;
+  // The buffers that 1-D buffer images are made over.
+  std::vector<cl_mem> ImageBuffers;
   ~Session() {
     for (cl_mem B : Buffers)
       if (B)
         clReleaseMemObject(B);
+    for (cl_mem B : ImageBuffers)
+      clReleaseMemObject(B);
     for (cl_sampler Sm : Samplers)
       clReleaseSampler(Sm);
     if (Kernel)
@@ -298,14 +302,37 @@ int runOnDevice(RunFile &Run, const std::string &RunPath,
     case LaunchArgument::Image: {
       static const cl_channel_type Types[] = {
           CL_FLOAT, CL_UNORM_INT8, CL_SIGNED_INT32, CL_UNSIGNED_INT32};
+      static const cl_mem_object_type Shapes[] = {
+          CL_MEM_OBJECT_IMAGE1D,       CL_MEM_OBJECT_IMAGE1D_BUFFER,
+          CL_MEM_OBJECT_IMAGE1D_ARRAY, CL_MEM_OBJECT_IMAGE2D,
+          CL_MEM_OBJECT_IMAGE2D_ARRAY, CL_MEM_OBJECT_IMAGE3D};
       cl_image_format Format = {CL_RGBA, Types[A.Channels]};
       cl_image_desc Desc = {};
-      Desc.image_type = CL_MEM_OBJECT_IMAGE2D;
+      Desc.image_type = Shapes[A.Shape];
       Desc.image_width = A.Width;
-      Desc.image_height = A.Height;
-      S.Buffers[I] =
-          clCreateImage(S.Context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
-                        &Format, &Desc, A.Bytes.data(), &E);
+      Desc.image_height = A.Shape == LaunchArgument::Image2D ||
+                                  A.Shape == LaunchArgument::Image2DArray ||
+                                  A.Shape == LaunchArgument::Image3D
+                              ? A.Height
+                              : 0;
+      Desc.image_depth = A.Shape == LaunchArgument::Image3D ? A.Depth : 0;
+      Desc.image_array_size = A.Shape == LaunchArgument::Image1DArray ||
+                                      A.Shape == LaunchArgument::Image2DArray
+                                  ? A.Layers
+                                  : 0;
+      cl_mem_flags Flags = CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR;
+      void *Host = A.Bytes.data();
+      if (A.Shape == LaunchArgument::Image1DBuffer) {
+        // The image takes its texels from the buffer it is made over.
+        Desc.buffer =
+            clCreateBuffer(S.Context, Flags, A.Bytes.size(), Host, &E);
+        if (!ok(E, "clCreateBuffer for image argument " + std::to_string(I)))
+          return 1;
+        S.ImageBuffers.push_back(Desc.buffer);
+        Flags = CL_MEM_READ_WRITE;
+        Host = nullptr;
+      }
+      S.Buffers[I] = clCreateImage(S.Context, Flags, &Format, &Desc, Host, &E);
       if (!ok(E, "clCreateImage for argument " + std::to_string(I)) ||
           !ok(clSetKernelArg(S.Kernel, cl_uint(I), sizeof(cl_mem),
                              &S.Buffers[I]),
@@ -353,7 +380,13 @@ int runOnDevice(RunFile &Run, const std::string &RunPath,
     if (!S.Buffers[I])
       continue;
     if (A.Kind == LaunchArgument::Image) {
-      size_t Origin[3] = {0, 0, 0}, Region[3] = {A.Width, A.Height, 1};
+      // The second and third extents of the region are the height, depth
+      // and layers the image has, in that order.
+      size_t Origin[3] = {0, 0, 0}, Region[3] = {A.Width, 1, 1};
+      if (A.Shape == LaunchArgument::Image1DArray)
+        Region[1] = A.Layers;
+      else
+        Region[1] = A.Height, Region[2] = A.Depth * A.Layers;
       if (!ok(clEnqueueReadImage(S.Queue, S.Buffers[I], CL_TRUE, Origin, Region,
                                  0, 0, A.Bytes.data(), 0, nullptr, nullptr),
               "clEnqueueReadImage for argument " + std::to_string(I)))
