@@ -84,13 +84,20 @@ bool lowerWrite(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
   VarnexOperand *K = G.GetValueOperand(Colour, 8,
                                        Unsigned ? VarnexGenerator::SignUnsigned
                                                 : VarnexGenerator::SignSigned);
-  VarnexOperand *T = G.NewTempOperand(K->Format, K->ComponentCount);
   if (!intCoordsEverywhere(G, Image)) {
     G.InvalidateKernel(
         "Using an image in both read and write operations is illegal under "
         "OpenCL 1.2");
     return true;
   }
+  // A half colour (write_imageh) is a float colour: widened, it takes the
+  // float path rather than the test for integer images.
+  if (K->Format == VXFMT_F16) {
+    VarnexOperand *Wide = G.NewTempOperand(VXFMT_F32, K->ComponentCount);
+    G.EmitMoveInst(K)->Dest = Wide;
+    K = Wide;
+  }
+  VarnexOperand *T = G.NewTempOperand(K->Format, K->ComponentCount);
   VarnexOperand *NoSampler = G.GetSamplerOperand(nullptr);
   VarnexOperand *One = G.GetImmediateOperand(1, 0);
   auto Store = [&](VarnexOperand *Value) {

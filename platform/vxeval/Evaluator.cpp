@@ -1531,7 +1531,9 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     // source for 7, written to every lane.
     unsigned N = Op == VXOP_DP2 ? 2 : Op == VXOP_DP3 ? 3 : 4;
     bool AnyFloat = isFloatFormat(S[0].Format) || isFloatFormat(S[1].Format);
-    double F = 0;
+    // A float sum starts from -0, which changes no sum: products that are
+    // all -0 sum to -0.
+    double F = -0.0;
     int64_t Int = 0;
     for (unsigned K = 0; K < N; ++K) {
       Value A = Val(0, K), B = Val(1, K);
@@ -1745,9 +1747,11 @@ bool linearTaps(float S, uint32_t N, uint32_t Bits, int64_t &I0, int64_t &I1,
 } // namespace
 
 // 85 samples with the sampler and image of its second and third sources
-// (and so does 88: images have one level, so its gradients pick level 0), 107 gives the image's width and height, 173
-// hands the colour on unchanged (the store converts it to the image's
-// channels) and 113 stores a texel at integer coordinates.
+// (and so does 88: images have one level, so its gradients pick level 0),
+// 107 gives the image's size, 173 hands the colour on unchanged (the store
+// converts it to the image's channels) and 113 stores a texel at integer
+// coordinates. The coordinates are the image's axes (x, y, z as it has
+// them), then the layer of an array.
 bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
   const VarnexInputOperand *S = I.Src;
   auto Lanes = [&](auto Fn) {
@@ -1755,8 +1759,25 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
       if (I.Dest.WriteMask & (1u << L))
         Fn(L);
   };
+  // A float lane of a source in its format (a half colour is a half), and
+  // a float result in the destination's.
+  auto FloatSource = [&](const VarnexInputOperand &Op, unsigned L) {
+    uint32_t B = readSource(Op, L);
+    return Op.Format == VXFMT_F16 ? halfToFloat(uint16_t(B)) : bitsFloat(B);
+  };
+  auto WriteFloat = [&](unsigned L, uint32_t Bits) {
+    writeDest(I.Dest, L,
+              I.Dest.Format == VXFMT_F16 ? floatToHalf(bitsFloat(Bits)) : Bits);
+  };
   if (I.Opcode == VXOP_PACK_COLOUR) {
-    Lanes([&](unsigned L) { writeDest(I.Dest, L, readSource(S[0], L)); });
+    // Float colours change format only: the store converts them.
+    bool Float = isFloatFormat(S[0].Format) && isFloatFormat(I.Dest.Format);
+    Lanes([&](unsigned L) {
+      if (Float)
+        WriteFloat(L, floatBits(FloatSource(S[0], L)));
+      else
+        writeDest(I.Dest, L, readSource(S[0], L));
+    });
     return true;
   }
   const VarnexInputOperand &ImageOp = S[I.Opcode == VXOP_IMG_SIZE    ? 0
@@ -1771,44 +1792,79 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
   }
   const Image &Img = It->second;
   size_t TexelBytes = Img.Channels == Image::UNorm8 ? 4 : 16;
-  if (Img.Texels->size() < size_t(Img.Width) * Img.Height * TexelBytes) {
+  if (Img.Texels->size() <
+      size_t(Img.Width) * Img.Height * Img.Depth * Img.Layers * TexelBytes) {
     Error = "image register " + std::to_string(ImageOp.Register) +
             " holds fewer texels than its size";
     return false;
   }
+  unsigned Axes = Img.Shape == Image::D3                                  ? 3
+                  : Img.Shape == Image::D2 || Img.Shape == Image::D2Array ? 2
+                                                                          : 1;
+  bool Array = Img.Shape == Image::D1Array || Img.Shape == Image::D2Array;
+  const uint32_t Extent[3] = {Img.Width, Img.Height, Img.Depth};
   if (I.Opcode == VXOP_IMG_SIZE) {
+    // The extents of the axes, then the layer count of an array.
     Lanes([&](unsigned L) {
-      writeDest(I.Dest, L, L == 0 ? Img.Width : L == 1 ? Img.Height : 0);
+      writeDest(I.Dest, L,
+                L < Axes             ? Extent[L]
+                : Array && L == Axes ? Img.Layers
+                                     : 0);
     });
     return true;
   }
   auto Coordinate = [&](unsigned L) {
-    uint32_t B = readSource(S[0], L);
-    return isFloatFormat(S[0].Format) ? vxhw::flush(bitsFloat(B))
-                                      : float(int32_t(B));
+    return isFloatFormat(S[0].Format) ? vxhw::flush(FloatSource(S[0], L))
+                                      : float(int32_t(readSource(S[0], L)));
   };
   auto IntCoordinate = [&](unsigned L) {
-    uint32_t B = readSource(S[0], L);
-    return isFloatFormat(S[0].Format) ? int64_t(std::floor(bitsFloat(B)))
-                                      : int64_t(int32_t(B));
+    return isFloatFormat(S[0].Format)
+               ? int64_t(std::floor(FloatSource(S[0], L)))
+               : int64_t(int32_t(readSource(S[0], L)));
+  };
+  // Integer coordinates inside the image, or -1 on every axis.
+  auto IntPosition = [&](int64_t P[4]) {
+    bool Inside = true;
+    for (unsigned A = 0; A < Axes + Array; ++A) {
+      P[A] = IntCoordinate(A);
+      Inside &= P[A] >= 0 && P[A] < int64_t(A < Axes ? Extent[A] : Img.Layers);
+    }
+    if (!Inside)
+      std::fill(P, P + Axes + Array, -1);
+    return Inside;
   };
   uint8_t *Texels = Img.Texels->data();
+  // The texel at P[0..Axes) in layer Layer, each axis 0 where the image has
+  // none.
+  auto TexelAt = [&](const int64_t *P, int64_t Layer) {
+    int64_t X = P[0], Y = Axes > 1 ? P[1] : 0, Z = Axes > 2 ? P[2] : 0;
+    return Texels +
+           size_t(((Layer * Img.Depth + Z) * Img.Height + Y) * Img.Width + X) *
+               TexelBytes;
+  };
   if (I.Opcode == VXOP_IMG_STORE) {
-    int64_t X = IntCoordinate(0), Y = IntCoordinate(1);
-    if (X < 0 || Y < 0 || X >= Img.Width || Y >= Img.Height) {
-      Error = "image store at (" + std::to_string(X) + ", " +
-              std::to_string(Y) + ") outside an image of " +
-              std::to_string(Img.Width) + "x" + std::to_string(Img.Height);
+    int64_t P[4] = {0, 0, 0, 0};
+    if (!IntPosition(P)) {
+      Error = "image store at (";
+      for (unsigned A = 0; A < Axes + Array; ++A)
+        Error += (A ? ", " : "") + std::to_string(IntCoordinate(A));
+      Error += ") outside an image of " + std::to_string(Img.Width);
+      for (unsigned A = 1; A < Axes; ++A)
+        Error += "x" + std::to_string(Extent[A]);
+      if (Array)
+        Error += ", " + std::to_string(Img.Layers) + " layers";
       return false;
     }
-    uint8_t *T = Texels + (size_t(Y) * Img.Width + size_t(X)) * TexelBytes;
+    uint8_t *T = TexelAt(P, Array ? P[Axes] : 0);
     for (unsigned C = 0; C < 4; ++C) {
       uint32_t B = readSource(S[1], C);
       if (Img.Channels == Image::UNorm8) {
-        float F = bitsFloat(B);
+        float F = FloatSource(S[1], C);
         F = std::isnan(F) ? 0.0f : std::max(0.0f, std::min(1.0f, F));
         T[C] = uint8_t(std::nearbyint(F * 255.0f));
       } else {
+        if (Img.Channels == Image::Float)
+          B = floatBits(FloatSource(S[1], C));
         memcpy(T + 4 * C, &B, 4);
       }
     }
@@ -1823,50 +1879,72 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
   }
   uint32_t Bits = SIt->second;
   // The border colour of four-channel images is all zeros.
-  auto Texel = [&](int64_t X, int64_t Y, unsigned C) -> uint32_t {
-    if (X < 0 || Y < 0)
+  auto Texel = [&](const int64_t *P, int64_t Layer, unsigned C) -> uint32_t {
+    for (unsigned A = 0; A < Axes; ++A)
+      if (P[A] < 0)
+        return 0;
+    if (Layer < 0)
       return 0;
-    const uint8_t *T =
-        Texels + (size_t(Y) * Img.Width + size_t(X)) * TexelBytes;
+    const uint8_t *T = TexelAt(P, Layer);
     if (Img.Channels == Image::UNorm8)
       return floatBits(float(T[C]) / 255.0f);
     uint32_t B;
     memcpy(&B, T + 4 * C, 4);
     return B;
   };
-  if (Bits != NoSampler && (Bits & 0x30) == 0x20) {
+  if (Bits == NoSampler) {
+    int64_t P[4] = {0, 0, 0, 0};
+    IntPosition(P);
+    Lanes([&](unsigned L) { WriteFloat(L, Texel(P, Array ? P[Axes] : 0, L)); });
+    return true;
+  }
+  // The layer of a sampled array is its coordinate rounded to the nearest
+  // layer and clamped, whatever the sampler's addressing and normalisation.
+  int64_t Layer = 0;
+  if (Array) {
+    float T = Coordinate(Axes);
+    Layer = std::isnan(T)
+                ? 0
+                : int64_t(std::max(
+                      0.0f, std::min(float(Img.Layers - 1), std::rint(T))));
+  }
+  if ((Bits & 0x30) == 0x20) {
     if (Img.Channels != Image::Float && Img.Channels != Image::UNorm8) {
       Error = "linear filtering of an integer image has no meaning";
       return false;
     }
-    int64_t X0, X1, Y0, Y1;
-    float A, B;
-    if (!linearTaps(Coordinate(0), Img.Width, Bits, X0, X1, A, Error) ||
-        !linearTaps(Coordinate(1), Img.Height, Bits, Y0, Y1, B, Error))
-      return false;
+    int64_t Taps[3][2];
+    float Weight[3];
+    for (unsigned A = 0; A < Axes; ++A)
+      if (!linearTaps(Coordinate(A), Extent[A], Bits, Taps[A][0], Taps[A][1],
+                      Weight[A], Error))
+        return false;
+    // The corners around the coordinate, corner K taking the second tap on
+    // axis A when bit A of K is set.
     Lanes([&](unsigned L) {
-      auto F = [&](int64_t X, int64_t Y) { return bitsFloat(Texel(X, Y, L)); };
-      float R = (1 - A) * (1 - B) * F(X0, Y0) + A * (1 - B) * F(X1, Y0) +
-                (1 - A) * B * F(X0, Y1) + A * B * F(X1, Y1);
-      writeDest(I.Dest, L, floatBits(vxhw::flush(R)));
+      float R = 0;
+      for (unsigned K = 0; K < (1u << Axes); ++K) {
+        int64_t P[3];
+        float W = 1;
+        for (unsigned A = 0; A < Axes; ++A) {
+          bool Second = K >> A & 1;
+          P[A] = Taps[A][Second];
+          W *= Second ? Weight[A] : 1 - Weight[A];
+        }
+        float F = W * bitsFloat(Texel(P, Layer, L));
+        R = K ? R + F : F;
+      }
+      WriteFloat(L, floatBits(vxhw::flush(R)));
     });
     return true;
   }
-  int64_t X, Y;
-  if (Bits == NoSampler) {
-    X = IntCoordinate(0);
-    Y = IntCoordinate(1);
-    if (X < 0 || Y < 0 || X >= Img.Width || Y >= Img.Height)
-      X = Y = -1;
-  } else {
-    X = nearestTexel(Coordinate(0), Img.Width, Bits, Error);
-    if (!Error.empty())
-      return false;
-    Y = nearestTexel(Coordinate(1), Img.Height, Bits, Error);
+  int64_t P[3];
+  for (unsigned A = 0; A < Axes; ++A) {
+    P[A] = nearestTexel(Coordinate(A), Extent[A], Bits, Error);
     if (!Error.empty())
       return false;
   }
-  Lanes([&](unsigned L) { writeDest(I.Dest, L, Texel(X, Y, L)); });
+  Lanes([&](unsigned L) { WriteFloat(L, Texel(P, Layer, L)); });
   return true;
 }
 

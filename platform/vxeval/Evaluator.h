@@ -160,11 +160,16 @@ public:
   }
 
   // An image that the sampling, size and store records reach through its
-  // image register: four channels a texel, texels row after row.
+  // image register: four channels a texel, texels row after row, slice
+  // after slice, layer after layer. The shape says how many coordinates
+  // address it (numbered as the kernel argument kinds are); Height is 1 for
+  // 1-D images, Depth 1 but for 3-D ones, Layers 1 but for arrays.
   struct Image {
     enum ChannelKind { Float, UNorm8, Int32, UInt32 };
     ChannelKind Channels = Float;
-    uint32_t Width = 0, Height = 0;
+    enum ShapeKind { D1, D1Buffer, D1Array, D2, D2Array, D3 };
+    ShapeKind Shape = D2;
+    uint32_t Width = 0, Height = 0, Depth = 1, Layers = 1;
     std::vector<uint8_t> *Texels = nullptr;
   };
   void bindImage(uint32_t Register, const Image &I) { Images[Register] = I; }

@@ -423,10 +423,31 @@ bool Launch::bindImages() {
       return fail("image " + std::to_string(I) + " of the kernel is argument " +
                   std::to_string(Source) + ", which the launch gives no image");
     LaunchArgument &A = Args[Source];
+    if (K.ImageParameters) {
+      // The compiled code addresses the image as the kernel describes it:
+      // one of another shape would be read with other coordinates.
+      const VarnexImageParameters &P = K.ImageParameters[I];
+      bool Array = A.Shape == LaunchArgument::Image1DArray ||
+                   A.Shape == LaunchArgument::Image2DArray;
+      uint32_t Dim = A.Shape == LaunchArgument::Image3D ? 2
+                     : A.Shape == LaunchArgument::Image2D ||
+                             A.Shape == LaunchArgument::Image2DArray
+                         ? 1
+                         : 0;
+      if (P.Dimensionality != Dim || bool(P.IsArray) != Array)
+        return fail("image " + std::to_string(I) + " of the kernel is " +
+                    std::to_string(P.Dimensionality + 1) + "-D" +
+                    (P.IsArray ? " array" : "") + ", argument " +
+                    std::to_string(Source) + " of the launch an image of " +
+                    std::to_string(Dim + 1) + "-D" + (Array ? " array" : ""));
+    }
     Machine::Image Img;
     Img.Channels = Machine::Image::ChannelKind(A.Channels);
+    Img.Shape = Machine::Image::ShapeKind(A.Shape);
     Img.Width = uint32_t(A.Width);
     Img.Height = uint32_t(A.Height);
+    Img.Depth = uint32_t(A.Depth);
+    Img.Layers = uint32_t(A.Layers);
     Img.Texels = &A.Bytes;
     M.bindImage(I, Img);
   }
@@ -497,13 +518,15 @@ bool Launch::imageWord(const KernelConstantEntry &E, uint32_t &Value) {
     return true;
   }
   // CL_FLOAT, CL_UNORM_INT8, CL_SIGNED_INT32, CL_UNSIGNED_INT32; CL_RGBA.
-  static const uint32_t DataTypes[] = {0x10DE, 0x10D2, 0x10DC, 0x10DF};
+  static const uint32_t DataTypes[] = {0x10DE, 0x10D2, 0x10D9, 0x10DC};
+  bool Array = A->Shape == LaunchArgument::Image1DArray ||
+               A->Shape == LaunchArgument::Image2DArray;
   const uint32_t Words[] = {uint32_t(A->Width),
                             uint32_t(A->Height),
-                            1,
+                            uint32_t(A->Depth),
                             DataTypes[A->Channels],
                             0x10B5,
-                            0,
+                            Array ? uint32_t(A->Layers) : 0,
                             0};
   Value = E.C < 7 ? Words[E.C] : 0;
   return true;

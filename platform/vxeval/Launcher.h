@@ -47,10 +47,23 @@ struct LaunchArgument {
   // Pipe: the index of an earlier pipe argument whose pipe this one passes
   // too (a kernel that reads and writes one pipe), or -1.
   int SamePipeAs = -1;
-  // Image: a 2-D image of four channels (RGBA) of one channel type.
+  // Image: an image of four channels (RGBA) of one channel type, of one of
+  // the shapes of OpenCL C's image types (numbered as the kernel argument
+  // kinds are), its texels row after row, slice after slice, layer after
+  // layer. Height is 1 for 1-D images, Depth 1 but for 3-D ones, Layers 1
+  // but for arrays.
   enum ChannelType { Float, UNorm8, Int32, UInt32 };
   ChannelType Channels = Float;
-  uint64_t Width = 0, Height = 0;
+  enum ImageShape {
+    Image1D,
+    Image1DBuffer,
+    Image1DArray,
+    Image2D,
+    Image2DArray,
+    Image3D
+  };
+  ImageShape Shape = Image2D;
+  uint64_t Width = 0, Height = 0, Depth = 1, Layers = 1;
   // Sampler: the bits of an OpenCL C sampler_t literal (normalised
   // coordinates 1; addressing 0 none, 2 clamp to edge, 4 clamp, 6 repeat,
   // 8 mirrored repeat; filter 0x10 nearest, 0x20 linear).

@@ -59,6 +59,23 @@ constexpr uint64_t MaxElements = uint64_t(1) << 26;
 // failed allocation would end the process.
 constexpr uint64_t MaxTotalBytes = uint64_t(1) << 28;
 
+// The run file's names of the image shapes, with the extents each gives
+// after the format: width, then height, depth or layers.
+const struct {
+  const char *Name;
+  LaunchArgument::ImageShape Shape;
+  unsigned Extents;
+  const char *ExtentNames;
+} ImageShapes[] = {
+    {"image1d", LaunchArgument::Image1D, 1, "a width"},
+    {"image1d_buffer", LaunchArgument::Image1DBuffer, 1, "a width"},
+    {"image1d_array", LaunchArgument::Image1DArray, 2,
+     "a width and a layer count"},
+    {"image2d", LaunchArgument::Image2D, 2, "a width and a height"},
+    {"image2d_array", LaunchArgument::Image2DArray, 3,
+     "a width, a height and a layer count"},
+    {"image3d", LaunchArgument::Image3D, 3, "a width, a height and a depth"}};
+
 class Parser {
 public:
   Parser(RunFile &Run, std::string &Error) : Run(Run), Error(Error) {}
@@ -309,13 +326,15 @@ bool Parser::argument(const std::vector<std::string> &W) {
       return false;
     return A.LocalBytes || fail("__local size must not be 0");
   }
-  if (Kind == "image2d")
-    return image(W, Index);
+  for (const auto &S : ImageShapes)
+    if (Kind == S.Name)
+      return image(W, Index);
   if (Kind == "sampler")
     return sampler(W, A);
   if (Kind != "buffer" && Kind != "scalar" && Kind != "pipe")
     return fail("argument kind must be buffer, scalar, local, struct, pipe, "
-                "image2d or sampler, not '" +
+                "an image (image1d, image1d_buffer, image1d_array, image2d, "
+                "image2d_array, image3d) or sampler, not '" +
                 Kind + "'");
   if (W.size() < 4)
     return fail("'arg N " + Kind + "' needs an element type");
@@ -381,10 +400,15 @@ bool Parser::image(const std::vector<std::string> &W, uint64_t Index) {
                  {"uchar4", LaunchArgument::UNorm8, ElementType::UChar},
                  {"int4", LaunchArgument::Int32, ElementType::Int},
                  {"uint4", LaunchArgument::UInt32, ElementType::UInt}};
-  if (W.size() < 6)
-    return fail("'arg N image2d' needs a format, a width and a height");
+  const auto *Shape =
+      std::find_if(std::begin(ImageShapes), std::end(ImageShapes),
+                   [&](const auto &S) { return W[2] == S.Name; });
+  if (W.size() < 4 + Shape->Extents)
+    return fail(std::string("'arg N ") + Shape->Name + "' needs a format, " +
+                Shape->ExtentNames);
   LaunchArgument &A = Run.Args[Index];
   A.Kind = LaunchArgument::Image;
+  A.Shape = Shape->Shape;
   const auto *F = std::find_if(std::begin(Formats), std::end(Formats),
                                [&](const auto &F) { return W[3] == F.Name; });
   if (F == std::end(Formats))
@@ -392,15 +416,38 @@ bool Parser::image(const std::vector<std::string> &W, uint64_t Index) {
                 W[3] + "'");
   A.Channels = F->Channels;
   Run.Types[Index] = F->Element;
-  if (!unsignedInt(W[4], A.Width, 8192) || !unsignedInt(W[5], A.Height, 8192))
-    return false;
-  if (!A.Width || !A.Height)
+  // Width, then the second and third extents in the order the shape names
+  // them.
+  uint64_t Extents[3] = {1, 1, 1};
+  for (unsigned E = 0; E < Shape->Extents; ++E)
+    if (!unsignedInt(W[4 + E], Extents[E], 8192))
+      return false;
+  if (!Extents[0] || !Extents[1] || !Extents[2])
     return fail("an image needs at least one texel");
-  uint64_t Count = A.Width * A.Height * 4;
+  A.Width = Extents[0];
+  A.Height = A.Depth = A.Layers = 1;
+  switch (A.Shape) {
+  case LaunchArgument::Image1DArray:
+    A.Layers = Extents[1];
+    break;
+  case LaunchArgument::Image2DArray:
+    A.Layers = Extents[2];
+    [[fallthrough]];
+  case LaunchArgument::Image2D:
+    A.Height = Extents[1];
+    break;
+  case LaunchArgument::Image3D:
+    A.Height = Extents[1];
+    A.Depth = Extents[2];
+    break;
+  default:
+    break;
+  }
+  uint64_t Count = A.Width * A.Height * A.Depth * A.Layers * 4;
   if (!addBytes(Count * info(F->Element).Bytes))
     return false;
   Run.Counts[Index] = Count;
-  return initialise(W, 6, F->Element, Count, A.Bytes);
+  return initialise(W, 4 + Shape->Extents, F->Element, Count, A.Bytes);
 }
 
 bool Parser::sampler(const std::vector<std::string> &W, LaunchArgument &A) {
@@ -670,6 +717,15 @@ bool vxeval::checkLaunch(const RunFile &Run, const KernelSignature &Signature,
                            " bytes) but the run file gives packets of " +
                            std::to_string(A.Ring.PacketBytes) + " bytes");
     }
+    if (A.Kind == LaunchArgument::Image && I < Signature.TypeNames.size()) {
+      // Sampling reads as many coordinates as the kernel's image type has:
+      // an image of another shape would be read wrongly, not refused.
+      const std::string &Type = Signature.TypeNames[I];
+      std::string Given = std::string(imageShapeName(A.Shape)) + "_t";
+      if (Type.rfind("image", 0) == 0 && Type != Given)
+        return Fail(I, "argument " + std::to_string(I) + " is " + Type +
+                           " but the run file gives " + Given);
+    }
     if (A.Kind != LaunchArgument::Scalar || Run.Structs[I] ||
         I >= Signature.TypeNames.size())
       continue;
@@ -681,6 +737,13 @@ bool vxeval::checkLaunch(const RunFile &Run, const KernelSignature &Signature,
                          elementTypeName(Run.Types[I]));
   }
   return true;
+}
+
+const char *vxeval::imageShapeName(LaunchArgument::ImageShape S) {
+  for (const auto &I : ImageShapes)
+    if (I.Shape == S)
+      return I.Name;
+  return "image";
 }
 
 bool vxeval::parseRunFile(const std::string &Text, RunFile &Run,

@@ -24,6 +24,11 @@
 //                            uchar4 (normalised 8-bit), int4 or uint4
 //                            channels; the initialiser fills its
 //                            16 * 8 * 4 channels row after row
+//   arg 9 image1d FORMAT W INIT, image1d_buffer FORMAT W INIT,
+//         image1d_array FORMAT W LAYERS INIT,
+//         image2d_array FORMAT W H LAYERS INIT, image3d FORMAT W H D INIT
+//                            the other image types, filled row after row,
+//                            slice after slice, layer after layer
 //   arg 10 sampler normalised clamp linear
 //                            normalised|unnormalised, none|clamp_to_edge|
 //                            clamp|repeat|mirrored_repeat, nearest|linear
@@ -107,6 +112,9 @@ bool checkLaunch(const RunFile &Run, const KernelSignature &Signature,
 std::string printBuffers(const RunFile &Run);
 
 const char *elementTypeName(ElementType T);
+
+// The run file's name of an image shape: "image1d" .. "image3d".
+const char *imageShapeName(LaunchArgument::ImageShape S);
 
 } // namespace vxeval
 

@@ -2,7 +2,8 @@
 //
 //   vx-clrun [--cl-std=CLx.y] [--denorms-are-zero] RUNFILE kernel.cl
 //   vx-clrun --reference [--denorms-are-zero] RUNFILE
-//   vx-clrun --compare [--ulp N] [--flushed FLUSHED] RUNFILE EXPECTED ACTUAL
+//   vx-clrun --compare [--ulp N] [--any-zero] [--flushed FLUSHED] RUNFILE
+//                      EXPECTED ACTUAL
 //
 // The first form builds kernel.cl on the first OpenCL CPU device and runs
 // the launch RUNFILE describes there, printing the buffers as vxc --run
@@ -14,7 +15,8 @@
 // reference runs with the processor's flushing modes set.
 // --compare reads two printed outputs of RUNFILE and names the first
 // element where they differ (exit 1); an element may match the output
-// FLUSHED of the flushing run instead of EXPECTED.
+// FLUSHED of the flushing run instead of EXPECTED. Floats match within N
+// ulp (0: bit for bit); --any-zero lets a zero match a zero of either sign.
 //
 //===----------------------------------------------------------------------===//
 
@@ -46,12 +48,12 @@ namespace {
 constexpr int NoDevice = 77;
 
 void usage() {
-  std::fprintf(
-      stderr, "usage: vx-clrun [--cl-std=CLx.y] [--denorms-are-zero] RUNFILE "
-              "kernel.cl\n"
-              "       vx-clrun --reference [--denorms-are-zero] RUNFILE\n"
-              "       vx-clrun --compare [--ulp N] [--flushed FLUSHED] RUNFILE "
-              "EXPECTED ACTUAL\n");
+  std::fprintf(stderr,
+               "usage: vx-clrun [--cl-std=CLx.y] [--denorms-are-zero] RUNFILE "
+               "kernel.cl\n"
+               "       vx-clrun --reference [--denorms-are-zero] RUNFILE\n"
+               "       vx-clrun --compare [--ulp N] [--any-zero] "
+               "[--flushed FLUSHED] RUNFILE EXPECTED ACTUAL\n");
 }
 
 int fail(const std::string &Message) {
@@ -166,10 +168,14 @@ struct Session {
   cl_kernel Kernel = nullptr;
   std::vector<cl_mem> Buffers;
   std::vector<cl_sampler> Samplers;
+  // The buffers that 1-D buffer images are made over.
+  std::vector<cl_mem> ImageBuffers;
   ~Session() {
     for (cl_mem B : Buffers)
       if (B)
         clReleaseMemObject(B);
+    for (cl_mem B : ImageBuffers)
+      clReleaseMemObject(B);
     for (cl_sampler Sm : Samplers)
       clReleaseSampler(Sm);
     if (Kernel)
@@ -296,14 +302,37 @@ int runOnDevice(RunFile &Run, const std::string &RunPath,
     case LaunchArgument::Image: {
       static const cl_channel_type Types[] = {
           CL_FLOAT, CL_UNORM_INT8, CL_SIGNED_INT32, CL_UNSIGNED_INT32};
+      static const cl_mem_object_type Shapes[] = {
+          CL_MEM_OBJECT_IMAGE1D,       CL_MEM_OBJECT_IMAGE1D_BUFFER,
+          CL_MEM_OBJECT_IMAGE1D_ARRAY, CL_MEM_OBJECT_IMAGE2D,
+          CL_MEM_OBJECT_IMAGE2D_ARRAY, CL_MEM_OBJECT_IMAGE3D};
       cl_image_format Format = {CL_RGBA, Types[A.Channels]};
       cl_image_desc Desc = {};
-      Desc.image_type = CL_MEM_OBJECT_IMAGE2D;
+      Desc.image_type = Shapes[A.Shape];
       Desc.image_width = A.Width;
-      Desc.image_height = A.Height;
-      S.Buffers[I] =
-          clCreateImage(S.Context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
-                        &Format, &Desc, A.Bytes.data(), &E);
+      Desc.image_height = A.Shape == LaunchArgument::Image2D ||
+                                  A.Shape == LaunchArgument::Image2DArray ||
+                                  A.Shape == LaunchArgument::Image3D
+                              ? A.Height
+                              : 0;
+      Desc.image_depth = A.Shape == LaunchArgument::Image3D ? A.Depth : 0;
+      Desc.image_array_size = A.Shape == LaunchArgument::Image1DArray ||
+                                      A.Shape == LaunchArgument::Image2DArray
+                                  ? A.Layers
+                                  : 0;
+      cl_mem_flags Flags = CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR;
+      void *Host = A.Bytes.data();
+      if (A.Shape == LaunchArgument::Image1DBuffer) {
+        // The image takes its texels from the buffer it is made over.
+        Desc.buffer =
+            clCreateBuffer(S.Context, Flags, A.Bytes.size(), Host, &E);
+        if (!ok(E, "clCreateBuffer for image argument " + std::to_string(I)))
+          return 1;
+        S.ImageBuffers.push_back(Desc.buffer);
+        Flags = CL_MEM_READ_WRITE;
+        Host = nullptr;
+      }
+      S.Buffers[I] = clCreateImage(S.Context, Flags, &Format, &Desc, Host, &E);
       if (!ok(E, "clCreateImage for argument " + std::to_string(I)) ||
           !ok(clSetKernelArg(S.Kernel, cl_uint(I), sizeof(cl_mem),
                              &S.Buffers[I]),
@@ -351,7 +380,13 @@ int runOnDevice(RunFile &Run, const std::string &RunPath,
     if (!S.Buffers[I])
       continue;
     if (A.Kind == LaunchArgument::Image) {
-      size_t Origin[3] = {0, 0, 0}, Region[3] = {A.Width, A.Height, 1};
+      // The second and third extents of the region are the height, depth
+      // and layers the image has, in that order.
+      size_t Origin[3] = {0, 0, 0}, Region[3] = {A.Width, 1, 1};
+      if (A.Shape == LaunchArgument::Image1DArray)
+        Region[1] = A.Layers;
+      else
+        Region[1] = A.Height, Region[2] = A.Depth * A.Layers;
       if (!ok(clEnqueueReadImage(S.Queue, S.Buffers[I], CL_TRUE, Origin, Region,
                                  0, 0, A.Bytes.data(), 0, nullptr, nullptr),
               "clEnqueueReadImage for argument " + std::to_string(I)))
@@ -394,7 +429,7 @@ int runReference(const std::string &RunPath, bool DenormsAreZero) {
 
 int compare(const std::string &RunPath, const std::string &ExpectedPath,
             const std::string &ActualPath, const std::string &FlushedPath,
-            uint32_t Ulps) {
+            vxclrun::FloatBound Bound) {
   RunFile Run;
   if (!loadRunFile(RunPath, Run))
     return 2;
@@ -404,7 +439,7 @@ int compare(const std::string &RunPath, const std::string &ExpectedPath,
         std::pair(&FlushedPath, &Flushed)})
     if (!Path->empty() && !readFile(*Path, *Text))
       return fail("cannot read " + *Path + ": " + std::strerror(errno)), 2;
-  switch (vxclrun::compareOutputs(Run, Expected, Actual, Ulps, Message,
+  switch (vxclrun::compareOutputs(Run, Expected, Actual, Bound, Message,
                                   FlushedPath.empty() ? nullptr : &Flushed)) {
   case vxclrun::CompareResult::Match:
     return 0;
@@ -433,8 +468,8 @@ bool parseUlps(const std::string &Word, uint32_t &Ulps) {
 int main(int argc, char **argv) {
   enum { Device, Reference, Compare } Mode = Device;
   std::string Standard = "CL1.2";
-  uint32_t Ulps = 0;
-  bool UlpsGiven = false, DenormsAreZero = false;
+  vxclrun::FloatBound Bound;
+  bool BoundGiven = false, DenormsAreZero = false;
   std::string FlushedPath;
   std::vector<std::string> Files;
   for (int I = 1; I < argc; ++I) {
@@ -457,11 +492,14 @@ int main(int argc, char **argv) {
     } else if (Arg == "--ulp" || Arg.rfind("--ulp=", 0) == 0) {
       std::string Value =
           Arg == "--ulp" ? (I + 1 < argc ? argv[++I] : "") : Arg.substr(6);
-      if (!parseUlps(Value, Ulps)) {
+      if (!parseUlps(Value, Bound.Ulps)) {
         fail("--ulp takes a non-negative integer, not '" + Value + "'");
         return 2;
       }
-      UlpsGiven = true;
+      BoundGiven = true;
+    } else if (Arg == "--any-zero") {
+      Bound.EitherZero = true;
+      BoundGiven = true;
     } else if (Arg == "-h" || Arg == "--help") {
       usage();
       return 0;
@@ -473,14 +511,14 @@ int main(int argc, char **argv) {
       Files.push_back(Arg);
   }
   size_t Want = Mode == Device ? 2 : Mode == Reference ? 1 : 3;
-  bool CompareOnly = UlpsGiven || !FlushedPath.empty();
+  bool CompareOnly = BoundGiven || !FlushedPath.empty();
   if (Files.size() != Want || (CompareOnly && Mode != Compare) ||
       (DenormsAreZero && Mode == Compare)) {
     usage();
     return 2;
   }
   if (Mode == Compare)
-    return compare(Files[0], Files[1], Files[2], FlushedPath, Ulps);
+    return compare(Files[0], Files[1], Files[2], FlushedPath, Bound);
   if (Mode == Reference)
     return runReference(Files[0], DenormsAreZero);
   RunFile Run;

@@ -223,6 +223,33 @@ TEST_F(LauncherTest, RefusesLaunchesItCannotMake) {
   }
 }
 
+// The launch's image must have the shape the kernel's image parameters
+// give it: the code addresses it with that many coordinates.
+TEST_F(LauncherTest, ImagesTakeTheKernelsShape) {
+  VarnexKernelArgument WithImage[3] = {Arguments[0], Arguments[1], {}};
+  WithImage[2].Kind = VX_ARG_IMAGE3D;
+  K->Arguments = WithImage;
+  K->ArgumentCount = 3;
+  uint32_t Sources[1] = {2};
+  VarnexImageParameters Parameters[1] = {};
+  Parameters[0].Dimensionality = 2;
+  K->ImageCount = 1;
+  K->ImageSources = Sources;
+  K->ImageParameters = Parameters;
+  LaunchArgument Image;
+  Image.Kind = LaunchArgument::Image;
+  Image.Shape = LaunchArgument::Image2DArray;
+  Image.Width = Image.Height = Image.Layers = 1;
+  Image.Bytes.assign(16, 0);
+  Args.push_back(Image);
+  EXPECT_FALSE(launchKernel(*K, Range, Args, Error));
+  EXPECT_EQ(Error, "image 0 of the kernel is 3-D, argument 2 of the launch "
+                   "an image of 2-D array");
+  Args[2].Shape = LaunchArgument::Image3D;
+  Error.clear();
+  EXPECT_TRUE(launchKernel(*K, Range, Args, Error)) << Error;
+}
+
 TEST_F(LauncherTest, PresetSlotsLeadTheTable) {
   // Six leading kind-13 entries that no register record names.
   KernelConstantEntry Preset[9] = {{13, 4, 0, 0},  {13, 5, 0, 0},

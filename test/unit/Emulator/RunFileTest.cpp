@@ -100,7 +100,16 @@ TEST(RunFileTest, BadFilesSayWhereAndWhy) {
       {"kernel k\nglobal 1\nlaunch\n", "line 3: unknown keyword 'launch'"},
       {"kernel k\nglobal 1\narg\n", "needs an index and a kind"},
       {"kernel k\nglobal 1\narg 0 image\n",
-       "buffer, scalar, local, struct, pipe, image2d or sampler"},
+       "struct, pipe, an image (image1d, image1d_buffer, image1d_array, "
+       "image2d, image2d_array, image3d) or sampler, not 'image'"},
+      {"kernel k\nglobal 1\narg 0 image3d float4 2 2\n",
+       "'arg N image3d' needs a format, a width, a height and a depth"},
+      {"kernel k\nglobal 1\narg 0 image1d_array int4 2\n",
+       "'arg N image1d_array' needs a format, a width and a layer count"},
+      {"kernel k\nglobal 1\narg 0 image2d_array int4 2 2 0 zero\n",
+       "at least one texel"},
+      {"kernel k\nglobal 1\narg 0 image1d uint4 2 values 1 2 3 4\n",
+       "gives 4 values for 8 elements"},
       {"kernel k\nglobal 1\narg 0 image2d float4 2\n",
        "needs a format, a width and a height"},
       {"kernel k\nglobal 1\narg 0 image2d half4 2 2 zero\n",
@@ -213,6 +222,60 @@ TEST(RunFileTest, ImagesAndSamplers) {
   EXPECT_EQ(printBuffers(Run),
             "buffer 0 uchar 8\n250\n251\n252\n253\n254\n255\n0\n1\n"
             "buffer 3 float 4\n0x1p+0\n0x1p-1\n0x0p+0\n-0x1p+1\n");
+}
+
+// Each shape takes its extents in its own order and holds its texels row
+// after row, slice after slice, layer after layer.
+TEST(RunFileTest, ImageShapes) {
+  const struct {
+    const char *Line;
+    LaunchArgument::ImageShape Shape;
+    uint64_t Width, Height, Depth, Layers;
+  } Cases[] = {
+      {"image1d float4 3", LaunchArgument::Image1D, 3, 1, 1, 1},
+      {"image1d_buffer uchar4 5", LaunchArgument::Image1DBuffer, 5, 1, 1, 1},
+      {"image1d_array int4 3 2", LaunchArgument::Image1DArray, 3, 1, 1, 2},
+      {"image2d uint4 3 2", LaunchArgument::Image2D, 3, 2, 1, 1},
+      {"image2d_array float4 3 2 4", LaunchArgument::Image2DArray, 3, 2, 1, 4},
+      {"image3d float4 3 2 4", LaunchArgument::Image3D, 3, 2, 4, 1}};
+  for (const auto &C : Cases) {
+    RunFile Run;
+    std::string Error;
+    ASSERT_TRUE(parseRunFile(std::string("kernel k\nglobal 1\narg 0 ") +
+                                 C.Line + " iota 0 1\n",
+                             Run, Error))
+        << C.Line << ": " << Error;
+    const LaunchArgument &A = Run.Args[0];
+    EXPECT_EQ(A.Kind, LaunchArgument::Image) << C.Line;
+    EXPECT_EQ(A.Shape, C.Shape) << C.Line;
+    EXPECT_EQ(A.Width, C.Width) << C.Line;
+    EXPECT_EQ(A.Height, C.Height) << C.Line;
+    EXPECT_EQ(A.Depth, C.Depth) << C.Line;
+    EXPECT_EQ(A.Layers, C.Layers) << C.Line;
+    EXPECT_EQ(Run.Counts[0], C.Width * C.Height * C.Depth * C.Layers * 4)
+        << C.Line;
+    EXPECT_EQ(std::string(C.Line).rfind(imageShapeName(A.Shape), 0), 0u);
+  }
+}
+
+// An image of another shape than the kernel's type is refused; one of the
+// kernel's shape is taken.
+TEST(RunFileTest, ImageShapeMustBeTheKernels) {
+  RunFile Run;
+  std::string Error;
+  ASSERT_TRUE(parseRunFile("kernel k\nglobal 1\n"
+                           "arg 0 image2d_array float4 2 2 2 zero\n"
+                           "arg 1 image3d float4 2 2 2 zero\n",
+                           Run, Error))
+      << Error;
+  KernelSignature S;
+  S.ArgumentCount = 2;
+  S.TypeNames = {"image2d_array_t", "image3d_t"};
+  EXPECT_TRUE(checkLaunch(Run, S, Error)) << Error;
+  S.TypeNames = {"image2d_array_t", "image2d_array_t"};
+  EXPECT_FALSE(checkLaunch(Run, S, Error));
+  EXPECT_EQ(Error, "line 4: argument 1 is image2d_array_t but the run file "
+                   "gives image3d_t");
 }
 
 // A pipe starts empty or with committed packets; printing it gives the
