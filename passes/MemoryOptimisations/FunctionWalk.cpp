@@ -120,9 +120,9 @@ bool MemoryOptimisationsPass::storesMayAlias(StoreInst *S, unsigned SBase,
                                              int32_t SOffset, unsigned STags,
                                              StoreInst *T, unsigned TBase,
                                              int32_t TOffset, unsigned TTags) {
-  auto Key =
-      std::make_tuple(uint64_t(SBase) << 32 | TBase, int64_t(SOffset) - TOffset,
-                      uint64_t(STags) << 32 | TTags);
+  StoreAliasKey Key = {uint64_t(SBase) << 32 | TBase,
+                       int64_t(SOffset) - TOffset,
+                       uint64_t(STags) << 32 | TTags};
   auto Inserted = mStoreAliasMemo.try_emplace(Key, false);
   if (Inserted.second)
     Inserted.first->second = MayAlias(S, T, /*Precise=*/true);

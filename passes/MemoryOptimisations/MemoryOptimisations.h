@@ -88,6 +88,36 @@ private:
   SmallVector<Group, 2> Groups;
 };
 
+// Two 32-bit stores as the alias answers between them are remembered: the
+// two key base numbers, then the two tag numbers, each pair in one word,
+// and the word distance.
+struct StoreAliasKey {
+  uint64_t Bases;
+  int64_t Distance;
+  uint64_t Tags;
+  bool operator==(const StoreAliasKey &O) const {
+    return Bases == O.Bases && Distance == O.Distance && Tags == O.Tags;
+  }
+};
+
+struct StoreAliasKeyInfo {
+  // Numbers are small: no key has all base bits set.
+  static StoreAliasKey getEmptyKey() { return {~0ull, 0, 0}; }
+  static StoreAliasKey getTombstoneKey() { return {~0ull - 1, 0, 0}; }
+  static unsigned getHashValue(const StoreAliasKey &K) {
+    // Both halves of each word reach the hash.
+    auto Mix = [](uint64_t X) {
+      X *= 0x9e3779b97f4a7c15ull;
+      return unsigned(X >> 32) ^ unsigned(X);
+    };
+    return Mix(K.Bases ^ Mix(uint64_t(K.Distance)) ^
+               (uint64_t(Mix(K.Tags)) << 32));
+  }
+  static bool isEqual(const StoreAliasKey &A, const StoreAliasKey &B) {
+    return A == B;
+  }
+};
+
 // Copies From's metadata to To, without the memory-access kinds when To is
 // no plain load or store (a cast or a burst of several words).
 void CopyAccessMetadata(Instruction *From, Instruction *To);
@@ -156,9 +186,8 @@ private:
   unsigned mStoreBaseCount = 0;
   // The alias analysis's answers for two 32-bit stores by their key bases,
   // word distance and access tags: stores of the same bases and distance
-  // are the same distance apart. Keyed by the two base numbers, the
-  // distance and the two tag numbers, each pair packed in one word.
-  DenseMap<std::tuple<uint64_t, int64_t, uint64_t>, bool> mStoreAliasMemo;
+  // are the same distance apart.
+  DenseMap<StoreAliasKey, bool, StoreAliasKeyInfo> mStoreAliasMemo;
   // Access tags (TBAA, scope, no-alias) of the function's 32-bit stores,
   // numbered as they are first met.
   DenseMap<std::tuple<const MDNode *, const MDNode *, const MDNode *>, unsigned>
