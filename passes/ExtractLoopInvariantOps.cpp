@@ -54,10 +54,11 @@ InsertElementInst *findSplittableUser(Loop &L, InsertElementInst &I) {
   return U;
 }
 
-// One step on I; true when it changed anything. AboutToDelete sees each
+// One step on I; true when it changed anything. Hoisted instructions go
+// before InsertPt, the preheader's terminator. AboutToDelete sees each
 // instruction a deletion takes, Split the rewired insertion and the one
 // about to go.
-bool visit(Loop &L, Instruction &I,
+bool visit(Loop &L, Instruction &I, Instruction *InsertPt,
            const std::function<void(Value *)> &AboutToDelete,
            function_ref<void(InsertElementInst *, InsertElementInst *)> Split) {
   if (RecursivelyDeleteTriviallyDeadInstructions(&I, nullptr, nullptr,
@@ -65,7 +66,7 @@ bool visit(Loop &L, Instruction &I,
     return true;
   // A failed attempt may still have hoisted some of I's operands.
   bool Hoisted = false;
-  if (L.makeLoopInvariant(&I, Hoisted))
+  if (L.makeLoopInvariant(&I, Hoisted, InsertPt))
     return Hoisted;
   auto *IE = dyn_cast<InsertElementInst>(&I);
   InsertElementInst *U = IE ? findSplittableUser(L, *IE) : nullptr;
@@ -80,7 +81,7 @@ bool visit(Loop &L, Instruction &I,
   Split(IE, U);
   U->eraseFromParent();
   bool Moved = false;
-  L.makeLoopInvariant(NI, Moved);
+  L.makeLoopInvariant(NI, Moved, InsertPt);
   return true;
 }
 
@@ -130,7 +131,7 @@ public:
       bool Deleted = false;
       SplitAt = nullptr;
       bool Step = visit(
-          L, *I,
+          L, *I, Preheader->getTerminator(),
           [&](Value *V) {
             Deleted = true;
             AboutToDelete(V);
