@@ -62,6 +62,11 @@ public:
 private:
   ComputeInfo *CI = nullptr;
   unsigned API = ComputeInfo::API_None;
+  // The module's kernels and enqueued kernels, which the pass leaves as
+  // they are, for a lookup per use.
+  SmallPtrSet<const Function *, 16> Entries;
+
+  bool isEntry(const Function *F) const { return Entries.count(F); }
 
   bool isCandidate(const Function &F) const;
   bool directRuleHolds(const Function &F) const;
@@ -89,7 +94,7 @@ bool usedThroughCast(const Function &F) {
 bool FunctionCallInlining::isCandidate(const Function &F) const {
   if (F.use_empty() || F.isDeclaration())
     return false;
-  if (CI->IsKernelFunc(&F) || CI->isEnqueued(&F))
+  if (isEntry(&F))
     return false;
   if (F.hasFnAttribute(Attribute::AlwaysInline))
     return false;
@@ -127,8 +132,7 @@ bool FunctionCallInlining::analyseCallers(Function &F) {
     if (!I)
       continue;
     Function *Caller = I->getFunction();
-    const bool Counted = CI->IsKernelFunc(Caller) || CI->isEnqueued(Caller) ||
-                         !isa<CallInst>(I) ||
+    const bool Counted = isEntry(Caller) || !isa<CallInst>(I) ||
                          Caller->hasFnAttribute(Attribute::AlwaysInline);
     // A caller that may itself be inlined later decides in a later walk.
     if (!Counted)
@@ -187,6 +191,9 @@ unsigned firstUsedPosition(const Function &F,
 bool FunctionCallInlining::runOnModule(Module &M) {
   CI = &getAnalysis<ComputeInfo>();
   API = CI->mAPI;
+  Entries.clear();
+  Entries.insert(CI->mKernels.begin(), CI->mKernels.end());
+  Entries.insert(CI->mEnqueuedKernels.begin(), CI->mEnqueuedKernels.end());
   const bool AnalyseCallers =
       CI->mKernels.size() >= 2 || CI->mEnqueuedKernels.size() >= 2;
   bool Changed = false;
