@@ -550,9 +550,15 @@ void VarnexGenerator::translateProductIntrinsic(const CallInst &I,
   case 1:
     emitOp(VXOP_MUL, {A, B}, R);
     return;
-  case 2:
-    emitOp(VXOP_DP2, {A, B, GetImmediateOperand(0, A->Format)}, R);
+  case 2: {
+    // The addend that changes no sum: -0 for floats, since +0 would turn a
+    // sum of products that are all -0 into +0.
+    uint32_t None = A->Format == VXFMT_F32   ? 0x80000000u
+                    : A->Format == VXFMT_F16 ? 0x8000u
+                                             : 0u;
+    emitOp(VXOP_DP2, {A, B, GetImmediateOperand(None, A->Format)}, R);
     return;
+  }
   case 3:
     emitOp(VXOP_DP3, {A, B}, R);
     return;

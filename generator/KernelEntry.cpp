@@ -14,6 +14,7 @@
 #include "ZRCTargetMachine.h"
 #include "generator/CallLowering.h"
 #include "platform/kvt/VxIntrinsics.h"
+#include "utility/ByValueArguments.h"
 #include "utility/KernelList.h"
 #include "utility/Names.h"
 #include "utility/TypeLayout.h"
@@ -96,50 +97,6 @@ char *copyText(StringRef Text) {
   return Copy;
 }
 
-// A by-value argument is read in place, in memory every work-item shares:
-// the reason why a use of it cannot be compiled, or null.
-const char *byValUseFailure(const Argument &A, const ComputeInfo *CI) {
-  SmallVector<const Value *, 8> Work{&A};
-  SmallPtrSet<const Value *, 8> Seen;
-  while (!Work.empty()) {
-    const Value *V = Work.pop_back_val();
-    if (!Seen.insert(V).second)
-      continue;
-    for (const User *U : V->users()) {
-      if (const auto *L = dyn_cast<LoadInst>(U)) {
-        if (L->getPointerOperand() == V)
-          continue;
-      } else if (isa<GetElementPtrInst>(U) || isa<BitCastInst>(U) ||
-                 isa<AddrSpaceCastInst>(U)) {
-        Work.push_back(U);
-        continue;
-      } else if (isa<PHINode>(U) || isa<SelectInst>(U)) {
-        if (CI && CI->GetOriginalPointer(U) != &A)
-          return "A pointer that may be a by-value argument or another "
-                 "pointer is not supported";
-        Work.push_back(U);
-        continue;
-      } else if (isa<ICmpInst>(U)) {
-        continue;
-      } else if (const auto *Call = dyn_cast<CallInst>(U)) {
-        const Function *Callee = Call->getCalledFunction();
-        Intrinsic::ID Id =
-            Callee ? Callee->getIntrinsicID() : Intrinsic::not_intrinsic;
-        if (Id == Intrinsic::lifetime_start || Id == Intrinsic::lifetime_end)
-          continue;
-        if ((Id == Intrinsic::memcpy || Id == Intrinsic::memmove) &&
-            Call->getArgOperand(0) != V)
-          continue;
-      }
-      if (const auto *S = dyn_cast<StoreInst>(U))
-        if (S->getPointerOperand() == V)
-          return "Writing a by-value kernel argument is not supported";
-      return "A by-value kernel argument used other than by loads is not "
-             "supported";
-    }
-  }
-  return nullptr;
-}
 } // namespace
 
 void VarnexGenerator::SetUpKernel(const Function &Kernel) {
@@ -577,8 +534,10 @@ void VarnexGenerator::SetUpKernelArguments() {
 
     if (A.use_empty())
       continue;
+    // The pipeline gives a by-value argument that is not only read a copy
+    // of the work-item's own; the one it reads in place is shared.
     if (A.hasByValAttr())
-      if (const char *Failure = byValUseFailure(A, psCI))
+      if (const char *Failure = Utility::ByValueInPlaceFailure(A, psCI))
         InvalidateKernel(Failure);
     VarnexOperand *Op = GetValueOperand(&A, VXFMT_UNTYPED, SignKeep);
     E.FirstRegister = Op->Register;

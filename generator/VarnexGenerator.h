@@ -408,10 +408,11 @@ private:
   // Images outside graphics modules; owns its operands.
   DenseMap<const Value *, VarnexOperand *> mImageOperands;
   // (operand, component) -> one-component operand; owns its operands.
-  std::map<std::pair<const VarnexOperand *, unsigned>, VarnexOperand *>
+  DenseMap<std::pair<const VarnexOperand *, unsigned>, VarnexOperand *>
       mComponentCache;
-  // (pattern, format) -> immediate; owns its operands.
-  std::map<std::pair<uint32_t, uint32_t>, VarnexOperand *> mImmediates;
+  // (pattern, format) -> immediate; owns its operands. No format is ~0u,
+  // the map's reserved key.
+  DenseMap<std::pair<uint32_t, uint32_t>, VarnexOperand *> mImmediates;
   // Every other operand made for the kernel.
   std::vector<VarnexOperand *> mOwnedOperands;
   // The following refer to operands owned above.

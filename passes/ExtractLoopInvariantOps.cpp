@@ -17,7 +17,6 @@
 #include "llvm/Analysis/LoopPass.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
-#include "llvm/IR/ValueHandle.h"
 #include "llvm/Transforms/Utils/Local.h"
 
 using namespace llvm;
@@ -94,13 +93,7 @@ bool visit(Loop &L, Instruction &I,
 // properties that hoisting does not change.
 class BlockWalk {
 public:
-  BlockWalk(Loop &L, BasicBlock &BB) : L(L), BB(BB) {
-    for (Instruction &I : BB) {
-      Index[&I] = Slots.size();
-      Slots.emplace_back(&I);
-    }
-    Dirty.resize(Slots.size(), true);
-  }
+  BlockWalk(Loop &L, BasicBlock &BB) : L(L), BB(BB) { renumber(); }
 
   bool run() {
     bool Changed = false;
@@ -110,12 +103,12 @@ public:
       auto *D = cast<Instruction>(V);
       for (Value *Op : D->operands())
         mark(Op);
-      Index.erase(D);
+      forget(D);
     };
     InsertElementInst *SplitAt = nullptr;
     auto Split = [&](InsertElementInst *IE, InsertElementInst *Gone) {
       SplitAt = IE;
-      Index.erase(Gone);
+      forget(Gone);
       mark(IE);
       for (User *W : IE->users()) {
         mark(W);
@@ -128,7 +121,7 @@ public:
       if (Next < 0)
         break;
       Dirty.reset(Next);
-      auto *I = cast_or_null<Instruction>(Slots[Next]);
+      Instruction *I = Slots[Next];
       if (!I || I->getParent() != &BB) {
         From = Next + 1;
         continue;
@@ -166,9 +159,19 @@ public:
 private:
   Loop &L;
   BasicBlock &BB;
-  std::vector<WeakVH> Slots;
+  // Null where the instruction was deleted: every deletion comes through
+  // forget().
+  std::vector<Instruction *> Slots;
   DenseMap<Instruction *, unsigned> Index;
   BitVector Dirty;
+
+  void forget(Instruction *D) {
+    auto It = Index.find(D);
+    if (It == Index.end())
+      return;
+    Slots[It->second] = nullptr;
+    Index.erase(It);
+  }
 
   void mark(Value *V) {
     auto *I = dyn_cast<Instruction>(V);
@@ -192,6 +195,9 @@ private:
   void renumber() {
     Slots.clear();
     Index.clear();
+    size_t N = BB.size();
+    Slots.reserve(N);
+    Index.reserve(N);
     for (Instruction &I : BB) {
       Index[&I] = Slots.size();
       Slots.emplace_back(&I);

@@ -89,6 +89,10 @@ ModulePass *createFoldStaticOffsetsPass();
 // to constant memory.
 ModulePass *createMemoryOptimisationsPass();
 
+// Gives each by-value kernel argument that is written or whose address
+// escapes a private copy at the kernel's entry.
+ModulePass *createCopyWrittenByValueArgumentsPass();
+
 } // namespace llvm
 
 #endif

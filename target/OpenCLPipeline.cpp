@@ -96,6 +96,7 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(createCFGSimplificationPass(SimplifyCFGOptions(), nullptr));
   if (OptOn)
     PM.add(createMemoryOptimisationsPass());
+  PM.add(createCopyWrittenByValueArgumentsPass());
   PM.add(createDeadStoreEliminationPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
   PM.add(createAggressiveDCEPass());

@@ -53,15 +53,16 @@ bool isNoFlushIntrinsic(const CallBase &CB) {
 constexpr uint64_t LocalFence = 1, GlobalFence = 2;
 } // namespace
 
-void PendingStoreKeys::add(StoreInst *S, unsigned Base, int32_t Offset) {
+void PendingStoreKeys::add(StoreInst *S, unsigned Base, int32_t Offset,
+                           unsigned Tags) {
   auto It = find_if(Groups, [&](const Group &G) { return G.Base == Base; });
   if (It == Groups.end()) {
     Groups.emplace_back();
     It = std::prev(Groups.end());
     It->Base = Base;
   }
-  It->ByOffset[Offset].push_back(S);
-  It->All.push_back({S, Offset});
+  It->ByOffset[Offset].push_back({S, Offset, Tags});
+  It->All.push_back({S, Offset, Tags});
 }
 
 bool PendingStoreKeys::holds(unsigned Base, int32_t Offset) const {
@@ -73,18 +74,19 @@ bool PendingStoreKeys::holds(unsigned Base, int32_t Offset) const {
 
 bool PendingStoreKeys::anyMayOverlap(
     unsigned Base, int32_t Offset,
-    function_ref<bool(StoreInst *, unsigned, int32_t)> Conflict) const {
+    function_ref<bool(StoreInst *, unsigned, int32_t, unsigned)> Conflict)
+    const {
   for (const Group &G : Groups) {
     if (G.Base != Base) {
-      for (auto [T, TOffset] : G.All)
-        if (Conflict(T, G.Base, TOffset))
+      for (const Entry &T : G.All)
+        if (Conflict(T.Store, G.Base, T.Offset, T.Tags))
           return true;
       continue;
     }
     auto It = G.ByOffset.find(Offset);
     if (It != G.ByOffset.end())
-      for (StoreInst *T : It->second)
-        if (Conflict(T, Base, Offset))
+      for (const Entry &T : It->second)
+        if (Conflict(T.Store, Base, Offset, T.Tags))
           return true;
   }
   return false;
@@ -107,18 +109,24 @@ unsigned MemoryOptimisationsPass::storeBaseId(Value *Base) {
   return Inserted.first->second;
 }
 
+unsigned MemoryOptimisationsPass::storeTagId(StoreInst *S) {
+  AAMDNodes A = S->getAAMetadata();
+  auto Inserted = mStoreTagIds.try_emplace(
+      std::make_tuple(A.TBAA, A.Scope, A.NoAlias), mStoreTagIds.size());
+  return Inserted.first->second;
+}
+
 bool MemoryOptimisationsPass::storesMayAlias(StoreInst *S, unsigned SBase,
-                                             int32_t SOffset, StoreInst *T,
-                                             unsigned TBase, int32_t TOffset) {
-  AAMDNodes A = S->getAAMetadata(), B = T->getAAMetadata();
-  auto Key = std::make_tuple(SBase, TBase, int64_t(SOffset) - TOffset, A.TBAA,
-                             A.Scope, A.NoAlias, B.TBAA, B.Scope, B.NoAlias);
-  auto It = mStoreAliasMemo.find(Key);
-  if (It != mStoreAliasMemo.end())
-    return It->second;
-  bool May = MayAlias(S, T, /*Precise=*/true);
-  mStoreAliasMemo[Key] = May;
-  return May;
+                                             int32_t SOffset, unsigned STags,
+                                             StoreInst *T, unsigned TBase,
+                                             int32_t TOffset, unsigned TTags) {
+  auto Key =
+      std::make_tuple(uint64_t(SBase) << 32 | TBase, int64_t(SOffset) - TOffset,
+                      uint64_t(STags) << 32 | TTags);
+  auto Inserted = mStoreAliasMemo.try_emplace(Key, false);
+  if (Inserted.second)
+    Inserted.first->second = MayAlias(S, T, /*Precise=*/true);
+  return Inserted.first->second;
 }
 
 void MemoryOptimisationsPass::formAllBurstStores() {
@@ -233,15 +241,18 @@ void MemoryOptimisationsPass::visitStore(StoreInst *S, bool StraightLine) {
 
   AddressKey Key = DecomposeAddress(S->getPointerOperand());
   unsigned Base = storeBaseId(Key.Base);
+  unsigned Tags = storeTagId(S);
   if (!StraightLine && keysOf(mStraightStores).holds(Base, Key.Offset))
     FormBurstStores(mStraightStores);
   // A pending store to another word that may still be this one (another
   // base) would be written after it once its burst is formed.
   auto Conflicts = [&](SmallVectorImpl<StoreInst *> &List, bool Joins) {
     return keysOf(List).anyMayOverlap(
-        Base, Key.Offset, [&](StoreInst *T, unsigned TBase, int32_t TOffset) {
+        Base, Key.Offset,
+        [&](StoreInst *T, unsigned TBase, int32_t TOffset, unsigned TTags) {
           bool SameKey = TBase == Base && TOffset == Key.Offset;
-          return storesMayAlias(S, Base, Key.Offset, T, TBase, TOffset) &&
+          return storesMayAlias(S, Base, Key.Offset, Tags, T, TBase, TOffset,
+                                TTags) &&
                  !(Joins && SameKey);
         });
   };
@@ -251,7 +262,7 @@ void MemoryOptimisationsPass::visitStore(StoreInst *S, bool StraightLine) {
     FormBurstStores(mBlockStores);
   SmallVectorImpl<StoreInst *> &List =
       StraightLine ? mStraightStores : mBlockStores;
-  keysOf(List).add(S, Base, Key.Offset);
+  keysOf(List).add(S, Base, Key.Offset, Tags);
   List.push_back(S);
 }
 
@@ -325,6 +336,7 @@ bool MemoryOptimisationsPass::OptimiseFunction(Function &F) {
   mStoreBaseIds.clear();
   mStoreBaseCount = 0;
   mStoreAliasMemo.clear();
+  mStoreTagIds.clear();
   if (mCI->IsKernelFunc(&F) || mCI->isEnqueued(&F))
     mChanged |= RewriteReadOnlyArguments(F);
 

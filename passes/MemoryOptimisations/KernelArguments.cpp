@@ -12,6 +12,7 @@
 
 #include "ComputeInfo.h"
 #include "utility/AddressSpaceReplace.h"
+#include "utility/ByValueArguments.h"
 #include "utility/Calls.h"
 
 #include "platform/kvt/VxIntrinsics.h"
@@ -152,12 +153,7 @@ bool MemoryOptimisationsPass::CopyByValueArguments(Function &F) {
     auto *PT = dyn_cast<PointerType>(A.getType());
     if (!PT || PT->getAddressSpace() != 0 || !A.hasByValAttr())
       continue;
-    IRBuilder<> B(Pos);
-    Type *T = PT->getPointerElementType();
-    AllocaInst *Slot = B.CreateAlloca(T, B.getInt32(1), "ByValArgAlloca");
-    A.replaceAllUsesWith(Slot);
-    LoadInst *V = B.CreateLoad(T, &A, "ArgLoad");
-    B.CreateStore(V, Slot);
+    Utility::CopyByValueArgument(A, Pos);
     Changed = true;
   }
   return Changed;

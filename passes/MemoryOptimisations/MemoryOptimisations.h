@@ -59,24 +59,31 @@ struct AddressKey {
 // The address keys of a pending store list, by base (numbered by the walk).
 // Two 32-bit stores of one base at other word offsets never overlap, so a
 // new store needs the alias analysis only for the pending stores of other
-// bases and those of its own word.
+// bases and those of its own word. Each store keeps the number of its
+// access tags beside its key.
 class PendingStoreKeys {
 public:
   void clear() { Groups.clear(); }
-  void add(StoreInst *S, unsigned Base, int32_t Offset);
+  void add(StoreInst *S, unsigned Base, int32_t Offset, unsigned Tags);
   // Whether a pending store has the key.
   bool holds(unsigned Base, int32_t Offset) const;
-  // Whether Conflict(T, TBase, TOffset) holds for a pending store T that
-  // may overlap a store of the key.
-  bool anyMayOverlap(
-      unsigned Base, int32_t Offset,
-      function_ref<bool(StoreInst *, unsigned, int32_t)> Conflict) const;
+  // Whether Conflict(T, TBase, TOffset, TTags) holds for a pending store T
+  // that may overlap a store of the key.
+  bool
+  anyMayOverlap(unsigned Base, int32_t Offset,
+                function_ref<bool(StoreInst *, unsigned, int32_t, unsigned)>
+                    Conflict) const;
 
 private:
+  struct Entry {
+    StoreInst *Store;
+    int32_t Offset;
+    unsigned Tags;
+  };
   struct Group {
     unsigned Base;
-    DenseMap<int64_t, SmallVector<StoreInst *, 1>> ByOffset;
-    SmallVector<std::pair<StoreInst *, int32_t>, 8> All;
+    DenseMap<int64_t, SmallVector<Entry, 1>> ByOffset;
+    SmallVector<Entry, 8> All;
   };
   SmallVector<Group, 2> Groups;
 };
@@ -149,12 +156,13 @@ private:
   unsigned mStoreBaseCount = 0;
   // The alias analysis's answers for two 32-bit stores by their key bases,
   // word distance and access tags: stores of the same bases and distance
-  // are the same distance apart.
-  DenseMap<std::tuple<unsigned, unsigned, int64_t, const MDNode *,
-                      const MDNode *, const MDNode *, const MDNode *,
-                      const MDNode *, const MDNode *>,
-           bool>
-      mStoreAliasMemo;
+  // are the same distance apart. Keyed by the two base numbers, the
+  // distance and the two tag numbers, each pair packed in one word.
+  DenseMap<std::tuple<uint64_t, int64_t, uint64_t>, bool> mStoreAliasMemo;
+  // Access tags (TBAA, scope, no-alias) of the function's 32-bit stores,
+  // numbered as they are first met.
+  DenseMap<std::tuple<const MDNode *, const MDNode *, const MDNode *>, unsigned>
+      mStoreTagIds;
   DominatorTree *mDT = nullptr;
   LoopInfo *mLI = nullptr;
   AAResults *mAA = nullptr;
@@ -171,8 +179,10 @@ private:
   bool anyPendingStoreMayAlias(Instruction *I);
   PendingStoreKeys &keysOf(SmallVectorImpl<StoreInst *> &List);
   unsigned storeBaseId(Value *Base);
+  unsigned storeTagId(StoreInst *S);
   bool storesMayAlias(StoreInst *S, unsigned SBase, int32_t SOffset,
-                      StoreInst *T, unsigned TBase, int32_t TOffset);
+                      unsigned STags, StoreInst *T, unsigned TBase,
+                      int32_t TOffset, unsigned TTags);
   // Flushes each load list that holds a load I may alias.
   void flushListsAliasing(Instruction *I);
   void visitLoad(LoadInst *LI);

@@ -1531,7 +1531,9 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
     // source for 7, written to every lane.
     unsigned N = Op == VXOP_DP2 ? 2 : Op == VXOP_DP3 ? 3 : 4;
     bool AnyFloat = isFloatFormat(S[0].Format) || isFloatFormat(S[1].Format);
-    double F = 0;
+    // A float sum starts from -0, which changes no sum: products that are
+    // all -0 sum to -0.
+    double F = -0.0;
     int64_t Int = 0;
     for (unsigned K = 0; K < N; ++K) {
       Value A = Val(0, K), B = Val(1, K);

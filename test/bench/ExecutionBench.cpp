@@ -30,11 +30,13 @@
 #include "llvm/Support/TargetSelect.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <xmmintrin.h>
 
 using namespace llvm;
 using namespace llvm::kvt;
@@ -105,6 +107,17 @@ void hostBurstStore(uint32_t *Base, uint32_t Count, uint32_t Offset,
   std::memcpy(Base + Offset, In, std::min<uint32_t>(Count, 16) * 4);
 }
 
+// A float operand as a typed opcode of the target reads it. Under FlushScope
+// the host reads a subnormal operand as a zero of its sign, in this product
+// as in every float operation of the compiled code; the volatile factor
+// keeps the compiler from folding the product away.
+float hostReadFloat(float X) {
+  if (std::isnan(X))
+    return X;
+  volatile float One = 1.0f;
+  return X * One;
+}
+
 // The copy is the work-group's: one work-item does it.
 uint32_t hostAsyncCopy(void *Dst, const void *Src, uint64_t Bytes) {
   const WorkItem &W = CurrentItem;
@@ -141,6 +154,7 @@ const HardwareMathRow HardwareMath[HwOpCount] = {
 
 struct HostFunctions {
   FunctionCallee WorkItem, Barrier, BurstLoad, BurstStore, AsyncCopy;
+  FunctionCallee ReadFloat;
   FunctionCallee Hw[HwOpCount];
   FunctionCallee Fma;
 };
@@ -164,6 +178,8 @@ HostFunctions declareHostFunctions(Module &M) {
   H.AsyncCopy = M.getOrInsertFunction(
       "vxbench_asynccopy", FunctionType::get(I32, {I8P, I8P, I64}, false));
   Type *F32 = Type::getFloatTy(C);
+  H.ReadFloat = M.getOrInsertFunction("vxbench_readfloat",
+                                      FunctionType::get(F32, {F32}, false));
   for (unsigned K = 0; K < HwOpCount; ++K)
     H.Hw[K] = M.getOrInsertFunction(HardwareMath[K].Symbol,
                                     FunctionType::get(F32, {F32}, false));
@@ -197,6 +213,50 @@ Value *perLane(IRBuilder<> &B, Value *X,
   for (unsigned I = 0; I < VT->getNumElements(); ++I)
     R = B.CreateInsertElement(R, Scalar(B.CreateExtractElement(X, I)), I);
   return R;
+}
+
+// Applies a scalar body of two operands lane by lane.
+Value *perLane(IRBuilder<> &B, Value *X, Value *Y,
+               function_ref<Value *(Value *, Value *)> Scalar) {
+  auto *VT = dyn_cast<FixedVectorType>(X->getType());
+  if (!VT)
+    return Scalar(X, Y);
+  Value *R = UndefValue::get(VT);
+  for (unsigned I = 0; I < VT->getNumElements(); ++I)
+    R = B.CreateInsertElement(
+        R, Scalar(B.CreateExtractElement(X, I), B.CreateExtractElement(Y, I)),
+        I);
+  return R;
+}
+
+// The target's absolute value, minimum and maximum of floats: typed opcodes
+// that read their operands with subnormals flushed (half operands are never
+// subnormal floats). Min and max of equal operands (+0 and -0) give the
+// first, and a NaN operand gives the other one.
+Value *readFloat(IRBuilder<> &B, const HostFunctions &H, Value *L) {
+  return L->getType()->isFloatTy() ? B.CreateCall(H.ReadFloat, {L}) : L;
+}
+// The sign bit cleared: not llvm.fabs, whose declaration may be the one
+// this model replaces.
+Value *absModel(IRBuilder<> &B, const HostFunctions &H, Value *X) {
+  return perLane(B, X, [&](Value *L) {
+    L = readFloat(B, H, L);
+    unsigned W = L->getType()->getPrimitiveSizeInBits();
+    Value *Bits = B.CreateBitCast(L, B.getIntNTy(W));
+    Bits = B.CreateAnd(Bits, B.getInt(APInt::getSignedMaxValue(W)));
+    return B.CreateBitCast(Bits, L->getType());
+  });
+}
+Value *minMaxModel(IRBuilder<> &B, const HostFunctions &H, Value *X, Value *Y,
+                   bool Max) {
+  return perLane(B, X, Y, [&](Value *P, Value *Q) {
+    P = readFloat(B, H, P);
+    Q = readFloat(B, H, Q);
+    Value *First =
+        B.CreateOr(Max ? B.CreateFCmpOGE(P, Q) : B.CreateFCmpOLE(P, Q),
+                   B.CreateFCmpUNO(Q, Q));
+    return B.CreateSelect(First, P, Q);
+  });
 }
 
 // The hardware unit's result, lane by lane; other widths through float.
@@ -317,7 +377,7 @@ bool buildModel(VxIntrinsic V, Function &NF, const HostFunctions &H) {
   bool IsFP = RT->isFPOrFPVectorTy();
   switch (V) {
   case zrc_abs:
-    R = IsFP ? B.CreateUnaryIntrinsic(Intrinsic::fabs, A[0])
+    R = IsFP ? absModel(B, H, A[0])
              : B.CreateSelect(
                    B.CreateICmpSGT(A[0], Constant::getAllOnesValue(RT)), A[0],
                    B.CreateNeg(A[0]));
@@ -594,6 +654,21 @@ bool buildHardwareIntrinsicModel(Function &F, Function &NF,
   return true;
 }
 
+// LLVM's fabs, minnum and maxnum are the target's typed opcodes too.
+bool buildFloatOpcodeModel(Function &F, Function &NF, const HostFunctions &H) {
+  Intrinsic::ID Id = F.getIntrinsicID();
+  if (!F.getReturnType()->getScalarType()->isFloatTy() ||
+      (Id != Intrinsic::fabs && Id != Intrinsic::minnum &&
+       Id != Intrinsic::maxnum))
+    return false;
+  IRBuilder<> B(BasicBlock::Create(F.getContext(), "entry", &NF));
+  B.CreateRet(Id == Intrinsic::fabs
+                  ? absModel(B, H, NF.getArg(0))
+                  : minMaxModel(B, H, NF.getArg(0), NF.getArg(1),
+                                Id == Intrinsic::maxnum));
+  return true;
+}
+
 // The OpenCL work-item and barrier built-ins as the front end declares them.
 struct BuiltinModel {
   const char *Name;
@@ -740,7 +815,8 @@ std::string prepareForHost(Module &M) {
       Function *NF =
           Function::Create(F->getFunctionType(), GlobalValue::InternalLinkage,
                            "vxbench.hw." + F->getName().drop_front(5), &M);
-      if (buildHardwareIntrinsicModel(*F, *NF, H)) {
+      if (buildHardwareIntrinsicModel(*F, *NF, H) ||
+          buildFloatOpcodeModel(*F, *NF, H)) {
         F->replaceAllUsesWith(NF);
         F->eraseFromParent();
       } else {
@@ -765,6 +841,11 @@ std::string prepareForHost(Module &M) {
   }
   return Missing;
 }
+
+FlushScope::FlushScope() : Saved(_mm_getcsr()) {
+  _mm_setcsr(Saved | 0x8040); // flush to zero, denormals are zero
+}
+FlushScope::~FlushScope() { _mm_setcsr(Saved); }
 
 //===----------------------------------------------------------------------===//
 // The bench
@@ -844,6 +925,7 @@ ExecutionBench::ExecutionBench(const Module &Source) : P(new Impl) {
   Host[Mangle("vxbench_burstload")] = Sym(&hostBurstLoad);
   Host[Mangle("vxbench_burststore")] = Sym(&hostBurstStore);
   Host[Mangle("vxbench_asynccopy")] = Sym(&hostAsyncCopy);
+  Host[Mangle("vxbench_readfloat")] = Sym(&hostReadFloat);
   for (const HardwareMathRow &Row : HardwareMath)
     Host[Mangle(Row.Symbol)] = Sym(Row.Fn);
   Host[Mangle("vxhw_fma")] = Sym(&vxhw_fma);

@@ -137,6 +137,21 @@ private:
   void *lookupOrDie(llvm::StringRef Name);
 };
 
+// Runs the calling thread with float subnormals flushed, as the target: the
+// host's float arithmetic, and the models of the target's float opcodes,
+// read a subnormal operand as a zero of its sign and write a zero for a
+// subnormal result.
+class FlushScope {
+public:
+  FlushScope();
+  ~FlushScope();
+  FlushScope(const FlushScope &) = delete;
+  FlushScope &operator=(const FlushScope &) = delete;
+
+private:
+  unsigned Saved;
+};
+
 // Rewrites a module for host execution in place: host calling convention,
 // no triple, every defined function visible, host models for the target
 // intrinsics and the work-item and barrier built-ins. Returns the names of

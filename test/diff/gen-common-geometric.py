@@ -76,25 +76,30 @@ NONAN = ("// NaN operands made 0; the magnitude without a library call.\n"
 
 
 def common():
-    exact = Kernel("common_exact",
-                   "clamp, degrees, radians, max, min, sign, step: exact")
+    exact = Kernel("common_exact", "degrees, radians, sign, step: exact")
+    # fmin and fmax leave open which zero they give for +0 and -0, and so
+    # do min, max and clamp: their zeros may have either sign.
+    minmax = Kernel("common_minmax",
+                    "clamp, max, min: exact, a zero of either sign")
     for w in WIDTHS:
-        t = tname(w)
-        x, y, z = exact.operand(w), exact.operand(w), exact.operand(w)
-        s1, s2 = exact.operand(1), exact.operand(1)
+        x, y, z = minmax.operand(w), minmax.operand(w), minmax.operand(w)
+        s1, s2 = minmax.operand(1), minmax.operand(1)
         qx, qy, qz = "Q(%s)" % x, "Q(%s)" % y, "Q(%s)" % z
         lo, hi = "min(%s, %s)" % (qy, qz), "max(%s, %s)" % (qy, qz)
-        exact.store("clamp(%s, %s, %s)" % (qx, lo, hi), w)
+        minmax.store("clamp(%s, %s, %s)" % (qx, lo, hi), w)
         if w > 1:
-            exact.store("clamp(%s, min(Q(%s), Q(%s)), max(Q(%s), Q(%s)))" %
-                        (qx, s1, s2, s1, s2), w)
+            minmax.store("clamp(%s, min(Q(%s), Q(%s)), max(Q(%s), Q(%s)))" %
+                         (qx, s1, s2, s1, s2), w)
+        minmax.store("max(%s, %s)" % (qx, qy), w)
+        minmax.store("min(%s, %s)" % (qx, qy), w)
+        if w > 1:
+            minmax.store("max(%s, Q(%s))" % (qx, s1), w)
+            minmax.store("min(%s, Q(%s))" % (qx, s1), w)
+    for w in WIDTHS:
+        x, y = exact.operand(w), exact.operand(w)
+        s1 = exact.operand(1)
         exact.store("degrees(%s)" % x, w)
         exact.store("radians(%s)" % x, w)
-        exact.store("max(%s, %s)" % (qx, qy), w)
-        exact.store("min(%s, %s)" % (qx, qy), w)
-        if w > 1:
-            exact.store("max(%s, Q(%s))" % (qx, s1), w)
-            exact.store("min(%s, Q(%s))" % (qx, s1), w)
         exact.store("sign(%s)" % x, w)
         exact.store("step(%s, %s)" % (y, x), w)
         if w > 1:
@@ -136,8 +141,8 @@ def common():
     asb.slots += 2
 
     text = HEADER + POOL + NONAN + "\n"
-    text += "\n".join(k.text() for k in (exact, mixk, asb))
-    return text, [exact, mixk, asb]
+    text += "\n".join(k.text() for k in (exact, minmax, mixk, asb))
+    return text, [exact, minmax, mixk, asb]
 
 
 def geometric():
@@ -179,9 +184,12 @@ def geometric():
 # operation rounds); mix and smoothstep have bounds of the
 # implementation: 32 checks the formula. length, distance and normalize as the
 # conformance suite bounds them for 4 lanes; the fast forms 8192.
-ULPS = {"common_exact": 0, "common_mix": 32, "common_as": 0,
+ULPS = {"common_exact": 0, "common_minmax": 0, "common_mix": 32,
+        "common_as": 0,
         "geometric_exact": 0, "geometric_length": 3, "geometric_distance": 11,
         "geometric_normalize": 6, "geometric_fast": 8192}
+# The kernels whose zeros may have either sign.
+ANY_ZERO = {"common_minmax"}
 # Random pools: (low, high) of the uniform values.
 RANGES = {"common_mix": (-4, 4), "geometric_exact": (-8, 8)}
 
@@ -191,6 +199,7 @@ def runs(file, kernels):
         ulp = ULPS[k.name]
         lo, hi = RANGES.get(k.name, (-1e6, 1e6))
         tol = " ulp=%d" % ulp if ulp else ""
+        tol += " any-zero" if k.name in ANY_ZERO else ""
         base = "runs/%s.%s" % (file, k.name.split("_", 1)[1])
         with open(base + ".run", "w") as f:
             f.write("# %s on random inputs, 512 work-items in groups of 32\n"

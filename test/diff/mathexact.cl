@@ -1,8 +1,11 @@
 // The exact math built-ins, scalar and float4, bit for bit against the
-// device (a subnormal result may come back flushed).
+// device (a subnormal result may come back flushed). The results whose
+// zeros may differ in sign go to z: maxmag and minmag of +0 and -0 are
+// fmax and fmin of them, which leave the sign open, and the device's fract
+// of -0 and -inf is +0 where OpenCL asks for -0.
 __kernel void mathexact(__global const float *x, __global const float *y,
                         __global const int *n, __global float *o,
-                        __global int *q) {
+                        __global int *q, __global float *z) {
   size_t i = get_global_id(0), g = get_global_size(0);
   float a = x[i], b = y[i], c = x[(i + 1) % g];
   float ip;
@@ -19,13 +22,13 @@ __kernel void mathexact(__global const float *x, __global const float *y,
   r[7] = fdim(a, b);
   r[8] = fma(a, b, c);
   r[9] = fmod(a, b);
-  r[10] = fract(a, &ip);
+  z[3 * i] = fract(a, &ip);
   r[11] = ip;
   r[12] = frexp(a, &e);
   s[0] = e;
   r[13] = ldexp(a, n[i]);
-  r[14] = maxmag(a, b);
-  r[15] = minmag(a, b);
+  z[3 * i + 1] = maxmag(a, b);
+  z[3 * i + 2] = minmag(a, b);
   r[16] = modf(a, &ip);
   r[17] = ip;
   r[18] = nextafter(a, b);

@@ -4,9 +4,11 @@
 # Runs RUNFILE's launch of KERNEL.cl through vxc --run (the compiler and the
 # emulator, in lockstep and under a random schedule) and through vx-clrun (the OpenCL CPU device, or the host
 # reference), keeps both outputs in OUTDIR and compares them. A line
-# "# diff: device|reference [cl-std=CLx.y] [ulp=N] [vxc=FLAG]..." in the run
-# file says which side gives the expected output, the OpenCL C version (CL1.2
-# by default), the float tolerance in ULP (0 by default) and options for vxc.
+# "# diff: device|reference [cl-std=CLx.y] [ulp=N] [any-zero] [vxc=FLAG]..."
+# in the run file says which side gives the expected output, the OpenCL C
+# version (CL1.2 by default), the float tolerance in ULP (0 by default: bit
+# for bit; any-zero lets a zero match a zero of either sign) and options for
+# vxc.
 #
 # The target flushes float subnormals. Where the outputs differ, the expected
 # side runs once more with subnormal operands and results flushed, and each
@@ -19,7 +21,7 @@ fi
 vxc=$1 clrun=$2 source=$3 run=$4 outdir=$5
 
 mode='' std=CL1.2 ulp=0
-vxc_flags=()
+vxc_flags=() compare_flags=()
 directive=$(sed -n 's/^# diff:\(.*\)$/\1/p' "$run")
 if [ -z "$directive" ]; then
   echo "run-diff.sh: $run has no '# diff:' line" >&2
@@ -30,6 +32,7 @@ for word in $directive; do
   device | reference) mode=$word ;;
   cl-std=*) std=${word#cl-std=} ;;
   ulp=*) ulp=${word#ulp=} ;;
+  any-zero) compare_flags+=(--any-zero) ;;
   vxc=*) vxc_flags+=("${word#vxc=}") ;;
   *)
     echo "run-diff.sh: $run: unknown word '$word' in the '# diff:' line" >&2
@@ -92,11 +95,11 @@ make_flushed() {
 # against it and the flushed one.
 compare_with() {
   local message status
-  message=$("$clrun" --compare --ulp "$ulp" "$run" "$expected" "$1")
+  message=$("$clrun" --compare --ulp "$ulp" ${compare_flags[@]+"${compare_flags[@]}"} "$run" "$expected" "$1")
   status=$?
   if [ $status -eq 1 ]; then
     make_flushed || return 1
-    "$clrun" --compare --ulp "$ulp" --flushed "$flushed" "$run" "$expected" "$1"
+    "$clrun" --compare --ulp "$ulp" ${compare_flags[@]+"${compare_flags[@]}"} --flushed "$flushed" "$run" "$expected" "$1"
     return
   fi
   [ -z "$message" ] || printf '%s\n' "$message"

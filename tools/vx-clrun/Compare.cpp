@@ -81,7 +81,7 @@ bool parseOutput(const std::string &Text, const char *Name,
 }
 
 // Floats in an order where neighbours differ by one unit in the last
-// place, both zeros at 0.
+// place, both zeros at 0 (apart only at a bound of 0 ulp).
 int64_t orderedBits(float F) {
   uint32_t B;
   std::memcpy(&B, &F, 4);
@@ -95,18 +95,23 @@ int64_t orderedHalfBits(float F) {
 }
 
 // Units are those of the element: float's or half's last place.
-bool floatsMatch(float E, float A, uint32_t MaxUlps, bool Half) {
+bool floatsMatch(float E, float A, FloatBound Bound, bool Half) {
   if (std::isnan(E) || std::isnan(A))
     return std::isnan(E) && std::isnan(A);
   // The largest finite value is not one unit away from infinity.
   if (std::isinf(E) || std::isinf(A))
     return E == A;
+  // At 0 ulp the comparison is of bits: +0 and -0 differ, and a flushed
+  // subnormal is a zero of its sign.
+  if (Bound.Ulps == 0 && std::signbit(E) != std::signbit(A) &&
+      !(Bound.EitherZero && A == 0 && std::fabs(E) < 0x1p-126f))
+    return false;
   // The target flushes float subnormals: a zero stands for a subnormal.
   if (!Half && A == 0 && std::fabs(E) < 0x1p-126f)
     return true;
   int64_t D = Half ? orderedHalfBits(E) - orderedHalfBits(A)
                    : orderedBits(E) - orderedBits(A);
-  return (D < 0 ? -D : D) <= int64_t(MaxUlps);
+  return (D < 0 ? -D : D) <= int64_t(Bound.Ulps);
 }
 
 bool parseFloat(const std::string &Word, float &F) {
@@ -131,7 +136,7 @@ bool parseInteger(const std::string &Word, bool Signed, uint64_t &Bits) {
 CompareResult vxclrun::compareOutputs(const vxeval::RunFile &Run,
                                       const std::string &Expected,
                                       const std::string &Actual,
-                                      uint32_t MaxUlps, std::string &Message,
+                                      FloatBound Bound, std::string &Message,
                                       const std::string *Flushed) {
   std::vector<PrintedBuffer> Want, Got, Alt;
   std::vector<std::string> WantText, GotText, AltText;
@@ -225,7 +230,7 @@ CompareResult vxclrun::compareOutputs(const vxeval::RunFile &Run,
         if (IsFloat) {
           float EF, AF;
           if (parseFloat(EV, EF) && parseFloat(AV, AF))
-            return floatsMatch(EF, AF, MaxUlps, T == ElementType::Half);
+            return floatsMatch(EF, AF, Bound, T == ElementType::Half);
           Message = "buffer " + std::to_string(Index) + ", element " +
                     std::to_string(K) + ": not a float: '" +
                     (parseFloat(EV, EF) ? AV : EV) + "'";

@@ -19,6 +19,15 @@ namespace vxclrun {
 
 enum class CompareResult { Match, Mismatch, Error };
 
+// How far a float may be from its expected value: Ulps units in the last
+// place. At 0 the comparison is of bits, and a zero matches only a zero of
+// its sign unless EitherZero, for the functions that leave the sign of a
+// zero result open (min, max and what is built on them).
+struct FloatBound {
+  uint32_t Ulps = 0;
+  bool EitherZero = false;
+};
+
 // Mismatch: Message is the one line that names the kernel, the buffer and
 // the first differing element. Error: an output that cannot be read.
 //
@@ -30,7 +39,7 @@ enum class CompareResult { Match, Mismatch, Error };
 // of Expected. The printf lines match one output or the other as a whole.
 CompareResult compareOutputs(const vxeval::RunFile &Run,
                              const std::string &Expected,
-                             const std::string &Actual, uint32_t MaxUlps,
+                             const std::string &Actual, FloatBound Bound,
                              std::string &Message,
                              const std::string *Flushed = nullptr);
 

@@ -424,6 +424,49 @@ void globals(RunFile &Run) {
   });
 }
 
+// Each work-item changes its own copy of the struct, starting from the
+// launch's bytes.
+struct ByValAcc {
+  int32_t X, Y, V[4];
+};
+
+ByValAcc byvalStruct(const RunFile &Run, unsigned Arg) {
+  if (Run.Args[Arg].Bytes.size() != sizeof(ByValAcc)) {
+    std::fprintf(stderr,
+                 "vx-clrun: reference of '%s': the struct has %zu bytes, not "
+                 "%zu\n",
+                 Run.Kernel.c_str(), Run.Args[Arg].Bytes.size(),
+                 sizeof(ByValAcc));
+    std::exit(1);
+  }
+  return scalar<ByValAcc>(Run, Arg);
+}
+
+void byvalBump(RunFile &Run) {
+  Buffer<int32_t> O(Run, 0);
+  forEachItem(Run.Range, [&](const Item &It) {
+    ByValAcc S = byvalStruct(Run, 1);
+    uint64_t I = It.Global[0];
+    S.X += int32_t(I);
+    S.V[I & 3] += 1;
+    O.set(3 * I, S.X);
+    O.set(3 * I + 1, S.V[I & 3]);
+    O.set(3 * I + 2, S.Y + S.V[(I + 1) & 3]);
+  });
+}
+
+void byvalEscape(RunFile &Run) {
+  Buffer<int32_t> O(Run, 0);
+  forEachItem(Run.Range, [&](const Item &It) {
+    ByValAcc S = byvalStruct(Run, 1);
+    int32_t I = int32_t(It.Global[0]);
+    S.X += I;
+    S.V[I & 3] = S.X * 2;
+    O.set(2 * uint64_t(I), S.X);
+    O.set(2 * uint64_t(I) + 1, S.V[I & 3] + S.Y);
+  });
+}
+
 void printfKernel(RunFile &Run) {
   Buffer<int32_t> In(Run, 0), Out(Run, 2);
   Buffer<float> F(Run, 1);
@@ -858,6 +901,8 @@ const Kernel Kernels[] = {
      collectives},
     {"collectives2d", 2, {"b int", "b int", "b long"}, collectives2d},
     {"generics", 1, {"b int", "b int"}, generics},
+    {"byval_bump", 1, {"b int", "s uchar"}, byvalBump},
+    {"byval_escape", 1, {"b int", "s uchar"}, byvalEscape},
     {"printf_kernel", 1, {"b int", "b float", "b int", "s uint"}, printfKernel},
     {"halfmath",
      1,

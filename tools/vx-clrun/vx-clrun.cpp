@@ -2,7 +2,8 @@
 //
 //   vx-clrun [--cl-std=CLx.y] [--denorms-are-zero] RUNFILE kernel.cl
 //   vx-clrun --reference [--denorms-are-zero] RUNFILE
-//   vx-clrun --compare [--ulp N] [--flushed FLUSHED] RUNFILE EXPECTED ACTUAL
+//   vx-clrun --compare [--ulp N] [--any-zero] [--flushed FLUSHED] RUNFILE
+//                      EXPECTED ACTUAL
 //
 // The first form builds kernel.cl on the first OpenCL CPU device and runs
 // the launch RUNFILE describes there, printing the buffers as vxc --run
@@ -14,7 +15,8 @@
 // reference runs with the processor's flushing modes set.
 // --compare reads two printed outputs of RUNFILE and names the first
 // element where they differ (exit 1); an element may match the output
-// FLUSHED of the flushing run instead of EXPECTED.
+// FLUSHED of the flushing run instead of EXPECTED. Floats match within N
+// ulp (0: bit for bit); --any-zero lets a zero match a zero of either sign.
 //
 //===----------------------------------------------------------------------===//
 
@@ -46,12 +48,12 @@ namespace {
 constexpr int NoDevice = 77;
 
 void usage() {
-  std::fprintf(
-      stderr, "usage: vx-clrun [--cl-std=CLx.y] [--denorms-are-zero] RUNFILE "
-              "kernel.cl\n"
-              "       vx-clrun --reference [--denorms-are-zero] RUNFILE\n"
-              "       vx-clrun --compare [--ulp N] [--flushed FLUSHED] RUNFILE "
-              "EXPECTED ACTUAL\n");
+  std::fprintf(stderr,
+               "usage: vx-clrun [--cl-std=CLx.y] [--denorms-are-zero] RUNFILE "
+               "kernel.cl\n"
+               "       vx-clrun --reference [--denorms-are-zero] RUNFILE\n"
+               "       vx-clrun --compare [--ulp N] [--any-zero] "
+               "[--flushed FLUSHED] RUNFILE EXPECTED ACTUAL\n");
 }
 
 int fail(const std::string &Message) {
@@ -427,7 +429,7 @@ int runReference(const std::string &RunPath, bool DenormsAreZero) {
 
 int compare(const std::string &RunPath, const std::string &ExpectedPath,
             const std::string &ActualPath, const std::string &FlushedPath,
-            uint32_t Ulps) {
+            vxclrun::FloatBound Bound) {
   RunFile Run;
   if (!loadRunFile(RunPath, Run))
     return 2;
@@ -437,7 +439,7 @@ int compare(const std::string &RunPath, const std::string &ExpectedPath,
         std::pair(&FlushedPath, &Flushed)})
     if (!Path->empty() && !readFile(*Path, *Text))
       return fail("cannot read " + *Path + ": " + std::strerror(errno)), 2;
-  switch (vxclrun::compareOutputs(Run, Expected, Actual, Ulps, Message,
+  switch (vxclrun::compareOutputs(Run, Expected, Actual, Bound, Message,
                                   FlushedPath.empty() ? nullptr : &Flushed)) {
   case vxclrun::CompareResult::Match:
     return 0;
@@ -466,8 +468,8 @@ bool parseUlps(const std::string &Word, uint32_t &Ulps) {
 int main(int argc, char **argv) {
   enum { Device, Reference, Compare } Mode = Device;
   std::string Standard = "CL1.2";
-  uint32_t Ulps = 0;
-  bool UlpsGiven = false, DenormsAreZero = false;
+  vxclrun::FloatBound Bound;
+  bool BoundGiven = false, DenormsAreZero = false;
   std::string FlushedPath;
   std::vector<std::string> Files;
   for (int I = 1; I < argc; ++I) {
@@ -490,11 +492,14 @@ int main(int argc, char **argv) {
     } else if (Arg == "--ulp" || Arg.rfind("--ulp=", 0) == 0) {
       std::string Value =
           Arg == "--ulp" ? (I + 1 < argc ? argv[++I] : "") : Arg.substr(6);
-      if (!parseUlps(Value, Ulps)) {
+      if (!parseUlps(Value, Bound.Ulps)) {
         fail("--ulp takes a non-negative integer, not '" + Value + "'");
         return 2;
       }
-      UlpsGiven = true;
+      BoundGiven = true;
+    } else if (Arg == "--any-zero") {
+      Bound.EitherZero = true;
+      BoundGiven = true;
     } else if (Arg == "-h" || Arg == "--help") {
       usage();
       return 0;
@@ -506,14 +511,14 @@ int main(int argc, char **argv) {
       Files.push_back(Arg);
   }
   size_t Want = Mode == Device ? 2 : Mode == Reference ? 1 : 3;
-  bool CompareOnly = UlpsGiven || !FlushedPath.empty();
+  bool CompareOnly = BoundGiven || !FlushedPath.empty();
   if (Files.size() != Want || (CompareOnly && Mode != Compare) ||
       (DenormsAreZero && Mode == Compare)) {
     usage();
     return 2;
   }
   if (Mode == Compare)
-    return compare(Files[0], Files[1], Files[2], FlushedPath, Ulps);
+    return compare(Files[0], Files[1], Files[2], FlushedPath, Bound);
   if (Mode == Reference)
     return runReference(Files[0], DenormsAreZero);
   RunFile Run;

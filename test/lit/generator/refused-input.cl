@@ -3,19 +3,16 @@
 // without --crash fails on a signal). A kernel that fails while its record
 // is finished claims no record either.
 // RUN: %not %vxc %s | FileCheck %s
-// RUN: %not %vxc -O0 %s | FileCheck %s --check-prefixes=CHECK,O0
+// RUN: %not %vxc -O0 %s | FileCheck %s
 
 // CHECK-NOT: kernel recurse
-// O0-NOT: kernel writes_copy
 // CHECK-NOT: kernel bytes_of_table
 // CHECK-NOT: kernel table_of_pointers
 // CHECK: kernel fine
 // CHECK: hand-off fine: result 0
 // CHECK-DAG: failed kernel: recurse
-// O0-DAG: failed kernel: writes_copy
 // CHECK-DAG: failed kernel: bytes_of_table
 // CHECK-DAG: error: Function recursion is not allowed in OpenCL
-// O0-DAG: error: Writing a by-value kernel argument is not supported
 // CHECK-DAG: error: Addresses in constant data kept in memory are not supported
 // CHECK-DAG: failed kernel: table_of_pointers
 // CHECK-DAG: error: Addresses in constant data are not supported
@@ -27,16 +24,6 @@ int depth(__global const int *p, int n) {
   return depth(p, p[n] % n) + depth(p, n - 1);
 }
 __kernel void recurse(__global int *p, int n) { p[1] = depth(p, n); }
-
-struct Pair {
-  int a, b;
-};
-// Every work-item would write the one copy the launch passes (the optimiser
-// removes the write).
-__kernel void writes_copy(__global int *o, struct Pair s) {
-  s.a += (int)get_global_id(0);
-  o[get_global_id(0)] = s.a + s.b;
-}
 
 __constant int A[2] = {1, 2};
 __constant int *__constant T[2] = {A, A + 1};

@@ -108,7 +108,7 @@ declare i32 @llvm.zrc.vxop81.i32(i32, i32, i32)
 ; CHECK-NEXT: 3: cross(26) r0.xyz_ <- c0.xyzw, c1.xyzw
 ; CHECK-NEXT: 4: dp4(9) r1.x___:f32 <- c0.xyzw:f32, c1.xyzw:f32
 ; CHECK-NEXT: 5: dp3(8) r2.x___:f32 <- c3.xyzw:f32, c3.xyzw:f32
-; CHECK-NEXT: 6: dp2(7) r3.x___:f32 <- c2.xyxy:f32, c2.xyxy:f32, imm(0x00000000).xxxx:f32
+; CHECK-NEXT: 6: dp2(7) r3.x___:f32 <- c2.xyxy:f32, c2.xyxy:f32, imm(0x80000000).xxxx:f32
 ; CHECK-NEXT: 7: mul(4) r4.x___:f32 <- c4.xxxx:f32, c4.xxxx:f32
 ; CHECK-NEXT: 8: ret(124)
 ; CHECK-LABEL: kernel words

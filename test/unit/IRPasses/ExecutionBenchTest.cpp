@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -380,6 +381,79 @@ TEST_F(TargetModels, FloatingPointModels) {
   alignas(16) float U[4] = {1, 2, 3, 9}, V[4] = {4, 5, 6, 9}, R[4];
   Bench.call<void(float *, float *, float *)>("cross", R, U, V);
   EXPECT_EQ(std::vector<float>(R, R + 4), (std::vector<float>{-3, 6, -3, 0}));
+}
+
+// The target's absolute value, minimum and maximum read their float
+// operands as its other float opcodes do: with subnormals flushed, where
+// the bench flushes, to a zero of their sign. Min and max of equal operands
+// give the first, and a NaN the other operand.
+TEST_F(TargetModels, FloatOpcodesFlushSubnormalOperands) {
+  unaryF32("zrc_abs", kvt::zrc_abs);
+  define("fabs", F32, {F32}, [&](IRBuilder<> &B, ArrayRef<Value *> A) {
+    return B.CreateUnaryIntrinsic(Intrinsic::fabs, A[0]);
+  });
+  for (auto Id : {Intrinsic::minnum, Intrinsic::maxnum})
+    define(Id == Intrinsic::minnum ? "min" : "max", F32, {F32, F32},
+           [&](IRBuilder<> &B, ArrayRef<Value *> A) {
+             return B.CreateBinaryIntrinsic(Id, A[0], A[1]);
+           });
+  Type *V4 = FixedVectorType::get(F32, 4), *P4 = V4->getPointerTo();
+  define("min4", Type::getVoidTy(Ctx), {P4, P4, P4},
+         [&](IRBuilder<> &B, ArrayRef<Value *> A) -> Value * {
+           B.CreateStore(B.CreateBinaryIntrinsic(Intrinsic::minnum,
+                                                 B.CreateLoad(V4, A[1]),
+                                                 B.CreateLoad(V4, A[2])),
+                         A[0]);
+           return nullptr;
+         });
+  ASSERT_EQ(vxtest::verify(M), "");
+  vxbench::ExecutionBench Bench(M);
+  ASSERT_TRUE(Bench.ok()) << Bench.error();
+
+  auto Bits = [](float F) {
+    uint32_t B;
+    std::memcpy(&B, &F, 4);
+    return B;
+  };
+  const float Tiny = 0x1p-140f, Least = 0x1p-149f;
+  struct Case {
+    const char *Fn;
+    float X, Y;
+    uint32_t Flushed, Kept;
+  } Cases[] = {
+      {"zrc_abs", -Tiny, 0, 0x00000000u, Bits(Tiny)},
+      {"fabs", -Tiny, 0, 0x00000000u, Bits(Tiny)},
+      {"fabs", -2.5f, 0, Bits(2.5f), Bits(2.5f)},
+      {"min", Least, 1.0f, 0x00000000u, Bits(Least)},
+      {"min", -Least, 0.0f, 0x80000000u, Bits(-Least)},
+      {"min", 0.0f, -Tiny, 0x00000000u, Bits(-Tiny)},
+      {"min", NAN, Tiny, 0x00000000u, Bits(Tiny)},
+      {"min", -1.0f, Tiny, Bits(-1.0f), Bits(-1.0f)},
+      {"max", -Tiny, -1.0f, 0x80000000u, Bits(-Tiny)},
+      {"max", -0.0f, 0.0f, 0x80000000u, 0x80000000u},
+      {"max", Tiny, NAN, 0x00000000u, Bits(Tiny)},
+  };
+  for (const Case &C : Cases) {
+    bool Unary = C.Fn[0] != 'm';
+    auto Run = [&] {
+      return Bits(Unary ? Bench.call<float(float)>(C.Fn, C.X)
+                        : Bench.call<float(float, float)>(C.Fn, C.X, C.Y));
+    };
+    EXPECT_EQ(Run(), C.Kept) << C.Fn << "(" << C.X << ", " << C.Y << ")";
+    vxbench::FlushScope Flush;
+    EXPECT_EQ(Run(), C.Flushed)
+        << C.Fn << "(" << C.X << ", " << C.Y << ") flushed";
+  }
+  alignas(16) float X[4] = {Least, -Tiny, 3.0f, -0.0f};
+  alignas(16) float Y[4] = {1.0f, 0.0f, Tiny, 0.0f};
+  alignas(16) float R[4];
+  {
+    vxbench::FlushScope Flush;
+    Bench.call<void(float *, float *, float *)>("min4", R, X, Y);
+  }
+  EXPECT_EQ(
+      (std::vector<uint32_t>{Bits(R[0]), Bits(R[1]), Bits(R[2]), Bits(R[3])}),
+      (std::vector<uint32_t>{0u, 0x80000000u, 0u, 0x80000000u}));
 }
 
 TEST_F(TargetModels, WorkItemBurstAndCopyModels) {

@@ -12,8 +12,6 @@
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
-#include <xmmintrin.h>
-
 using namespace llvm;
 
 namespace mathtest {
@@ -101,8 +99,5 @@ bool Written::written(const char *Name) const {
   const Function *Fn = M ? M->getFunction(Name) : nullptr;
   return Fn && !Fn->isDeclaration();
 }
-
-FlushScope::FlushScope() : Saved(_mm_getcsr()) { _mm_setcsr(Saved | 0x8040); }
-FlushScope::~FlushScope() { _mm_setcsr(Saved); }
 
 } // namespace mathtest

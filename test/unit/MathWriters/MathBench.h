@@ -70,15 +70,7 @@ inline float fromBits(uint32_t B) {
   return F;
 }
 
-// Runs the calling thread with float subnormals flushed, as the target.
-class FlushScope {
-public:
-  FlushScope();
-  ~FlushScope();
-
-private:
-  unsigned Saved;
-};
+using vxbench::FlushScope;
 
 inline float Written::call1(const char *Name, float X) {
   FlushScope Flush;
