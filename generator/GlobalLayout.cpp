@@ -16,6 +16,8 @@
 #include "utility/TypeLayout.h"
 
 #include "llvm/ADT/APFloat.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/GetElementPtrTypeIterator.h"
@@ -200,6 +202,68 @@ unsigned globalAlignment(const GlobalVariable &G) {
                             Utility::GetAlignmentOfType(G.getValueType()));
 }
 
+// Whether writing C in memory hands a value to the address writer.
+bool holdsAddress(const Constant *C) {
+  const DenseMap<const GlobalVariable *, uint64_t> NoOffsets;
+  std::vector<uint32_t> Relocations;
+  std::vector<PendingFixUp> Pending;
+  DataBuffer Scratch;
+  GlobalWriter(NoOffsets, 8, Relocations, Pending).write(Scratch, C);
+  return !Relocations.empty();
+}
+
+// The constant-space globals whose addresses C's address values take.
+void namedConstants(const Constant *C, SmallPtrSetImpl<const Constant *> &Seen,
+                    SmallVectorImpl<const GlobalVariable *> &Out) {
+  if (!Seen.insert(C).second)
+    return;
+  if (const auto *G = dyn_cast<GlobalVariable>(C)) {
+    if (G->getAddressSpace() == 2)
+      Out.push_back(G);
+    return;
+  }
+  for (const Use &Op : C->operands())
+    if (const auto *OpC = dyn_cast<Constant>(Op.get()))
+      namedConstants(OpC, Seen, Out);
+}
+
+// Constant-space globals that live in the global-data buffer: a table of
+// addresses needs its address slots relocated, and every global an address
+// slot names needs an address there. Elsewhere a constant has no address
+// that can be written at compile time.
+SmallPtrSet<const GlobalVariable *, 8> constantsInGlobalData(const Module &M) {
+  SmallPtrSet<const GlobalVariable *, 8> Chosen;
+  SmallVector<const GlobalVariable *, 8> Work;
+  auto Choose = [&](const GlobalVariable *G) {
+    if (Chosen.insert(G).second)
+      Work.push_back(G);
+  };
+  auto Defined = [](const GlobalVariable &G) {
+    return G.hasInitializer() && !G.isDeclaration();
+  };
+  for (const GlobalVariable &G : M.globals())
+    if (G.getAddressSpace() == 2 && !G.use_empty() && Defined(G) &&
+        holdsAddress(G.getInitializer()))
+      Choose(&G);
+  SmallVector<const GlobalVariable *, 8> Named;
+  SmallPtrSet<const Constant *, 16> Seen;
+  for (const GlobalVariable &G : M.globals())
+    if (G.getAddressSpace() == 1 && !G.use_empty() && Defined(G))
+      namedConstants(G.getInitializer(), Seen, Named);
+  for (const GlobalVariable *G : Named)
+    Choose(G);
+  while (!Work.empty()) {
+    const GlobalVariable *G = Work.pop_back_val();
+    if (!Defined(*G))
+      continue;
+    Named.clear();
+    namedConstants(G->getInitializer(), Seen, Named);
+    for (const GlobalVariable *N : Named)
+      Choose(N);
+  }
+  return Chosen;
+}
+
 char *copyName(StringRef Name) {
   char *Copy = static_cast<char *>(calloc(Name.size() + 1, 1));
   if (!Copy)
@@ -212,8 +276,9 @@ char *copyName(StringRef Name) {
 void VarnexGenerator::AllocateProgramGlobals(Module &M) {
   ComputeProgram *Program = getProgram();
   std::vector<const GlobalVariable *> Globals;
+  SmallPtrSet<const GlobalVariable *, 8> Constants = constantsInGlobalData(M);
   for (const GlobalVariable &G : M.globals())
-    if (G.getAddressSpace() == 1 && !G.use_empty())
+    if ((G.getAddressSpace() == 1 && !G.use_empty()) || Constants.count(&G))
       Globals.push_back(&G);
   if (Globals.empty())
     return;

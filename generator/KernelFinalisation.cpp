@@ -202,6 +202,12 @@ void VarnexGenerator::SetUpConstantGlobal(const GlobalVariable *G) {
       }
   }
 
+  // Laid out with the program's globals: addressed like them.
+  if (mProgramGlobalOffsets.count(G)) {
+    SetUpProgramGlobalOperand(G);
+    return;
+  }
+
   unsigned Components = pointerComponents();
   if (G->isConstant() && G->hasInitializer() && !psCI->RangeNeedsSpilling(G)) {
     VarnexOperand Address;
@@ -372,10 +378,9 @@ void VarnexGenerator::FillStaticConstantBuffer(VarnexKernelRecord &R) {
       const VarnexOperand *Op = *It;
       uint32_t Start = Op->Register * 4 + (Op->Swizzle & 7);
       uint32_t At = Start;
-      // A global's range holds its initialiser; a global inside a constant
-      // is an address.
-      // Zeros in place of addresses inside the initialiser would be read
-      // as addresses.
+      // A global's range holds its initialiser. Addresses inside it have no
+      // static value: OpenCL and HSA lay such constants out with the
+      // program's globals, and elsewhere zeros would be read as addresses.
       if (const auto *G = dyn_cast_or_null<GlobalVariable>(Op->Val)) {
         if (G->hasInitializer()) {
           Writer.write(G->getInitializer(), At);

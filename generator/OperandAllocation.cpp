@@ -292,7 +292,14 @@ void VarnexGenerator::chooseAddressKind(const Value *V,
     return;
   case 2: {
     const Value *Base = psCI ? psCI->GetOriginalPointer(V) : nullptr;
-    if (Base && !isa<Argument>(Base))
+    // A pointer read from memory is an address: an offset into the static
+    // constants is never stored (storing it spills the range), and a table
+    // of addresses lives in memory.
+    const auto *G = dyn_cast_or_null<GlobalVariable>(Base);
+    if (isa_and_nonnull<LoadInst>(Base) ||
+        (G && mProgramGlobalOffsets.count(G)))
+      Op.PointerKind = VPK_Address;
+    else if (Base && !isa<Argument>(Base))
       Op.PointerKind =
           psCI->RangeNeedsSpilling(Base) ? VPK_Address : VPK_Offset;
     else

@@ -12,6 +12,7 @@
 #include "ZRCTargetMachine.h"
 #include "generator/VarnexGenerator.h"
 
+#include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instructions.h"
 
 using namespace llvm;
@@ -170,10 +171,23 @@ bool lowerQuery(VarnexGenerator &G, const CallInst &I, StringRef Key) {
   }
 }
 
+// Multi-sample images (cl_khr_gl_msaa_sharing) take a sample index where
+// other reads take their sampler and coordinates; the target samples none.
+bool isMultiSampleImage(const Value *Image) {
+  auto *PT = dyn_cast<PointerType>(Image->getType());
+  auto *ST = PT ? dyn_cast<StructType>(PT->getPointerElementType()) : nullptr;
+  return ST && ST->hasName() && ST->getName().startswith("opencl.image") &&
+         ST->getName().contains("_msaa");
+}
+
 } // namespace
 
 bool llvm::LowerImageBuiltin(VarnexGenerator &G, const CallInst &I,
                              StringRef Key) {
+  if (I.arg_size() && isMultiSampleImage(I.getArgOperand(0))) {
+    G.InvalidateKernel("Multi-sample images are not supported");
+    return true;
+  }
   if (Key.startswith("get_image_"))
     return lowerQuery(G, I, Key);
   if (Key.startswith("read_image"))

@@ -207,3 +207,24 @@ __kernel void integers(__read_only image1d_t ia, __read_only image1d_array_t ib,
   write_imageui(wu, (int4)(x, y, z, 0),
                 as_uint4(i3) + (uint4)(x, y, z, 0xFFFFFFF0u));
 }
+
+// The other integer writes: signed into 1-D and 2-D array images, unsigned
+// into 1-D buffer and 1-D array ones, of a 1-D buffer read and of a 1-D
+// array read through a sampler, its layer past the last clamped.
+__kernel void intwrites(__read_only image1d_buffer_t ib,
+                        __read_only image1d_array_t ub, sampler_t s,
+                        __write_only image1d_t wi,
+                        __write_only image2d_array_t wia,
+                        __write_only image1d_buffer_t wub,
+                        __write_only image1d_array_t wua) {
+  int x = get_global_id(0), y = get_global_id(1), z = get_global_id(2);
+  int4 i = read_imagei(ib, x);
+  uint4 u = read_imageui(ub, s, (int2)(x - 1, z + 1));
+  if (y == 0 && z == 0) {
+    write_imagei(wi, x, i - (int4)(x));
+    write_imageui(wub, x, u * 7u);
+  }
+  if (y == 0)
+    write_imageui(wua, (int2)(x, z), u + (uint4)(z));
+  write_imagei(wia, (int4)(x, y, z, 0), i * (int4)(y + 1, z - 1, 3, -1));
+}
