@@ -9,6 +9,7 @@
 #include "platform/zrc/ProgramPrinter.h"
 
 #include "ComputeProgram.h"
+#include "platform/zrc/InputOperand.h"
 #include "platform/zrc/zrc.h"
 
 #include "llvm/Support/Format.h"
@@ -23,18 +24,6 @@ using namespace llvm;
 namespace {
 
 constexpr uint32_t MaxPrintedRecords = 1u << 22;
-
-bool isZero(const void *P, size_t Size) {
-  const auto *B = static_cast<const uint8_t *>(P);
-  return std::all_of(B, B + Size, [](uint8_t V) { return V == 0; });
-}
-
-// The first destination's extra-flag word is written for every record, so
-// it does not make a destination exist.
-bool present(const VarnexInputOperand &E, bool FirstDest) {
-  return !isZero(&E, FirstDest ? offsetof(VarnexInputOperand, ExtraFlag)
-                               : sizeof(E));
-}
 
 void printRegister(raw_ostream &OS, uint32_t Type, uint32_t Register) {
   struct Prefix {
@@ -107,17 +96,17 @@ void llvm::printVarnexInputInst(raw_ostream &OS, const VarnexInputInst &Inst) {
   bool Typed = Desc && (Desc->Flags & ZRC_DESC_TYPED);
   OS << (Desc ? Desc->Name : "unknown") << '(' << Inst.Opcode << ')';
 
-  bool HasDest = present(Inst.Dest, true);
+  bool HasDest = vxzrc::hasOperand(Inst.Dest, true);
   if (HasDest) {
     OS << ' ';
     printOperand(OS, Inst.Dest, true, Typed);
   }
-  if (present(Inst.Dest2, false)) {
+  if (vxzrc::hasOperand(Inst.Dest2, false)) {
     OS << (HasDest ? ", " : " ");
     printOperand(OS, Inst.Dest2, true, Typed);
   }
   for (unsigned S = 0; S < VX_INPUT_MAX_SOURCES; ++S) {
-    if (!present(Inst.Src[S], false))
+    if (!vxzrc::hasOperand(Inst.Src[S], false))
       break;
     OS << (S == 0 ? " <- " : ", ");
     printOperand(OS, Inst.Src[S], false, Typed);

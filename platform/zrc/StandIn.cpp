@@ -8,6 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "platform/zrc/InputOperand.h"
 #include "platform/zrc/zrc.h"
 
 #include <algorithm>
@@ -80,18 +81,6 @@ void report(const VarnexContext &Ctx, const char *Fmt, ...) {
   vsnprintf(Buffer, sizeof(Buffer), Fmt, Args);
   va_end(Args);
   Ctx.Print(Ctx.UserData, "zrc: %s", Buffer);
-}
-
-bool isZero(const void *P, size_t Size) {
-  const auto *B = static_cast<const uint8_t *>(P);
-  return std::all_of(B, B + Size, [](uint8_t V) { return V == 0; });
-}
-
-// A destination entry exists when anything but the instruction-level extra
-// flag word (written for every record) is set.
-bool hasOperand(const VarnexInputOperand &E, bool FirstDest) {
-  return !isZero(&E, FirstDest ? offsetof(VarnexInputOperand, ExtraFlag)
-                               : sizeof(E));
 }
 
 struct Record {
@@ -200,13 +189,13 @@ uint32_t Compiler::checkRecord(uint32_t Index, Record &R) {
     report(Ctx, "record %u: unknown opcode %u", Index, I.Opcode);
     return ZRC_RESULT_UNKNOWN_OPCODE;
   }
-  R.HasDest = hasOperand(I.Dest, true);
-  R.HasDest2 = hasOperand(I.Dest2, false);
+  R.HasDest = vxzrc::hasOperand(I.Dest, true);
+  R.HasDest2 = vxzrc::hasOperand(I.Dest2, false);
   while (R.Sources < VX_INPUT_MAX_SOURCES &&
-         hasOperand(I.Src[R.Sources], false))
+         vxzrc::hasOperand(I.Src[R.Sources], false))
     ++R.Sources;
   for (uint32_t S = R.Sources; S < VX_INPUT_MAX_SOURCES; ++S)
-    if (hasOperand(I.Src[S], false)) {
+    if (vxzrc::hasOperand(I.Src[S], false)) {
       report(Ctx, "record %u (%s): source %u follows an empty source", Index,
              name(R), S);
       return ZRC_RESULT_BAD_SOURCES;
