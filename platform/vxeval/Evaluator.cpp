@@ -1644,16 +1644,20 @@ bool Machine::execute(const VarnexInputInst &I, std::string &Error) {
 //===----------------------------------------------------------------------===//
 
 namespace {
-uint32_t floatBits(float F) {
-  uint32_t B;
-  memcpy(&B, &F, 4);
-  return B;
-}
-
-float bitsFloat(uint32_t B) {
-  float F;
-  memcpy(&F, &B, 4);
-  return F;
+// Whether the sampler's addressing mode is one of the five, with the
+// normalised coordinates the two repeating ones need.
+bool addressingHasMeaning(uint32_t Bits, std::string &Error) {
+  uint32_t Addressing = Bits & 0xE;
+  if (Addressing > 8) {
+    Error =
+        "sampler addressing " + std::to_string(Addressing) + " has no meaning";
+    return false;
+  }
+  if ((Addressing == 6 || Addressing == 8) && !(Bits & 1)) {
+    Error = "repeat addressing needs normalised coordinates";
+    return false;
+  }
+  return true;
 }
 
 // The texel of an axis of N texels that nearest filtering takes for the
@@ -1668,11 +1672,9 @@ int64_t nearestTexel(float S, uint32_t N, uint32_t Bits, std::string &Error) {
       return int64_t(0);
     return int64_t(std::max(-1.0e9f, std::min(1.0e9f, std::floor(U))));
   };
+  if (!addressingHasMeaning(Bits, Error))
+    return -1;
   if (Addressing == 6 || Addressing == 8) {
-    if (!Normalised) {
-      Error = "repeat addressing needs normalised coordinates";
-      return -1;
-    }
     if (Addressing == 6) {
       float U = (S - std::floor(S)) * float(N);
       int64_t I = Floor(U);
@@ -1684,11 +1686,6 @@ int64_t nearestTexel(float S, uint32_t N, uint32_t Bits, std::string &Error) {
   int64_t I = Floor(Normalised ? S * float(N) : S);
   if (Addressing == 2)
     return std::max(int64_t(0), std::min(I, int64_t(N) - 1));
-  if (Addressing != 0 && Addressing != 4) {
-    Error =
-        "sampler addressing " + std::to_string(Addressing) + " has no meaning";
-    return -1;
-  }
   return I < 0 || I >= int64_t(N) ? -1 : I;
 }
 
@@ -1698,16 +1695,8 @@ bool linearTaps(float S, uint32_t N, uint32_t Bits, int64_t &I0, int64_t &I1,
                 float &A, std::string &Error) {
   bool Normalised = Bits & 1;
   uint32_t Addressing = Bits & 0xE;
-  if ((Addressing == 6 || Addressing == 8) && !Normalised) {
-    Error = "repeat addressing needs normalised coordinates";
+  if (!addressingHasMeaning(Bits, Error))
     return false;
-  }
-  if (Addressing != 0 && Addressing != 2 && Addressing != 4 &&
-      Addressing != 6 && Addressing != 8) {
-    Error =
-        "sampler addressing " + std::to_string(Addressing) + " has no meaning";
-    return false;
-  }
   if (std::isnan(S))
     S = 0;
   float U;
@@ -1763,18 +1752,19 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
   // a float result in the destination's.
   auto FloatSource = [&](const VarnexInputOperand &Op, unsigned L) {
     uint32_t B = readSource(Op, L);
-    return Op.Format == VXFMT_F16 ? halfToFloat(uint16_t(B)) : bitsFloat(B);
+    return Op.Format == VXFMT_F16 ? halfToFloat(uint16_t(B)) : bitsToFloat(B);
   };
   auto WriteFloat = [&](unsigned L, uint32_t Bits) {
     writeDest(I.Dest, L,
-              I.Dest.Format == VXFMT_F16 ? floatToHalf(bitsFloat(Bits)) : Bits);
+              I.Dest.Format == VXFMT_F16 ? floatToHalf(bitsToFloat(Bits))
+                                         : Bits);
   };
   if (I.Opcode == VXOP_PACK_COLOUR) {
     // Float colours change format only: the store converts them.
     bool Float = isFloatFormat(S[0].Format) && isFloatFormat(I.Dest.Format);
     Lanes([&](unsigned L) {
       if (Float)
-        WriteFloat(L, floatBits(FloatSource(S[0], L)));
+        WriteFloat(L, floatToBits(FloatSource(S[0], L)));
       else
         writeDest(I.Dest, L, readSource(S[0], L));
     });
@@ -1864,7 +1854,7 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
         T[C] = uint8_t(std::nearbyint(F * 255.0f));
       } else {
         if (Img.Channels == Image::Float)
-          B = floatBits(FloatSource(S[1], C));
+          B = floatToBits(FloatSource(S[1], C));
         memcpy(T + 4 * C, &B, 4);
       }
     }
@@ -1887,7 +1877,7 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
       return 0;
     const uint8_t *T = TexelAt(P, Layer);
     if (Img.Channels == Image::UNorm8)
-      return floatBits(float(T[C]) / 255.0f);
+      return floatToBits(float(T[C]) / 255.0f);
     uint32_t B;
     memcpy(&B, T + 4 * C, 4);
     return B;
@@ -1931,10 +1921,10 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
           P[A] = Taps[A][Second];
           W *= Second ? Weight[A] : 1 - Weight[A];
         }
-        float F = W * bitsFloat(Texel(P, Layer, L));
+        float F = W * bitsToFloat(Texel(P, Layer, L));
         R = K ? R + F : F;
       }
-      WriteFloat(L, floatBits(vxhw::flush(R)));
+      WriteFloat(L, floatToBits(vxhw::flush(R)));
     });
     return true;
   }
