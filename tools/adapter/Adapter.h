@@ -44,6 +44,9 @@ struct ClangOptions {
   std::vector<std::string> ExtraArgs;
   // Empty: the clang-14 found at build time, else on the PATH.
   std::string ClangPath;
+  // Parse clang's whole opencl-c.h instead of declaring the built-ins from
+  // clang's own tables (which gives the same module, several times faster).
+  bool FullHeader = false;
 };
 
 // The argument vector of one clang run, program name first.

@@ -1,8 +1,9 @@
 //===- ClangInvocation.cpp - Running clang-14 on an OpenCL C source -------===//
 //
 // The options are those every fixture and tool uses: the SPIR triple of the
-// pointer width, OpenCL C 1.2 unless told otherwise, the default header, the
-// argument metadata, no doubles, and clang's -O2 output before any LLVM pass
+// pointer width, OpenCL C 1.2 unless told otherwise, the built-ins declared
+// from clang's own tables (parsing the whole default header costs most of a
+// small kernel's compile) with the small base header, the argument metadata, no doubles, and clang's -O2 output before any LLVM pass
 // ran (-O0 would mark every function optnone). Under OpenCL C 3.0 clang offers
 // every optional feature of the SPIR target: those the library cannot compile
 // (doubles, sub-groups, pipes, device-side enqueue) are turned off, so a
@@ -61,6 +62,8 @@ std::vector<std::string> vxadapter::clangArguments(const ClangOptions &Options,
       "-emit-llvm",
       "-O2",
       "-disable-llvm-passes"};
+  if (!Options.FullHeader)
+    Args.push_back("-fdeclare-opencl-builtins");
   for (const std::string &Extra : Options.ExtraArgs) {
     StringRef E = Extra;
     // Already there, and later -cl-std= options would override the

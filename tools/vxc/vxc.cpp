@@ -3,7 +3,8 @@
 //   vxc [--api CL|RS] [--ptr32] [-O0] [--adapt] [--print-module]
 //       [--generator-only] [--span-tasks|--no-span-tasks]
 //       [--coefficient-update]
-//       [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] [-I DIR]
+//       [--print-input] [--opencl-c-header] [-cl-std=CLx.y]
+//       [-D NAME[=VALUE]] [-I DIR]
 //       [-cl-kernel-arg-info] [-cl-fast-relaxed-math]
 //       [-cl-unsafe-math-optimizations] [-cl-finite-math-only]
 //       [--run RUNFILE [--warn-unwritten] [--warn-races]
@@ -27,7 +28,9 @@
 // unless --no-span-tasks keeps it clear. --coefficient-update
 // the option that turns coefficient update on (get_local_size then gives the
 // size of a smaller last group). --print-input prints the module as the
-// driver would receive it and stops. --run compiles the kernel that RUNFILE
+// driver would receive it and stops. --opencl-c-header has clang parse its
+// whole OpenCL header instead of declaring the built-ins from its tables
+// (slower; the module is the same). --run compiles the kernel that RUNFILE
 // names, launches it on the emulator as RUNFILE describes and prints only the
 // buffers RUNFILE asks for; a read of a register or local or private
 // memory that nothing wrote stops the run, or with --warn-unwritten is
@@ -80,8 +83,8 @@ void usage() {
             "[--print-module]\n"
             "           [--generator-only] [--span-tasks|--no-span-tasks] "
             "[--coefficient-update]\n"
-            "           [--print-input] [-cl-std=CLx.y] [-D NAME[=VALUE]] "
-            "[-I DIR]\n"
+            "           [--print-input] [--opencl-c-header] [-cl-std=CLx.y]\n"
+            "           [-D NAME[=VALUE]] [-I DIR]\n"
             "           [-cl-kernel-arg-info] [-cl-fast-relaxed-math]\n"
             "           [-cl-unsafe-math-optimizations] "
             "[-cl-finite-math-only] [--run RUNFILE "
@@ -317,6 +320,8 @@ int main(int argc, char **argv) {
       }
     } else if (Arg == "--print-module")
       PrintModule = true;
+    else if (Arg == "--opencl-c-header")
+      Clang.FullHeader = true;
     else if (Arg == "--print-input")
       PrintInput = true;
     else if (Arg == "--adapt")

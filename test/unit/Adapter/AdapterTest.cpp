@@ -476,9 +476,14 @@ TEST(AdapterClang, ArgumentsFollowTheOptions) {
   EXPECT_EQ(A[A.size() - 3], "k.cl");
   EXPECT_EQ(A.back(), "k.ll");
 
+  EXPECT_EQ(Count("-fdeclare-opencl-builtins"), 1);
+
   O.Pointers32 = false;
+  O.FullHeader = true;
   A = vxadapter::clangArguments(O, "k.cl", "k.ll");
   EXPECT_EQ(Count("spir64-unknown-unknown"), 1);
+  EXPECT_EQ(Count("-finclude-default-header"), 1);
+  EXPECT_EQ(Count("-fdeclare-opencl-builtins"), 0);
 }
 
 TEST(AdapterClang, NoWideAtomicsAdvertised) {
