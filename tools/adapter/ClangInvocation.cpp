@@ -3,8 +3,9 @@
 // The options are those every fixture and tool uses: the SPIR triple of the
 // pointer width, OpenCL C 1.2 unless told otherwise, the built-ins declared
 // from clang's own tables (parsing the whole default header costs most of a
-// small kernel's compile) with the small base header, the argument metadata, no doubles, and clang's -O2 output before any LLVM pass
-// ran (-O0 would mark every function optnone). Under OpenCL C 3.0 clang offers
+// small kernel's compile) with the small base header, the argument metadata,
+// no doubles, and clang's -O2 output before any LLVM pass ran (-O0 would mark
+// every function optnone). Under OpenCL C 3.0 clang offers
 // every optional feature of the SPIR target: those the library cannot compile
 // (doubles, sub-groups, pipes, device-side enqueue) are turned off, so a
 // source tests for them as it would on a device without them.
