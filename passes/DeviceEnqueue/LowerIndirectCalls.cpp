@@ -276,8 +276,10 @@ void LowerIndirectCalls::rewriteCalls(Function &F,
           Name == "get_kernel_preferred_work_group_size_multiple") {
         if (!Size)
           Size = ConstantInt::get(Type::getInt32Ty(F.getContext()), 32);
+        // Replaced and deleted: left in place, the call would reach the
+        // generator, which has nothing to lower it to.
         if (Call->getType() == Size->getType())
-          Call->replaceAllUsesWith(Size);
+          Replace.add(Call, Size);
       }
     }
   for (CallInst *Call : Indirect) {

@@ -5,10 +5,11 @@
 // from clang's own tables (parsing the whole default header costs most of a
 // small kernel's compile) with the small base header, the argument metadata,
 // no doubles, and clang's -O2 output before any LLVM pass ran (-O0 would mark
-// every function optnone). Under OpenCL C 3.0 clang offers
-// every optional feature of the SPIR target: those the library cannot compile
-// (doubles, sub-groups, pipes, device-side enqueue) are turned off, so a
-// source tests for them as it would on a device without them.
+// every function optnone). Under OpenCL C 3.0 clang offers every optional
+// feature of the SPIR target: those the library cannot compile (doubles,
+// sub-groups) are turned off, so a source tests for them as it would on a
+// device without them; pipes and device-side enqueue stay, with the generic
+// address space and program-scope globals they need.
 //
 //===----------------------------------------------------------------------===//
 
@@ -41,7 +42,7 @@ std::string clExtensions(StringRef Standard) {
   // 3.0 refuses cl_khr_fp64 and __opencl_c_fp64 set to different values.
   if (isOpenCL3(Standard))
     return "-cl-ext=-cl_khr_fp64,-__opencl_c_fp64,-cl_khr_subgroups,"
-           "-__opencl_c_subgroups,-__opencl_c_pipes,-__opencl_c_device_enqueue";
+           "-__opencl_c_subgroups";
   return "-cl-ext=-cl_khr_fp64";
 }
 } // namespace

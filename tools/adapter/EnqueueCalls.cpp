@@ -27,6 +27,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -305,6 +306,58 @@ bool EnqueueRewriter::rewrite(CallInst *Call, EnqueueForm Form) {
   return true;
 }
 
+// clang's __get_kernel_work_group_size_impl(invoke, literal) and
+// __get_kernel_preferred_work_group_size_multiple_impl become the mangled
+// built-ins of the block, which the library answers whatever the block is.
+// The per-block kernels clang made for them go with the enqueued ones.
+bool rewriteKernelQueries(Module &M, std::vector<Function *> &ClangKernels) {
+  static const struct {
+    const char *Clang, *Library;
+  } Queries[] = {
+      {"__get_kernel_work_group_size_impl", "get_kernel_work_group_size"},
+      {"__get_kernel_preferred_work_group_size_multiple_impl",
+       "get_kernel_preferred_work_group_size_multiple"}};
+  bool Changed = false;
+  for (const auto &Q : Queries) {
+    Function *F = M.getFunction(Q.Clang);
+    if (!F || !F->isDeclaration() || F->arg_size() != 2)
+      continue;
+    for (User *U : make_early_inc_range(F->users())) {
+      auto *Call = dyn_cast<CallInst>(U);
+      if (!Call || Call->getCalledFunction() != F)
+        continue;
+      auto *Kernel =
+          dyn_cast<Function>(Call->getArgOperand(0)->stripPointerCasts());
+      Value *Literal = Call->getArgOperand(1);
+      // The block's own parameters beyond its literal are local pointers.
+      bool LocalArgs = Kernel && Kernel->arg_size() > 1;
+      std::string Name = "_Z" + std::to_string(strlen(Q.Library)) +
+                         Q.Library +
+                         (LocalArgs ? "U13block_pointerFvPU3AS3vzE"
+                                    : "U13block_pointerFvvE");
+      auto *FT = FunctionType::get(Call->getType(), {Literal->getType()},
+                                   false);
+      FunctionCallee Query = M.getOrInsertFunction(Name, FT);
+      auto *QF = dyn_cast<Function>(Query.getCallee());
+      if (!QF || QF->getFunctionType() != FT)
+        continue;
+      QF->setCallingConv(Call->getCallingConv());
+      IRBuilder<> B(Call);
+      CallInst *New = B.CreateCall(Query, {Literal});
+      New->setCallingConv(QF->getCallingConv());
+      New->takeName(Call);
+      Call->replaceAllUsesWith(New);
+      Call->eraseFromParent();
+      if (Kernel)
+        ClangKernels.push_back(Kernel);
+      Changed = true;
+    }
+    if (F->use_empty())
+      F->eraseFromParent();
+  }
+  return Changed;
+}
+
 } // namespace
 
 bool vxadapter::rewriteEnqueueCalls(Module &M) {
@@ -323,6 +376,7 @@ bool vxadapter::rewriteEnqueueCalls(Module &M) {
           Calls.push_back({Call, Form});
   }
   std::vector<Function *> ClangKernels;
+  Changed |= rewriteKernelQueries(M, ClangKernels);
   for (auto &Entry : Calls) {
     Value *Kernel = Entry.first->getArgOperand(hasEvents(Entry.second) ? 6 : 3);
     if (!Rewriter.rewrite(Entry.first, Entry.second))
