@@ -11,7 +11,7 @@
 @outi = global i32 0
 @out4 = global <4 x float> zeroinitializer
 @outs = global <2 x i16> zeroinitializer
-@outl = global <2 x i32> zeroinitializer
+@outl = global <3 x i32> zeroinitializer
 
 declare i32 @"imageAtomicAdd_uI2d_iv2_ui_i:h"(%image_uI2d*, <2 x i32>, i32, i32)
 declare i32 @"imageAtomicAdd_I3d_iv3_i:m"(%image_I3d*, <3 x i32>, i32)
@@ -19,8 +19,8 @@ declare i32 @"imageAtomicCompSwap_uI2d_iv2_ui_ui_i:h"(%image_uI2d*, <2 x i32>, i
 declare i32 @"imageAtomicExchange_iIb_i_i:h"(%image_iIb*, i32, i32)
 declare void @"imageStore_I2d_iv2_v4_i:h"(%image_I2d*, <2 x i32>, <4 x float>, i32)
 declare <4 x float> @"imageLoad_I3d_iv3:h"(%image_I3d*, <3 x i32>)
-declare <2 x i16> @"imageSize_I2dm_iv2:m"(%image_I2d*)
-declare <2 x i32> @"imageSize_I2dh_iv2:h"(%image_I2d*)
+declare <2 x i16> @"imageSize_I2dm_iv2_m:m"(%image_I2d*)
+declare <3 x i32> @"imageSize_I3d_iv3:h"(%image_I3d*)
 
 ; CHECK-LABEL: define private i32 @"imageAtomicAdd_uI2d_iv2_ui_i:h"
 ; CHECK: getelementptr inbounds [2 x { i32 }], [2 x { i32 }]* @_I6layers, i32 0, i32 %3, i32 0
@@ -39,10 +39,10 @@ declare <2 x i32> @"imageSize_I2dh_iv2:h"(%image_I2d*)
 ; CHECK-NEXT: ret void
 ; CHECK-LABEL: define private <4 x float> @"imageLoad_I3d_iv3:h"
 ; CHECK-NEXT: call <4 x float> @__KVT_Sample.LOD._I3d(%image_I3d* %0, <3 x i32> %1, i32 0, float 0.000000e+00, i32 0, i32 0, i32 0, float 0.000000e+00)
-; CHECK-LABEL: define private <2 x i16> @"imageSize_I2dm_iv2:m"
+; CHECK-LABEL: define private <2 x i16> @"imageSize_I2dm_iv2_m:m"
 ; CHECK-NEXT: call <2 x i16> @__KVT_ImageDim_I2d(%image_I2d* %0)
-; CHECK-LABEL: define private <2 x i32> @"imageSize_I2dh_iv2:h"
-; CHECK-NEXT: call <2 x i32> @__KVT_ImageDim_I2d.1(%image_I2d* %0)
+; CHECK-LABEL: define private <3 x i32> @"imageSize_I3d_iv3:h"
+; CHECK-NEXT: call <3 x i32> @__KVT_ImageDim_I3d(%image_I3d* %0)
 
 define void @glsl_main(%image_uI2d* %u, %image_I3d* %v, %image_I2d* %i, %image_iIb* %b) {
   %a = call i32 @"imageAtomicAdd_uI2d_iv2_ui_i:h"(%image_uI2d* %u, <2 x i32> zeroinitializer, i32 1, i32 1)
@@ -51,15 +51,15 @@ define void @glsl_main(%image_uI2d* %u, %image_I3d* %v, %image_I2d* %i, %image_i
   %e = call i32 @"imageAtomicExchange_iIb_i_i:h"(%image_iIb* %b, i32 0, i32 3)
   call void @"imageStore_I2d_iv2_v4_i:h"(%image_I2d* %i, <2 x i32> zeroinitializer, <4 x float> zeroinitializer, i32 1)
   %f = call <4 x float> @"imageLoad_I3d_iv3:h"(%image_I3d* %v, <3 x i32> zeroinitializer)
-  %g = call <2 x i16> @"imageSize_I2dm_iv2:m"(%image_I2d* %i)
-  %h = call <2 x i32> @"imageSize_I2dh_iv2:h"(%image_I2d* %i)
+  %g = call <2 x i16> @"imageSize_I2dm_iv2_m:m"(%image_I2d* %i)
+  %h = call <3 x i32> @"imageSize_I3d_iv3:h"(%image_I3d* %v)
   store volatile i32 %a, i32* @outi
   store volatile i32 %c, i32* @outi
   store volatile i32 %d, i32* @outi
   store volatile i32 %e, i32* @outi
   store volatile <4 x float> %f, <4 x float>* @out4
   store volatile <2 x i16> %g, <2 x i16>* @outs
-  store volatile <2 x i32> %h, <2 x i32>* @outl
+  store volatile <3 x i32> %h, <3 x i32>* @outl
   ret void
 }
 
