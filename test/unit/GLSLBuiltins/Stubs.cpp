@@ -2,8 +2,8 @@
 
 #include "Stubs.h"
 
-#include "test/common/ParseIR.h"
 #include "WriterHarness.h"
+#include "test/common/ParseIR.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
@@ -26,8 +26,7 @@ const float DsYTable[4] = {-0.5f, 1.25f, 3.0f, -2.0f};
 
 double defaultModel(const Call &C, unsigned Lane) {
   auto arg = [&](unsigned K) {
-    return K < C.Args.size() && Lane < C.Args[K].size() ? C.Args[K][Lane]
-                                                        : 0.0;
+    return K < C.Args.size() && Lane < C.Args[K].size() ? C.Args[K][Lane] : 0.0;
   };
   if (C.Name.rfind("llvm.zrc.dsx", 0) == 0)
     return modelDsX(float(arg(0)), Lane);
@@ -102,8 +101,8 @@ void buildStub(Function &F, const std::string &Name) {
   unsigned N = VT ? VT->getNumElements() : 1;
   Value *R = VT ? UndefValue::get(VT) : nullptr;
   for (unsigned L = 0; L < N; ++L) {
-    Value *D = B.CreateCall(ResT, hostFunction(B, (void *)&glsltestResult, ResT),
-                            {B.getInt32(L)});
+    Value *D = B.CreateCall(
+        ResT, hostFunction(B, (void *)&glsltestResult, ResT), {B.getInt32(L)});
     Type *E = RT->getScalarType();
     Value *V = E->isIntegerTy() ? B.CreateFPToSI(D, E) : B.CreateFPTrunc(D, E);
     R = VT ? B.CreateInsertElement(R, V, L) : V;
@@ -124,9 +123,7 @@ std::vector<Call> Recorder::named(const std::string &Prefix) const {
   return R;
 }
 
-float modelDsX(float V, unsigned Lane) {
-  return V * 0.5f + DsXTable[Lane % 4];
-}
+float modelDsX(float V, unsigned Lane) { return V * 0.5f + DsXTable[Lane % 4]; }
 float modelDsY(float V, unsigned Lane) {
   return V * 0.25f - DsYTable[Lane % 4];
 }
@@ -134,12 +131,11 @@ float modelDsY(float V, unsigned Lane) {
 void stubGeneratedCalls(Module &M) {
   std::vector<Function *> Work;
   for (Function &F : M)
-    if (F.isDeclaration() &&
-        (F.getName().startswith("__KVT_") ||
-         F.getName().startswith("llvm.zrc.dsx") ||
-         F.getName().startswith("llvm.zrc.dsy") ||
-         (F.getName().startswith("llvm.zrc.addsat") &&
-          F.getReturnType()->isFPOrFPVectorTy())))
+    if (F.isDeclaration() && (F.getName().startswith("__KVT_") ||
+                              F.getName().startswith("llvm.zrc.dsx") ||
+                              F.getName().startswith("llvm.zrc.dsy") ||
+                              (F.getName().startswith("llvm.zrc.addsat") &&
+                               F.getReturnType()->isFPOrFPVectorTy())))
       Work.push_back(&F);
   for (Function *F : Work) {
     std::string Name = F->getName().str();
@@ -147,9 +143,8 @@ void stubGeneratedCalls(Module &M) {
       buildStub(*F, Name);
       continue;
     }
-    Function *S = Function::Create(F->getFunctionType(),
-                                   GlobalValue::InternalLinkage,
-                                   "stub." + Name, M);
+    Function *S = Function::Create(
+        F->getFunctionType(), GlobalValue::InternalLinkage, "stub." + Name, M);
     buildStub(*S, Name);
     F->replaceAllUsesWith(S);
     F->eraseFromParent();
