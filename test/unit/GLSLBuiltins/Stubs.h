@@ -27,7 +27,8 @@ struct Call {
 };
 
 // The calls the stubs saw on this thread while it lives, and the results
-// they give. Without a model a result lane is 0.
+// they give (the default models without one). With no recorder alive a
+// result lane is 0.
 class Recorder {
 public:
   using Model = std::function<double(const Call &, unsigned Lane)>;
