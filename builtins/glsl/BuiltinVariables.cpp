@@ -37,6 +37,10 @@ bool firstHasType(const vxglsl::Args &A, bool Image) {
 
 } // namespace
 
+vxglsl::Register vxglsl::LaneOf(const Register &R, unsigned I) {
+  return R.GetVectorSize() > 1 ? R.GetElement(I) : R;
+}
+
 vxglsl::Register vxglsl::ConstInt32(int32_t V) {
   return Register(
       ConstantInt::getSigned(Type::getInt32Ty(current().getContext()), V));

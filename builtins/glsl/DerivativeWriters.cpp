@@ -21,10 +21,6 @@ namespace {
 
 constexpr unsigned FloatOne = 0x3f800000, FloatTwo = 0x40000000;
 
-Register lane(const Register &R, unsigned I) {
-  return R.GetVectorSize() > 1 ? R.GetElement(I) : R;
-}
-
 // Null after refusing.
 Value *yFactor() { return RequireBuiltinVariable(88); }
 
@@ -87,7 +83,7 @@ void vxglsl::WriteReflect(Args &A) {
   }
   vector V(Lanes);
   for (unsigned L = 0; L < Lanes; ++L)
-    V[L] = lane(I, L) - (Two * N.GetElement(L)) * D;
+    V[L] = LaneOf(I, L) - (Two * N.GetElement(L)) * D;
   Inst::Return(V.convertToRegister());
 }
 
@@ -134,8 +130,8 @@ void vxglsl::WriteInterpolateAtOffset(Args &A) {
   if (!F)
     return;
   vector O(2);
-  O[0] = lane(A[1], 0);
-  O[1] = lane(A[1], 1) * Register(F);
+  O[0] = LaneOf(A[1], 0);
+  O[1] = LaneOf(A[1], 1) * Register(F);
   Inst::Return(
       Inst::CallKVTInterPolateFunc("Offset", {A[0], O.convertToRegister()}));
 }

@@ -40,6 +40,9 @@ Register ConstInt32(int32_t V);
 Register ConstUInt32(uint32_t V);
 Register ConstFloat(float V);
 
+// Lane I of a vector value; a scalar is its own lane.
+Register LaneOf(const Register &R, unsigned I);
+
 // The global of a driver variable without loading it; null when absent.
 llvm::GlobalVariable *BuiltinVariableGlobal(uint32_t Number);
 

@@ -39,10 +39,6 @@ Positions positionsOf(SampleLodMode Lod, bool HasOffset, bool HasLod) {
   return P;
 }
 
-Register lane(const Register &R, unsigned I) {
-  return R.GetVectorSize() > 1 ? R.GetElement(I) : R;
-}
-
 Register zeroLike(const Register &R) {
   return Register(Constant::getNullValue(R.GetType()));
 }
@@ -55,7 +51,7 @@ Register shadowReference(const Register &Sampler, const Register &C) {
   Register Flag = Inst::CallKVTSampleBaseLevelIndex(Sampler, 158);
   vector V(N);
   for (unsigned I = 0; I < N; ++I) {
-    Register L = lane(C, I);
+    Register L = LaneOf(C, I);
     V[I] = L;
     if (I != 2)
       continue;
@@ -73,7 +69,7 @@ Register texelCentre(const Register &C, unsigned Spatial) {
   bool Integer = C.GetType()->isIntOrIntVectorTy();
   vector V(N);
   for (unsigned I = 0; I < N; ++I) {
-    Register L = lane(C, I);
+    Register L = LaneOf(C, I);
     if (Integer)
       L = CastSIToFP(L, Type::getFloatTy(C.GetType()->getContext()));
     V[I] = I < Spatial ? L + ConstFloat(0.5f) : L;
@@ -89,11 +85,11 @@ Register projective(const Register &C, unsigned Dimension, bool Shadow) {
   if (N < 2)
     return C;
   unsigned Lanes = N - 1;
-  Register Divisor = lane(C, Lanes);
+  Register Divisor = LaneOf(C, Lanes);
   vector V(Lanes);
   for (unsigned I = 0; I < Lanes; ++I) {
     bool Divide = I < Dimension || (Shadow && I + 1 == Lanes);
-    V[I] = Divide ? lane(C, I) / Divisor : lane(C, I);
+    V[I] = Divide ? LaneOf(C, I) / Divisor : LaneOf(C, I);
   }
   return V.convertToRegister();
 }
@@ -102,7 +98,7 @@ Register packOffset(const Register &Offset) {
   Register Word = ConstInt32(0);
   unsigned N = Offset.GetVectorSize();
   for (unsigned I = 0; I < N; ++I) {
-    Register L = lane(Offset, I) & ConstInt32(I < 2 ? 0x3F : 0xF);
+    Register L = LaneOf(Offset, I) & ConstInt32(I < 2 ? 0x3F : 0xF);
     Word = Word | (L << ConstUInt32(6 * I));
   }
   return Word;

@@ -23,11 +23,6 @@ using glsltest::Recorder;
 
 namespace {
 
-std::string vecType(unsigned N) {
-  return N == 1 ? "float" : "<" + std::to_string(N) + " x float>";
-}
-std::string code(unsigned N) { return N == 1 ? "f" : "v" + std::to_string(N); }
-
 // Wrappers that load their vector operands from memory and store the
 // result, for each lane count.
 std::string moduleText() {
@@ -70,7 +65,8 @@ define void @atCentroid() {
 }
 )";
   for (unsigned N = 1; N <= 4; ++N) {
-    std::string V = vecType(N), C = code(N), P = V + "*";
+    std::string V = glsltest::floatType(N), C = glsltest::floatCode(N),
+                P = V + "*";
     auto Load = [&](const char *Name, const char *From) {
       return "  %" + std::string(Name) + "p = bitcast float* %" + From +
              " to " + P + "\n  %" + Name + " = load " + V + ", " + P + " %" +
@@ -109,25 +105,9 @@ define void @atCentroid() {
   return T;
 }
 
-struct Fixture {
-  LLVMContext Ctx;
-  std::unique_ptr<llvm::Module> M;
-  std::unique_ptr<vxbench::ExecutionBench> Bench;
-  Fixture() {
-    M = glsltest::writeModule(Ctx, moduleText());
-    if (!M)
-      return;
-    glsltest::stubGeneratedCalls(*M);
-    Bench = std::make_unique<vxbench::ExecutionBench>(*M);
-  }
-  bool ok() const { return Bench && Bench->ok(); }
+struct Fixture : glsltest::WrittenBench {
+  Fixture() : WrittenBench(moduleText()) {}
 };
-
-uint32_t bits(float X) {
-  uint32_t B;
-  std::memcpy(&B, &X, 4);
-  return B;
-}
 
 float dot(const float *A, const float *B, unsigned N) {
   float R = A[0] * B[0];
@@ -138,7 +118,7 @@ float dot(const float *A, const float *B, unsigned N) {
 
 TEST(GLSLDerivatives, YFactorScalesDFdyAndFwidthSumsBothMagnitudes) {
   Fixture F;
-  ASSERT_TRUE(F.ok()) << (F.Bench ? F.Bench->error() : "");
+  ASSERT_TRUE(F.ok()) << F.error();
   std::mt19937 Rng(88);
   std::uniform_real_distribution<float> U(-8.0f, 8.0f);
   Recorder R;
@@ -148,22 +128,24 @@ TEST(GLSLDerivatives, YFactorScalesDFdyAndFwidthSumsBothMagnitudes) {
         float P[4], Out[4];
         for (float &X : P)
           X = U(Rng);
-        std::string C = code(N);
+        std::string C = glsltest::floatCode(N);
         F.Bench->call<void(float *, float *, float)>(("dFdx" + C).c_str(), P,
                                                      Out, Factor);
         for (unsigned L = 0; L < N; ++L)
-          EXPECT_EQ(bits(Out[L]), bits(glsltest::modelDsX(P[L], L)));
+          EXPECT_EQ(glsltest::bitsOf(Out[L]),
+                    glsltest::bitsOf(glsltest::modelDsX(P[L], L)));
         F.Bench->call<void(float *, float *, float)>(("dFdy" + C).c_str(), P,
                                                      Out, Factor);
         for (unsigned L = 0; L < N; ++L)
-          EXPECT_EQ(bits(Out[L]), bits(Factor * glsltest::modelDsY(P[L], L)));
+          EXPECT_EQ(glsltest::bitsOf(Out[L]),
+                    glsltest::bitsOf(Factor * glsltest::modelDsY(P[L], L)));
         R.Calls.clear();
         F.Bench->call<void(float *, float *, float)>(("fwidth" + C).c_str(), P,
                                                      Out, Factor);
         for (unsigned L = 0; L < N; ++L) {
           float Y = std::fabs(Factor * glsltest::modelDsY(P[L], L));
           float X = std::fabs(glsltest::modelDsX(P[L], L));
-          EXPECT_EQ(bits(Out[L]), bits(X + Y));
+          EXPECT_EQ(glsltest::bitsOf(Out[L]), glsltest::bitsOf(X + Y));
         }
         // The y derivative is taken first.
         ASSERT_EQ(R.Calls.size(), 2u);
@@ -174,7 +156,7 @@ TEST(GLSLDerivatives, YFactorScalesDFdyAndFwidthSumsBothMagnitudes) {
 
 TEST(GLSLDerivatives, InterpolationOffsetsAndSamples) {
   Fixture F;
-  ASSERT_TRUE(F.ok()) << (F.Bench ? F.Bench->error() : "");
+  ASSERT_TRUE(F.ok()) << F.error();
   for (float Factor : {-1.0f, 1.0f}) {
     Recorder R;
     F.Bench->call<void(float, float, float)>("atOffset", 0.25f, 0.5f, Factor);
@@ -197,7 +179,7 @@ TEST(GLSLDerivatives, InterpolationOffsetsAndSamples) {
 
 TEST(GLSLDerivatives, FtransformMultipliesTheTwoMatrices) {
   Fixture F;
-  ASSERT_TRUE(F.ok()) << (F.Bench ? F.Bench->error() : "");
+  ASSERT_TRUE(F.ok()) << F.error();
   float Out[4];
   F.Bench->call<void(float *)>("ftransform", Out);
   const float P[4] = {2.0f, -1.0f, 0.5f, 3.0f},
@@ -241,7 +223,7 @@ void unitVector(std::mt19937 &Rng, unsigned N, float *V) {
 
 TEST(GLSLGeometry, ReflectRefractFaceforwardMatchTheGLSLDefinitions) {
   Fixture F;
-  ASSERT_TRUE(F.ok()) << (F.Bench ? F.Bench->error() : "");
+  ASSERT_TRUE(F.ok()) << F.error();
   std::mt19937 Rng(105);
   std::uniform_real_distribution<float> Eta(0.0f, 2.0f);
   unsigned TotalReflections = 0;
@@ -255,24 +237,24 @@ TEST(GLSLGeometry, ReflectRefractFaceforwardMatchTheGLSLDefinitions) {
       float E = Eta(Rng);
       if (E == 0.0f)
         E = 2.0f;
-      std::string C = code(N);
+      std::string C = glsltest::floatCode(N);
       F.Bench->call<void(float *, float *, float *)>(("reflect" + C).c_str(), I,
                                                      Nv, Out);
       reflectRef(I, Nv, N, Want);
       for (unsigned L = 0; L < N; ++L)
-        EXPECT_EQ(bits(Out[L]), bits(Want[L]));
+        EXPECT_EQ(glsltest::bitsOf(Out[L]), glsltest::bitsOf(Want[L]));
       F.Bench->call<void(float *, float *, float, float *)>(
           ("refract" + C).c_str(), I, Nv, E, Out);
       refractRef(I, Nv, E, N, Want);
       float D = dot(Nv, I, N);
       TotalReflections += 1.0f - ((E * E) * (1.0f - D * D)) < 0.0f;
       for (unsigned L = 0; L < N; ++L)
-        EXPECT_EQ(bits(Out[L]), bits(Want[L]));
+        EXPECT_EQ(glsltest::bitsOf(Out[L]), glsltest::bitsOf(Want[L]));
       F.Bench->call<void(float *, float *, float *, float *)>(
           ("faceforward" + C).c_str(), Nv, I, M, Out);
       faceforwardRef(Nv, I, M, N, Want);
       for (unsigned L = 0; L < N; ++L)
-        EXPECT_EQ(bits(Out[L]), bits(Want[L]));
+        EXPECT_EQ(glsltest::bitsOf(Out[L]), glsltest::bitsOf(Want[L]));
     }
   EXPECT_GT(TotalReflections, 0u);
 

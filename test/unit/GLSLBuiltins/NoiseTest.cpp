@@ -149,11 +149,6 @@ struct Ref {
   }
 };
 
-std::string vecType(unsigned N) {
-  return N == 1 ? "float" : "<" + std::to_string(N) + " x float>";
-}
-std::string code(unsigned N) { return N == 1 ? "f" : "v" + std::to_string(N); }
-
 std::string moduleText() {
   std::string T = R"(
 %sampler_s2d = type opaque
@@ -166,10 +161,10 @@ std::string moduleText() {
   for (unsigned K = 1; K <= 4; ++K)
     for (unsigned N = 1; N <= 4; ++N)
       for (const char *Precision : {":h", ":m"}) {
-        std::string A = vecType(N), R = vecType(K);
-        std::string Name =
-            "noise" + std::to_string(K) + "_" + code(N) + Precision;
-        std::string W = "noise" + std::to_string(K) + code(N) +
+        std::string A = glsltest::floatType(N), R = glsltest::floatType(K);
+        std::string Name = "noise" + std::to_string(K) + "_" +
+                           glsltest::floatCode(N) + Precision;
+        std::string W = "noise" + std::to_string(K) + glsltest::floatCode(N) +
                         (Precision[1] == 'm' ? "m" : "");
         T += "declare " + R + " @\"" + Name + "\"(" + A + ")\n";
         T += "define void @" + W +
@@ -183,25 +178,15 @@ std::string moduleText() {
   return T;
 }
 
-struct Fixture {
-  LLVMContext Ctx;
-  std::unique_ptr<llvm::Module> M;
-  std::unique_ptr<vxbench::ExecutionBench> Bench;
-  Fixture() {
-    M = glsltest::writeModule(Ctx, moduleText());
-    if (!M)
-      return;
-    glsltest::stubGeneratedCalls(*M);
-    Bench = std::make_unique<vxbench::ExecutionBench>(*M);
-  }
-  bool ok() const { return Bench && Bench->ok(); }
+struct Fixture : glsltest::WrittenBench {
+  Fixture() : WrittenBench(moduleText()) {}
   // Runs noiseK on the lanes; the number of texture samples it took.
   unsigned run(unsigned K, unsigned N, const float *X, float *Out,
                bool Relaxed = false) {
     Recorder R;
     R.Result = sampleModel;
-    std::string Name =
-        "noise" + std::to_string(K) + code(N) + (Relaxed ? "m" : "");
+    std::string Name = "noise" + std::to_string(K) + glsltest::floatCode(N) +
+                       (Relaxed ? "m" : "");
     Bench->call<void(const float *, float *)>(Name.c_str(), X, Out);
     for (const Call &C : R.Calls)
       EXPECT_EQ(C.Name.rfind("__KVT_Sample.Offset.Offset.noise", 0), 0u)
@@ -210,15 +195,9 @@ struct Fixture {
   }
 };
 
-uint32_t bits(float X) {
-  uint32_t B;
-  std::memcpy(&B, &X, 4);
-  return B;
-}
-
 TEST(GLSLNoise, AgreesWithTheReferenceAtRandomPoints) {
   Fixture F;
-  ASSERT_TRUE(F.ok()) << (F.Bench ? F.Bench->error() : "");
+  ASSERT_TRUE(F.ok()) << F.error();
   std::mt19937 Rng(106);
   std::uniform_real_distribution<float> U(-300.0f, 300.0f);
   const unsigned PerEvaluation[5] = {0, 2, 4, 12, 24};
@@ -236,15 +215,17 @@ TEST(GLSLNoise, AgreesWithTheReferenceAtRandomPoints) {
         EXPECT_EQ(R.Samples, Samples);
         F.run(K, N, X, Relaxed, true);
         for (unsigned C = 0; C < K; ++C) {
-          EXPECT_EQ(bits(Out[C]), bits(Want[C])) << "component " << C;
-          EXPECT_EQ(bits(Relaxed[C]), bits(Out[C])) << "component " << C;
+          EXPECT_EQ(glsltest::bitsOf(Out[C]), glsltest::bitsOf(Want[C]))
+              << "component " << C;
+          EXPECT_EQ(glsltest::bitsOf(Relaxed[C]), glsltest::bitsOf(Out[C]))
+              << "component " << C;
         }
       }
 }
 
 TEST(GLSLNoise, ScalarNoiseSamplesTwoTexelCentres) {
   Fixture F;
-  ASSERT_TRUE(F.ok()) << (F.Bench ? F.Bench->error() : "");
+  ASSERT_TRUE(F.ok()) << F.error();
   Recorder R;
   R.Result = sampleModel;
   float X = 37.625f, Out;
@@ -262,7 +243,7 @@ TEST(GLSLNoise, ScalarNoiseSamplesTwoTexelCentres) {
 
 TEST(GLSLNoise, LatticePointsGiveZero) {
   Fixture F;
-  ASSERT_TRUE(F.ok()) << (F.Bench ? F.Bench->error() : "");
+  ASSERT_TRUE(F.ok()) << F.error();
   float X[4] = {3.0f, -7.0f, 12.0f, 0.0f}, Out[4];
   for (unsigned K = 1; K <= 4; ++K)
     for (unsigned N = 1; N <= 4; ++N) {
@@ -274,7 +255,7 @@ TEST(GLSLNoise, LatticePointsGiveZero) {
 
 TEST(GLSLNoise, ContinuousAcrossCellBoundaries) {
   Fixture F;
-  ASSERT_TRUE(F.ok()) << (F.Bench ? F.Bench->error() : "");
+  ASSERT_TRUE(F.ok()) << F.error();
   std::mt19937 Rng(12);
   std::uniform_int_distribution<int> Cell(-200, 200);
   std::uniform_real_distribution<float> U(-50.0f, 50.0f);

@@ -121,17 +121,8 @@ define void @fetchMS(i32 %s) {
 !0 = !{!"Fragment"}
 )";
 
-struct Fixture {
-  LLVMContext Ctx;
-  std::unique_ptr<llvm::Module> M;
-  std::unique_ptr<vxbench::ExecutionBench> Bench;
-  Fixture() {
-    M = glsltest::writeModule(Ctx, Module);
-    if (!M)
-      return;
-    glsltest::stubGeneratedCalls(*M);
-    Bench = std::make_unique<vxbench::ExecutionBench>(*M);
-  }
+struct Fixture : glsltest::WrittenBench {
+  Fixture() : WrittenBench(Module) {}
 };
 
 uint32_t packed(const int *Lanes, unsigned N) {
@@ -143,7 +134,7 @@ uint32_t packed(const int *Lanes, unsigned N) {
 
 TEST(GLSLSampling, RunTimeOffsetsPackLikeConstantOnes) {
   Fixture F;
-  ASSERT_TRUE(F.Bench && F.Bench->ok()) << (F.Bench ? F.Bench->error() : "");
+  ASSERT_TRUE(F.ok()) << F.error();
   int Fixed2[2] = {1, -1}, Fixed3[3] = {-1, -1, -1};
   EXPECT_EQ(packed(Fixed2, 2), 0xFC1u);
   EXPECT_EQ(packed(Fixed3, 3), 0xFFFFu);
@@ -171,7 +162,7 @@ TEST(GLSLSampling, RunTimeOffsetsPackLikeConstantOnes) {
 
 TEST(GLSLSampling, ShadowReferenceSaturatesExactlyUnderTheSamplerFlag) {
   Fixture F;
-  ASSERT_TRUE(F.Bench && F.Bench->ok()) << (F.Bench ? F.Bench->error() : "");
+  ASSERT_TRUE(F.ok()) << F.error();
   for (float Ref : {1.75f, -0.5f, 0.25f})
     for (int On : {0, 1}) {
       float C[3] = {0.5f, 0.25f, Ref};
@@ -204,7 +195,7 @@ std::vector<float> glslProjective(const std::vector<float> &P, unsigned Dim,
 
 TEST(GLSLSampling, ProjectiveDivisionFollowsGLSL) {
   Fixture F;
-  ASSERT_TRUE(F.Bench && F.Bench->ok()) << (F.Bench ? F.Bench->error() : "");
+  ASSERT_TRUE(F.ok()) << F.error();
   std::mt19937 Rng(7);
   std::uniform_real_distribution<float> U(-4.0f, 4.0f), W(0.25f, 3.0f);
   struct Form {
@@ -242,7 +233,7 @@ TEST(GLSLSampling, ProjectiveDivisionFollowsGLSL) {
 
 TEST(GLSLSampling, MultisampleIndexIsTheLastParameterWhenNoneFollows) {
   Fixture F;
-  ASSERT_TRUE(F.Bench && F.Bench->ok()) << (F.Bench ? F.Bench->error() : "");
+  ASSERT_TRUE(F.ok()) << F.error();
   Recorder R;
   F.Bench->call<void(int)>("fetchMS", 5);
   std::vector<Call> C = R.named("__KVT_Sample.LOD.Offset.texelFetch");

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace llvm;
 
@@ -158,6 +159,27 @@ std::unique_ptr<Module> writeModule(LLVMContext &Ctx, const std::string &Text) {
   irwtest::runWriter(*M);
   EXPECT_EQ(vxtest::verify(*M), "");
   return M;
+}
+
+WrittenBench::WrittenBench(const std::string &Text) {
+  M = writeModule(Ctx, Text);
+  if (!M)
+    return;
+  stubGeneratedCalls(*M);
+  Bench = std::make_unique<vxbench::ExecutionBench>(*M);
+}
+
+uint32_t bitsOf(float X) {
+  uint32_t B;
+  std::memcpy(&B, &X, 4);
+  return B;
+}
+
+std::string floatType(unsigned N) {
+  return N == 1 ? "float" : "<" + std::to_string(N) + " x float>";
+}
+std::string floatCode(unsigned N) {
+  return N == 1 ? "f" : "v" + std::to_string(N);
 }
 
 } // namespace glsltest

@@ -12,7 +12,11 @@
 #ifndef VX_TEST_UNIT_GLSLBUILTINS_STUBS_H
 #define VX_TEST_UNIT_GLSLBUILTINS_STUBS_H
 
+#include "test/bench/ExecutionBench.h"
+
 #include "llvm/IR/Module.h"
+
+#include <cstdint>
 
 #include <functional>
 #include <memory>
@@ -54,6 +58,21 @@ void stubGeneratedCalls(llvm::Module &M);
 // result verifies.
 std::unique_ptr<llvm::Module> writeModule(llvm::LLVMContext &Ctx,
                                           const std::string &Text);
+
+// A written module with its stubs, compiled on the bench.
+struct WrittenBench {
+  llvm::LLVMContext Ctx;
+  std::unique_ptr<llvm::Module> M;
+  std::unique_ptr<vxbench::ExecutionBench> Bench;
+  explicit WrittenBench(const std::string &Text);
+  bool ok() const { return Bench && Bench->ok(); }
+  std::string error() const { return Bench ? Bench->error() : "no module"; }
+};
+
+uint32_t bitsOf(float X);
+// The IR type and the front end's name code of a float of N lanes.
+std::string floatType(unsigned N);
+std::string floatCode(unsigned N);
 
 } // namespace glsltest
 
