@@ -4,6 +4,7 @@
 #include "WriterHarness.h"
 
 #include "BuiltinsWriterPass.h"
+#include "ComputeInfo.h"
 #include "builtins/glsl/GLSLWriters.h"
 #include "test/common/ParseIR.h"
 
@@ -22,68 +23,90 @@ namespace {
 struct Stem {
   const char *Pattern;
   BuiltinWriterFn Writer;
+  const char *Name; // a front-end name of the row, without its suffix
 };
 
 const Stem TextureStems[] = {
-    {"texelFetchOffset_*", WriteTexelFetchOffset},
-    {"texelFetch_*", WriteTexelFetch},
-    {"textureCubeLod_*", WriteTextureLod},
-    {"textureCube_*", WriteTexture},
-    {"textureGatherOffset*", WriteTextureGatherOffset},
-    {"textureGather_*", WriteTextureGather},
-    {"textureGradOffset_*", WriteTextureGradOffset},
-    {"textureGrad_*", WriteTextureGrad},
-    {"textureLodOffset_*", WriteTextureLodOffset},
-    {"textureLod_*", WriteTextureLod},
-    {"textureOffset_*", WriteTextureOffset},
-    {"textureProjGradOffset_*", WriteTextureProjGradOffset},
-    {"textureProjGrad_*", WriteTextureProjGrad},
-    {"textureProjLodOffset*", WriteTextureProjLodOffset},
-    {"textureProjLod*", WriteTextureProjLod},
-    {"textureProjOffset_*", WriteTextureProjOffset},
-    {"textureProj_*", WriteTextureProj},
-    {"textureQueryLOD*", WriteTextureQueryLod},
-    {"textureSize*", WriteTextureSize},
-    {"texture_*", WriteTexture},
-    {"noise1*", WriteNoise1},
-    {"noise2*", WriteNoise2},
-    {"noise3*", WriteNoise3},
-    {"noise4*", WriteNoise4},
-    {"fwidth*", WriteFwidth},
-    {"dFdx*", WriteDFdx},
-    {"dFdy*", WriteDFdy},
-    {"ftransform*", WriteFtransform},
-    {"faceforward*", WriteFaceforward},
-    {"reflect*", WriteReflect},
-    {"refract*", WriteRefract},
-    {"interpolateAtCentroid*", WriteInterpolateAtCentroid},
-    {"interpolateAtSample*", WriteInterpolateAtSample},
-    {"interpolateAtOffset*", WriteInterpolateAtOffset},
+    {"texelFetchOffset_*", WriteTexelFetchOffset,
+     "texelFetchOffset_s2d_iv2_i_iv2"},
+    {"texelFetch_*", WriteTexelFetch, "texelFetch_s2d_iv2_i"},
+    {"textureCubeLod_*", WriteTextureLod, "textureCubeLod_sc_v3_f"},
+    {"textureCube_*", WriteTexture, "textureCube_sc_v3"},
+    {"textureGatherOffset*", WriteTextureGatherOffset,
+     "textureGatherOffset_s2d_v2_iv2"},
+    {"textureGather_*", WriteTextureGather, "textureGather_s2d_v2"},
+    {"textureGradOffset_*", WriteTextureGradOffset,
+     "textureGradOffset_s2d_v2_v2_v2_iv2"},
+    {"textureGrad_*", WriteTextureGrad, "textureGrad_s2d_v2_v2_v2"},
+    {"textureLodOffset_*", WriteTextureLodOffset,
+     "textureLodOffset_s2d_v2_iv2_f"},
+    {"textureLod_*", WriteTextureLod, "textureLod_s2d_v2_f"},
+    {"textureOffset_*", WriteTextureOffset, "textureOffset_s2d_v2_iv2"},
+    {"textureProjGradOffset_*", WriteTextureProjGradOffset,
+     "textureProjGradOffset_s2d_v3_v2_v2_iv2"},
+    {"textureProjGrad_*", WriteTextureProjGrad, "textureProjGrad_s2d_v3_v2_v2"},
+    {"textureProjLodOffset*", WriteTextureProjLodOffset,
+     "textureProjLodOffset_s2d_v3_iv2_f"},
+    {"textureProjLod*", WriteTextureProjLod, "textureProjLod_s2d_v3_f"},
+    {"textureProjOffset_*", WriteTextureProjOffset,
+     "textureProjOffset_s2d_v3_iv2"},
+    {"textureProj_*", WriteTextureProj, "textureProj_s2d_v3"},
+    {"textureQueryLOD*", WriteTextureQueryLod, "textureQueryLOD_s2d_v2"},
+    {"textureSize*", WriteTextureSize, "textureSize_s2d_i"},
+    {"texture_*", WriteTexture, "texture_s2d_v2"},
+    {"noise1*", WriteNoise1, "noise1_v2"},
+    {"noise2*", WriteNoise2, "noise2_v2"},
+    {"noise3*", WriteNoise3, "noise3_v3"},
+    {"noise4*", WriteNoise4, "noise4_v4"},
+    {"fwidth*", WriteFwidth, "fwidth_v2"},
+    {"dFdx*", WriteDFdx, "dFdx_v2"},
+    {"dFdy*", WriteDFdy, "dFdy_v2"},
+    {"ftransform*", WriteFtransform, "ftransform"},
+    {"faceforward*", WriteFaceforward, "faceforward_v3_v3_v3"},
+    {"reflect*", WriteReflect, "reflect_v3_v3"},
+    {"refract*", WriteRefract, "refract_v3_v3_f"},
+    {"interpolateAtCentroid*", WriteInterpolateAtCentroid,
+     "interpolateAtCentroid_v2"},
+    {"interpolateAtSample*", WriteInterpolateAtSample,
+     "interpolateAtSample_v2_i"},
+    {"interpolateAtOffset*", WriteInterpolateAtOffset,
+     "interpolateAtOffset_v2_v2"},
 };
 
 const Stem ImageStems[] = {
-    {"imageSize_[ui]?I.[dA]?[RAM]?S?A?._iv..m*", WriteImageSizeShort},
-    {"imageSize*", WriteImageSize},
-    {"imageLoad_[ui]?I2d_*", WriteImageLoad2D},
-    {"imageLoad*", WriteImageLoad},
-    {"imageStore_[ui]?I2d_*", WriteImageStore2D},
-    {"imageStore*", WriteImageStore},
-    {"imageAtomicAdd_[ui]?I2d_*", WriteImageAtomicAdd2D},
-    {"imageAtomicAdd*", WriteImageAtomicAdd},
-    {"imageAtomicMin_[ui]?I2d_*", WriteImageAtomicMin2D},
-    {"imageAtomicMin*", WriteImageAtomicMin},
-    {"imageAtomicMax_[ui]?I2d_*", WriteImageAtomicMax2D},
-    {"imageAtomicMax*", WriteImageAtomicMax},
-    {"imageAtomicAnd_[ui]?I2d_*", WriteImageAtomicAnd2D},
-    {"imageAtomicAnd*", WriteImageAtomicAnd},
-    {"imageAtomicOr_[ui]?I2d_*", WriteImageAtomicOr2D},
-    {"imageAtomicOr*", WriteImageAtomicOr},
-    {"imageAtomicXor_[ui]?I2d_*", WriteImageAtomicXor2D},
-    {"imageAtomicXor*", WriteImageAtomicXor},
-    {"imageAtomicExchange_[ui]?I2d_*", WriteImageAtomicExchange2D},
-    {"imageAtomicExchange*", WriteImageAtomicExchange},
-    {"imageAtomicCompSwap_[ui]?I2d_*", WriteImageAtomicCompSwap2D},
-    {"imageAtomicCompSwap*", WriteImageAtomicCompSwap},
+    {"imageSize_[ui]?I.[dA]?[RAM]?S?A?._iv..m*", WriteImageSizeShort,
+     "imageSize_I2dm_iv2_m"},
+    {"imageSize*", WriteImageSize, "imageSize_I3d_iv3"},
+    {"imageLoad_[ui]?I2d_*", WriteImageLoad2D, "imageLoad_uI2d_iv2_i"},
+    {"imageLoad*", WriteImageLoad, "imageLoad_I3d_iv3"},
+    {"imageStore_[ui]?I2d_*", WriteImageStore2D, "imageStore_uI2d_iv2_i"},
+    {"imageStore*", WriteImageStore, "imageStore_I3d_iv3"},
+    {"imageAtomicAdd_[ui]?I2d_*", WriteImageAtomicAdd2D,
+     "imageAtomicAdd_uI2d_iv2_i"},
+    {"imageAtomicAdd*", WriteImageAtomicAdd, "imageAtomicAdd_I3d_iv3"},
+    {"imageAtomicMin_[ui]?I2d_*", WriteImageAtomicMin2D,
+     "imageAtomicMin_uI2d_iv2_i"},
+    {"imageAtomicMin*", WriteImageAtomicMin, "imageAtomicMin_I3d_iv3"},
+    {"imageAtomicMax_[ui]?I2d_*", WriteImageAtomicMax2D,
+     "imageAtomicMax_uI2d_iv2_i"},
+    {"imageAtomicMax*", WriteImageAtomicMax, "imageAtomicMax_I3d_iv3"},
+    {"imageAtomicAnd_[ui]?I2d_*", WriteImageAtomicAnd2D,
+     "imageAtomicAnd_uI2d_iv2_i"},
+    {"imageAtomicAnd*", WriteImageAtomicAnd, "imageAtomicAnd_I3d_iv3"},
+    {"imageAtomicOr_[ui]?I2d_*", WriteImageAtomicOr2D,
+     "imageAtomicOr_uI2d_iv2_i"},
+    {"imageAtomicOr*", WriteImageAtomicOr, "imageAtomicOr_I3d_iv3"},
+    {"imageAtomicXor_[ui]?I2d_*", WriteImageAtomicXor2D,
+     "imageAtomicXor_uI2d_iv2_i"},
+    {"imageAtomicXor*", WriteImageAtomicXor, "imageAtomicXor_I3d_iv3"},
+    {"imageAtomicExchange_[ui]?I2d_*", WriteImageAtomicExchange2D,
+     "imageAtomicExchange_uI2d_iv2_i"},
+    {"imageAtomicExchange*", WriteImageAtomicExchange,
+     "imageAtomicExchange_I3d_iv3"},
+    {"imageAtomicCompSwap_[ui]?I2d_*", WriteImageAtomicCompSwap2D,
+     "imageAtomicCompSwap_uI2d_iv2_i"},
+    {"imageAtomicCompSwap*", WriteImageAtomicCompSwap,
+     "imageAtomicCompSwap_I3d_iv3"},
 };
 
 template <size_t N>
@@ -101,7 +124,31 @@ void expectPairs(const BuiltinWriterTable &T, const Stem (&Stems)[N]) {
     }
 }
 
+// Through the whole GLSL list, each row's names reach that row.
+template <size_t N> void expectReached(const Stem (&Stems)[N]) {
+  ComputeInfo CI;
+  CI.mAPI = ComputeInfo::API_GLSL;
+  const BuiltinWriterTable *const *List;
+  uint64_t Count;
+  std::tie(List, Count) = GetBuiltinTables(CI);
+  for (const Stem &S : Stems)
+    for (const char *Suffix : {":m", ":h"}) {
+      std::string Name = std::string(S.Name) + Suffix;
+      const BuiltinWriterEntry *First = nullptr;
+      for (uint64_t T = 0; T < Count && !First; ++T)
+        for (uint64_t R = 0; R < List[T]->count && !First; ++R)
+          if (MatchBuiltinPattern(Name.c_str(), List[T]->rows[R].pattern))
+            First = &List[T]->rows[R];
+      ASSERT_NE(First, nullptr) << Name;
+      EXPECT_EQ(std::string(First->pattern), std::string(S.Pattern) + Suffix)
+          << Name;
+      EXPECT_EQ(First->writer, S.Writer) << Name;
+    }
+}
+
 TEST(GLSLTables, EveryRowInOrderWithItsWriterAndFlag) {
+  expectReached(TextureStems);
+  expectReached(ImageStems);
   expectPairs(GLSLTextureBuiltinTable, TextureStems);
   expectPairs(GLSLImageBuiltinTable, ImageStems);
   EXPECT_STREQ(GLSLTextureBuiltinTable.rows[0].pattern, "texelFetchOffset_*:m");
