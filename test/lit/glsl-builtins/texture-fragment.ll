@@ -10,6 +10,7 @@
 %sampler_s2dS = type opaque
 %sampler_isb = type opaque
 %sampler_is2dMS = type opaque
+%sampler_sc = type opaque
 
 @s2d = global %sampler_s2d* null
 @s3d = global %sampler_s3d* null
@@ -18,6 +19,7 @@
 @s2dS = global %sampler_s2dS* null
 @isb = global %sampler_isb* null
 @ms = global %sampler_is2dMS* null
+@sc = global %sampler_sc* null
 @_I9baselevel = global [7 x { i32 }] [{ i32 } { i32 1 }, { i32 } { i32 2 }, { i32 } { i32 3 }, { i32 } { i32 4 }, { i32 } { i32 5 }, { i32 } { i32 6 }, { i32 } { i32 7 }]
 @_I9shadowsat = global [7 x { i32 }] zeroinitializer
 @out4 = global <4 x float> zeroinitializer
@@ -40,6 +42,7 @@ declare <4 x float> @"textureProj_s2d_v3:h"(%sampler_s2d**, <3 x float>)
 declare <4 x float> @"textureQueryLOD_s2d_v2:h"(%sampler_s2d**, <2 x float>)
 declare <2 x i32> @"textureSize_s2d_i:h"(%sampler_s2d**, i32)
 declare <4 x float> @"textureGather_s2dS_v2_f:h"(%sampler_s2dS**, <2 x float>, float)
+declare <4 x float> @"textureCube_sc_v3:m"(%sampler_sc**, <3 x float>)
 
 ; BODY-LABEL: define private <4 x float> @"texture_s2d_v2:m"
 ; BODY: call <4 x float> @"__KVT_Sample.Offset.texture_s2d_v2:m"(%sampler_s2d** %0, <2 x float> %1, i32 0, float 0.000000e+00, <2 x float> zeroinitializer, <2 x float> zeroinitializer, i32 1, float 0.000000e+00), !KVT\3A\3ARelaxedPrecision
@@ -84,6 +87,8 @@ declare <4 x float> @"textureGather_s2dS_v2_f:h"(%sampler_s2dS**, <2 x float>, f
 ; BODY: call <2 x i32> @"__KVT_SampleDim.sampler_s2dtextureSize_s2d_i:h"(%sampler_s2d** %0, i32 [[LOD]], i32 0)
 ; BODY-LABEL: define private <4 x float> @"textureGather_s2dS_v2_f:h"
 ; BODY-NEXT: call <4 x float> @"__KVT_Sample.Gather.Offset.textureGather_s2dS_v2_f:h"(%sampler_s2dS** %0, <2 x float> %1, i32 0, float %2, <2 x float> zeroinitializer, <2 x float> zeroinitializer, i32 1, float 0.000000e+00)
+; BODY-LABEL: define private <4 x float> @"textureCube_sc_v3:m"
+; BODY-NEXT: call <4 x float> @"__KVT_Sample.Offset.textureCube_sc_v3:m"(%sampler_sc** %0, <3 x float> %1, i32 0, float 0.000000e+00,
 
 ; CALL-LABEL: define void @glsl_main
 ; CALL: call <4 x float> @"__KVT_Sample.Offset.textureOffset_s2d_v2_iv2:h"(%sampler_s2d** nonnull @s2d, <2 x float> zeroinitializer, i32 4033,
@@ -105,6 +110,8 @@ define void @glsl_main() {
   %m = call <4 x float> @"textureQueryLOD_s2d_v2:h"(%sampler_s2d** @s2d, <2 x float> zeroinitializer)
   %n = call <2 x i32> @"textureSize_s2d_i:h"(%sampler_s2d** @s2d, i32 2)
   %o = call <4 x float> @"textureGather_s2dS_v2_f:h"(%sampler_s2dS** @s2dS, <2 x float> zeroinitializer, float 0.5)
+  %p = call <4 x float> @"textureCube_sc_v3:m"(%sampler_sc** @sc, <3 x float> zeroinitializer)
+  store volatile <4 x float> %p, <4 x float>* @out4
   store volatile <4 x float> %a, <4 x float>* @out4
   store volatile <4 x float> %b, <4 x float>* @out4
   store volatile <4 x float> %c, <4 x float>* @out4

@@ -46,6 +46,9 @@ const Case Cases[] = {
      "Built-in variable 88 is missing"},
     {"declare <4 x float> @\"ftransform:h\"()",
      "call <4 x float> @\"ftransform:h\"()", "Built-in variable 24 is missing"},
+    {"@_I4proj = global <4 x float> zeroinitializer\n!proj = !{!1}\n"
+     "!1 = !{!\"24\"}\ndeclare <4 x float> @\"ftransform:h\"()",
+     "call <4 x float> @\"ftransform:h\"()", "Built-in variable 12 is missing"},
     {"declare <2 x float> @\"noise2_v2:h\"(<2 x float>)",
      "call <2 x float> @\"noise2_v2:h\"(<2 x float> zeroinitializer)",
      "Built-in variable 80 is missing"},
