@@ -10,6 +10,7 @@
 
 #include "Adapter.h"
 #include "BuiltinClassWriter.h"
+#include "BuiltinsWriterPass.h"
 #include "opencl2/Passes.h"
 #include "passes/Passes.h"
 

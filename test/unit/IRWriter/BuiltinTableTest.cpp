@@ -671,11 +671,13 @@ const RowNames *expectedFor(const char *Table, const char *Pattern) {
   return nullptr;
 }
 
-// MathTableTest walks these with names of its own generated kernel.
+// MathTableTest walks these with names of its own generated kernel, the
+// GLSLBuiltins tests the texture and image tables.
 bool checkedElsewhere(const BuiltinWriterTable *T) {
   return T == &MathBuiltinTable || T == &GeometricBuiltinTable ||
          T == &GLSLMathBuiltinTable || T == &GLSLGeometricBuiltinTable ||
-         T == &GLSLCommonBuiltinTable || T == &AsTypeBuiltinTable;
+         T == &GLSLCommonBuiltinTable || T == &AsTypeBuiltinTable ||
+         T == &GLSLTextureBuiltinTable || T == &GLSLImageBuiltinTable;
 }
 
 // RenderScript has no mad24, mad_hi or mad_sat: its list tries the math
