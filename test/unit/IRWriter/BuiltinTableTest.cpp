@@ -671,11 +671,13 @@ const RowNames *expectedFor(const char *Table, const char *Pattern) {
   return nullptr;
 }
 
-// MathTableTest walks these with names of its own generated kernel.
+// MathTableTest walks these with names of its own generated kernel, and
+// MatrixWritersTest the matrix tables with the names of its fixture.
 bool checkedElsewhere(const BuiltinWriterTable *T) {
   return T == &MathBuiltinTable || T == &GeometricBuiltinTable ||
          T == &GLSLMathBuiltinTable || T == &GLSLGeometricBuiltinTable ||
-         T == &GLSLCommonBuiltinTable || T == &AsTypeBuiltinTable;
+         T == &GLSLCommonBuiltinTable || T == &AsTypeBuiltinTable ||
+         T == &GLSLMatrixBuiltinTable || T == &RSMatrixBuiltinTable;
 }
 
 // RenderScript has no mad24, mad_hi or mad_sat: its list tries the math
