@@ -28,8 +28,8 @@ namespace {
 
 using Elements = SmallVector<Register, 16>;
 
-Register determinant2x2(const Register &A, const Register &B,
-                        const Register &C, const Register &D) {
+Register determinant2x2(const Register &A, const Register &B, const Register &C,
+                        const Register &D) {
   Register P = A * D;
   Register Q = B * C;
   return P - Q;
@@ -80,10 +80,10 @@ bool checkSquare(Args &A) {
   MatrixShape(A[0], C, R);
   if (C == R)
     return true;
-  RefuseMatrixBody("\"" +
-                   BuiltinsWriterPass::GetCurrentFunction()->GetLLVMFunc()
-                       ->getName() +
-                   "\" takes a square matrix");
+  RefuseMatrixBody(
+      "\"" +
+      BuiltinsWriterPass::GetCurrentFunction()->GetLLVMFunc()->getName() +
+      "\" takes a square matrix");
   return false;
 }
 
@@ -98,8 +98,7 @@ Register MatrixDeterminant(const Register &M) {
 Register MatrixInverse(const Register &M) {
   unsigned Rows;
   Elements E = elementsOf(M, Rows);
-  Internal::Block *B =
-      BuiltinsWriterPass::GetCurrentFunction()->GetInnermost();
+  Internal::Block *B = BuiltinsWriterPass::GetCurrentFunction()->GetInnermost();
   unsigned Saved = B->FMWord;
   B->FMWord = Saved & ~unsigned(kvt::VXFM_RelaxedPrecision);
   Register Det = determinantOf(E, Rows);

@@ -48,7 +48,8 @@ bool isScalarOperand(ElementOp Op) {
 }
 
 void writeComponentWise(Args &A, ElementOp Op) {
-  bool ScalarFirst = Op == ElementOp::ScalarPlus || Op == ElementOp::ScalarMinus;
+  bool ScalarFirst =
+      Op == ElementOp::ScalarPlus || Op == ElementOp::ScalarMinus;
   unsigned MatrixArg = ScalarFirst ? 1 : 0;
   if (A.size() < 2 || !CheckMatrixArgument(A, MatrixArg))
     return;
@@ -66,8 +67,8 @@ void writeComponentWise(Args &A, ElementOp Op) {
       return;
     }
   }
-  Register S = isScalarOperand(Op) ? Register(A[ScalarFirst ? 0 : 1])
-                                   : Register();
+  Register S =
+      isScalarOperand(Op) ? Register(A[ScalarFirst ? 0 : 1]) : Register();
   if (!CheckMatrixType(C, R))
     return;
   vector V(C * R);
@@ -199,8 +200,8 @@ unsigned rsMatrixOrder(Type *T) {
     return 0;
   StringRef Name = ST->getName();
   for (unsigned D : {4u, 3u, 2u}) {
-    std::string Stem = "struct.rs_matrix" + std::to_string(D) + "x" +
-                       std::to_string(D);
+    std::string Stem =
+        "struct.rs_matrix" + std::to_string(D) + "x" + std::to_string(D);
     if (Name != Stem && !Name.startswith(Stem + "."))
       continue;
     auto *Array = ST->getNumElements() == 1
@@ -240,7 +241,9 @@ void WriteMatrixDivMatrix(Args &A) {
 void WriteMatrixDivScalar(Args &A) {
   writeComponentWise(A, ElementOp::DivScalar);
 }
-void WriteMatrixCompMult(Args &A) { writeComponentWise(A, ElementOp::CompMult); }
+void WriteMatrixCompMult(Args &A) {
+  writeComponentWise(A, ElementOp::CompMult);
+}
 
 void WriteMatrixTimesMatrix(Args &A) {
   if (A.size() < 2 || !CheckMatrixArgument(A, 0) || !CheckMatrixArgument(A, 1))

@@ -47,9 +47,7 @@ struct Kind {
   enum { Matrix, Vector, Scalar, Int } K;
   unsigned C = 0, R = 0;
   Layout L = Layout::Std430;
-  unsigned floats() const {
-    return K == Matrix ? C * R : K == Vector ? R : 1;
-  }
+  unsigned floats() const { return K == Matrix ? C * R : K == Vector ? R : 1; }
 };
 Kind mat(unsigned C, unsigned R, Layout L = Layout::Std430) {
   return {Kind::Matrix, C, R, L};
@@ -136,8 +134,8 @@ public:
       std::string V = loadVector(Ptr, K.R, C * K.R), S = fresh(), M = fresh();
       Body += "  " + S + " = insertvalue " + Col + " undef, <" +
               std::to_string(K.R) + " x float> " + V + ", 0\n";
-      Body += "  " + M + " = insertvalue " + MT + " " + Acc + ", " + Col +
-              " " + S + ", 0, " + std::to_string(C) + "\n";
+      Body += "  " + M + " = insertvalue " + MT + " " + Acc + ", " + Col + " " +
+              S + ", 0, " + std::to_string(C) + "\n";
       Acc = M;
     }
     return Acc;
@@ -173,8 +171,8 @@ public:
     case Kind::Matrix:
       for (unsigned C = 0; C < K.C; ++C) {
         std::string Col = fresh();
-        Body += "  " + Col + " = extractvalue " + typeOf(K) + " " + V + ", 0, " +
-                std::to_string(C) + ", 0\n";
+        Body += "  " + Col + " = extractvalue " + typeOf(K) + " " + V +
+                ", 0, " + std::to_string(C) + ", 0\n";
         storeVector(Col, K.R, C * K.R);
       }
       return;
@@ -229,7 +227,8 @@ std::vector<Case> allCases() {
     for (unsigned R = 2; R <= 4; ++R) {
       std::string S = shape(C, R), M = "m" + S;
       unsigned N = C * R;
-      auto Elementwise = [&](const char *Op, std::function<float(float, float)> F) {
+      auto Elementwise = [&](const char *Op,
+                             std::function<float(float, float)> F) {
         Cases.push_back({std::string(Op) + "_" + M + "_" + M,
                          {mat(C, R), mat(C, R)},
                          mat(C, R),
@@ -252,12 +251,11 @@ std::vector<Case> allCases() {
                    O[I] = F(A[I], B[0]);
                }};
         if (ScalarFirst)
-          std::swap(K.Ops[0], K.Ops[1]), K.Ref = [N, F](const float *A,
-                                                        const float *B,
-                                                        float *O) {
-            for (unsigned I = 0; I < N; ++I)
-              O[I] = F(B[I], A[0]);
-          };
+          std::swap(K.Ops[0], K.Ops[1]),
+              K.Ref = [N, F](const float *A, const float *B, float *O) {
+                for (unsigned I = 0; I < N; ++I)
+                  O[I] = F(B[I], A[0]);
+              };
         Cases.push_back(K);
       };
       WithScalar("fadd", false, [](float E, float S) { return E + S; });
@@ -311,21 +309,23 @@ std::vector<Case> allCases() {
                            for (unsigned Row = 0; Row < R; ++Row)
                              O[Row * C + Col] = at(A, R, Col, Row);
                        }});
-      Cases.push_back({"outerProduct_v" + std::to_string(R) + "_v" +
-                           std::to_string(C),
-                       {vec(R), vec(C)},
-                       mat(C, R),
-                       [C, R](const float *A, const float *B, float *O) {
-                         for (unsigned J = 0; J < C; ++J)
-                           for (unsigned I = 0; I < R; ++I)
-                             O[J * R + I] = A[I] * B[J];
-                       }});
+      Cases.push_back(
+          {"outerProduct_v" + std::to_string(R) + "_v" + std::to_string(C),
+           {vec(R), vec(C)},
+           mat(C, R),
+           [C, R](const float *A, const float *B, float *O) {
+             for (unsigned J = 0; J < C; ++J)
+               for (unsigned I = 0; I < R; ++I)
+                 O[J * R + I] = A[I] * B[J];
+           }});
       // Layout conversions move no element.
       auto Copy = [N](const float *A, const float *, float *O) {
         std::memcpy(O, A, N * sizeof(float));
       };
-      Cases.push_back(
-          {"layoutStd430_" + M + "_s", {mat(C, R, Layout::Std140)}, mat(C, R), Copy});
+      Cases.push_back({"layoutStd430_" + M + "_s",
+                       {mat(C, R, Layout::Std140)},
+                       mat(C, R),
+                       Copy});
       Cases.push_back({"layoutStd140_" + M + "_p",
                        {mat(C, R, Layout::Packed)},
                        mat(C, R, Layout::Std140),
@@ -411,11 +411,15 @@ TEST(MatrixWriters, CompareIsOrderedAndNotEqualUnordered) {
       std::string M = "m" + shape(C, R);
       unsigned I = Shapes.size();
       Shapes.push_back({C, R});
-      Decls += caseText({"compare_" + M + "_" + M, {mat(C, R), mat(C, R)},
-                         integer(), nullptr},
+      Decls += caseText({"compare_" + M + "_" + M,
+                         {mat(C, R), mat(C, R)},
+                         integer(),
+                         nullptr},
                         2 * I);
-      Decls += caseText({"compareneq_" + M + "_" + M, {mat(C, R), mat(C, R)},
-                         integer(), nullptr},
+      Decls += caseText({"compareneq_" + M + "_" + M,
+                         {mat(C, R), mat(C, R)},
+                         integer(),
+                         nullptr},
                         2 * I + 1);
     }
   Fixture F;
@@ -611,31 +615,54 @@ struct RowName {
 };
 
 const RowName RowNames[] = {
-    {1, "layoutStd430_m4x3_s:m"},   {2, "layoutStd430_m2x4_p:h"},
-    {3, "layoutStd140_m2x4_p:m"},   {4, "layoutStd140_m3x2_s:h"},
-    {5, "layoutPacked_m2x3_s:m"},   {6, "layoutPacked_m4x3_s:h"},
-    {7, "compare_m2x2_m2x2:m"},     {8, "compare_m4x3_m4x3:h"},
-    {9, "compareneq_m3x4_m3x4:m"},  {10, "compareneq_m2x2_m2x2:h"},
-    {11, "fadd_m3x3_m3x3:m"},       {12, "fadd_m3x3_m3x3:h"},
-    {13, "fsub_m2x4_m2x4:m"},       {14, "fsub_m4x2_m4x2:h"},
-    {15, "fadd_m3x3_f:m"},          {16, "fadd_m2x3_f:h"},
-    {17, "fsub_m4x4_f:m"},          {18, "fsub_m3x2_f:h"},
-    {19, "fadd_f_m2x2:m"},          {20, "fadd_f_m4x3:h"},
-    {21, "fsub_f_m3x2:m"},          {22, "fsub_f_m2x4:h"},
-    {23, "fmul_m4x2_m4x4:m"},       {24, "fmul_m2x3_m3x2:h"},
-    {25, "fmul_m3x2_v3:m"},         {26, "fmul_m2x2_f:h"},
-    {27, "fmul_v2_m3x2:m"},         {28, "fmul_v4_m4x4:h"},
-    {29, "fmul_f_m3x3:m"},          {30, "fmul_f_m2x4:h"},
-    {31, "fdiv_m2x2_m2x2:m"},       {32, "fdiv_m4x3_m4x3:h"},
-    {33, "fdiv_m3x4_f:m"},          {34, "fdiv_m2x2_f:h"},
-    {35, "transpose_m2x3:m"},       {36, "transpose_m4x4:h"},
-    {37, "inverse_m3x3:m"},         {38, "inverse_m2x2:h"},
-    {39, "determinant_m4x4:m"},     {40, "determinant_m3x3:h"},
-    {41, "outerProduct_v3_v2:m"},   {42, "outerProduct_v4_v4:h"},
+    {1, "layoutStd430_m4x3_s:m"},
+    {2, "layoutStd430_m2x4_p:h"},
+    {3, "layoutStd140_m2x4_p:m"},
+    {4, "layoutStd140_m3x2_s:h"},
+    {5, "layoutPacked_m2x3_s:m"},
+    {6, "layoutPacked_m4x3_s:h"},
+    {7, "compare_m2x2_m2x2:m"},
+    {8, "compare_m4x3_m4x3:h"},
+    {9, "compareneq_m3x4_m3x4:m"},
+    {10, "compareneq_m2x2_m2x2:h"},
+    {11, "fadd_m3x3_m3x3:m"},
+    {12, "fadd_m3x3_m3x3:h"},
+    {13, "fsub_m2x4_m2x4:m"},
+    {14, "fsub_m4x2_m4x2:h"},
+    {15, "fadd_m3x3_f:m"},
+    {16, "fadd_m2x3_f:h"},
+    {17, "fsub_m4x4_f:m"},
+    {18, "fsub_m3x2_f:h"},
+    {19, "fadd_f_m2x2:m"},
+    {20, "fadd_f_m4x3:h"},
+    {21, "fsub_f_m3x2:m"},
+    {22, "fsub_f_m2x4:h"},
+    {23, "fmul_m4x2_m4x4:m"},
+    {24, "fmul_m2x3_m3x2:h"},
+    {25, "fmul_m3x2_v3:m"},
+    {26, "fmul_m2x2_f:h"},
+    {27, "fmul_v2_m3x2:m"},
+    {28, "fmul_v4_m4x4:h"},
+    {29, "fmul_f_m3x3:m"},
+    {30, "fmul_f_m2x4:h"},
+    {31, "fdiv_m2x2_m2x2:m"},
+    {32, "fdiv_m4x3_m4x3:h"},
+    {33, "fdiv_m3x4_f:m"},
+    {34, "fdiv_m2x2_f:h"},
+    {35, "transpose_m2x3:m"},
+    {36, "transpose_m4x4:h"},
+    {37, "inverse_m3x3:m"},
+    {38, "inverse_m2x2:h"},
+    {39, "determinant_m4x4:m"},
+    {40, "determinant_m3x3:h"},
+    {41, "outerProduct_v3_v2:m"},
+    {42, "outerProduct_v4_v4:h"},
     {43, "matrixCompMult_m2x3_m2x3:m"},
     {44, "matrixCompMult_m4x4_m4x4:h"},
-    {0, "layoutPacked_m4x4_s:m"},   {0, "layoutPacked_m3x2_s:h"},
-    {0, "fadd_m3x3_m3x3"},          {0, "transpose_m2x3:x"},
+    {0, "layoutPacked_m4x4_s:m"},
+    {0, "layoutPacked_m3x2_s:h"},
+    {0, "fadd_m3x3_m3x3"},
+    {0, "transpose_m2x3:x"},
 };
 
 TEST(MatrixTables, EveryRowGetsItsNames) {
@@ -689,8 +716,10 @@ TEST(MatrixTables, EveryRowGetsItsNames) {
 // std140 column's second field stays undefined.
 TEST(MatrixWriters, LayoutConversionKeepsElementsAndLeavesExtraFieldsUndef) {
   Fixture F;
-  prepare(F, caseText({"layoutStd140_m2x4_q", {mat(2, 4)},
-                       mat(2, 4, Layout::Std140), nullptr},
+  prepare(F, caseText({"layoutStd140_m2x4_q",
+                       {mat(2, 4)},
+                       mat(2, 4, Layout::Std140),
+                       nullptr},
                       0));
   if (HasFatalFailure())
     return;
