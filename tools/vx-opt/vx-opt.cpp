@@ -10,6 +10,7 @@
 
 #include "Adapter.h"
 #include "BuiltinClassWriter.h"
+#include "graphics/Passes.h"
 #include "opencl2/Passes.h"
 #include "passes/Passes.h"
 
