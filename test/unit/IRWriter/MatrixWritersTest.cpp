@@ -380,6 +380,17 @@ TEST(MatrixWriters, EveryOperationOfEveryShapeMatchesTheReference) {
   prepare(F, Decls);
   if (HasFatalFailure())
     return;
+  // ":m" bodies are relaxed throughout, ":h" bodies nowhere.
+  for (const Function &Fn : *F.M) {
+    StringRef Name = Fn.getName();
+    if (!Name.endswith(":m") && !Name.endswith(":h"))
+      continue;
+    bool Relaxed = Name.endswith(":m");
+    for (const Instruction &I : instructions(Fn))
+      if (isa<FPMathOperator>(&I))
+        EXPECT_EQ(I.getMetadata("KVT::RelaxedPrecision") != nullptr, Relaxed)
+            << Name.str();
+  }
   std::mt19937 G(49);
   for (unsigned I = 0; I < Cases.size(); ++I)
     for (const char *Tag : {"m", "h"})

@@ -580,3 +580,65 @@ TEST(RayPass, TheAnalysisIsAskedAfreshAfterThePass) {
 }
 
 } // namespace
+
+namespace {
+
+// Field 6 of float lanes is packed through fptoui and unpacked through
+// uitofp; i1 flags 8 and 9 are unpacked from their bits.
+TEST(RayPayloadKinds, FloatPixelAndBooleanFlagsRoundTrip) {
+  RayRun R;
+  ModuleOptions O;
+  O.Payload = "%alt";
+  R.prepare(rayModule(R"(
+%alt = type { <3 x float>, i32, <3 x float>, i32, i32, i32, <2 x float>, i32, i1, i1, i32 }
+define void @emit(i32* %in) {
+  %x = load i32, i32* %in
+  %xf = uitofp i32 %x to float
+  %v = insertelement <2 x float> <float 0.0, float 9.0>, float %xf, i32 0
+  %b = trunc i32 %x to i1
+  %p0 = insertvalue %alt zeroinitializer, <2 x float> %v, 6
+  %p1 = insertvalue %alt %p0, i1 %b, 8
+  %p = insertvalue %alt %p1, i1 true, 9
+  call void @"::KVT::RayEmit"(i32 0, i32 0, %alt %p)
+  ret void
+}
+define void @unpack(i32* %out) {
+  %r = call %alt @"::KVT::UnpackIncomingRay"()
+  %v = extractvalue %alt %r, 6
+  %x = extractelement <2 x float> %v, i32 0
+  %y = extractelement <2 x float> %v, i32 1
+  %o = bitcast i32* %out to float*
+  store float %x, float* %o
+  %o1 = getelementptr float, float* %o, i32 1
+  store float %y, float* %o1
+  %f8 = extractvalue %alt %r, 8
+  %f9 = extractvalue %alt %r, 9
+  %w8 = zext i1 %f8 to i32
+  %w9 = zext i1 %f9 to i32
+  %o2 = getelementptr i32, i32* %out, i32 2
+  store i32 %w8, i32* %o2
+  %o3 = getelementptr i32, i32* %out, i32 3
+  store i32 %w9, i32* %o3
+  ret void
+}
+)",
+                      O));
+  if (HasFatalFailure())
+    return;
+  uint32_t In = 1;
+  auto Words = wordsOf(R.run("emit", &In));
+  EXPECT_EQ(Words[14], (1u << 4) | (9u << 18));
+  EXPECT_EQ(Words[7] & 0x30000000u, 0x30000000u);
+  R.InWords[14] = Words[14];
+  R.InWords[7] = Words[7];
+  float Out[4];
+  R.run("unpack", reinterpret_cast<uint32_t *>(Out));
+  EXPECT_EQ(Out[0], 1.0f);
+  EXPECT_EQ(Out[1], 9.0f);
+  uint32_t Flags[2];
+  std::memcpy(Flags, &Out[2], 8);
+  EXPECT_EQ(Flags[0], 1u);
+  EXPECT_EQ(Flags[1], 1u);
+}
+
+} // namespace
