@@ -105,8 +105,10 @@ PayloadUsage &RayLowering::GetPayloadUsage(Value *P) {
   PayloadUsage Usage;
   auto *ST = cast<StructType>(P->getType());
   Usage.Written.resize(ST->getNumElements());
-  // A payload that is no loaded memory was built some other way.
-  if (Pointer == P || !Pointer->getType()->isPointerTy()) {
+  // A payload that is no load of the shader's own memory was built, or
+  // written, where the walk cannot see.
+  if (Pointer == P ||
+      !(isa<AllocaInst>(Pointer) || isa<GlobalVariable>(Pointer))) {
     Usage.All = true;
   } else {
     SmallVector<uint64_t, 8> Path;

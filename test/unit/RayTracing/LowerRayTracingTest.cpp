@@ -404,6 +404,12 @@ define void @copied(i32* %in) {
   call void @"::KVT::RayEmit"(i32 1, i32 0, %payload %p), !tbaa.struct !95
   ret void
 }
+define void @argument(i32* %in) {
+  %pl = bitcast i32* %in to %payload*
+  %p = load %payload, %payload* %pl
+  call void @"::KVT::RayEmit"(i32 1, i32 0, %payload %p), !tbaa.struct !95
+  ret void
+}
 define void @called(i32* %in) {
   %pl = alloca %payload
   call void @fill(%payload* %pl, i32* %in)
@@ -419,6 +425,7 @@ define void @called(i32* %in) {
   uint32_t In[64] = {};
   EXPECT_EQ(keysOf(wordsOf(R.run("copied", In))), Every);
   EXPECT_EQ(keysOf(wordsOf(R.run("called", In))), Every);
+  EXPECT_EQ(keysOf(wordsOf(R.run("argument", In))), Every);
 }
 
 // A tbaa.struct reaching past the payload marks no word past it; without
