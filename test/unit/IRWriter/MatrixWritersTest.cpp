@@ -738,10 +738,12 @@ TEST(MatrixWriters, LayoutConversionKeepsElementsAndLeavesExtraFieldsUndef) {
   ASSERT_TRUE(W);
   EXPECT_EQ(W->getReturnType()->getStructName(), "matrix2x4std140");
   for (const Instruction &I : instructions(*W))
-    if (auto *IV = dyn_cast<InsertValueInst>(&I))
-      EXPECT_FALSE(IV->getType()->getStructName() == "col4std140" &&
+    if (auto *IV = dyn_cast<InsertValueInst>(&I)) {
+      auto *ST = dyn_cast<StructType>(IV->getType());
+      EXPECT_FALSE(ST && ST->getName() == "col4std140" &&
                    IV->getIndices()[0] == 1)
           << "the column's second field is written";
+    }
   float A[16], Got[16];
   for (unsigned K = 0; K < 8; ++K)
     A[K] = float(K) + 0.5f;
