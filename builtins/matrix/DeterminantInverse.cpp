@@ -28,17 +28,17 @@ namespace {
 
 using Elements = SmallVector<Register, 16>;
 
-Register determinant2x2(const Register &A, const Register &B, const Register &C,
+Register Determinant2x2(const Register &A, const Register &B, const Register &C,
                         const Register &D) {
   Register P = A * D;
   Register Q = B * C;
   return P - Q;
 }
 
-Register determinant3x3(ArrayRef<Register> E) {
-  Register T0 = E[0] * determinant2x2(E[4], E[5], E[7], E[8]);
-  Register T1 = (-E[1]) * determinant2x2(E[3], E[5], E[6], E[8]);
-  Register T2 = E[2] * determinant2x2(E[3], E[4], E[6], E[7]);
+Register Determinant3x3(ArrayRef<Register> E) {
+  Register T0 = E[0] * Determinant2x2(E[4], E[5], E[7], E[8]);
+  Register T1 = (-E[1]) * Determinant2x2(E[3], E[5], E[6], E[8]);
+  Register T2 = E[2] * Determinant2x2(E[3], E[4], E[6], E[7]);
   return (T0 + T1) + T2;
 }
 
@@ -64,13 +64,13 @@ Elements minorOf(ArrayRef<Register> E, unsigned Rows, unsigned Skip1,
 
 Register determinantOf(ArrayRef<Register> E, unsigned Rows) {
   if (Rows == 2)
-    return determinant2x2(E[0], E[1], E[2], E[3]);
+    return Determinant2x2(E[0], E[1], E[2], E[3]);
   if (Rows == 3)
-    return determinant3x3(E);
-  Register Sum = E[0] * determinant3x3(minorOf(E, 4, 0, 0));
-  Sum = Sum - E[1] * determinant3x3(minorOf(E, 4, 0, 1));
-  Sum = Sum + E[2] * determinant3x3(minorOf(E, 4, 0, 2));
-  return Sum - E[3] * determinant3x3(minorOf(E, 4, 0, 3));
+    return Determinant3x3(E);
+  Register Sum = E[0] * Determinant3x3(minorOf(E, 4, 0, 0));
+  Sum = Sum - E[1] * Determinant3x3(minorOf(E, 4, 0, 1));
+  Sum = Sum + E[2] * Determinant3x3(minorOf(E, 4, 0, 2));
+  return Sum - E[3] * Determinant3x3(minorOf(E, 4, 0, 3));
 }
 
 bool checkSquare(Args &A) {
@@ -115,9 +115,9 @@ Register MatrixInverse(const Register &M) {
       else if (Rows == 3)
         V[C * Rows + R] =
             (Odd ? NegInv : Inv) *
-            determinant2x2(Minor[0], Minor[1], Minor[2], Minor[3]);
+            Determinant2x2(Minor[0], Minor[1], Minor[2], Minor[3]);
       else
-        V[C * Rows + R] = (Odd ? NegInv : Inv) * determinant3x3(Minor);
+        V[C * Rows + R] = (Odd ? NegInv : Inv) * Determinant3x3(Minor);
     }
   return V.convertToMatrixRegister(Rows, Rows, false, false);
 }

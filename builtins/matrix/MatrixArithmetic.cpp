@@ -106,7 +106,7 @@ void writeComponentWise(Args &A, ElementOp Op) {
 }
 
 // M times X, or X times M when Left is set; a scalar X scales every element.
-void multiplyMatrixVector(const Register &M, const Register &X, bool Left) {
+void MultiplyMatrixVector(const Register &M, const Register &X, bool Left) {
   unsigned C, R;
   MatrixShape(M, C, R);
   unsigned N = X.GetVectorSize();
@@ -140,7 +140,7 @@ void multiplyMatrixVector(const Register &M, const Register &X, bool Left) {
   Inst::Return(V.convertToRegister());
 }
 
-void multiplyMatrices(const Register &M1, const Register &M2) {
+void MultiplyMatrices(const Register &M1, const Register &M2) {
   unsigned C1, R, C2, R2;
   MatrixShape(M1, C1, R);
   MatrixShape(M2, C2, R2);
@@ -248,19 +248,19 @@ void WriteMatrixCompMult(Args &A) {
 void WriteMatrixTimesMatrix(Args &A) {
   if (A.size() < 2 || !CheckMatrixArgument(A, 0) || !CheckMatrixArgument(A, 1))
     return;
-  multiplyMatrices(A[0], A[1]);
+  MultiplyMatrices(A[0], A[1]);
 }
 
 void WriteMatrixTimesVector(Args &A) {
   if (A.size() < 2 || !CheckMatrixArgument(A, 0))
     return;
-  multiplyMatrixVector(A[0], A[1], false);
+  MultiplyMatrixVector(A[0], A[1], false);
 }
 
 void WriteVectorTimesMatrix(Args &A) {
   if (A.size() < 2 || !CheckMatrixArgument(A, 1))
     return;
-  multiplyMatrixVector(A[1], A[0], true);
+  MultiplyMatrixVector(A[1], A[0], true);
 }
 
 void WriteTranspose(Args &A) {
