@@ -61,8 +61,13 @@ void RayLowering::lowerImageAdd(CallInst *Call) {
     if (!State)
       return nullptr;
     Value *E = B.CreateExtractElement(State, B.getInt64(0));
+    std::string FieldName =
+        kvt::getVxIntrinsicName(kvt::zrc_vxop81, {E->getType()});
+    bool Existed = M.getFunction(FieldName) != nullptr;
     Function *Field =
         kvt::getOrDeclareVxIntrinsic(M, kvt::zrc_vxop81, {E->getType()});
+    if (Field && !Existed)
+      Declared.push_back(Field);
     if (!Field) {
       fail("the target's field extract cannot be declared");
       return nullptr;

@@ -144,6 +144,7 @@ void RayLowering::refuseUse(User *U, StringRef Callee) {
 
 void RayLowering::lower(CallInst *Call, function_ref<Value *()> Body) {
   Error.clear();
+  Declared.clear();
   CallName = Call->getCalledOperand()->getName().str();
   BasicBlock *BB = Call->getParent();
   Instruction *Before = Call->getPrevNode();
@@ -158,6 +159,9 @@ void RayLowering::lower(CallInst *Call, function_ref<Value *()> Body) {
       Made.push_back(I);
     for (auto It = Made.rbegin(); It != Made.rend(); ++It)
       (*It)->eraseFromParent();
+    for (Function *F : Declared)
+      if (F->use_empty())
+        F->eraseFromParent();
     Utility::MarkInvalidInput(*Call->getFunction(), Error);
     return;
   }
@@ -186,8 +190,10 @@ CallInst *RayLowering::callNamed(StringRef Name, Type *Ret,
     Params.push_back(V->getType());
   auto *FT = FunctionType::get(Ret, Params, false);
   Function *F = M.getFunction(Name);
-  if (!F)
+  if (!F) {
     F = Function::Create(FT, GlobalValue::ExternalLinkage, Name, M);
+    Declared.push_back(F);
+  }
   if (F->getFunctionType() == FT)
     return Utility::CreateCall(B, F, Args);
   // Records of another length call the one declaration through a cast.

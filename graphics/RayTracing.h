@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace llvm {
 class CallInst;
@@ -110,6 +111,8 @@ private:
   bool Masked;
   std::string Error;
   std::string CallName;
+  // Declarations the current lowering made, erased again when it fails.
+  std::vector<llvm::Function *> Declared;
   std::map<llvm::Value *, PayloadUsage> Usages;
 };
 

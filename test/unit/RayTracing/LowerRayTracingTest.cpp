@@ -544,6 +544,9 @@ define void @s(%payload %p) {
       continue;
     }
     EXPECT_NE(Message.find(F.Says), std::string::npos) << Message;
+    for (const char *Made : {"::KVT::RayWriteI", "::KVT::RayWriteF",
+                             "::KVT::VXRayEmit", "::KVT::FBAccum"})
+      EXPECT_FALSE(M->getFunction(Made)) << Made << " is left declared";
     for (Instruction &I : instructions(*Fn))
       if (auto *C = dyn_cast<CallInst>(&I))
         if (Function *Callee = C->getCalledFunction())
