@@ -114,6 +114,17 @@ define void @shade(i32* %in) {
   call void @"::KVT::RayShade"(i32 3, i32 1, %payload %p), !tbaa.struct !95
   ret void
 }
+define void @lane(i32* %in) {
+  %pl = alloca %payload
+  %r = call %payload @"::KVT::UnpackIncomingRay"()
+  store %payload %r, %payload* %pl
+  %i = load i32, i32* %in
+  %g = getelementptr %payload, %payload* %pl, i32 0, i32 11, i32 %i
+  store float 2.0, float* %g
+  %p = load %payload, %payload* %pl
+  call void @"::KVT::RayEmit"(i32 3, i32 1, %payload %p), !tbaa.struct !95
+  ret void
+}
 define void @changed(i32* %in) {
   %pl = alloca %payload
   %r = call %payload @"::KVT::UnpackIncomingRay"()
@@ -162,6 +173,12 @@ TEST(RayEmission, ForwardedRayIsRecycled) {
   Words = wordsOf(R.run("changed", nullptr));
   EXPECT_EQ(keysOf(Words), (std::set<unsigned>{6, 7, 8, 17}));
   EXPECT_EQ(Words[17], 77u);
+
+  // A lane chosen at run time still names its field.
+  uint32_t Lane = 1;
+  Words = wordsOf(R.run("lane", &Lane));
+  EXPECT_EQ(keysOf(Words), (std::set<unsigned>{6, 7, 8, 15, 16}));
+  EXPECT_EQ(Words[16], bitsOf(2.0f));
 }
 
 TEST(RayEmission, MaskedFieldFour) {
