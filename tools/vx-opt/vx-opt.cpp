@@ -11,6 +11,7 @@
 #include "Adapter.h"
 #include "BuiltinClassWriter.h"
 #include "BuiltinsWriterPass.h"
+#include "graphics/Passes.h"
 #include "opencl2/Passes.h"
 #include "passes/Passes.h"
 

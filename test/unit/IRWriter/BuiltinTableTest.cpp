@@ -672,12 +672,14 @@ const RowNames *expectedFor(const char *Table, const char *Pattern) {
 }
 
 // MathTableTest walks these with names of its own generated kernel, the
-// GLSLBuiltins tests the texture and image tables.
+// GLSLBuiltins tests the texture and image tables, and MatrixWritersTest
+// the matrix tables with the names of its fixture.
 bool checkedElsewhere(const BuiltinWriterTable *T) {
   return T == &MathBuiltinTable || T == &GeometricBuiltinTable ||
          T == &GLSLMathBuiltinTable || T == &GLSLGeometricBuiltinTable ||
          T == &GLSLCommonBuiltinTable || T == &AsTypeBuiltinTable ||
-         T == &GLSLTextureBuiltinTable || T == &GLSLImageBuiltinTable;
+         T == &GLSLTextureBuiltinTable || T == &GLSLImageBuiltinTable ||
+         T == &GLSLMatrixBuiltinTable || T == &RSMatrixBuiltinTable;
 }
 
 // RenderScript has no mad24, mad_hi or mad_sat: its list tries the math
