@@ -115,7 +115,7 @@ void BNNMSubRowWriter(Args &A) {
   Inst::If(HasK);
   AWord = loadWord(A[3], RowA);
   Inst::EndIf();
-  Inst::Barrier(Register(1));
+  Inst::Barrier(Register(3));
   Inst::If(HasK);
   Inst::Store(loadWord(A[6], ColB), Cache0 + Ly);
   Inst::EndIf();

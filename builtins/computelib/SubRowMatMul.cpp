@@ -171,7 +171,7 @@ void subRowProduct(Args &A, Product Kind) {
   Inst::If(HasK);
   SetA(RowA);
   Inst::EndIf();
-  Inst::Barrier(Register(1));
+  Inst::Barrier(Register(3));
   Inst::If(HasK);
   Fill(ColBase);
   Inst::EndIf();

@@ -155,6 +155,23 @@ kernel void subrow_arbsize(global const float *A, global const float *B,
 #endif
 }
 
+// The same twice in a row, for groups of more than 32 work items, whose
+// slots run apart between barriers: the second fill must wait for the
+// first product's last reads. C2 is a second result matrix.
+kernel void subrow_arbsize_twice(global const float *A, global const float *B,
+                                 global float *C, global float *C2, int K,
+                                 int N, int lda, int ldb, int ldc) {
+#ifdef VX_KVT
+  __KVT_MatMul_SubRow_ArbSize(A, B, C, 0, K, N, lda, ldb, ldc);
+  __KVT_MatMul_SubRow_ArbSize(A + 1, B + 3, C2, 0, K, N, lda, ldb, ldc);
+#else
+  local float cache[32];
+  int width = min(N - 32 * (int)get_group_id(0), 32);
+  subrowSpread(A, B, C, K, width, lda, ldb, ldc, cache);
+  subrowSpread(A + 1, B + 3, C2, K, width, lda, ldb, ldc, cache);
+#endif
+}
+
 // dst is filled with -1, then the group copies chunk * lsz + rem elements.
 kernel void copy_to_shared(global const float *src, global float *out,
                            int chunk, int rem) {
