@@ -82,8 +82,11 @@ Register CallWorkItemFunction(Module &M, const char *Name, IRBuilder<> &B,
     F->addFnAttr(Attribute::ReadNone);
   if (F && F->getFunctionType() == FT)
     return Register(Utility::CreateCall(B, F, {Dim.GetValue()}));
-  // A declaration of another type: called as this one.
-  return Register(B.CreateCall(Callee, {Dim.GetValue()}));
+  // A declaration of another type: called as this one, in its convention.
+  CallInst *C = B.CreateCall(Callee, {Dim.GetValue()});
+  if (F)
+    C->setCallingConv(F->getCallingConv());
+  return Register(C);
 }
 
 Register WorkItemQuery(const char *Name, int D) {

@@ -165,23 +165,31 @@ struct TestTable {
   BuiltinWriterTable Table = {Rows, 2};
 };
 
+// The module of Body with OpenCL's metadata, written with the test table.
+std::unique_ptr<Module> writeWithTestTable(LLVMContext &Ctx,
+                                           const std::string &Body) {
+  auto M = vxtest::parseIR(
+      Ctx, Body + "!opencl.ocl.version = !{!0}\n!0 = !{i32 1, i32 2}\n");
+  if (!M)
+    return nullptr;
+  TestTable T;
+  BuiltinsWriterPass::SetTableOverride({&T.Table});
+  writeBlocks(*M);
+  BuiltinsWriterPass::ClearTableOverride();
+  EXPECT_EQ(vxtest::verify(*M), "");
+  return M;
+}
+
 TEST(ComputeLibHelpers, OneWorkItemDeclarationForTwoCalls) {
   LLVMContext Ctx;
-  auto M = vxtest::parseIR(Ctx, R"(
+  auto M = writeWithTestTable(Ctx, R"(
 declare void @two_queries()
 define void @k() {
   call void @two_queries()
   ret void
 }
-!opencl.ocl.version = !{!0}
-!0 = !{i32 1, i32 2}
 )");
   ASSERT_TRUE(M);
-  TestTable T;
-  BuiltinsWriterPass::SetTableOverride({&T.Table});
-  writeBlocks(*M);
-  BuiltinsWriterPass::ClearTableOverride();
-  ASSERT_EQ(vxtest::verify(*M), "");
   unsigned Declarations = 0;
   for (Function &F : *M)
     Declarations += F.getName() == "_Z13get_global_idj";
@@ -194,21 +202,14 @@ define void @k() {
 
 TEST(ComputeLibHelpers, SplitLinearIndexOnTheBench) {
   LLVMContext Ctx;
-  auto M = vxtest::parseIR(Ctx, R"(
+  auto M = writeWithTestTable(Ctx, R"(
 declare void @split(i32, i32*, i32*)
 define void @run(i32 %i, i32* %d, i32* %c) {
   call void @split(i32 %i, i32* %d, i32* %c)
   ret void
 }
-!opencl.ocl.version = !{!0}
-!0 = !{i32 1, i32 2}
 )");
   ASSERT_TRUE(M);
-  TestTable T;
-  BuiltinsWriterPass::SetTableOverride({&T.Table});
-  writeBlocks(*M);
-  BuiltinsWriterPass::ClearTableOverride();
-  ASSERT_EQ(vxtest::verify(*M), "");
   vxbench::ExecutionBench Bench(*M);
   ASSERT_TRUE(Bench.ok()) << Bench.error();
   struct Case {
