@@ -11,12 +11,15 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/LegacyPassManager.h"
 
 #include "gtest/gtest.h"
 
 #include <cstring>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,10 +162,47 @@ void Split(SmallVector<LLVMIRWriter::var, 16> &A) {
     LLVMIRWriter::Inst::Store(Coords[I], A[2] + UInt32(I));
 }
 
+// offset(c0, c1, c2, c3, pitches) = sum of ci * pitches[i].
+void Offset(SmallVector<LLVMIRWriter::var, 16> &A) {
+  using LLVMIRWriter::Internal::Register;
+  const Register Coords[4] = {A[0], A[1], A[2], A[3]};
+  LLVMIRWriter::Inst::Return(computelib::LinearOffset(Coords, A[4], 4));
+}
+
+// square(acc, src): *acc += *src * *src.
+void Square(SmallVector<LLVMIRWriter::var, 16> &A) {
+  computelib::AccumulateSquare(A[0], A[1]);
+}
+
+// lane(v, out): *out = lanes 2 and 3 of v.
+void Lane(SmallVector<LLVMIRWriter::var, 16> &A) {
+  LLVMIRWriter::Inst::Store(computelib::ComplexLane(A[0], 1), A[1]);
+}
+
+// axpy(dst, a, src, n) and caxpy(dst, a, src, n).
+void Axpy(SmallVector<LLVMIRWriter::var, 16> &A) {
+  computelib::AxpyLoop(A[0], A[1], A[2], A[3]);
+}
+void ComplexAxpy(SmallVector<LLVMIRWriter::var, 16> &A) {
+  computelib::ComplexAxpyLoop(A[0], A[1], A[2], A[3]);
+}
+
+// lrn(out, in, head, size, step, postPad, k, sum, alphaOverSize).
+void LRN(SmallVector<LLVMIRWriter::var, 16> &A) {
+  computelib::LRNWindowStep(A[0], A[1], A[2], A[3], A[4], A[5], A[6], A[7],
+                            A[8]);
+}
+
 struct TestTable {
-  BuiltinWriterEntry Rows[2] = {{"two_queries", TwoQueries, 0, 0},
-                                {"split", Split, 0, 0}};
-  BuiltinWriterTable Table = {Rows, 2};
+  BuiltinWriterEntry Rows[8] = {{"two_queries", TwoQueries, 0, 0},
+                                {"split", Split, 0, 0},
+                                {"offset", Offset, 0, 0},
+                                {"square", Square, 0, 0},
+                                {"lane", Lane, 0, 0},
+                                {"axpy", Axpy, 0, 0},
+                                {"caxpy", ComplexAxpy, 0, 0},
+                                {"lrn", LRN, 0, 0}};
+  BuiltinWriterTable Table = {Rows, 8};
 };
 
 // The module of Body with OpenCL's metadata, written with the test table.
@@ -223,6 +263,157 @@ define void @run(i32 %i, i32* %d, i32* %c) {
     Bench.call<void(int32_t, int32_t *, int32_t *)>("run", C.Index, Dims, Got);
     for (int I = 0; I < 4; ++I)
       EXPECT_EQ(Got[I], C.Coords[I]) << "index " << C.Index << " coord " << I;
+  }
+}
+
+TEST(ComputeLibHelpers, ArithmeticHelpersOnTheBench) {
+  LLVMContext Ctx;
+  auto M = writeWithTestTable(Ctx, R"(
+declare i32 @offset(i32, i32, i32, i32, i32*)
+declare void @square(float*, float*)
+declare void @lane(<4 x float>, <2 x float>*)
+declare void @axpy(float*, float, float*, i32)
+declare void @caxpy(<2 x float>*, <2 x float>, <2 x float>*, i32)
+declare void @lrn(float*, float*, i32*, i32, i32, i32, float, float*, float)
+define i32 @run_offset(i32 %a, i32 %b, i32 %c, i32 %d, i32* %p) {
+  %r = call i32 @offset(i32 %a, i32 %b, i32 %c, i32 %d, i32* %p)
+  ret i32 %r
+}
+define void @run_square(float* %a, float* %s) {
+  call void @square(float* %a, float* %s)
+  ret void
+}
+define void @run_lane(float* %v, <2 x float>* %o) {
+  %p = bitcast float* %v to <4 x float>*
+  %x = load <4 x float>, <4 x float>* %p, align 4
+  call void @lane(<4 x float> %x, <2 x float>* %o)
+  ret void
+}
+define void @run_axpy(float* %d, float %a, float* %s, i32 %n) {
+  call void @axpy(float* %d, float %a, float* %s, i32 %n)
+  ret void
+}
+define void @run_caxpy(<2 x float>* %d, float* %ap, <2 x float>* %s, i32 %n) {
+  %q = bitcast float* %ap to <2 x float>*
+  %a = load <2 x float>, <2 x float>* %q, align 4
+  call void @caxpy(<2 x float>* %d, <2 x float> %a, <2 x float>* %s, i32 %n)
+  ret void
+}
+define void @run_lrn(float* %o, float* %i, i32* %h, i32 %size, i32 %step, i32 %pad, float %k, float* %sum, float %aos) {
+  call void @lrn(float* %o, float* %i, i32* %h, i32 %size, i32 %step, i32 %pad, float %k, float* %sum, float %aos)
+  ret void
+}
+)");
+  ASSERT_TRUE(M);
+  vxbench::ExecutionBench Bench(*M);
+  ASSERT_TRUE(Bench.ok()) << Bench.error();
+
+  int32_t Pitches[4] = {60, 20, 5, 1};
+  EXPECT_EQ((Bench.call<int32_t(int32_t, int32_t, int32_t, int32_t, int32_t *)>(
+                "run_offset", 1, 2, 3, 4, Pitches)),
+            60 + 40 + 15 + 4);
+
+  float Acc = 1.5f, Src = -3.0f;
+  Bench.call<void(float *, float *)>("run_square", &Acc, &Src);
+  EXPECT_EQ(Acc, 10.5f);
+
+  float V[4] = {1, 2, 3, 4}, Pair[2] = {0, 0};
+  Bench.call<void(float *, float *)>("run_lane", V, Pair);
+  EXPECT_EQ(Pair[0], 3.0f);
+  EXPECT_EQ(Pair[1], 4.0f);
+
+  // n = 0 changes nothing; n = 3 the first three elements.
+  for (int32_t N : {0, 3}) {
+    float D[4] = {1, 2, 3, 4}, S[4] = {10, 20, 30, 40};
+    Bench.call<void(float *, float, float *, int32_t)>("run_axpy", D, 0.5f, S,
+                                                       N);
+    const float Want[4] = {N ? 6.0f : 1.0f, N ? 12.0f : 2.0f, N ? 18.0f : 3.0f,
+                           4.0f};
+    for (int I = 0; I < 4; ++I)
+      EXPECT_EQ(D[I], Want[I]) << "n " << N << " element " << I;
+  }
+  {
+    // (1 + 2i)(3 + 4i) = -5 + 10i, plus (1 + 1i).
+    float D[4] = {1, 1, 7, 7}, A[2] = {1, 2}, S[4] = {3, 4, 9, 9};
+    Bench.call<void(float *, float *, float *, int32_t)>("run_caxpy", D, A, S,
+                                                         1);
+    EXPECT_EQ(D[0], -4.0f);
+    EXPECT_EQ(D[1], 11.0f);
+    EXPECT_EQ(D[2], 7.0f);
+    EXPECT_EQ(D[3], 7.0f);
+  }
+  {
+    // A window of size 2 over in with step 1: the head moves on, the
+    // element leaving the window is dropped from the sum once head >= size.
+    float In[4] = {1, 2, 3, 4}, Out[4] = {0, 0, 0, 0};
+    int32_t Head = 2;
+    float Sum = 30.0f;
+    Bench.call<void(float *, float *, int32_t *, int32_t, int32_t, int32_t,
+                    float, float *, float)>("run_lrn", Out, In, &Head, 2, 1, 1,
+                                            1.0f, &Sum, 0.5f);
+    EXPECT_EQ(Head, 3);
+    EXPECT_EQ(Sum, 29.0f);    // in[0] squared left the window
+    EXPECT_EQ(Out[1], 15.5f); // k + sum * alphaOverSize at head - postPad
+    Head = 0;
+    Bench.call<void(float *, float *, int32_t *, int32_t, int32_t, int32_t,
+                    float, float *, float)>("run_lrn", Out, In, &Head, 2, 1, 0,
+                                            1.0f, &Sum, 0.5f);
+    EXPECT_EQ(Sum, 29.0f); // nothing left yet
+    EXPECT_EQ(Out[0], 15.5f);
+    EXPECT_EQ(Head, 1);
+  }
+}
+
+// The MatMul32 bodies keep their loops' block names and their stack
+// variables' names, each with a lifetime start and end.
+TEST(ComputeLibDrivers, MatMul32BlocksAndStackVariables) {
+  LLVMContext Ctx;
+  auto M = compileDrivers(Ctx, false);
+  ASSERT_TRUE(M);
+  writeBlocks(*M);
+  struct Case {
+    const char *Bare;
+    std::vector<std::string> Blocks, Slots;
+  };
+  const Case Cases[] = {{"__KVT_MatMul32_Real_Part1",
+                         {"L0Entry", "VecMADEntry"},
+                         {"globalIDY", "localIDY", "groupIDX", "rowOffset",
+                          "colOffset", "initCoordA", "initCoordB", "coordA",
+                          "coordB", "inputA", "roundedDim", "k"}},
+                        {"__KVT_MatMul32_Real_Part2_Last3MAD",
+                         {"VecMADEntry"},
+                         {"globalIDY", "roundedDim", "coordA", "coordB"}},
+                        {"__KVT_MatMul32_Real_StoreResult",
+                         {"first_halfEntry", "second_halfEntry"},
+                         {"j"}},
+                        {"__KVT_InitAlloca", {"init_allocaEntry"}, {"j"}}};
+  for (const Case &C : Cases) {
+    Function *F = nullptr;
+    for (Function &G : *M)
+      if (G.getName().contains(C.Bare))
+        F = &G;
+    ASSERT_TRUE(F && !F->isDeclaration()) << C.Bare;
+    std::set<std::string> Blocks, Slots;
+    std::map<const Value *, int> Lifetimes;
+    for (BasicBlock &BB : *F) {
+      Blocks.insert(BB.getName().str());
+      for (Instruction &I : BB) {
+        if (auto *A = dyn_cast<AllocaInst>(&I))
+          Slots.insert(A->getName().str());
+        if (auto *II = dyn_cast<IntrinsicInst>(&I)) {
+          if (II->getIntrinsicID() == Intrinsic::lifetime_start)
+            ++Lifetimes[II->getArgOperand(1)->stripPointerCasts()];
+          if (II->getIntrinsicID() == Intrinsic::lifetime_end)
+            --Lifetimes[II->getArgOperand(1)->stripPointerCasts()];
+        }
+      }
+    }
+    for (const std::string &B : C.Blocks)
+      EXPECT_TRUE(Blocks.count(B)) << C.Bare << " has no block " << B;
+    for (const std::string &S : C.Slots)
+      EXPECT_TRUE(Slots.count(S)) << C.Bare << " has no slot " << S;
+    for (auto &L : Lifetimes)
+      EXPECT_EQ(L.second, 0) << C.Bare << ": " << L.first->getName().str();
   }
 }
 
