@@ -83,7 +83,9 @@ protected:
     getLocalID = Mangler::BuildFunction(M, "get_local_id", {Dim}, Size);
     barrier = Mangler::BuildFunction(M, "barrier", {Dim}, {});
     if (!getGroupID || !getGlobalID || !getLocalID || !barrier) {
-      Fail("the module declares a work-item function with another type");
+      // The body is written on, and dropped by the class-writer pass.
+      RefuseBlock(*F, "the module declares a work-item function or barrier "
+                      "with another type");
       return;
     }
     barrier->addFnAttr(Attribute::NoDuplicate);

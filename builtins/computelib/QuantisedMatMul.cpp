@@ -10,8 +10,7 @@
 //
 // K <= 0 accumulates nothing (C receives the requantised cOffset) and reads
 // neither matrix; the barriers are the same for every work item. As in the
-// other sub-row products, the shared row is filled only after a local
-// barrier.
+// other sub-row products, the shared row is filled only after a barrier.
 //
 //===----------------------------------------------------------------------===//
 

@@ -9,8 +9,10 @@
 //
 // An empty product (K <= 0) stores zeros and reads neither A nor B, while
 // every work item still meets the same barriers. The row is filled only
-// after a local barrier, so that a second call cannot overwrite it while
-// the first one's last reads are still going on.
+// after a barrier, so that a second call cannot overwrite it while the
+// first one's last reads are still going on in another slot of the group;
+// that barrier orders global memory too, as a barrier of the local fence
+// alone at a kernel's start is where coefficient tasks split off.
 //
 //===----------------------------------------------------------------------===//
 
