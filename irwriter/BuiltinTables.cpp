@@ -24,7 +24,6 @@ VX_EMPTY_TABLE(AtomicBuiltinTable)
 VX_EMPTY_TABLE(MemoryBuiltinTable)
 VX_EMPTY_TABLE(AsTypeBuiltinTable)
 VX_EMPTY_TABLE(PipeBuiltinTable)
-VX_EMPTY_TABLE(KVTKernelBuiltinTable)
 VX_EMPTY_TABLE(KVTVectorKernelBuiltinTable)
 VX_EMPTY_TABLE(RSMatrixBuiltinTable)
 VX_EMPTY_TABLE(GLSLMathBuiltinTable)
@@ -39,8 +38,6 @@ __attribute__((weak))
 BuiltinClassWriterTable MathClassWriterTable = {nullptr, 0};
 __attribute__((weak))
 BuiltinClassWriterTable CommonClassWriterTable = {nullptr, 0};
-__attribute__((weak))
-BuiltinClassWriterTable KVTKernelClassWriterTable = {nullptr, 0};
 
 namespace {
 

@@ -287,3 +287,31 @@ kernel void pipes(__write_only pipe int w, __read_only pipe int r,
   work_group_commit_write_pipe(w, c);
   work_group_commit_read_pipe(r, d);
 }
+
+// The compute library's building blocks, declared plainly.
+void __KVT_Gen_MatMul_SubRow(void);
+void __KVT_Complex_MatMul32(void);
+void __KVT_BNNM_SubRow(void);
+void __KVT_Convolve_UnitStride_NoPadding(void);
+void __KVT_MaxPool(void);
+void __KVT_AvgPool(void);
+void __KVT_MatMul_SubRow_ArbSize(void);
+void __KVT_Copy_To_Shared(void);
+void __KVT_Complex_ComputeVectorMAD(void);
+void __KVT_LRN_Compute_Scaled_Values(void);
+void __KVT_MatMul_Stripe_Real(void);
+void __KVT_MatMul_Stripe_Complex(void);
+kernel void kvt_blocks(void) {
+  __KVT_Gen_MatMul_SubRow();
+  __KVT_Complex_MatMul32();
+  __KVT_BNNM_SubRow();
+  __KVT_Convolve_UnitStride_NoPadding();
+  __KVT_MaxPool();
+  __KVT_AvgPool();
+  __KVT_MatMul_SubRow_ArbSize();
+  __KVT_Copy_To_Shared();
+  __KVT_Complex_ComputeVectorMAD();
+  __KVT_LRN_Compute_Scaled_Values();
+  __KVT_MatMul_Stripe_Real();
+  __KVT_MatMul_Stripe_Complex();
+}

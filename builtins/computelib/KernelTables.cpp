@@ -1,0 +1,76 @@
+//===- KernelTables.cpp - The compute-library name tables -----------------===//
+//
+// The "__KVT_" building blocks exist only for OpenCL and HSA modules (the
+// table is on no other API's list); the MatMul32 class rows are searched
+// wherever the class-writer pass runs. No pattern here is a prefix of
+// another, so every overload of a block, and any longer name beginning with
+// one, reaches exactly one row. The rows are written at load time into
+// zero-initialised storage, then published through the descriptors.
+//
+//===----------------------------------------------------------------------===//
+
+#include "builtins/computelib/KernelWriters.h"
+
+#include "builtins/computelib/KernelHelpers.h"
+
+#include "BuiltinsWriterPass.h"
+
+#include <iterator>
+
+using namespace computelib;
+using llvm::BuiltinsWriterPass;
+
+// Convolution, pooling, normalisation and the stripe products have their
+// rows before their writers: a module that calls one fails with a message
+// instead of reaching the generator without a body.
+void computelib::PendingBlockWriter(WriterArgs &) {
+  RefuseBlock(*BuiltinsWriterPass::GetCurrentFunction()->GetLLVMFunc(),
+              "this building block is not supported yet");
+}
+
+namespace {
+
+BuiltinWriterEntry KernelRows[12];
+BuiltinClassWriterEntry ClassRows[6];
+
+struct FillTables {
+  FillTables() {
+    const BuiltinWriterEntry Rows[] = {
+        {"__KVT_Gen_MatMul_SubRow", GenMatMulSubRowWriter, 0, 0},
+        {"__KVT_Complex_MatMul32", ComplexMatMul32Writer, 0, 0},
+        {"__KVT_BNNM_SubRow", BNNMSubRowWriter, 0, 0},
+        {"__KVT_Convolve_UnitStride_NoPadding", PendingBlockWriter, 0, 0},
+        {"__KVT_MaxPool", PendingBlockWriter, 0, 0},
+        {"__KVT_AvgPool", PendingBlockWriter, 0, 0},
+        {"__KVT_MatMul_SubRow_ArbSize", MatMulSubRowArbSizeWriter, 0, 0},
+        {"__KVT_Copy_To_Shared", CopyToSharedWriter, 0, 0},
+        {"__KVT_Complex_ComputeVectorMAD", ComplexComputeVectorMADWriter, 0, 0},
+        {"__KVT_LRN_Compute_Scaled_Values", PendingBlockWriter, 0, 0},
+        {"__KVT_MatMul_Stripe_Real", PendingBlockWriter, 0, 0},
+        {"__KVT_MatMul_Stripe_Complex", PendingBlockWriter, 0, 0},
+    };
+    static_assert(std::size(Rows) == std::size(KernelRows), "twelve rows");
+    for (size_t I = 0; I < std::size(Rows); ++I)
+      KernelRows[I] = Rows[I];
+    KVTKernelBuiltinTable.rows = KernelRows;
+
+    const BuiltinClassWriterEntry Classes[] = {
+        {"__KVT_MatMul32_Real_Part1", WriteMatMul32RealPart1},
+        {"__KVT_MatMul32_Real_Part2_Last3MAD", WriteMatMul32RealLast3MAD},
+        {"__KVT_MatMul32_Real_Part2_Last2MAD", WriteMatMul32RealLast2MAD},
+        {"__KVT_MatMul32_Real_Part2_Last1MAD", WriteMatMul32RealLast1MAD},
+        {"__KVT_MatMul32_Real_StoreResult", WriteMatMul32RealStoreResult},
+        {"__KVT_InitAlloca", WriteInitAlloca},
+    };
+    static_assert(std::size(Classes) == std::size(ClassRows), "six rows");
+    for (size_t I = 0; I < std::size(Classes); ++I)
+      ClassRows[I] = Classes[I];
+    KVTKernelClassWriterTable.rows = ClassRows;
+  }
+} Filled;
+
+} // namespace
+
+BuiltinWriterTable KVTKernelBuiltinTable = {nullptr, std::size(KernelRows)};
+BuiltinClassWriterTable KVTKernelClassWriterTable = {nullptr,
+                                                     std::size(ClassRows)};

@@ -1,0 +1,41 @@
+//===- KernelWriters.h - Writers of the compute-library tables --*- C++ -*-===//
+//
+// The table writers of the "__KVT_" building blocks and the entries of the
+// MatMul32 class writers, gathered by KernelTables.cpp into
+// KVTKernelBuiltinTable and KVTKernelClassWriterTable.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VX_BUILTINS_COMPUTELIB_KERNELWRITERS_H
+#define VX_BUILTINS_COMPUTELIB_KERNELWRITERS_H
+
+#include "LLVMIRWriter.h"
+
+struct BuiltinClassWriterArgs;
+
+namespace computelib {
+
+using WriterArgs = llvm::SmallVector<LLVMIRWriter::var, 16>;
+
+// Sub-row products and the blocks they call (SubRowMatMul.cpp).
+void GenMatMulSubRowWriter(WriterArgs &A);
+void ComplexMatMul32Writer(WriterArgs &A);
+void MatMulSubRowArbSizeWriter(WriterArgs &A);
+void ComplexComputeVectorMADWriter(WriterArgs &A);
+void CopyToSharedWriter(WriterArgs &A);
+// The quantised 8-bit product (QuantisedMatMul.cpp).
+void BNNMSubRowWriter(WriterArgs &A);
+// A block whose writer is not there yet: refused with a message.
+void PendingBlockWriter(WriterArgs &A);
+
+// MatMul32 class writers (MatMul32ClassWriters.cpp).
+void WriteMatMul32RealPart1(BuiltinClassWriterArgs *Args);
+void WriteMatMul32RealLast3MAD(BuiltinClassWriterArgs *Args);
+void WriteMatMul32RealLast2MAD(BuiltinClassWriterArgs *Args);
+void WriteMatMul32RealLast1MAD(BuiltinClassWriterArgs *Args);
+void WriteMatMul32RealStoreResult(BuiltinClassWriterArgs *Args);
+void WriteInitAlloca(BuiltinClassWriterArgs *Args);
+
+} // namespace computelib
+
+#endif

@@ -1,0 +1,47 @@
+// A building block declared with parameters it cannot use gets no body: its
+// kernel fails with a message naming the block, the other kernels compile,
+// and the process is not killed (`not` without --crash fails on a signal).
+// RUN: %not %vxc %s 2>&1 | FileCheck %s
+
+// CHECK-DAG: kernel fine
+// CHECK-DAG: failed kernel: few
+// CHECK-DAG: error: {{.*}}__KVT_Gen_MatMul_SubRow{{.*}}: the building block takes 9 parameters, the declaration has 2
+// CHECK-DAG: failed kernel: scalar
+// CHECK-DAG: error: {{.*}}__KVT_BNNM_SubRow{{.*}}: the building block needs a pointer for parameter 3
+// CHECK-DAG: failed kernel: helper
+// CHECK-DAG: error: {{.*}}__KVT_Copy_To_Shared{{.*}}: the building block takes 6 parameters, the declaration has 1
+// CHECK-DAG: failed kernel: classes
+// CHECK-DAG: error: {{.*}}__KVT_MatMul32_Real_StoreResult{{.*}}: the building block needs a floating-point scalar for parameter 5
+// CHECK-DAG: failed kernel: pending
+// CHECK-DAG: error: {{.*}}__KVT_MaxPool{{.*}}: this building block is not supported yet
+// CHECK: result: failure
+
+void __KVT_Gen_MatMul_SubRow(global float *A, int K);
+void __attribute__((overloadable))
+__KVT_BNNM_SubRow(int unused0, int K, int unused2, int A, int aZero, int lda,
+                  global const uchar *B, int bZero, int ldb, global uchar *C,
+                  int cOffset, int ldc, int cMultiplier);
+void __KVT_Copy_To_Shared(local float *dst);
+void __KVT_MatMul32_Real_StoreResult(global float *c, float *tempResult,
+                                     int height, int strideC, int WGSIZE,
+                                     int alpha, float beta);
+void __KVT_MaxPool(global float *in, global float *out);
+
+void indirect(global float *p, int k) { __KVT_Gen_MatMul_SubRow(p, k); }
+
+kernel void few(global float *p, int k) { indirect(p, k); }
+
+kernel void scalar(global uchar *p, int k) {
+  __KVT_BNNM_SubRow(0, k, 0, k, 0, 4, p, 0, 4, p, 0, 4, 1);
+}
+
+kernel void helper(local float *l) { __KVT_Copy_To_Shared(l); }
+
+kernel void classes(global float *c) {
+  float acc[32];
+  __KVT_MatMul32_Real_StoreResult(c, acc, 50, 64, 32, 2, 1.0f);
+}
+
+kernel void pending(global float *p) { __KVT_MaxPool(p, p + 16); }
+
+kernel void fine(global float *o) { o[get_global_id(0)] = 3; }
