@@ -201,14 +201,10 @@ TEST_F(DebugTracking, GlobalsNamespacesAndSubprograms) {
   EXPECT_FALSE(G->isExternal);
   // Linked under its namespace, then under the unit, which is its parent.
   EXPECT_EQ(G->parent, B().getCompileUnits()[0]);
-  auto *Namespace = dyn_entry_cast<DebugNamespaceEntry>(B().getEntryForNode(
-      D.M->getGlobalVariable("gv", true)->getMetadata("dbg")));
-  DebugNamespaceEntry *Found = nullptr;
+  DebugNamespaceEntry *Namespace = nullptr;
   for (DebugEntry *E : D.allEntries())
     if (auto *N = dyn_entry_cast<DebugNamespaceEntry>(E))
-      Found = N;
-  (void)Namespace;
-  Namespace = Found;
+      Namespace = N;
   ASSERT_TRUE(Namespace);
   EXPECT_EQ(Namespace->children, std::vector<DebugEntry *>{G});
   EXPECT_EQ(Namespace->name, "(anonymous namespace)");
