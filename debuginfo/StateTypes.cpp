@@ -43,11 +43,10 @@ const DebugStateField ImageFields[] = {
 
 // clang-14 makes sampler_t a pointer to a declared "opencl_sampler_t"; the
 // older form is a type of that name.
-bool isSamplerType(const DebugTypeEntry *S) {
+bool isSamplerType(DebugTypeEntry *S) {
   if (S->name == SamplerStateName)
     return true;
-  auto *D =
-      dyn_entry_cast<DebugDerivedTypeEntry>(const_cast<DebugTypeEntry *>(S));
+  auto *D = dyn_entry_cast<DebugDerivedTypeEntry>(S);
   return D && D->tag == dwarf::DW_TAG_pointer_type && D->baseType &&
          D->baseType->name == SamplerStateName;
 }

@@ -235,13 +235,18 @@ DebugTypeEntry *VarnexDebugInfoBuilder::GetMemoryLayoutType(DebugTypeEntry *T) {
   return R;
 }
 
-DebugTypeEntry *
-VarnexDebugInfoBuilder::CreateMemoryLayoutCopy(DebugTypeEntry *T) {
+DebugTypeEntry *VarnexDebugInfoBuilder::copyForMemoryLayout(DebugTypeEntry *T) {
   auto *C = static_cast<DebugTypeEntry *>(CopyEntry(T));
-  C->sizeInBits = T->sizeInMemory;
   if (T->parent && !parentIsType(T))
     T->parent->children.push_back(C);
   memoryLayoutTypes[T] = C;
+  return C;
+}
+
+DebugTypeEntry *
+VarnexDebugInfoBuilder::CreateMemoryLayoutCopy(DebugTypeEntry *T) {
+  DebugTypeEntry *C = copyForMemoryLayout(T);
+  C->sizeInBits = T->sizeInMemory;
   return C;
 }
 
@@ -250,11 +255,8 @@ VarnexDebugInfoBuilder::GetMemoryLayoutDerived(DebugDerivedTypeEntry *T) {
   DebugTypeEntry *N = GetMemoryLayoutType(T->baseType);
   if (N == T->baseType)
     return T;
-  auto *C = static_cast<DebugDerivedTypeEntry *>(CopyEntry(T));
+  auto *C = static_cast<DebugDerivedTypeEntry *>(copyForMemoryLayout(T));
   C->baseType = N;
-  if (T->parent && !parentIsType(T))
-    T->parent->children.push_back(C);
-  memoryLayoutTypes[T] = C;
   return C;
 }
 
@@ -277,11 +279,7 @@ VarnexDebugInfoBuilder::GetMemoryLayoutStruct(DebugTypeEntry *T) {
   if (!NeedsCopy)
     return T;
 
-  auto *C = static_cast<DebugTypeEntry *>(CopyEntry(T));
-  C->sizeInBits = T->sizeInMemory;
-  if (T->parent && !parentIsType(T))
-    T->parent->children.push_back(C);
-  memoryLayoutTypes[T] = C;
+  DebugTypeEntry *C = CreateMemoryLayoutCopy(T);
   for (DebugEntry *Child : T->children) {
     if (!isMember(Child))
       continue;

@@ -195,6 +195,8 @@ private:
   DebugTypeEntry *RetypeStructMembers(DebugTypeEntry *S, Type *L);
   void ResolvePointerTargets();
   DebugTypeEntry *CreateMemoryLayoutCopy(DebugTypeEntry *T);
+  // A copy linked beside T (unless T is a member) and recorded as T's form.
+  DebugTypeEntry *copyForMemoryLayout(DebugTypeEntry *T);
   DebugTypeEntry *GetMemoryLayoutDerived(DebugDerivedTypeEntry *T);
   DebugTypeEntry *GetMemoryLayoutStruct(DebugTypeEntry *T);
   DebugTypeEntry *GetMemoryLayoutArray(DebugDerivedTypeEntry *T);
