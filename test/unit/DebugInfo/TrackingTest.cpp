@@ -19,6 +19,8 @@
 
 #include "gtest/gtest.h"
 
+#include <map>
+
 using namespace llvm;
 using namespace vxtest;
 
@@ -318,5 +320,63 @@ TEST_F(DebugTracking, AttachVarnexFunctionRecordsTheLabel) {
   Label.Val = K->getArg(0);
   B().AttachVarnexFunction(&VF);
   EXPECT_EQ(Sub->label, 9u);
+}
+} // namespace
+
+namespace {
+TEST(DebugUnits, EntriesHangUnderTheUnitCurrentWhenMade) {
+  DebugModule D;
+  D.parse(R"(
+@g1 = global i32 0, !dbg !10
+@g2 = global i32 0, !dbg !20
+define void @f1() !dbg !12 { ret void }
+define void @f2() !dbg !22 { ret void }
+!llvm.dbg.cu = !{!0, !1}
+!llvm.module.flags = !{!2}
+!0 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !3, producer: "one", runtimeVersion: 0, emissionKind: FullDebug, globals: !11)
+!1 = distinct !DICompileUnit(language: DW_LANG_C99, file: !4, producer: "two", runtimeVersion: 0, emissionKind: FullDebug, globals: !21)
+!2 = !{i32 2, !"Debug Info Version", i32 3}
+!3 = !DIFile(filename: "one.cl", directory: "/a")
+!4 = !DIFile(filename: "two.cl", directory: "/b")
+!5 = !DIBasicType(name: "int", size: 32, encoding: DW_ATE_signed)
+!6 = !DISubroutineType(types: !7)
+!7 = !{null}
+!10 = !DIGlobalVariableExpression(var: !13, expr: !DIExpression())
+!11 = !{!10}
+!12 = distinct !DISubprogram(name: "f1", scope: !3, file: !3, line: 1, type: !6, spFlags: DISPFlagDefinition, unit: !0)
+!13 = distinct !DIGlobalVariable(name: "g1", scope: !0, file: !3, line: 2, type: !5, isLocal: false, isDefinition: true)
+!20 = !DIGlobalVariableExpression(var: !23, expr: !DIExpression())
+!21 = !{!20}
+!22 = distinct !DISubprogram(name: "f2", scope: !4, file: !4, line: 3, type: !6, spFlags: DISPFlagDefinition, unit: !1)
+!23 = distinct !DIGlobalVariable(name: "g2", scope: null, file: !4, line: 4, type: !5, isLocal: false, isDefinition: true)
+)");
+  VarnexDebugInfoBuilder &B = D.B();
+  ASSERT_EQ(B.getCompileUnits().size(), 2u);
+  DebugEntry *One = B.getCompileUnits()[0], *Two = B.getCompileUnits()[1];
+  EXPECT_EQ(B.getEntryId(One), 1u);
+  EXPECT_EQ(static_cast<DebugCompileUnitEntry *>(Two)->producer, "two");
+  EXPECT_EQ(D.variables("g1").front()->parent, One);
+  EXPECT_EQ(D.variables("g1").front()->isExternal, true);
+  EXPECT_EQ(D.variables("g2").front()->parent, Two);
+  // Subprograms and their file scopes hang under their own units.
+  DebugSubprogramEntry *F1 = D.subprogram("f1"), *F2 = D.subprogram("f2");
+  ASSERT_TRUE(F1 && F2);
+  EXPECT_EQ(F1->parent, One);
+  EXPECT_EQ(F2->parent, Two);
+  std::map<std::string, DebugEntry *> Files;
+  for (DebugEntry *E : D.allEntries())
+    if (auto *F = dyn_entry_cast<DebugFileEntry>(E))
+      Files[F->file] = F->parent;
+  EXPECT_EQ(Files["one.cl"], One);
+  EXPECT_EQ(Files["two.cl"], Two);
+  // Built-in types are made once, under the unit current at the time.
+  DebugTypeEntry *Void = B.getNamedType("void");
+  ASSERT_TRUE(Void);
+  EXPECT_EQ(Void->parent, One);
+  EXPECT_EQ(B.GetVoidType(), Void);
+  DebugTypeEntry *Int = B.GetIntType();
+  EXPECT_EQ(B.GetIntType(), Int);
+  EXPECT_EQ(Int->parent, Two);
+  EXPECT_EQ(Int->sizeInRegisters, 32u);
 }
 } // namespace

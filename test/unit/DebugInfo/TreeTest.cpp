@@ -326,26 +326,36 @@ TEST_F(DebugTree, InlinedInstancesHaveTheirOwnCopies) {
   EXPECT_TRUE(Twice->isInlined);
   ASSERT_EQ(Images->inlinedInstances.size(), 2u);
   std::set<uint32_t> Lines;
-  std::set<DebugEntry *> Copies;
+  std::set<DebugEntry *> Copies, Blocks;
   for (DebugSubprogramEntry *Instance : Images->inlinedInstances) {
     EXPECT_EQ(Instance->origin, Twice);
     EXPECT_EQ(Instance->parent, Images);
     EXPECT_EQ(Instance->name, "twice");
     Lines.insert(Instance->line);
-    ASSERT_EQ(Instance->children.size(), 2u);
-    for (DebugEntry *Child : Instance->children) {
+    // v, t and the block holding w, each a copy of the instance's own.
+    ASSERT_EQ(Instance->children.size(), 3u);
+    std::vector<DebugEntry *> Variables(Instance->children.begin(),
+                                        Instance->children.begin() + 2);
+    auto *Block = dyn_entry_cast<DebugLexicalBlockEntry>(Instance->children[2]);
+    ASSERT_TRUE(Block);
+    EXPECT_EQ(Block->parent, Instance);
+    ASSERT_EQ(Block->children.size(), 1u);
+    Variables.push_back(Block->children[0]);
+    Blocks.insert(Block);
+    for (DebugEntry *Child : Variables) {
       auto *V = dyn_entry_cast<DebugVariableEntry>(Child);
       ASSERT_TRUE(V);
       // The parameter v becomes a variable of the instance too.
       EXPECT_EQ(V->tag, dwarf::DW_TAG_variable);
-      EXPECT_EQ(V->parent, Instance);
       Copies.insert(V);
       // Values of the inlined body bind the instance's copies.
       EXPECT_FALSE(B().getValuesByVariable().count(V) == 0) << V->name;
     }
+    EXPECT_EQ(Block->children[0]->parent, Block);
   }
   EXPECT_EQ(Lines, (std::set<uint32_t>{49, 50}));
-  EXPECT_EQ(Copies.size(), 4u);
+  EXPECT_EQ(Copies.size(), 6u);
+  EXPECT_EQ(Blocks.size(), 2u);
   // The original parameter keeps its tag and gets no value of the kernel.
   DebugVariableEntry *V = var("v", "twice");
   EXPECT_EQ(V->tag, unsigned(VX_DW_TAG_arg_variable));
@@ -385,6 +395,23 @@ TEST_F(DebugTree, DescribeShowsTheTree) {
   EXPECT_NE(S.find("\t  id="), std::string::npos);
   EXPECT_NE(S.find("called_subprograms:"), std::string::npos);
   EXPECT_NE(S.find("inlined_inst:"), std::string::npos);
+}
+
+TEST(DebugBuilder, DestroyingTheBuilderDeletesEveryEntryOnce) {
+  // Entries are named by several children lists and maps; the builder owns
+  // each once. The sanitizer build turns a second delete or a leak into a
+  // failure here.
+  DebugModule D;
+  D.compile("test/unit/DebugInfo/Inputs/tree.cl");
+  ASSERT_TRUE(D.Builder);
+  std::set<DebugEntry *> Reachable;
+  for (DebugEntry *E : D.allEntries())
+    Reachable.insert(E);
+  EXPECT_GT(D.B().getEntryCount(), 100u);
+  EXPECT_LE(Reachable.size(), D.B().getEntryCount());
+  for (DebugEntry *E : Reachable)
+    EXPECT_NE(D.B().getEntryId(E), 0u);
+  D.Builder.reset();
 }
 
 TEST(DebugBuilder, NoDebugInformationGivesAnEmptyBuilder) {

@@ -22,7 +22,7 @@ __constant int table[2][3] = {{1, 2, 3}, {4, 5, 6}};
 __constant float scale = 2.0f;
 
 __attribute__((always_inline)) int twice(int v) {
-  int t = v + v;
+  int t = v + v; { int w = t * 3; t ^= w; }
   return t;
 }
 
