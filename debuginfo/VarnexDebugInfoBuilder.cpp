@@ -45,89 +45,85 @@ VarnexDebugInfoBuilder::~VarnexDebugInfoBuilder() {
 
 // --- The factory -----------------------------------------------------------
 
+namespace {
+template <typename T> DebugEntry *make() { return new T(); }
+template <typename T> DebugEntry *copyAs(DebugEntry *E) {
+  return new T(*static_cast<T *>(E));
+}
+using Maker = DebugEntry *(*)();
+using Copier = DebugEntry *(*)(DebugEntry *);
+
+// By entry kind; the type classes by type kind below. A null row makes no
+// entry, or no copy.
+const Maker EntryMakers[] = {
+    nullptr,
+    make<DebugCompileUnitEntry>,
+    make<DebugVariableEntry>,
+    nullptr,
+    make<DebugSubrangeEntry>,
+    make<DebugEnumEntry>,
+    make<DebugArgumentEntry>,
+    make<DebugSubprogramEntry>,
+    make<DebugNamespaceEntry>,
+    make<DebugFileEntry>,
+    make<DebugLexicalBlockEntry>,
+    make<DebugOperandEntry>,
+    make<DebugKernelEntry>,
+};
+const Copier EntryCopiers[] = {
+    nullptr,
+    nullptr,
+    copyAs<DebugVariableEntry>,
+    nullptr,
+    copyAs<DebugSubrangeEntry>,
+    nullptr,
+    nullptr,
+    copyAs<DebugSubprogramEntry>,
+    nullptr,
+    nullptr,
+    copyAs<DebugLexicalBlockEntry>,
+    nullptr,
+    nullptr,
+};
+// Type kind 0 asks for a basic type too.
+const Maker TypeMakers[] = {make<DebugTypeEntry>, make<DebugTypeEntry>,
+                            make<DebugDerivedTypeEntry>,
+                            make<DebugSubroutineTypeEntry>};
+const Copier TypeCopiers[] = {nullptr, copyAs<DebugTypeEntry>,
+                              copyAs<DebugDerivedTypeEntry>,
+                              copyAs<DebugSubroutineTypeEntry>};
+const size_t KindCount = sizeof(EntryMakers) / sizeof(EntryMakers[0]);
+const size_t TypeKindCount = sizeof(TypeMakers) / sizeof(TypeMakers[0]);
+static_assert(KindCount == DEK_Kernel + 1, "one row per entry kind");
+} // namespace
+
 DebugEntry *VarnexDebugInfoBuilder::CreateEntry(uint32_t Kind,
                                                 uint32_t TypeKind) {
-  DebugEntry *E = nullptr;
-  switch (Kind) {
-  case DEK_CompileUnit:
-    E = new DebugCompileUnitEntry();
-    break;
-  case DEK_Variable:
-    E = new DebugVariableEntry();
-    break;
-  case DEK_Type:
-    if (TypeKind == 0 || TypeKind == DTK_Basic)
-      E = new DebugTypeEntry(DTK_Basic);
-    else if (TypeKind == DTK_Derived)
-      E = new DebugDerivedTypeEntry();
-    else if (TypeKind == DTK_Subroutine)
-      E = new DebugSubroutineTypeEntry();
-    break;
-  case DEK_Subrange:
-    E = new DebugSubrangeEntry();
-    break;
-  case DEK_Enumerator:
-    E = new DebugEnumEntry();
-    break;
-  case DEK_Argument:
-    E = new DebugArgumentEntry();
-    break;
-  case DEK_Subprogram:
-    E = new DebugSubprogramEntry();
-    break;
-  case DEK_Namespace:
-    E = new DebugNamespaceEntry();
-    break;
-  case DEK_File:
-    E = new DebugFileEntry();
-    break;
-  case DEK_LexicalBlock:
-    E = new DebugLexicalBlockEntry();
-    break;
-  case DEK_Operand:
-    E = new DebugOperandEntry();
-    break;
-  case DEK_Kernel:
-    E = new DebugKernelEntry();
-    break;
-  default:
-    break;
-  }
-  if (E)
-    entryIds[E] = nextId++;
+  Maker M = nullptr;
+  if (Kind == DEK_Type)
+    M = TypeKind < TypeKindCount ? TypeMakers[TypeKind] : nullptr;
+  else if (Kind < KindCount)
+    M = EntryMakers[Kind];
+  if (!M)
+    return nullptr;
+  DebugEntry *E = M();
+  entryIds[E] = nextId++;
   return E;
 }
 
 DebugEntry *VarnexDebugInfoBuilder::CopyEntry(DebugEntry *E) {
-  DebugEntry *C = nullptr;
-  if (!E)
+  if (!E || E->kind >= KindCount)
     return nullptr;
-  switch (E->kind) {
-  case DEK_Variable:
-    C = new DebugVariableEntry(*static_cast<DebugVariableEntry *>(E));
-    break;
-  case DEK_Type:
-    if (auto *D = dyn_entry_cast<DebugDerivedTypeEntry>(E))
-      C = new DebugDerivedTypeEntry(*D);
-    else if (auto *R = dyn_entry_cast<DebugSubroutineTypeEntry>(E))
-      C = new DebugSubroutineTypeEntry(*R);
-    else
-      C = new DebugTypeEntry(*static_cast<DebugTypeEntry *>(E));
-    break;
-  case DEK_Subrange:
-    C = new DebugSubrangeEntry(*static_cast<DebugSubrangeEntry *>(E));
-    break;
-  case DEK_Subprogram:
-    C = new DebugSubprogramEntry(*static_cast<DebugSubprogramEntry *>(E));
-    break;
-  case DEK_LexicalBlock:
-    C = new DebugLexicalBlockEntry(*static_cast<DebugLexicalBlockEntry *>(E));
-    break;
-  default:
-    return nullptr;
+  Copier C = EntryCopiers[E->kind];
+  if (E->kind == DEK_Type) {
+    uint32_t TypeKind = static_cast<DebugTypeEntry *>(E)->typeKind;
+    C = TypeKind < TypeKindCount ? TypeCopiers[TypeKind] : nullptr;
   }
-  entryIds[C] = nextId++;
-  return C;
+  if (!C)
+    return nullptr;
+  DebugEntry *Copy = C(E);
+  entryIds[Copy] = nextId++;
+  return Copy;
 }
 
 DebugEntry *VarnexDebugInfoBuilder::CopyEntryWithSubranges(DebugEntry *E) {
