@@ -9,6 +9,7 @@
 
 #include "debuginfo/DebugEntry.h"
 
+#include "VarnexDebugRecord.h"
 #include "debuginfo/VarnexDebugInfoBuilder.h"
 #include "generator/VarnexInst.h"
 
@@ -286,6 +287,45 @@ std::string DescribeEntryChildren(DebugEntry *E) {
   for (DebugEntry *Child : E->children)
     S += "\n" + DescribeEntryTree(Child, Inner);
   return S;
+}
+
+std::string DescribeDebugRecord(DebugEntry *E) {
+  const VARNEX_DIE *R = E->getRecord();
+  if (!R)
+    return "";
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "vx_id=" << R->Id << " parent_id=" << R->ParentId
+     << " die_tag=" << R->Tag << " ";
+  for (const VARNEX_DIE_ATTRIBUTE *A = R->Attributes; A; A = A->Next) {
+    OS << "\n" << E->textIndent << TwoBlanks << "attr=" << A->Code << " ";
+    const VarnexInputOperand *Register = &A->Value.Location.Register;
+    uint32_t Channels = A->Value.Location.ChannelCount;
+    switch (A->ValueKind) {
+    case VX_DIE_STRING:
+      OS << "string=" << (A->Value.String ? A->Value.String : "") << " ";
+      break;
+    case VX_DIE_NUMBER:
+      OS << "number=" << A->Value.Number << " ";
+      break;
+    case VX_DIE_REFERENCE:
+      OS << "die_ref=" << A->Value.Reference << " ";
+      break;
+    case VX_DIE_REGISTER_AND_MEMORY:
+      Register = &A->Value.RegisterAndMemory.Register;
+      Channels = A->Value.RegisterAndMemory.ChannelCount;
+      LLVM_FALLTHROUGH;
+    case VX_DIE_REGISTER:
+    case VX_DIE_ADDRESS_REGISTER:
+      OS << "reg_info=<type=" << Register->RegisterType
+         << " number=" << Register->Register << " channel_count=" << Channels
+         << ">";
+      break;
+    default:
+      break;
+    }
+  }
+  return "\n" + E->textIndent + OS.str();
 }
 
 void DumpDebugEntries(VarnexDebugInfoBuilder &Builder, raw_ostream &OS) {

@@ -337,6 +337,9 @@ bool IsOpenCLImageTypeName(const std::string &Name);
 // when the indent differs from the one it was made with.
 std::string DescribeEntryTree(DebugEntry *E, const std::string &Indent);
 std::string DescribeEntryChildren(DebugEntry *E);
+// The text of the entry's debug record and its attributes; empty before the
+// entry is converted.
+std::string DescribeDebugRecord(DebugEntry *E);
 // The builder's compile-unit trees and kernel trees.
 void DumpDebugEntries(llvm::VarnexDebugInfoBuilder &Builder,
                       llvm::raw_ostream &OS);

@@ -2,6 +2,7 @@
 
 #include "DebugInfoFixture.h"
 
+#include "VarnexDebugRecord.h"
 #include "generator/VarnexInst.h"
 
 #include "llvm/BinaryFormat/Dwarf.h"
@@ -290,6 +291,52 @@ TEST_F(DebugEntries, TreeTextIsCachedPerIndentAndRemadeForARecord) {
   EXPECT_TRUE(contains(DescribeEntryTree(Unit, "\t"), "varnex_die="));
   File->setRecord(nullptr);
   EXPECT_FALSE(contains(DescribeEntryTree(Unit, "\t"), "varnex_die="));
+}
+
+TEST_F(DebugEntries, RecordTexts) {
+  auto *V = make<DebugVariableEntry>(DEK_Variable);
+  EXPECT_EQ(DescribeDebugRecord(V), "");
+
+  VARNEX_DIE Record = {};
+  Record.Id = 7;
+  Record.ParentId = 1;
+  Record.Tag = 0x34;
+  V->setRecord(&Record);
+  DescribeEntryTree(V, "\t");
+  EXPECT_EQ(DescribeDebugRecord(V), "\n\tvx_id=7 parent_id=1 die_tag=52 ");
+
+  char Name[] = "x";
+  VARNEX_DIE_ATTRIBUTE Attributes[6] = {};
+  const uint32_t Kinds[] = {VX_DIE_STRING,
+                            VX_DIE_NUMBER,
+                            VX_DIE_REFERENCE,
+                            VX_DIE_REGISTER,
+                            VX_DIE_REGISTER_AND_MEMORY,
+                            9};
+  for (int I = 0; I < 6; ++I) {
+    Attributes[I].Code = 0x10 + I;
+    Attributes[I].ValueKind = Kinds[I];
+    Attributes[I].Next = I < 5 ? &Attributes[I + 1] : nullptr;
+  }
+  Attributes[0].Value.String = Name;
+  Attributes[1].Value.Number = 12;
+  Attributes[2].Value.Reference = 3;
+  Attributes[3].Value.Location.Register.RegisterType = 0;
+  Attributes[3].Value.Location.Register.Register = 5;
+  Attributes[3].Value.Location.ChannelCount = 2;
+  Attributes[4].Value.RegisterAndMemory.Register.RegisterType = 20;
+  Attributes[4].Value.RegisterAndMemory.Register.Register = 1;
+  Attributes[4].Value.RegisterAndMemory.ChannelCount = 4;
+  Record.Attributes = Attributes;
+  EXPECT_EQ(DescribeDebugRecord(V),
+            "\n\tvx_id=7 parent_id=1 die_tag=52 "
+            "\n\t  attr=16 string=x "
+            "\n\t  attr=17 number=12 "
+            "\n\t  attr=18 die_ref=3 "
+            "\n\t  attr=19 reg_info=<type=0 number=5 channel_count=2>"
+            "\n\t  attr=20 reg_info=<type=20 number=1 channel_count=4>"
+            "\n\t  attr=21 ");
+  V->setRecord(nullptr);
 }
 
 TEST_F(DebugEntries, KernelText) {
