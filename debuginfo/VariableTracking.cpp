@@ -56,7 +56,7 @@ const Value *boundValue(const DbgVariableIntrinsic &Call) {
 
 std::string VarnexDebugInfoBuilder::variableKey(const DebugEntry *E) const {
   return static_cast<const DebugVariableEntry *>(E)->name +
-         std::to_string(getEntryId(E->parent));
+         std::to_string(GetEntryId(E->parent));
 }
 
 void VarnexDebugInfoBuilder::ProcessFunction(Function &F) {
@@ -176,7 +176,7 @@ VarnexDebugInfoBuilder::findTrackedVariable(const DbgVariableIntrinsic &Call) {
     if (!isa<DILocalVariable>(Node) && !isa<DIGlobalVariable>(Node))
       return nullptr;
     Key = Node->getName().str() +
-          std::to_string(getEntryId(getEntryForNode(Node->getScope())));
+          std::to_string(GetEntryId(getEntryForNode(Node->getScope())));
   }
   if (const DILocation *Loc = Call.getDebugLoc().get())
     if (const DILocation *At = Loc->getInlinedAt()) {

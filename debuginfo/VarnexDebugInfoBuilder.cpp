@@ -157,7 +157,7 @@ DebugTypeEntry *VarnexDebugInfoBuilder::CopyTypeEntry(DebugTypeEntry *T) {
 
 // --- Lookups ---------------------------------------------------------------
 
-uint32_t VarnexDebugInfoBuilder::getEntryId(const DebugEntry *E) const {
+uint32_t VarnexDebugInfoBuilder::GetEntryId(const DebugEntry *E) const {
   auto It = entryIds.find(const_cast<DebugEntry *>(E));
   return It == entryIds.end() ? 0 : It->second;
 }

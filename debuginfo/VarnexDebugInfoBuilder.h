@@ -115,7 +115,7 @@ public:
   }
   const std::vector<DebugKernelEntry *> &getKernels() const { return kernels; }
   // 0 for an entry of another builder.
-  uint32_t getEntryId(const DebugEntry *E) const;
+  uint32_t GetEntryId(const DebugEntry *E) const;
   size_t getEntryCount() const { return entryIds.size(); }
   // The entry made for a metadata node, if any; makes nothing.
   DebugEntry *getEntryForNode(const MDNode *Node) const;

@@ -120,7 +120,7 @@ vxtest::DebugModule::variables(StringRef Name) {
       if (V->name == Name)
         Out.push_back(V);
   std::sort(Out.begin(), Out.end(), [&](DebugEntry *A, DebugEntry *B) {
-    return Builder->getEntryId(A) < Builder->getEntryId(B);
+    return Builder->GetEntryId(A) < Builder->GetEntryId(B);
   });
   return Out;
 }
@@ -130,7 +130,7 @@ DebugTypeEntry *vxtest::DebugModule::namedType(StringRef Name, uint32_t Tag) {
   for (DebugEntry *E : allEntries())
     if (auto *T = dyn_entry_cast<DebugTypeEntry>(E))
       if (T->name == Name && T->tag == Tag &&
-          (!Found || Builder->getEntryId(T) < Builder->getEntryId(Found)))
+          (!Found || Builder->GetEntryId(T) < Builder->GetEntryId(Found)))
         Found = T;
   return Found;
 }
@@ -140,7 +140,7 @@ DebugSubprogramEntry *vxtest::DebugModule::subprogram(StringRef Name) {
   for (DebugEntry *E : allEntries())
     if (auto *S = dyn_entry_cast<DebugSubprogramEntry>(E))
       if (S->name == Name && !S->origin &&
-          (!Found || Builder->getEntryId(S) < Builder->getEntryId(Found)))
+          (!Found || Builder->GetEntryId(S) < Builder->GetEntryId(Found)))
         Found = S;
   return Found;
 }

@@ -345,7 +345,7 @@ TEST_F(DebugDwarf, ArrayBounds) {
     auto *A = dyn_entry_cast<DebugDerivedTypeEntry>(E);
     if (!A || A->tag != dwarf::DW_TAG_array_type || Inner.count(A))
       continue;
-    if (!D->B().getEntryId(A) || !Seen.insert(A).second)
+    if (!D->B().GetEntryId(A) || !Seen.insert(A).second)
       continue;
     std::vector<uint32_t> Counts;
     for (DebugTypeEntry *X = A; X && X->tag == dwarf::DW_TAG_array_type;) {

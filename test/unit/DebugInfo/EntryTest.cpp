@@ -34,7 +34,7 @@ TEST_F(DebugEntries, FactoryMakesEachKindNumberedInOrder) {
     DebugEntry *E = B().CreateEntry(Kind);
     ASSERT_TRUE(E);
     EXPECT_EQ(E->kind, Kind);
-    EXPECT_EQ(B().getEntryId(E), Kind);
+    EXPECT_EQ(B().GetEntryId(E), Kind);
   }
   EXPECT_EQ(B().CreateEntry(0), nullptr);
   EXPECT_EQ(B().CreateEntry(13), nullptr);
@@ -71,7 +71,7 @@ TEST_F(DebugEntries, CopiesKeepTheirFieldsButNotTheirLists) {
   DescribeEntryTree(V, "");
   auto *C = static_cast<DebugVariableEntry *>(B().CopyEntry(V));
   ASSERT_TRUE(C);
-  EXPECT_EQ(B().getEntryId(C), B().getEntryCount());
+  EXPECT_EQ(B().GetEntryId(C), B().getEntryCount());
   EXPECT_EQ(C->parent, Parent);
   EXPECT_EQ(C->name, "x");
   EXPECT_EQ(C->line, 7u);
@@ -291,6 +291,57 @@ TEST_F(DebugEntries, TreeTextIsCachedPerIndentAndRemadeForARecord) {
   EXPECT_TRUE(contains(DescribeEntryTree(Unit, "\t"), "varnex_die="));
   File->setRecord(nullptr);
   EXPECT_FALSE(contains(DescribeEntryTree(Unit, "\t"), "varnex_die="));
+}
+
+TEST_F(DebugEntries, SamplersAndImagesBecomeTheirStateTypes) {
+  auto named = [&](const char *Name, uint32_t Tag) {
+    auto *T = make<DebugTypeEntry>(DEK_Type, DTK_Basic);
+    T->name = Name;
+    T->tag = Tag;
+    return T;
+  };
+  auto derived = [&](uint32_t Tag, DebugTypeEntry *Base) {
+    auto *D = make<DebugDerivedTypeEntry>(DEK_Type, DTK_Derived);
+    D->tag = Tag;
+    D->baseType = Base;
+    return D;
+  };
+  // The old form, a type of that name, and clang-14's typedef of a pointer.
+  DebugTypeEntry *Sampler =
+      B().ResolvePseudoType(named("opencl_sampler_t", dwarf::DW_TAG_base_type));
+  EXPECT_EQ(Sampler->children.size(), 14u);
+  EXPECT_EQ(Sampler->sizeInMemory, 128u);
+  DebugTypeEntry *Clang =
+      derived(dwarf::DW_TAG_typedef,
+              derived(dwarf::DW_TAG_pointer_type,
+                      named("opencl_sampler_t", dwarf::DW_TAG_structure_type)));
+  EXPECT_EQ(B().ResolvePseudoType(Clang), Sampler);
+
+  DebugTypeEntry *Image2D = B().ResolvePseudoType(
+      derived(dwarf::DW_TAG_pointer_type,
+              named("opencl_image2d_t", dwarf::DW_TAG_structure_type)));
+  DebugTypeEntry *Image3D = B().ResolvePseudoType(
+      derived(dwarf::DW_TAG_pointer_type,
+              named("opencl_image3d_wo_t", dwarf::DW_TAG_structure_type)));
+  EXPECT_EQ(Image2D->name, "opencl_image2d_t");
+  EXPECT_EQ(Image3D->name, "opencl_image3d_wo_t");
+  EXPECT_NE(Image2D, Image3D);
+  EXPECT_EQ(Image3D->children.size(), 19u);
+  // Fields in order, the state type made before its members, the members
+  // before the unsigned int the first one asks for.
+  EXPECT_LT(B().GetEntryId(Image2D), B().GetEntryId(Image2D->children[0]));
+  EXPECT_LT(B().GetEntryId(Sampler->children[0]),
+            B().GetEntryId(B().getNamedType("unsigned")));
+
+  DebugTypeEntry *Int = named("int", dwarf::DW_TAG_base_type);
+  EXPECT_EQ(B().ResolvePseudoType(derived(dwarf::DW_TAG_const_type, Int)), Int);
+  DebugDerivedTypeEntry *Pointer = derived(
+      dwarf::DW_TAG_pointer_type, named("S", dwarf::DW_TAG_structure_type));
+  EXPECT_EQ(B().ResolvePseudoType(Pointer), Pointer);
+  DebugDerivedTypeEntry *Lookalike =
+      derived(dwarf::DW_TAG_pointer_type,
+              named("opencl_image2d_depth_t", dwarf::DW_TAG_structure_type));
+  EXPECT_EQ(B().ResolvePseudoType(Lookalike), Lookalike);
 }
 
 TEST_F(DebugEntries, RecordTexts) {

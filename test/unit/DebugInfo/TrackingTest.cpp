@@ -28,6 +28,7 @@ namespace {
 const char *const Metadata = R"(
 declare void @llvm.dbg.value(metadata, metadata, metadata)
 declare void @llvm.dbg.declare(metadata, metadata, metadata)
+declare void @llvm.dbg.addr(metadata, metadata, metadata)
 !llvm.dbg.cu = !{!0}
 !llvm.module.flags = !{!1}
 !0 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !2, producer: "p", isOptimized: true, runtimeVersion: 0, emissionKind: FullDebug, globals: !40)
@@ -58,6 +59,9 @@ declare void @llvm.dbg.declare(metadata, metadata, metadata)
 !30 = !DILocation(line: 2, scope: !10)
 !31 = !DILocalVariable(name: "bare", scope: !10, file: !2, line: 12, type: !68)
 !32 = !DILocalVariable(name: "bound", scope: !10, file: !2, line: 13, type: !70)
+!33 = !DILocalVariable(name: "slot", scope: !10, file: !2, line: 14, type: !3)
+!34 = !DILocalVariable(name: "vptr", scope: !10, file: !2, line: 15, type: !73)
+!35 = !DILocalVariable(name: "cnode", scope: !10, file: !2, line: 16, type: !74)
 !40 = !{!41}
 !41 = !DIGlobalVariableExpression(var: !42, expr: !DIExpression())
 !42 = distinct !DIGlobalVariable(name: "gv", scope: !43, file: !2, line: 20, type: !3, isLocal: true, isDefinition: true)
@@ -80,14 +84,20 @@ declare void @llvm.dbg.declare(metadata, metadata, metadata)
 !70 = !DICompositeType(tag: DW_TAG_array_type, baseType: !3, elements: !71)
 !71 = !{!72}
 !72 = !DISubrange(count: !24, lowerBound: 2)
+!73 = !DIDerivedType(tag: DW_TAG_pointer_type, baseType: null, size: 64)
+!74 = !DIDerivedType(tag: DW_TAG_pointer_type, baseType: !51, size: 64, dwarfAddressSpace: 2)
 )";
 
 const char *const Body = R"(
 %struct.Node = type { %struct.Node*, i32 }
 @gv = internal global i32 0, !dbg !41
 
-define void @k(i32 %n, i1 %c, %struct.Node* %node, i32 %o, i32 %q) !dbg !10 {
+define void @k(i32 %n, i1 %c, %struct.Node* %node, i32 %o, i32 %q, i8 addrspace(1)* %v, %struct.Node addrspace(2)* %cn) !dbg !10 {
 entry:
+  %slot = alloca i32
+  call void @llvm.dbg.addr(metadata i32* %slot, metadata !33, metadata !DIExpression()), !dbg !30
+  call void @llvm.dbg.value(metadata i8 addrspace(1)* %v, metadata !34, metadata !DIExpression()), !dbg !30
+  call void @llvm.dbg.value(metadata %struct.Node addrspace(2)* %cn, metadata !35, metadata !DIExpression()), !dbg !30
   %buf = alloca [4 x i8]
   %cast = bitcast [4 x i8]* %buf to i8*
   %gep = getelementptr i8, i8* %cast, i32 1
@@ -231,6 +241,30 @@ TEST_F(DebugTracking, GlobalsNamespacesAndSubprograms) {
   EXPECT_EQ(Arguments, (std::vector<std::string>{"int", "float"}));
 }
 
+TEST_F(DebugTracking, AddressesAndPointerForms) {
+  // llvm.dbg.addr binds its address as a declare does.
+  DebugVariableEntry *Slot = var("slot");
+  ASSERT_TRUE(Slot);
+  EXPECT_EQ(valuesOf(Slot), std::vector<const Value *>{value("slot")});
+  EXPECT_EQ(Slot->type->name, "int");
+
+  // A pointer to void keeps its type and gets no address space.
+  auto *VoidPointer = dyn_entry_cast<DebugDerivedTypeEntry>(var("vptr")->type);
+  ASSERT_TRUE(VoidPointer);
+  EXPECT_EQ(VoidPointer->addressSpace, 7u);
+  EXPECT_EQ(VoidPointer->baseType, B().getNamedType("void"));
+
+  // A constant pointer gets a target copy of its own.
+  auto *Constant = dyn_entry_cast<DebugDerivedTypeEntry>(var("cnode")->type);
+  ASSERT_TRUE(Constant);
+  EXPECT_EQ(Constant->addressSpace, 2u);
+  ASSERT_TRUE(Constant->baseType);
+  EXPECT_EQ(Constant->baseType->name, "Node");
+  ASSERT_EQ(B().getConstantPointees().size(), 1u);
+  EXPECT_EQ(B().getConstantPointees().begin()->second, Constant->baseType);
+  EXPECT_NE(B().getConstantPointees().begin()->first, Constant->baseType);
+}
+
 TEST_F(DebugTracking, RecursiveTypesEndAndKeepTheirEntries) {
   DebugVariableEntry *P = var("p");
   ASSERT_TRUE(P);
@@ -353,7 +387,7 @@ define void @f2() !dbg !22 { ret void }
   VarnexDebugInfoBuilder &B = D.B();
   ASSERT_EQ(B.getCompileUnits().size(), 2u);
   DebugEntry *One = B.getCompileUnits()[0], *Two = B.getCompileUnits()[1];
-  EXPECT_EQ(B.getEntryId(One), 1u);
+  EXPECT_EQ(B.GetEntryId(One), 1u);
   EXPECT_EQ(static_cast<DebugCompileUnitEntry *>(Two)->producer, "two");
   EXPECT_EQ(D.variables("g1").front()->parent, One);
   EXPECT_EQ(D.variables("g1").front()->isExternal, true);

@@ -79,14 +79,14 @@ TEST_F(DebugTree, CompileUnitIsTheFirstEntryAndIdsFollowCreation) {
   ASSERT_EQ(B().getCompileUnits().size(), 1u);
   auto *Unit = dyn_entry_cast<DebugCompileUnitEntry>(B().getCompileUnits()[0]);
   ASSERT_TRUE(Unit);
-  EXPECT_EQ(B().getEntryId(Unit), 1u);
+  EXPECT_EQ(B().GetEntryId(Unit), 1u);
   EXPECT_EQ(Unit->language, dwarf::DW_LANG_OpenCL);
   EXPECT_NE(Unit->producer.find("clang"), std::string::npos);
 
   // Every entry has its own identifier, 1 to N.
   std::set<uint32_t> Ids;
   for (DebugEntry *E : D->allEntries())
-    Ids.insert(B().getEntryId(E));
+    Ids.insert(B().GetEntryId(E));
   EXPECT_EQ(*Ids.begin(), 1u);
   EXPECT_LE(*Ids.rbegin(), B().getEntryCount());
 
@@ -95,11 +95,11 @@ TEST_F(DebugTree, CompileUnitIsTheFirstEntryAndIdsFollowCreation) {
   DebugVariableEntry *Table = D->variables("table").front();
   auto *A0 = dyn_entry_cast<DebugDerivedTypeEntry>(Table->type);
   ASSERT_TRUE(A0);
-  EXPECT_EQ(B().getEntryId(Table), 2u);
-  EXPECT_EQ(B().getEntryId(A0), 3u);
+  EXPECT_EQ(B().GetEntryId(Table), 2u);
+  EXPECT_EQ(B().GetEntryId(A0), 3u);
   ASSERT_TRUE(A0->baseType);
-  EXPECT_EQ(B().getEntryId(baseOf(A0->baseType)), 4u);
-  EXPECT_LT(B().getEntryId(A0), B().getEntryId(A0->children[0]));
+  EXPECT_EQ(B().GetEntryId(baseOf(A0->baseType)), 4u);
+  EXPECT_LT(B().GetEntryId(A0), B().GetEntryId(A0->children[0]));
 }
 
 TEST_F(DebugTree, KernelsWithTheirCalledSubprogramsAndGlobals) {
@@ -410,7 +410,7 @@ TEST(DebugBuilder, DestroyingTheBuilderDeletesEveryEntryOnce) {
   EXPECT_GT(D.B().getEntryCount(), 100u);
   EXPECT_LE(Reachable.size(), D.B().getEntryCount());
   for (DebugEntry *E : Reachable)
-    EXPECT_NE(D.B().getEntryId(E), 0u);
+    EXPECT_NE(D.B().GetEntryId(E), 0u);
   D.Builder.reset();
 }
 
