@@ -262,6 +262,17 @@ void VarnexDebugInfoBuilder::ProcessCompileUnit(const DICompileUnit *Node) {
 
 // --- Variables -------------------------------------------------------------
 
+DebugVariableEntry *
+VarnexDebugInfoBuilder::makeVariableEntry(const DIVariable *Node,
+                                          uint32_t Tag) {
+  auto *E = Create<DebugVariableEntry>(DEK_Variable);
+  E->name = Node->getName().str();
+  E->tag = Tag;
+  E->line = Node->getLine();
+  E->type = ResolvePseudoType(GetTypeEntry(Node->getType()));
+  return E;
+}
+
 void VarnexDebugInfoBuilder::ProcessGlobalVariable(
     const DIGlobalVariable *Node) {
   DebugVariableEntry *E = GetGlobalVariableEntry(Node);
@@ -277,15 +288,11 @@ VarnexDebugInfoBuilder::GetGlobalVariableEntry(const DIGlobalVariable *Node) {
     return nullptr;
   if (DebugEntry *Known = getEntryForNode(Node))
     return dyn_entry_cast<DebugVariableEntry>(Known);
-  auto *E = Create<DebugVariableEntry>(DEK_Variable);
-  E->name = Node->getName().str();
+  DebugVariableEntry *E = makeVariableEntry(Node, Node->getTag());
   if (const DIFile *File = Node->getFile()) {
     E->file = File->getFilename().str();
     E->directory = File->getDirectory().str();
   }
-  E->tag = Node->getTag();
-  E->line = Node->getLine();
-  E->type = ResolvePseudoType(GetTypeEntry(Node->getType()));
   E->isExternal = !Node->isLocalToUnit();
   linkUnder(E, GetScopeEntry(Node->getScope()));
   entriesByNode[Node] = E;
@@ -298,15 +305,12 @@ DebugVariableEntry *VarnexDebugInfoBuilder::GetVariableEntry(const MDNode *N) {
     return nullptr;
   if (DebugEntry *Known = getEntryForNode(Node))
     return dyn_entry_cast<DebugVariableEntry>(Known);
-  auto *E = Create<DebugVariableEntry>(DEK_Variable);
-  E->name = Node->getName().str();
+  uint32_t Tag = Node->getTag();
+  // LLVM 14 tags every local variable DW_TAG_variable.
   if (auto *Local = dyn_cast<DILocalVariable>(Node))
-    E->tag =
+    Tag =
         Local->isParameter() ? VX_DW_TAG_arg_variable : VX_DW_TAG_auto_variable;
-  else
-    E->tag = Node->getTag();
-  E->line = Node->getLine();
-  E->type = ResolvePseudoType(GetTypeEntry(Node->getType()));
+  DebugVariableEntry *E = makeVariableEntry(Node, Tag);
   const DIScope *Scope = Node->getScope();
   if (DebugEntry *ScopeEntry = GetScopeEntry(Scope)) {
     E->file = Scope->getFilename().str();

@@ -36,6 +36,7 @@ class DISubprogram;
 class DISubrange;
 class DISubroutineType;
 class DIType;
+class DIVariable;
 class DbgVariableIntrinsic;
 class Function;
 class GlobalVariable;
@@ -153,6 +154,8 @@ private:
   bool ProcessModule(Module &M);
   void ProcessCompileUnit(const DICompileUnit *Unit);
   void ProcessGlobalVariable(const DIGlobalVariable *Node);
+  // A variable entry with the node's name, line and type.
+  DebugVariableEntry *makeVariableEntry(const DIVariable *Node, uint32_t Tag);
   void ProcessSubprogram(const DISubprogram *Node);
   void BuildKernelEntries(Module &M);
   void AddUsedGlobals(DebugKernelEntry *Kernel, const Function *F);
