@@ -47,9 +47,11 @@ struct DebugModule {
   llvm::VarnexDebugInfoBuilder &B() { return *Builder; }
   // Every entry reachable from the compile units and kernels.
   std::vector<DebugEntry *> allEntries();
-  // The first variable entry of this name (copies of inlined instances
-  // come after their originals).
+  // The variable entries of this name in identifier order (copies of
+  // inlined instances come after their originals).
   std::vector<DebugVariableEntry *> variables(llvm::StringRef Name);
+  // The first type entry of this name and tag, and the first subprogram of
+  // this name that is no inlined instance.
   DebugTypeEntry *namedType(llvm::StringRef Name, uint32_t Tag);
   DebugSubprogramEntry *subprogram(llvm::StringRef Name);
 };
