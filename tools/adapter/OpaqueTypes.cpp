@@ -17,11 +17,13 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Attributes.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/DIBuilder.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Transforms/Utils/ValueMapper.h"
 
@@ -189,6 +191,46 @@ void replaceSamplerInitializers(Module &M) {
     Init->eraseFromParent();
 }
 
+// The declares of sampler variables whose slot is a sampler pointer.
+std::vector<DbgDeclareInst *> samplerDeclares(Module &M,
+                                              const ClangTypeRemapper &TM) {
+  std::vector<DbgDeclareInst *> Declares;
+  for (Function &F : M)
+    for (Instruction &I : instructions(F))
+      if (auto *Declare = dyn_cast<DbgDeclareInst>(&I))
+        if (auto *Slot = dyn_cast_or_null<AllocaInst>(Declare->getAddress()))
+          if (TM.isSamplerPointer(Slot->getAllocatedType()))
+            Declares.push_back(Declare);
+  return Declares;
+}
+
+// A sampler variable keeps its debug type, a pointer, while its slot now
+// holds an i32: promoting the slot would find the value too narrow for the
+// variable and bind it to undef. The value stored into a slot written once
+// is bound to the variable directly instead.
+void bindSamplerVariables(Module &M,
+                          const std::vector<DbgDeclareInst *> &Declares) {
+  DIBuilder Builder(M, /*AllowUnresolved=*/false);
+  for (DbgDeclareInst *Declare : Declares) {
+    auto *Slot = dyn_cast_or_null<AllocaInst>(Declare->getAddress());
+    if (!Slot)
+      continue;
+    StoreInst *Only = nullptr;
+    unsigned Stores = 0;
+    for (User *U : Slot->users())
+      if (auto *Store = dyn_cast<StoreInst>(U))
+        if (Store->getPointerOperand() == Slot && ++Stores == 1)
+          Only = Store;
+    if (Stores != 1)
+      continue;
+    Builder.insertDbgValueIntrinsic(
+        Only->getValueOperand(), Declare->getVariable(),
+        Declare->getExpression(), Declare->getDebugLoc().get(),
+        Only->getNextNode());
+    Declare->eraseFromParent();
+  }
+}
+
 } // namespace
 
 Optional<std::string> vxadapter::driverTypeName(StringRef ClangName) {
@@ -263,6 +305,8 @@ bool vxadapter::retypeOpaqueValues(Module &M) {
     OldFunctions.push_back({F, NF});
   }
 
+  std::vector<DbgDeclareInst *> SamplerDeclares = samplerDeclares(M, TM);
+
   // A null sampler cannot become a null pointer of i32.
   for (Function &F : M)
     for (Instruction &I : instructions(F))
@@ -311,6 +355,7 @@ bool vxadapter::retypeOpaqueValues(Module &M) {
     Old->eraseFromParent();
   }
 
+  bindSamplerVariables(M, SamplerDeclares);
   replaceSamplerInitializers(M);
   return true;
 }

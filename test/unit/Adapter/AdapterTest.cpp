@@ -14,10 +14,13 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include "gtest/gtest.h"
+
+#include <map>
 
 using namespace llvm;
 using namespace vxtest;
@@ -219,6 +222,26 @@ TEST(AdapterSamplers, ArgumentsAndHelpersTakeI32) {
   auto Calls = callsOf(*M, [](StringRef N) { return N == "fetch"; });
   ASSERT_EQ(Calls.size(), 1u);
   EXPECT_EQ(Calls[0]->getArgOperand(1), Blur->getArg(2));
+}
+
+TEST(AdapterSamplers, DebugInformationFollowsTheI32Arguments) {
+  // A sampler variable keeps its pointer type in the debug metadata; its
+  // i32 value must still be bound to it after promotion.
+  LLVMContext C;
+  KernelOptions Options;
+  Options.ClangArgs = {"-debug-info-kind=limited"};
+  auto M = compileInput(C, "image_sampler.cl", Options);
+  ASSERT_TRUE(M);
+  std::map<std::string, const Value *> Bound;
+  for (Function &F : *M)
+    for (Instruction &I : instructions(F))
+      if (auto *Call = dyn_cast<DbgValueInst>(&I))
+        if (Call->getNumVariableLocationOps() == 1)
+          Bound[F.getName().str() + "." +
+                Call->getVariable()->getName().str()] = Call->getValue();
+  EXPECT_EQ(Bound["blur.linear"], M->getFunction("blur")->getArg(2));
+  EXPECT_EQ(Bound["fetch.s"], M->getFunction("fetch")->getArg(1));
+  EXPECT_EQ(Bound["blur.src"], M->getFunction("blur")->getArg(0));
 }
 
 TEST(AdapterSamplers, ConstantSamplersKeepTheirEncoding) {
