@@ -11,6 +11,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "Adapter.h"
+#include "AdapterSteps.h"
 
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringRef.h"
@@ -25,6 +26,11 @@
 
 using namespace llvm;
 using namespace vxadapter;
+
+namespace {
+// Stands for the temporary output file in an argument vector.
+constexpr const char *OutputSlot = "<output>";
+} // namespace
 
 #ifndef VX_CLANG_DEFAULT
 #define VX_CLANG_DEFAULT ""
@@ -48,19 +54,13 @@ std::vector<std::string> vxadapter::clangArguments(const ClangOptions &Options,
                                                    StringRef Input,
                                                    StringRef Output) {
   std::vector<std::string> Args = {
-      findClang(Options),
-      "-cc1",
-      "-triple",
+      findClang(Options), "-cc1", "-triple",
       Options.Pointers32 ? "spir-unknown-unknown" : "spir64-unknown-unknown",
-      "-cl-std=" + Options.Standard,
-      "-finclude-default-header",
-      "-cl-kernel-arg-info",
-      clExtensions(Options.Standard),
+      "-cl-std=" + Options.Standard, "-finclude-default-header",
+      "-cl-kernel-arg-info", clExtensions(Options.Standard),
       // The atomic forms take one word.
       "-cl-ext=-cl_khr_int64_base_atomics,-cl_khr_int64_extended_atomics",
-      "-emit-llvm",
-      "-O2",
-      "-disable-llvm-passes"};
+      "-emit-llvm", "-O2", "-disable-llvm-passes"};
   for (const std::string &Extra : Options.ExtraArgs) {
     StringRef E = Extra;
     // Already there, and later -cl-std= options would override the
@@ -84,15 +84,11 @@ std::string vxadapter::findClang(const ClangOptions &Options) {
   return "";
 }
 
-std::unique_ptr<Module> vxadapter::compileOpenCL(LLVMContext &Context,
-                                                 StringRef Input,
-                                                 const ClangOptions &Options,
-                                                 std::string &Error) {
-  std::string Clang = findClang(Options);
-  if (Clang.empty()) {
-    Error = "clang-14 not found";
-    return nullptr;
-  }
+std::unique_ptr<Module> vxadapter::runClang(LLVMContext &Context,
+                                            StringRef Clang, StringRef Input,
+                                            std::vector<std::string> Args,
+                                            StringRef OutputSlot,
+                                            std::string &Error) {
   SmallString<128> Output;
   if (std::error_code EC =
           sys::fs::createTemporaryFile("vx-clang", "ll", Output)) {
@@ -100,16 +96,18 @@ std::unique_ptr<Module> vxadapter::compileOpenCL(LLVMContext &Context,
     return nullptr;
   }
   FileRemover RemoveOutput(Output);
+  for (std::string &A : Args)
+    if (A == OutputSlot)
+      A = Output.str().str();
 
-  std::vector<std::string> Args = clangArguments(Options, Input, Output);
-  Args.front() = Clang;
+  Args.front() = Clang.str();
   std::vector<StringRef> ArgRefs(Args.begin(), Args.end());
   std::string ExecError;
   int Status = sys::ExecuteAndWait(Clang, ArgRefs, /*Env=*/None,
                                    /*Redirects=*/{}, /*SecondsToWait=*/0,
                                    /*MemoryLimit=*/0, &ExecError);
   if (Status != 0) {
-    Error = Status < 0 ? "cannot run " + Clang + ": " + ExecError
+    Error = Status < 0 ? "cannot run " + Clang.str() + ": " + ExecError
                        : "clang failed on " + Input.str();
     return nullptr;
   }
@@ -124,4 +122,18 @@ std::unique_ptr<Module> vxadapter::compileOpenCL(LLVMContext &Context,
   }
   M->setModuleIdentifier(Input);
   return M;
+}
+
+std::unique_ptr<Module> vxadapter::compileOpenCL(LLVMContext &Context,
+                                                 StringRef Input,
+                                                 const ClangOptions &Options,
+                                                 std::string &Error) {
+  std::string Clang = findClang(Options);
+  if (Clang.empty()) {
+    Error = "clang-14 not found";
+    return nullptr;
+  }
+  return runClang(Context, Clang, Input,
+                  clangArguments(Options, Input, OutputSlot), OutputSlot,
+                  Error);
 }
