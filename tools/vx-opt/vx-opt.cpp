@@ -12,6 +12,7 @@
 #include "BuiltinClassWriter.h"
 #include "opencl2/Passes.h"
 #include "passes/Passes.h"
+#include "renderscript/Passes.h"
 
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/IR/LLVMContext.h"

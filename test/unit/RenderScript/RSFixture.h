@@ -33,9 +33,14 @@ struct Script {
   }
 };
 
+// Named lists may be written "!#rs_..." for "!\23rs_...".
 inline Script parseScript(llvm::LLVMContext &Ctx, llvm::StringRef IR) {
+  std::string Text = IR.str();
+  for (size_t At = Text.find("!#"); At != std::string::npos;
+       At = Text.find("!#", At))
+    Text.replace(At, 2, "!\\23");
   Script S;
-  S.M = parseIR(Ctx, IR);
+  S.M = parseIR(Ctx, Text);
   if (S.M)
     S.reanalyse();
   return S;
