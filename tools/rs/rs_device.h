@@ -76,7 +76,7 @@ typedef struct rs_matrix4x4 { float m[16]; } rs_matrix4x4;
 
 #define RS_OVERLOAD __attribute__((overloadable))
 
-uint32_t get_global_id(uint32_t dim);
+uint32_t RS_OVERLOAD get_global_id(uint32_t dim);
 
 const void *RS_OVERLOAD rsGetElementAt(rs_allocation a, uint32_t x);
 const void *RS_OVERLOAD rsGetElementAt(rs_allocation a, uint32_t x,
