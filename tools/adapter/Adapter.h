@@ -90,9 +90,9 @@ readRSPragmas(llvm::StringRef Source);
 
 // Turns clang's output for a script into the driver's layout: the export
 // lists from the markers' annotations and the parameter names, the pragma
-// rows, the caller's rows; then drops the annotations, the triple and the
-// data layout. False, with the reason, for a marked function whose
-// parameters the lists cannot describe.
+// rows, the caller's rows; then drops the annotations, the triple, the data
+// layout and the ARM processor's function attributes. False, with the reason,
+// for a marked function whose parameters the lists cannot describe.
 bool adaptRenderScriptModule(
     llvm::Module &M,
     const std::vector<std::pair<std::string, std::string>> &Pragmas,

@@ -262,6 +262,10 @@ bool vxadapter::adaptRenderScriptModule(
   }
 
   dropAnnotations(M);
+  // The ARM processor clang compiled for is not the GPU.
+  for (Function &F : M)
+    for (const char *Attr : {"target-cpu", "target-features", "use-soft-float"})
+      F.removeFnAttr(Attr);
   M.setTargetTriple("");
   M.setDataLayout("");
   return true;
