@@ -50,6 +50,13 @@ uint32_t Launch::elementSize(unsigned Arg) const {
              : 0;
 }
 
+HostAllocation Launch::hostAllocation(unsigned Arg) {
+  uint32_t D[3];
+  dims(Arg, D);
+  return {reinterpret_cast<char *>(Run.Args[Arg].Bytes.data()), D[0], D[1],
+          D[2], elementSize(Arg)};
+}
+
 namespace {
 bool typeByName(const std::string &Name, ElementType &T) {
   static const char *const Names[] = {"char", "uchar", "short", "ushort", "int",

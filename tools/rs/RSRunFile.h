@@ -30,6 +30,14 @@
 
 namespace vxrs {
 
+// What a script's allocation global refers to on the host: the layout of
+// struct vx_rs_allocation in rs_host.h.
+struct HostAllocation {
+  char *data;
+  uint32_t dimX, dimY, dimZ;
+  uint32_t elementSize;
+};
+
 struct Binding {
   std::string Global;
   unsigned Arg = 0;
@@ -52,6 +60,8 @@ struct Launch {
   uint32_t elementSize(unsigned Arg) const;
   // Its dimensions: its binding's, else the launch's.
   void dims(unsigned Arg, uint32_t Out[3]) const;
+  // The argument's buffer as an allocation.
+  HostAllocation hostAllocation(unsigned Arg);
 };
 
 // False with "line N: ..." for a file that describes no launch.

@@ -1,7 +1,7 @@
 //===- RSHost.cpp - A RenderScript launch on the host ---------------------===//
 //
 // The script is compiled by clang-14 twice: once as the GPU compile sees it
-// (through the adapter, only to learn the kernel's foreach signature), and
+// (by vx-rs-shape, through the adapter, to learn the kernel's parameters), and
 // once for the host, together with a small driver written here that calls
 // the kernel for one element with the element addresses of its inputs and
 // output. The launcher binds the script's allocation globals to host
@@ -12,80 +12,96 @@
 
 #include "RSHost.h"
 
-#include "Adapter.h"
 #include "RSRunFile.h"
 
-#include "llvm/ADT/SmallString.h"
-#include "llvm/IR/Function.h"
-#include "llvm/IR/LLVMContext.h"
-#include "llvm/IR/Metadata.h"
-#include "llvm/IR/Module.h"
-#include "llvm/Support/FileSystem.h"
-#include "llvm/Support/FileUtilities.h"
-#include "llvm/Support/Path.h"
-#include "llvm/Support/Program.h"
-#include "llvm/Support/raw_ostream.h"
-
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
-using namespace llvm;
+extern char **environ;
 
 namespace {
-// The layout of struct vx_rs_allocation in rs_host.h.
-struct HostAllocation {
-  char *data;
-  uint32_t dimX, dimY, dimZ;
-  uint32_t elementSize;
-};
-
 int fail(const std::string &Message) {
   std::fprintf(stderr, "vx-clrun: %s\n", Message.c_str());
   return 1;
 }
 
-// How the driver passes the kernel its parameters.
+// Runs the program with the arguments, its standard output into the file
+// when one is given; true when it exits with 0.
+bool run(const std::vector<std::string> &Args, const char *Output = nullptr) {
+  std::vector<char *> Argv;
+  for (const std::string &A : Args)
+    Argv.push_back(const_cast<char *>(A.c_str()));
+  Argv.push_back(nullptr);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  if (Output)
+    posix_spawn_file_actions_addopen(&Actions, 1, Output,
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t Pid;
+  int Status = -1;
+  bool Started =
+      posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&Actions);
+  if (!Started || waitpid(Pid, &Status, 0) != Pid)
+    return false;
+  return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+// A temporary file that is removed again.
+struct TempFile {
+  std::string Path;
+  explicit TempFile(const char *Suffix) {
+    const char *Dir = std::getenv("TMPDIR");
+    std::string Pattern =
+        std::string(Dir && *Dir ? Dir : "/tmp") + "/vx-rs-XXXXXX" + Suffix;
+    std::vector<char> Name(Pattern.begin(), Pattern.end());
+    Name.push_back(0);
+    int Fd = mkstemps(Name.data(), int(std::strlen(Suffix)));
+    if (Fd >= 0) {
+      close(Fd);
+      Path = Name.data();
+    }
+  }
+  ~TempFile() {
+    if (!Path.empty())
+      std::remove(Path.c_str());
+  }
+};
+
+// How the driver passes the kernel its parameters (vx-rs-shape's line).
 struct KernelShape {
   bool KernelForm = false, Output = false;
   unsigned Inputs = 0;
   std::vector<std::string> Rest; // after inputs and output, in order
 };
 
-bool shapeOf(const Module &M, const std::string &Name, KernelShape &Shape,
-             std::string &Error) {
-  const NamedMDNode *Names = M.getNamedMetadata("#rs_export_foreach_name");
-  const NamedMDNode *Sigs = M.getNamedMetadata("#rs_export_foreach");
-  const Function *F = M.getFunction(Name);
-  for (unsigned I = 0; F && Names && Sigs && I < Names->getNumOperands() &&
-                       I < Sigs->getNumOperands();
-       ++I) {
-    auto *N = dyn_cast<MDString>(Names->getOperand(I)->getOperand(0));
-    auto *S = dyn_cast<MDString>(Sigs->getOperand(I)->getOperand(0));
-    unsigned Sig;
-    if (!N || !S || N->getString() != Name ||
-        S->getString().getAsInteger(10, Sig))
-      continue;
-    Shape.KernelForm = Sig & 0x20;
-    Shape.Output = Sig & 0x02;
-    const std::pair<unsigned, const char *> Named[] = {
-        {0x04, "0"}, {0x80, "0"}, {0x08, "x"}, {0x10, "y"}, {0x40, "z"}};
-    for (const auto &P : Named)
-      if (Sig & P.first)
-        Shape.Rest.push_back(P.second);
-    unsigned Params = F->arg_size();
-    if (Params && F->hasParamAttribute(0, Attribute::StructRet))
-      --Params; // C returns the value
-    unsigned Taken =
-        Shape.Rest.size() + (Shape.Output && !Shape.KernelForm ? 1 : 0);
-    Shape.Inputs = Params >= Taken ? Params - Taken : 0;
-    return true;
+bool shapeOf(const std::string &Script, const std::string &Kernel,
+             KernelShape &Shape, std::string &Error) {
+  TempFile Out(".txt");
+  if (Out.Path.empty() ||
+      !run({VX_RS_SHAPE, Script, Kernel}, Out.Path.c_str())) {
+    Error =
+        "cannot read the foreach signature of '" + Kernel + "' in " + Script;
+    return false;
   }
-  Error = "'" + Name + "' is no foreach kernel of the script";
-  return false;
+  std::ifstream In(Out.Path);
+  std::string Form;
+  In >> Form >> Shape.Inputs >> Shape.Output;
+  Shape.KernelForm = Form == "kernel";
+  for (std::string Word; In >> Word;)
+    Shape.Rest.push_back(Word);
+  return true;
 }
 
 // The C type of an element of the argument in the driver.
@@ -155,56 +171,34 @@ int vxclrun::runRenderScript(const std::string &RunPath,
   if (!vxrs::parseLaunch(Text.str(), L, Error))
     return fail(RunPath + ": " + Error);
 
-  LLVMContext Context;
-  vxadapter::RSOptions Options;
-  std::unique_ptr<Module> M =
-      vxadapter::compileRenderScript(Context, Script, Options, Error);
-  if (!M)
-    return fail(Error);
   KernelShape Shape;
-  if (!shapeOf(*M, L.Run.Kernel, Shape, Error))
+  if (!shapeOf(Script, L.Run.Kernel, Shape, Error))
     return fail(Error);
   unsigned Needed = Shape.Inputs + (Shape.Output ? 1 : 0);
   if (L.Run.Args.size() < Needed)
     return fail(RunPath + ": '" + L.Run.Kernel + "' takes " +
                 std::to_string(Needed) + " allocations");
 
-  SmallString<128> Driver, Library;
-  sys::fs::createTemporaryFile("vx-rs-driver", "c", Driver);
-  sys::fs::createTemporaryFile("vx-rs-host", "so", Library);
-  FileRemover RemoveDriver(Driver), RemoveLibrary(Library);
-  SmallString<256> Absolute(Script);
-  sys::fs::make_absolute(Absolute);
-  if (!writeDriver(Driver.str().str(), Absolute.str().str(), L.Run.Kernel,
-                   Shape, L, Error))
+  TempFile Driver(".c"), Library(".so");
+  char Absolute[PATH_MAX];
+  if (Driver.Path.empty() || Library.Path.empty() ||
+      !realpath(Script.c_str(), Absolute))
+    return fail("cannot prepare the host build of " + Script);
+  if (!writeDriver(Driver.Path, Absolute, L.Run.Kernel, Shape, L, Error))
     return fail(Error);
-  std::string Clang = vxadapter::findClang(vxadapter::ClangOptions());
-  if (Clang.empty())
-    return fail("clang-14 not found");
-  std::vector<std::string> Args = {Clang,
-                                   "-std=c99",
-                                   "-ffreestanding",
-                                   "-O1",
-                                   "-fPIC",
-                                   "-shared",
-                                   "-include",
-                                   vxadapter::rsHeaderDirectory() +
-                                       "/rs_host.h",
-                                   Driver.str().str(),
-                                   "-o",
-                                   Library.str().str(),
-                                   "-lm"};
-  std::vector<StringRef> Refs(Args.begin(), Args.end());
-  if (sys::ExecuteAndWait(Clang, Refs) != 0)
+  std::string HostHeader = std::string(VX_RS_HEADER_DIR) + "/rs_host.h";
+  if (!run({VX_RS_CLANG, "-std=c99", "-ffreestanding", "-O1", "-fPIC",
+            "-shared", "-include", HostHeader, Driver.Path, "-o", Library.Path,
+            "-lm"}))
     return fail("clang failed on the host build of " + Script);
 
-  void *Handle = dlopen(Library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void *Handle = dlopen(Library.Path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!Handle)
     return fail(dlerror());
   auto *Run =
       reinterpret_cast<void (*)(void *const *, void *, uint32_t, uint32_t,
                                 uint32_t)>(dlsym(Handle, "vx_rs_run"));
-  std::vector<HostAllocation> Bound(L.Bindings.size());
+  std::vector<vxrs::HostAllocation> Bound(L.Bindings.size());
   int Result = 0;
   for (size_t I = 0; I < L.Bindings.size() && !Result; ++I) {
     const vxrs::Binding &B = L.Bindings[I];
@@ -213,8 +207,7 @@ int vxclrun::runRenderScript(const std::string &RunPath,
       Result = fail("no allocation global '" + B.Global + "' to bind");
       break;
     }
-    Bound[I] = {reinterpret_cast<char *>(L.Run.Args[B.Arg].Bytes.data()),
-                B.Dims[0], B.Dims[1], B.Dims[2], L.elementSize(B.Arg)};
+    Bound[I] = L.hostAllocation(B.Arg);
     *Global = &Bound[I];
   }
   for (const vxrs::Setting &S : L.Settings) {

@@ -42,13 +42,6 @@ using namespace llvm;
 
 namespace {
 
-// What the host model reads through an allocation global's first word.
-struct HostAllocation {
-  char *data;
-  uint32_t dimX, dimY, dimZ;
-  uint32_t elementSize;
-};
-
 void runPipelineSteps(Module &M, bool Form64) {
   legacy::PassManager PM;
   PM.add(createRemoveDeadFunctionsPass());
@@ -192,7 +185,8 @@ TEST_P(RSPipelineBench, MatchesTheHostReference) {
     Globals.emplace_back(".output0", Elements);
   for (const vxrs::Binding &B : L.Bindings)
     Globals.emplace_back(B.Global, B.Arg);
-  std::vector<HostAllocation> Hosts(Globals.size());
+  // The host model reads a HostAllocation through the global's first word.
+  std::vector<vxrs::HostAllocation> Hosts(Globals.size());
   for (size_t I = 0; I < Globals.size(); ++I) {
     unsigned Arg = Globals[I].second;
     ASSERT_LT(Arg, L.Run.Args.size());
@@ -201,7 +195,7 @@ TEST_P(RSPipelineBench, MatchesTheHostReference) {
     Hosts[I] = {reinterpret_cast<char *>(L.Run.Args[Arg].Bytes.data()), D[0],
                 D[1], D[2], L.elementSize(Arg)};
     auto **Slot =
-        static_cast<HostAllocation **>(Bench.lookup(Globals[I].first));
+        static_cast<vxrs::HostAllocation **>(Bench.lookup(Globals[I].first));
     ASSERT_NE(Slot, nullptr) << Globals[I].first;
     *Slot = &Hosts[I];
   }
