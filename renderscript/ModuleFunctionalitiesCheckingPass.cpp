@@ -155,22 +155,29 @@ bool ModuleFunctionalitiesCheckingPass::CheckType(Type *T, bool Nested,
   return false;
 }
 
+// The first reason that applies to a global, empty for a supported one.
+std::string globalReason(GlobalVariable &G,
+                         bool (*CheckType)(Type *, bool, std::string &)) {
+  Type *V = G.getValueType();
+  bool Aggregate = V->isStructTy() || V->isPointerTy();
+  if (Aggregate && G.hasLocalLinkage())
+    return "global pointer with internal linkage";
+  if (!Aggregate && G.hasLocalLinkage() && !G.isConstant())
+    return "non compile time known static constant";
+  std::string Reason;
+  if (CheckType(V, false, Reason))
+    return Reason;
+  if (G.hasInitializer() && isa<ConstantExpr>(G.getInitializer()))
+    return "has constant expression as initialiser";
+  if (G.isConstant() && !V->isFloatTy() && !V->isIntegerTy() &&
+      !V->isArrayTy() && !V->isVectorTy())
+    return "unsupported type";
+  return "";
+}
+
 void ModuleFunctionalitiesCheckingPass::CheckGlobals(Module &M) {
   for (GlobalVariable &G : M.globals()) {
-    Type *V = G.getValueType();
-    bool Aggregate = V->isStructTy() || V->isPointerTy();
-    std::string Reason;
-    if (Aggregate && G.hasLocalLinkage())
-      Reason = "global pointer with internal linkage";
-    else if (!Aggregate && G.hasLocalLinkage() && !G.isConstant())
-      Reason = "non compile time known static constant";
-    else if (CheckType(V, false, Reason))
-      ;
-    else if (G.hasInitializer() && isa<ConstantExpr>(G.getInitializer()))
-      Reason = "has constant expression as initialiser";
-    else if (G.isConstant() && !V->isFloatTy() && !V->isIntegerTy() &&
-             !V->isArrayTy() && !V->isVectorTy())
-      Reason = "unsupported type";
+    std::string Reason = globalReason(G, CheckType);
     if (!Reason.empty())
       record(rejectedGlobals, &G, Reason);
   }

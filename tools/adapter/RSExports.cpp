@@ -11,6 +11,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "Adapter.h"
+#include "analysis/RSMetadata.h"
 
 #include "llvm/ADT/StringSwitch.h"
 #include "llvm/IR/Constants.h"
@@ -27,25 +28,15 @@ using namespace llvm;
 using namespace vxadapter;
 
 namespace {
-enum : unsigned {
-  SigIn = 0x01,
-  SigOut = 0x02,
-  SigUsrData = 0x04,
-  SigX = 0x08,
-  SigY = 0x10,
-  SigKernel = 0x20,
-  SigZ = 0x40,
-  SigCtxt = 0x80,
-};
 
 // The bit of a parameter known by its name; 0 for any other name.
 unsigned namedParameterBit(StringRef Name) {
   return StringSwitch<unsigned>(Name)
-      .Case("usrData", SigUsrData)
-      .Case("ctxt", SigCtxt)
-      .Case("x", SigX)
-      .Case("y", SigY)
-      .Case("z", SigZ)
+      .Case("usrData", RSSig_UsrData)
+      .Case("ctxt", RSSig_Ctxt)
+      .Case("x", RSSig_X)
+      .Case("y", RSSig_Y)
+      .Case("z", RSSig_Z)
       .Default(0);
 }
 
@@ -112,14 +103,14 @@ void dropAnnotations(Module &M) {
 
 bool signatureOf(Function &F, bool KernelForm, unsigned &Sig,
                  std::string &Error) {
-  Sig = KernelForm ? unsigned(SigKernel) : 0u;
+  Sig = KernelForm ? unsigned(RSSig_Kernel) : 0u;
   unsigned N = F.arg_size(), I = 0, Inputs = 0;
   if (KernelForm) {
     if (N && F.hasParamAttribute(0, Attribute::StructRet)) {
-      Sig |= SigOut;
+      Sig |= RSSig_Out;
       I = 1;
     } else if (!F.getReturnType()->isVoidTy()) {
-      Sig |= SigOut;
+      Sig |= RSSig_Out;
     }
     for (; I < N && !namedParameterBit(F.getArg(I)->getName()); ++I)
       ++Inputs;
@@ -131,14 +122,14 @@ bool signatureOf(Function &F, bool KernelForm, unsigned &Sig,
       ++Inputs;
     if (I < N && F.getArg(I)->getName() == "out" &&
         F.getArg(I)->getType()->isPointerTy()) {
-      Sig |= SigOut;
+      Sig |= RSSig_Out;
       ++I;
     }
   }
   if (Inputs)
-    Sig |= SigIn;
+    Sig |= RSSig_In;
   // The rest in the order the signature decodes them.
-  unsigned Order[] = {SigUsrData, SigCtxt, SigX, SigY, SigZ};
+  unsigned Order[] = {RSSig_UsrData, RSSig_Ctxt, RSSig_X, RSSig_Y, RSSig_Z};
   unsigned Next = 0;
   for (; I < N; ++I) {
     StringRef Name = F.getArg(I)->getName();

@@ -11,6 +11,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "Adapter.h"
+#include "analysis/RSMetadata.h"
 
 #include "llvm/IR/Function.h"
 #include "llvm/IR/LLVMContext.h"
@@ -46,11 +47,14 @@ int main(int argc, char **argv) {
     if (!N || !S || N->getString() != Kernel ||
         S->getString().getAsInteger(10, Sig))
       continue;
-    bool KernelForm = Sig & 0x20, Output = Sig & 0x02;
+    bool KernelForm = Sig & RSSig_Kernel, Output = Sig & RSSig_Out;
     std::string Rest;
     unsigned Taken = 0;
-    const std::pair<unsigned, const char *> Named[] = {
-        {0x04, "0"}, {0x80, "0"}, {0x08, "x"}, {0x10, "y"}, {0x40, "z"}};
+    const std::pair<unsigned, const char *> Named[] = {{RSSig_UsrData, "0"},
+                                                       {RSSig_Ctxt, "0"},
+                                                       {RSSig_X, "x"},
+                                                       {RSSig_Y, "y"},
+                                                       {RSSig_Z, "z"}};
     for (const auto &P : Named)
       if (Sig & P.first) {
         Rest += std::string(" ") + P.second;
