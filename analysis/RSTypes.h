@@ -11,6 +11,8 @@
 #define VX_ANALYSIS_RSTYPES_H
 
 namespace llvm {
+class Module;
+class PointerType;
 class Type;
 } // namespace llvm
 
@@ -21,5 +23,31 @@ bool IsRSScriptType(const llvm::Type *T);
 
 // A pointer whose element type is an rs_allocation.
 bool IsRSAllocationPointerType(const llvm::Type *T);
+bool IsRSSamplerPointerType(const llvm::Type *T);
+bool IsRSElementPointerType(const llvm::Type *T);
+bool IsRSScriptPointerType(const llvm::Type *T);
+// A pointer to any of the four object structs.
+bool IsRSObjectPointerType(const llvm::Type *T);
+bool IsPointerToPointerType(const llvm::Type *T);
+
+// The kind number of a script global's type, as the driver reads it.
+enum RSTypeKind : unsigned {
+  RSKind_Other = 0,
+  RSKind_Allocation = 2,
+  RSKind_Sampler = 3,
+  RSKind_Pointer = 4,
+  RSKind_Script = 5,
+  RSKind_Element = 6,
+  RSKind_Array = 7,
+  RSKind_Vector = 8,
+  RSKind_Scalar = 9,
+  RSKind_Struct = 10,
+};
+unsigned GetRSTypeKind(const llvm::Type *T);
+
+// The type of the module's first global that holds an rs_allocation
+// (rs_sampler) struct, a pointer to that struct; null when there is none.
+llvm::PointerType *FindRSAllocationPointerType(const llvm::Module &M);
+llvm::PointerType *FindRSSamplerPointerType(const llvm::Module &M);
 
 #endif

@@ -540,6 +540,8 @@ bool kvt::isZrcIntrinsic(VxIntrinsic V) {
   return getVxIntrinsicBaseName(V).startswith(ZrcPrefix);
 }
 
+StringRef kvt::getZrcIntrinsicPrefix() { return ZrcPrefix; }
+
 std::string kvt::getVxIntrinsicName(VxIntrinsic V,
                                     ArrayRef<Type *> OverloadTys) {
   const VxIntrinsicInfo *Row = getVxIntrinsicInfo(V);

@@ -104,6 +104,8 @@ Intrinsic::ID getLLVMIntrinsicID(VxIntrinsic V);
 // "llvm.zrc.abs", "llvm.ceil"; empty for unknown or unnamed numbers.
 StringRef getVxIntrinsicBaseName(VxIntrinsic V);
 bool isZrcIntrinsic(VxIntrinsic V);
+// The name prefix of every target intrinsic ("llvm.zrc.").
+StringRef getZrcIntrinsicPrefix();
 
 // The full name of a declaration overloaded on the given types. A list
 // longer than the declaration's overload slots is read as one type per

@@ -3,7 +3,7 @@ import lit.formats
 
 config.name = "vxwriter"
 config.test_format = lit.formats.ShTest(True)
-config.suffixes = [".ll", ".cl", ".test"]
+config.suffixes = [".ll", ".cl", ".test", ".rs"]
 config.excludes = ["Inputs", "lit.cfg.py", "lit.site.cfg.py.in"]
 config.test_source_root = os.path.dirname(__file__)
 config.test_exec_root = os.path.join(os.path.dirname(config.vx_tools_dir), "test", "lit-out")

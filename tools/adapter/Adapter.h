@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace llvm {
@@ -64,6 +65,55 @@ std::unique_ptr<llvm::Module> compileOpenCL(llvm::LLVMContext &Context,
                                             llvm::StringRef Input,
                                             const ClangOptions &Options,
                                             std::string &Error);
+
+// A RenderScript script: C99 against tools/rs/rs_device.h, compiled by
+// clang-14 for the 32-bit ("zrc") or 64-bit ("zrc64") object form.
+struct RSRuntimeInfoRow {
+  std::string Global;  // an exported variable
+  std::string Element; // "float", "int", "uchar", ...: the element's type
+  unsigned Values[8] = {0, 0, 0, 0, 0, 0, 0, 0}; // dims x y z, strides x y,
+                                                 // flags 7 8 9
+};
+
+struct RSOptions {
+  bool Pointers32 = false;
+  std::vector<std::string> ExtraArgs; // -D, -I and the like
+  std::string ClangPath;              // as for ClangOptions
+  // "#rs_global_runtime_info" rows and the one
+  // "#rs_recompile_execution_parameters" row, when the caller asks for them.
+  std::vector<RSRuntimeInfoRow> RuntimeInfo;
+  bool HasRecompile = false;
+  unsigned Recompile[3] = {0, 0, 0};
+};
+
+// The "#pragma rs NAME [VALUE]" lines of a script (and bare "#pragma rs_..."
+// lines), in order, as (name, value) pairs: clang drops them.
+std::vector<std::pair<std::string, std::string>>
+readRSPragmas(llvm::StringRef Source);
+
+// Turns clang's output for a script into the driver's layout: the export
+// lists from the markers' annotations and the parameter names, the pragma
+// rows, the caller's rows; then drops the annotations, the triple, the data
+// layout and the ARM processor's function attributes. False, with the reason,
+// for a marked function whose parameters the lists cannot describe.
+bool adaptRenderScriptModule(
+    llvm::Module &M,
+    const std::vector<std::pair<std::string, std::string>> &Pragmas,
+    const RSOptions &Options, std::string &Error);
+
+// The argument vector of the clang run for a script, program name first.
+std::vector<std::string> rsClangArguments(const RSOptions &Options,
+                                          llvm::StringRef Input,
+                                          llvm::StringRef Output);
+
+// Compiles the script and adapts it.
+std::unique_ptr<llvm::Module> compileRenderScript(llvm::LLVMContext &Context,
+                                                  llvm::StringRef Input,
+                                                  const RSOptions &Options,
+                                                  std::string &Error);
+
+// The directory of rs_device.h and rs_host.h.
+std::string rsHeaderDirectory();
 
 } // namespace vxadapter
 

@@ -11,9 +11,12 @@
 #include "llvm/ADT/Optional.h"
 #include "llvm/ADT/StringRef.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace llvm {
+class LLVMContext;
 class Module;
 class StructType;
 } // namespace llvm
@@ -53,6 +56,14 @@ bool buildKernelList(llvm::Module &M);
 
 // The identifier of an Itanium-mangled name, the name itself otherwise.
 llvm::StringRef plainName(llvm::StringRef Name);
+
+// Runs clang with the arguments (program name first), where the argument
+// equal to OutputSlot is replaced by a temporary output file, and reads the
+// module it wrote; null with the reason in Error.
+std::unique_ptr<llvm::Module>
+runClang(llvm::LLVMContext &Context, llvm::StringRef Clang,
+         llvm::StringRef Input, std::vector<std::string> Args,
+         llvm::StringRef OutputSlot, std::string &Error);
 
 } // namespace vxadapter
 

@@ -14,6 +14,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "Adapter.h"
+#include "AdapterSteps.h"
 
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringRef.h"
@@ -28,6 +29,11 @@
 
 using namespace llvm;
 using namespace vxadapter;
+
+namespace {
+// Stands for the temporary output file in an argument vector.
+constexpr const char *OutputSlot = "<output>";
+} // namespace
 
 #ifndef VX_CLANG_DEFAULT
 #define VX_CLANG_DEFAULT ""
@@ -51,19 +57,13 @@ std::vector<std::string> vxadapter::clangArguments(const ClangOptions &Options,
                                                    StringRef Input,
                                                    StringRef Output) {
   std::vector<std::string> Args = {
-      findClang(Options),
-      "-cc1",
-      "-triple",
+      findClang(Options), "-cc1", "-triple",
       Options.Pointers32 ? "spir-unknown-unknown" : "spir64-unknown-unknown",
-      "-cl-std=" + Options.Standard,
-      "-finclude-default-header",
-      "-cl-kernel-arg-info",
-      clExtensions(Options.Standard),
+      "-cl-std=" + Options.Standard, "-finclude-default-header",
+      "-cl-kernel-arg-info", clExtensions(Options.Standard),
       // The atomic forms take one word.
       "-cl-ext=-cl_khr_int64_base_atomics,-cl_khr_int64_extended_atomics",
-      "-emit-llvm",
-      "-O2",
-      "-disable-llvm-passes"};
+      "-emit-llvm", "-O2", "-disable-llvm-passes"};
   if (!Options.FullHeader)
     Args.push_back("-fdeclare-opencl-builtins");
   for (const std::string &Extra : Options.ExtraArgs) {
@@ -89,15 +89,11 @@ std::string vxadapter::findClang(const ClangOptions &Options) {
   return "";
 }
 
-std::unique_ptr<Module> vxadapter::compileOpenCL(LLVMContext &Context,
-                                                 StringRef Input,
-                                                 const ClangOptions &Options,
-                                                 std::string &Error) {
-  std::string Clang = findClang(Options);
-  if (Clang.empty()) {
-    Error = "clang-14 not found";
-    return nullptr;
-  }
+std::unique_ptr<Module> vxadapter::runClang(LLVMContext &Context,
+                                            StringRef Clang, StringRef Input,
+                                            std::vector<std::string> Args,
+                                            StringRef OutputSlot,
+                                            std::string &Error) {
   SmallString<128> Output;
   if (std::error_code EC =
           sys::fs::createTemporaryFile("vx-clang", "ll", Output)) {
@@ -105,16 +101,18 @@ std::unique_ptr<Module> vxadapter::compileOpenCL(LLVMContext &Context,
     return nullptr;
   }
   FileRemover RemoveOutput(Output);
+  for (std::string &A : Args)
+    if (A == OutputSlot)
+      A = Output.str().str();
 
-  std::vector<std::string> Args = clangArguments(Options, Input, Output);
-  Args.front() = Clang;
+  Args.front() = Clang.str();
   std::vector<StringRef> ArgRefs(Args.begin(), Args.end());
   std::string ExecError;
   int Status = sys::ExecuteAndWait(Clang, ArgRefs, /*Env=*/None,
                                    /*Redirects=*/{}, /*SecondsToWait=*/0,
                                    /*MemoryLimit=*/0, &ExecError);
   if (Status != 0) {
-    Error = Status < 0 ? "cannot run " + Clang + ": " + ExecError
+    Error = Status < 0 ? "cannot run " + Clang.str() + ": " + ExecError
                        : "clang failed on " + Input.str();
     return nullptr;
   }
@@ -129,4 +127,18 @@ std::unique_ptr<Module> vxadapter::compileOpenCL(LLVMContext &Context,
   }
   M->setModuleIdentifier(Input);
   return M;
+}
+
+std::unique_ptr<Module> vxadapter::compileOpenCL(LLVMContext &Context,
+                                                 StringRef Input,
+                                                 const ClangOptions &Options,
+                                                 std::string &Error) {
+  std::string Clang = findClang(Options);
+  if (Clang.empty()) {
+    Error = "clang-14 not found";
+    return nullptr;
+  }
+  return runClang(Context, Clang, Input,
+                  clangArguments(Options, Input, OutputSlot), OutputSlot,
+                  Error);
 }

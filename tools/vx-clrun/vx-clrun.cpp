@@ -2,6 +2,7 @@
 //
 //   vx-clrun [--cl-std=CLx.y] [--denorms-are-zero] RUNFILE kernel.cl
 //   vx-clrun --reference [--denorms-are-zero] RUNFILE
+//   vx-clrun --rs RUNFILE script.rs
 //   vx-clrun --compare [--ulp N] [--any-zero] [--flushed FLUSHED] RUNFILE
 //                      EXPECTED ACTUAL
 //
@@ -10,6 +11,9 @@
 // does. That runtime only takes ranges that are multiples of the group
 // size; --reference computes the same outputs with a host version of the
 // kernel, for any range and for kernels the runtime cannot build.
+// --rs runs a RenderScript foreach kernel on the host: the script compiled
+// against tools/rs/rs_host.h, called once per element of the run file's
+// allocations (tools/rs/RSRunFile.h).
 // --denorms-are-zero flushes float subnormal operands and results, as the
 // target does: the device builds with -cl-denorms-are-zero, the host
 // reference runs with the processor's flushing modes set.
@@ -21,6 +25,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "Compare.h"
+#include "RSHost.h"
 #include "Reference.h"
 #include "platform/vxeval/RunFile.h"
 
@@ -52,6 +57,7 @@ void usage() {
                "usage: vx-clrun [--cl-std=CLx.y] [--denorms-are-zero] RUNFILE "
                "kernel.cl\n"
                "       vx-clrun --reference [--denorms-are-zero] RUNFILE\n"
+               "       vx-clrun --rs RUNFILE script.rs\n"
                "       vx-clrun --compare [--ulp N] [--any-zero] "
                "[--flushed FLUSHED] RUNFILE EXPECTED ACTUAL\n");
 }
@@ -466,7 +472,7 @@ bool parseUlps(const std::string &Word, uint32_t &Ulps) {
 } // namespace
 
 int main(int argc, char **argv) {
-  enum { Device, Reference, Compare } Mode = Device;
+  enum { Device, Reference, Compare, Script } Mode = Device;
   std::string Standard = "CL1.2";
   vxclrun::FloatBound Bound;
   bool BoundGiven = false, DenormsAreZero = false;
@@ -478,6 +484,8 @@ int main(int argc, char **argv) {
       Mode = Reference;
     else if (Arg == "--compare")
       Mode = Compare;
+    else if (Arg == "--rs")
+      Mode = Script;
     else if (Arg.rfind("--cl-std=", 0) == 0 && Arg.size() > 9)
       Standard = Arg.substr(9);
     else if (Arg == "--denorms-are-zero")
@@ -510,13 +518,18 @@ int main(int argc, char **argv) {
     } else
       Files.push_back(Arg);
   }
-  size_t Want = Mode == Device ? 2 : Mode == Reference ? 1 : 3;
+  size_t Want = Mode == Device || Mode == Script ? 2
+                : Mode == Reference              ? 1
+                                                 : 3;
   bool CompareOnly = BoundGiven || !FlushedPath.empty();
   if (Files.size() != Want || (CompareOnly && Mode != Compare) ||
       (DenormsAreZero && Mode == Compare)) {
     usage();
     return 2;
   }
+  if (Mode == Script)
+    return DenormsAreZero ? (usage(), 2)
+                          : vxclrun::runRenderScript(Files[0], Files[1]);
   if (Mode == Compare)
     return compare(Files[0], Files[1], Files[2], FlushedPath, Bound);
   if (Mode == Reference)

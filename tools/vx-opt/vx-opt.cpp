@@ -14,6 +14,7 @@
 #include "graphics/Passes.h"
 #include "opencl2/Passes.h"
 #include "passes/Passes.h"
+#include "renderscript/Passes.h"
 
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/IR/LLVMContext.h"

@@ -9,7 +9,13 @@
 //       [-cl-unsafe-math-optimizations] [-cl-finite-math-only]
 //       [--run RUNFILE [--warn-unwritten] [--warn-races]
 //                      [--schedule lockstep|random:SEED]]
-//       input.cl|input.ll|input.bc
+//       [--rs-recompile A,B,C] [--rs-runtime-info NAME:TYPE:X,Y,Z,SX,SY,F,F,F]
+//       input.cl|input.rs|input.ll|input.bc
+//
+// A RenderScript script (.rs, C99 against tools/rs/rs_device.h) is compiled
+// by clang-14 for the ARM ABI of the pointer width and adapted by the
+// adapter's RenderScript step; the two --rs- options add the driver's
+// recompile and runtime-information rows.
 //
 // Runs one compile and reports what it produced. An OpenCL C source is
 // compiled by clang-14 first and adapted to the driver's layout; -D, -I,
@@ -81,6 +87,8 @@ namespace {
 void usage() {
   errs() << "usage: vxc [--api CL|RS] [--ptr32] [-O0] [--adapt] "
             "[--print-module]\n"
+            "           [--rs-recompile A,B,C] "
+            "[--rs-runtime-info NAME:TYPE:X,Y,Z,SX,SY,F7,F8,F9]\n"
             "           [--generator-only] [--span-tasks|--no-span-tasks] "
             "[--coefficient-update]\n"
             "           [--print-input] [--opencl-c-header] [-cl-std=CLx.y]\n"
@@ -268,6 +276,7 @@ int main(int argc, char **argv) {
        PrintInput = false;
   ZRCTargetMachine::ZRCTMOptions Options = {};
   vxadapter::ClangOptions Clang;
+  vxadapter::RSOptions Script;
   vxeval::LaunchOptions Launch;
   TargetOptions TargetOpts;
   auto unsafeMath = [&] {
@@ -318,6 +327,36 @@ int main(int argc, char **argv) {
                << Given << "'\n";
         return 2;
       }
+    } else if (Arg == "--rs-recompile" && I + 1 < argc) {
+      SmallVector<StringRef, 3> Parts;
+      StringRef(argv[++I]).split(Parts, ',');
+      Script.HasRecompile = Parts.size() == 3;
+      for (unsigned P = 0; P < Parts.size() && P < 3; ++P)
+        Script.HasRecompile &= !Parts[P].getAsInteger(10, Script.Recompile[P]);
+      if (!Script.HasRecompile) {
+        errs() << "vxc: --rs-recompile takes three numbers A,B,C\n";
+        return 2;
+      }
+    } else if (Arg == "--rs-runtime-info" && I + 1 < argc) {
+      // NAME:TYPE:DIMX,DIMY,DIMZ,STRIDEX,STRIDEY,F7,F8,F9
+      SmallVector<StringRef, 3> Fields;
+      SmallVector<StringRef, 8> Values;
+      StringRef(argv[++I]).split(Fields, ':');
+      vxadapter::RSRuntimeInfoRow Row;
+      bool Good = Fields.size() == 3;
+      if (Good) {
+        Row.Global = Fields[0].str();
+        Row.Element = Fields[1].str();
+        Fields[2].split(Values, ',');
+        Good = Values.size() == 8;
+        for (unsigned V = 0; Good && V < 8; ++V)
+          Good = !Values[V].getAsInteger(10, Row.Values[V]);
+      }
+      if (!Good) {
+        errs() << "vxc: --rs-runtime-info takes NAME:TYPE:eight numbers\n";
+        return 2;
+      }
+      Script.RuntimeInfo.push_back(Row);
     } else if (Arg == "--print-module")
       PrintModule = true;
     else if (Arg == "--opencl-c-header")
@@ -387,7 +426,16 @@ int main(int argc, char **argv) {
 
   LLVMContext Context;
   std::unique_ptr<Module> M;
-  if (StringRef(Input).endswith(".cl")) {
+  if (StringRef(Input).endswith(".rs")) {
+    Script.Pointers32 = Options.Pointers32;
+    Script.ExtraArgs = Clang.ExtraArgs;
+    std::string Error;
+    M = vxadapter::compileRenderScript(Context, Input, Script, Error);
+    if (!M) {
+      errs() << "vxc: " << Error << "\n";
+      return 1;
+    }
+  } else if (StringRef(Input).endswith(".cl")) {
     Clang.Pointers32 = Options.Pointers32;
     std::string Error;
     M = vxadapter::compileOpenCL(Context, Input, Clang, Error);
@@ -406,7 +454,8 @@ int main(int argc, char **argv) {
   }
   // clang's own output reads as the driver's once adapted, as a .cl source
   // does.
-  if (Adapt || vxadapter::needsAdapting(*M))
+  bool IsScript = StringRef(Input).endswith(".rs");
+  if (!IsScript && (Adapt || vxadapter::needsAdapting(*M)))
     vxadapter::adaptClangModule(*M);
   if (PrintInput) {
     M->print(outs(), nullptr);

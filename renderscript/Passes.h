@@ -1,0 +1,46 @@
+//===- Passes.h - The passes of RenderScript modules ----------------------===//
+
+#ifndef VX_RENDERSCRIPT_PASSES_H
+#define VX_RENDERSCRIPT_PASSES_H
+
+#include "llvm/ADT/StringRef.h"
+
+namespace llvm {
+class GlobalVariable;
+class Module;
+class ModulePass;
+class TargetMachine;
+class Type;
+
+// Keys for the script's allocation and sampler globals, with query and
+// forwarding functions that reach an object's global through its key.
+// The object form follows TM's triple ("zrc64": by pointer, else
+// [1 x i32]); without a machine, the 64-bit form.
+ModulePass *createRSObjectLoweringPass(const TargetMachine *TM);
+// The same with the form given.
+ModulePass *createRSObjectLoweringPass(bool Form64);
+
+// Gives every kernel-form foreach kernel a pointer-form wrapper that takes
+// its name and its foreach row.
+ModulePass *createFilterscriptFunctionConversionPass();
+
+// Kernel parameters become element addresses in the allocation globals
+// ".input" + i and ".output0" at the work item's global ids.
+ModulePass *createArgumentProcessingPass();
+
+// Writes which globals each export reads, writes or only asks the
+// dimensions of, and which foreach kernels may run relaxed.
+ModulePass *createStoreGlobalInfoPass();
+
+// Renames the entry points that depend on what the GPU cannot run
+// "KVT::UnsupportedKernel".
+ModulePass *createModuleFunctionalitiesCheckingPass();
+
+} // namespace llvm
+
+// The module's first global of that name, whatever its type; else a new
+// zero-initialised external global of type T at the end of the list.
+llvm::GlobalVariable *getOrCreateGlobal(llvm::Module &M, llvm::Type *T,
+                                        llvm::StringRef Name);
+
+#endif
