@@ -218,6 +218,8 @@ private:
                               const VarnexInputInst &I, std::string &Error);
   bool executeControl(const Program &P, Instance &In, const VarnexInputInst &I,
                       std::string &Error);
+  // The image records the machine runs.
+  bool imageRecord(const VarnexInputInst &I, std::string &Error);
   // The parts of the arithmetic family, tried in this order.
   bool arithmeticElementary(const Operands &O, std::string &Error);
   bool arithmeticPairs(const Operands &O, std::string &Error);

@@ -120,10 +120,13 @@ bool Machine::executeImages(const Program &, Instance &,
   case VXOP_IMG_SIZE:
   case VXOP_IMG_STORE:
   case VXOP_PACK_COLOUR:
-    break;
+    return imageRecord(I, Error);
   default:
     return noSemantics(I.Opcode, Error);
   }
+}
+
+bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
   const VarnexInputOperand *S = I.Src;
   auto Lanes = [&](auto Fn) {
     for (unsigned L = 0; L < 4; ++L)
