@@ -10,7 +10,6 @@
 #include "utility/TypeLayout.h"
 
 #include "GLCommonTypes.h"
-#include "ZRCTargetMachine.h"
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/SmallPtrSet.h"
@@ -28,8 +27,11 @@ using namespace llvm;
 namespace {
 
 // Registers per pointer for the fixed-size address spaces; 0 marks the ones
-// whose width the current target machine decides.
+// whose width the target gives (SetTargetPointerRegs).
 const unsigned PointerRegsByAS[] = {0, 0, 0, 0, 3, 2};
+
+// The width the target gave the calling thread; 64-bit until it does.
+thread_local unsigned TargetPointerRegs = 2;
 
 // Address spaces whose pointers carry their pointee in registers.
 struct ASRange {
@@ -372,9 +374,10 @@ unsigned Utility::PointerSizeInRegsForAS(unsigned AddrSpace) {
     report_fatal_error("Unknown address space.");
   if (unsigned Regs = PointerRegsByAS[AddrSpace])
     return Regs;
-  ZRCTargetMachine *TM = ZRCTargetMachine::getCurrent();
-  return TM && TM->getOptions().Pointers32 ? 1 : 2;
+  return TargetPointerRegs;
 }
+
+void Utility::SetTargetPointerRegs(unsigned Regs) { TargetPointerRegs = Regs; }
 
 agVX_REGFORMAT Utility::GetZRCFormat(const Type *T, bool Signed) {
   for (;;) {

@@ -28,7 +28,7 @@ bool isTypedOpcode(uint32_t Opcode) {
 #define VX_OPCODE(Number, Name, Printed, Dests, Sources, Flags, Emulation)     \
   case Number:                                                                 \
     return ((Flags)&VXOPF_TYPED) != 0;
-#include "platform/zrc/VarnexOpcodes.def"
+#include "VarnexOpcodes.def"
 #undef VX_OPCODE
   }
   return false;

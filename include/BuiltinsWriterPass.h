@@ -41,6 +41,11 @@ struct BuiltinWriterEntry {
   uint32_t relaxedPrecision; // only 1 means relaxed
 };
 
+// The two rows of a GLSL name: "NAME:m" relaxed, its "NAME:h" twin not,
+// both written by one writer.
+#define VX_GLSL_ROW_PAIR(Name, Writer)                                         \
+  {Name ":m", Writer, 0, 1}, { Name ":h", Writer, 0, 0 }
+
 struct BuiltinWriterTable {
   const BuiltinWriterEntry *rows;
   uint64_t count;

@@ -29,7 +29,7 @@
 enum VarnexOpcode VX_ABI_U32 {
 #define VX_OPCODE(Number, Name, Printed, Dests, Sources, Flags, Emulation)     \
   VXOP_##Name = Number,
-#include "platform/zrc/VarnexOpcodes.def"
+#include "VarnexOpcodes.def"
 #undef VX_OPCODE
 };
 

@@ -98,7 +98,7 @@ public:
   void setProgram(ComputeProgram *P) { Program = P; }
 
   const ZRCTMOptions &getOptions() const { return Options; }
-  void setOptions(const ZRCTMOptions &O) { Options = O; }
+  void setOptions(const ZRCTMOptions &O);
 
   // Set by a pass that refuses the whole module (the log says why).
   void setCompileFailed() { CompileFailed = true; }

@@ -39,6 +39,12 @@ ModulePass *createGenericAddressSpacePass();
 // every kernel gets a task, even an empty one.
 ModulePass *createCoeffOptPass(bool CoefficientUpdate);
 
+// Device-side enqueue (DeviceEnqueue/): function pointers to dispatch IDs,
+// indirect calls through a dispatcher, ND-range objects on the stack.
+ModulePass *createLowerIndirectCallsPass();
+// Gives each constant kernel ID of the launch functions a copy of its own.
+ModulePass *createSpecialiseKernelEnqueuePass();
+
 } // namespace llvm
 
 #endif

@@ -32,12 +32,6 @@ ModulePass *createRemoveDeadFunctionsPass();
 ModulePass *createDuplicateKernelsPass();
 ModulePass *createCoercedArgumentFixupPass();
 
-// Device-side enqueue: function pointers to dispatch IDs, indirect calls
-// through a dispatcher, ND-range objects on the stack.
-ModulePass *createLowerIndirectCallsPass();
-// Gives each constant kernel ID of the launch functions a copy of its own.
-ModulePass *createSpecialiseKernelEnqueuePass();
-
 // A copy of F named F's name followed by Suffix, appended to F's module;
 // F keeps its uses.
 Function *CloneFunctionWithSuffix(Function *F, StringRef Suffix);

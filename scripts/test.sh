@@ -5,13 +5,23 @@
 # second run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A fresh tree has no timing of its own: ctest then starts the tests that
+# took longest in an earlier run (test/ctest-costs.txt) first, so that they
+# do not start last and run alone.
+seed_costs() {
+  mkdir -p "$1/Testing/Temporary"
+  [ -e "$1/Testing/Temporary/CTestCostData.txt" ] ||
+    cp test/ctest-costs.txt "$1/Testing/Temporary/CTestCostData.txt"
+}
 bash scripts/install-deps.sh
 bash scripts/build.sh
+seed_costs build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 if [ "${VX_SKIP_SANITIZERS:-0}" = 1 ]; then
   exit 0
 fi
 bash scripts/asan-build.sh
+seed_costs build-asan
 # The OpenCL CPU device's own leaks are suppressed, never the project's.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/test/sanitizers/lsan.supp:print_suppressions=0

@@ -10,6 +10,7 @@
 #include "ZRCTargetMachine.h"
 
 #include "platform/kvt/ZrcTriple.h"
+#include "utility/TypeLayout.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/GlobalVariable.h"
@@ -130,17 +131,30 @@ ZRCTargetMachine::ZRCTargetMachine(const Target &T, const Triple &TT,
       SubTarget(TT, CPU, FS), LibraryInfo(TT), TripleCopy(TT), Options() {
   Options.OptionWord = 500;
   LibraryInfo.disableAllFunctions();
-  CurrentTargetMachine = this;
+  makeCurrent();
 }
 
 ZRCTargetMachine::~ZRCTargetMachine() {
   // Nothing may find a machine that no longer exists.
-  if (CurrentTargetMachine == this)
+  if (CurrentTargetMachine == this) {
     CurrentTargetMachine = nullptr;
+    Utility::SetTargetPointerRegs(2);
+  }
 }
 
 ZRCTargetMachine *ZRCTargetMachine::getCurrent() {
   return CurrentTargetMachine;
 }
 
-void ZRCTargetMachine::makeCurrent() { CurrentTargetMachine = this; }
+// The type layout of analysis/ lays pointers out at the current machine's
+// width.
+void ZRCTargetMachine::makeCurrent() {
+  CurrentTargetMachine = this;
+  Utility::SetTargetPointerRegs(Options.Pointers32 ? 1 : 2);
+}
+
+void ZRCTargetMachine::setOptions(const ZRCTMOptions &O) {
+  Options = O;
+  if (CurrentTargetMachine == this)
+    makeCurrent();
+}

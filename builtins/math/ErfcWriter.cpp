@@ -22,8 +22,11 @@ using namespace MathHelpers;
 
 namespace {
 
-Register f(float V) { return Register(V); }
-Register bits(unsigned B) { return vxmath::floatBits(B); }
+using vxmath::f;
+using vxmath::floatBits;
+using vxmath::horner;
+using vxmath::HornerStep;
+using vxmath::QuietNaN;
 
 // g(0.75 + s) for s in [-0.28, 0.25], g(1.5 + s) for s in [-0.5, 0.5], and
 // a g(a) in u = 1/a for a in [2, 9.2]; highest degree first.
@@ -35,26 +38,18 @@ const unsigned Middle[] = {0x39781cce, 0xba38a19f, 0x3af6e38f,
 const unsigned Far[] = {0xbe557fde, 0x3f42ed1f, 0xbf916a3b, 0x3f4ac55e,
                         0xbd938316, 0xbe8c1836, 0xba10a60c, 0x3f106fba};
 
-template <unsigned N>
-Register horner(const Register &S, const unsigned (&C)[N]) {
-  var P = bits(C[0]);
-  for (unsigned K = 1; K < N; ++K)
-    P = Inst::Mad(P, S, bits(C[K]));
-  return P;
-}
-
 } // namespace
 
 void ErfcWriter(vxmath::WriterArgs &Args) {
   var X = vxmath::toFloat(Args[0]);
   if (!vxmath::finiteMathOnly()) {
     Inst::If(Inst::IsNaN(X));
-    Inst::Return(bits(0x7fc00000u));
+    Inst::Return(floatBits(QuietNaN));
     Inst::EndIf();
   }
   // From 9.19454956 on erfc is below the normal range (+inf included);
   // 2 - erfc(|x|) rounds to 2 from -3.9 down (-inf included).
-  Inst::If(X >= bits(0x41131ce0u));
+  Inst::If(X >= floatBits(0x41131ce0u));
   Inst::Return(f(0.0f));
   Inst::EndIf();
   Inst::If(X <= f(-3.9f));
@@ -66,13 +61,13 @@ void ErfcWriter(vxmath::WriterArgs &Args) {
   Inst::EndIf();
   var G = f(0.0f);
   Inst::If(A < f(1.0f));
-  G = horner(A - f(0.75f), Near);
+  G = horner(A - f(0.75f), Near, HornerStep::FusedFromFirst);
   Inst::ElseIf(A < f(2.0f));
-  G = horner(A - f(1.5f), Middle);
+  G = horner(A - f(1.5f), Middle, HornerStep::FusedFromFirst);
   Inst::Else();
   {
     var U = Inst::Recip(A);
-    G = horner(U, Far) * U;
+    G = horner(U, Far, HornerStep::FusedFromFirst) * U;
   }
   Inst::EndIf();
   // e^-(h + l) = e^-h (1 - l) to well below a unit: |l| <= 2^-18. The

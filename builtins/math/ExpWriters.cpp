@@ -20,12 +20,14 @@ using namespace MathHelpers;
 
 namespace {
 
+using vxmath::f;
+using vxmath::floatBits;
+using vxmath::Infinity;
+using vxmath::QuietNaN;
+
 using vxmath::finiteMathOnly;
 using vxmath::isHalf;
 
-Register f(float V) { return Register(V); }
-Register bits(unsigned B) { return vxmath::floatBits(B); }
-const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;
 const float Log2E = 1.44269502f; // 0x3fb8aa3b
 
 struct ExpBase {
@@ -68,21 +70,21 @@ void ExpCore(vxmath::WriterArgs &Args, unsigned char Base, var *Out) {
 
   vector Table(16);
   for (unsigned I = 0; I < 16; ++I)
-    Table[I] = bits(PowerTable[I]);
+    Table[I] = floatBits(PowerTable[I]);
   vector Poly(4);
   Poly[0] = f(0.0f);
   for (unsigned I = 0; I < 4; ++I)
-    Poly[I] = bits(B.C[I]);
+    Poly[I] = floatBits(B.C[I]);
   vector Step(2);
-  Step[0] = bits(B.StepHiNeg);
-  Step[1] = bits(B.StepLo);
+  Step[0] = floatBits(B.StepHiNeg);
+  Step[1] = floatBits(B.StepLo);
 
-  Inst::If(X < bits(B.Lower));
+  Inst::If(X < floatBits(B.Lower));
   Inst::Return(f(0.0f));
   Inst::EndIf();
 
   var Bias = Inst::Select(Inst::SignBit(X), f(0.0f), f(1.0f));
-  var N = TruncToIntegral(Inst::Mad(X, bits(B.Scale), Bias));
+  var N = TruncToIntegral(Inst::Mad(X, floatBits(B.Scale), Bias));
   var R = Inst::Mad(N, Step[0], X);
   R = Inst::Mad(N, Step[1], R);
   var Bias2 = Inst::Select(Inst::SignBit(N), f(-1.0f), f(0.0f));
@@ -118,14 +120,14 @@ void preciseExp(vxmath::WriterArgs &Args, unsigned char Base, unsigned Upper,
   var X = Args[0];
   if (!finiteMathOnly()) {
     Inst::If(Inst::IsNaN(X));
-    Inst::Return(bits(QuietNaN));
+    Inst::Return(floatBits(QuietNaN));
     Inst::EndIf();
   }
   // Upper is the first argument that overflows.
-  Inst::If(X >= bits(Upper));
-  Inst::Return(bits(Infinity));
+  Inst::If(X >= floatBits(Upper));
+  Inst::Return(floatBits(Infinity));
   Inst::EndIf();
-  Inst::If(X < bits(Lower));
+  Inst::If(X < floatBits(Lower));
   Inst::Return(f(0.0f));
   Inst::EndIf();
   ExpCore(Args, Base, nullptr);

@@ -23,13 +23,14 @@ using namespace MathHelpers;
 
 namespace {
 
+using vxmath::f;
+using vxmath::floatBits;
+using vxmath::Infinity;
+using vxmath::QuietNaN;
+using vxmath::SignMask;
+
 using vxmath::finiteMathOnly;
 using vxmath::isHalf;
-
-Register f(float V) { return Register(V); }
-Register bitsAsFloat(unsigned B) { return As<Float>(Register(B)); }
-const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;
-const unsigned SignMask = 0x80000000u;
 
 // gamma(1.5 + s) for s in [-0.5, 0.5], a Chebyshev fit of degree 11:
 // relative error 1.3e-9 before rounding the coefficients.
@@ -114,25 +115,25 @@ void TgammaWriter(vxmath::WriterArgs &Args) {
   if (X.GetType()->getScalarType()->isHalfTy())
     X = To<Float>(X);
   if (!finiteMathOnly()) {
-    Inst::If(Inst::IsNaN(X) || X == bitsAsFloat(Infinity | SignMask));
-    Inst::Return(bitsAsFloat(QuietNaN));
+    Inst::If(Inst::IsNaN(X) || X == floatBits(Infinity | SignMask));
+    Inst::Return(floatBits(QuietNaN));
     Inst::EndIf();
-    Inst::If(X == bitsAsFloat(Infinity));
+    Inst::If(X == floatBits(Infinity));
     Inst::Return(X);
     Inst::EndIf();
   }
   Inst::If(X == f(0.0f));
-  Inst::Return(bitsAsFloat(Infinity) | (X & Register(SignMask)));
+  Inst::Return(floatBits(Infinity) | (X & Register(SignMask)));
   Inst::EndIf();
   Inst::If(isNegativePole(X));
-  Inst::Return(bitsAsFloat(QuietNaN));
+  Inst::Return(floatBits(QuietNaN));
   Inst::EndIf();
   Inst::If(X >= f(36.0f));
-  Inst::Return(bitsAsFloat(Infinity));
+  Inst::Return(floatBits(Infinity));
   Inst::EndIf();
   // Below zero the sign alternates between the poles.
   var Negative = X < f(0.0f) && IsOddInteger(Inst::Floor(X));
-  var Sign = Inst::Select(Negative, bitsAsFloat(SignMask), f(0.0f));
+  var Sign = Inst::Select(Negative, floatBits(SignMask), f(0.0f));
   Inst::If(X <= f(-50.0f));
   Inst::Return(Sign);
   Inst::EndIf();
@@ -160,11 +161,11 @@ void LgammaWriter(vxmath::WriterArgs &Args) {
     Inst::Return(X);
     Inst::EndIf();
     Inst::If(!Inst::IsFinite(X));
-    Inst::Return(bitsAsFloat(Infinity));
+    Inst::Return(floatBits(Infinity));
     Inst::EndIf();
   }
   Inst::If(isNegativePole(X));
-  Inst::Return(bitsAsFloat(Infinity));
+  Inst::Return(floatBits(Infinity));
   Inst::EndIf();
   Inst::If(X == f(1.0f) || X == f(2.0f));
   Inst::Return(f(0.0f));

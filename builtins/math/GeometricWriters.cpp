@@ -26,12 +26,13 @@ namespace {
 
 using Args = vxmath::WriterArgs;
 
-Register f32(uint32_t Bits) { return As<Float>(Register(Bits)); }
 Register u32(uint32_t V) { return Register(V); }
 Register s32(int32_t V) {
   return Register(Internal::Builder().getInt32(uint32_t(V)));
 }
 
+using vxmath::floatBits;
+using vxmath::Infinity;
 using vxmath::toFloat;
 
 // The largest magnitude of the first Lanes lanes (a NaN lane is skipped).
@@ -73,9 +74,9 @@ Register length(Args &A, unsigned Lanes, bool Refine) {
   Register R = Inst::Rsqrt(S);
   Register Root;
   if (Refine) {
-    Register Mean = (S * R + Inst::Recip(R)) * f32(0x3f000000);
+    Register Mean = (S * R + Inst::Recip(R)) * floatBits(0x3f000000);
     // rsqrt is infinite for 0 and 0 for infinity: S is its own root there.
-    Register Finite = (S > f32(0)) && (S < f32(0x7f800000));
+    Register Finite = (S > floatBits(0)) && (S < floatBits(Infinity));
     Root = Inst::Select(Finite, Mean, S);
   } else {
     Root = Inst::Recip(R);
@@ -100,8 +101,8 @@ template <unsigned N, BuiltinWriterFn Length> void NormalizeDv(Args &A) {
   Register M = largestMagnitude(X, N);
   // An infinite component is ±1 and the others 0 (NaN stays NaN).
   Register Inf = Inst::IsInfinite(X);
-  Register Unit = f32(0x3f800000) | (As<UInt>(X) & u32(0x80000000));
-  Register Replaced = Inst::Select(Inf, As<Float>(Unit), X * f32(0));
+  Register Unit = floatBits(0x3f800000) | (As<UInt>(X) & u32(0x80000000));
+  Register Replaced = Inst::Select(Inf, As<Float>(Unit), X * floatBits(0));
   X = Inst::Select(Inst::IsInfinite(M), Replaced, X);
   auto Scale = scaleFor(largestMagnitude(X, N));
   Register V = X * Scale.first;
@@ -109,7 +110,7 @@ template <unsigned N, BuiltinWriterFn Length> void NormalizeDv(Args &A) {
   // A zero vector comes back as it is, its subnormal components (zeros on
   // this target) as the zeros of their signs.
   Register Zeros = As<Float>(As<UInt>(X) & u32(0x80000000));
-  Inst::Return(Inst::Select(L != f32(0), V * Inst::Recip(L), Zeros));
+  Inst::Return(Inst::Select(L != floatBits(0), V * Inst::Recip(L), Zeros));
 }
 
 template <int N> void VecStep(Args &) { Inst::Return(s32(N)); }

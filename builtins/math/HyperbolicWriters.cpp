@@ -26,14 +26,18 @@ using namespace MathHelpers;
 
 namespace {
 
+using vxmath::f;
+using vxmath::floatBits;
+using vxmath::horner;
+using vxmath::Infinity;
+using vxmath::NegInfinity;
+using vxmath::QuietNaN;
+using vxmath::SignMask;
+
 using vxmath::finiteMathOnly;
 using vxmath::isHalf;
 
-Register f(float V) { return Register(V); }
-Register bits(unsigned B) { return vxmath::floatBits(B); }
 Register halfBits(unsigned short B) { return As<Half>(Register(B)); }
-const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;
-const unsigned NegInfinity = 0xff800000u, SignMask = 0x80000000u;
 const unsigned Ln2 = 0x3f317218u;
 const unsigned Identity = 0x3a6057c7u; // below it sinh and tanh are x
 const unsigned SinhCoshOverflow = 0x42b2d4fdu;
@@ -43,14 +47,6 @@ const unsigned AsinhCoshLarge = 0x44dac8e0u; // ln(2x) from here on
 
 using vxmath::signOf;
 using vxmath::toFloat;
-
-// Horner's scheme in x2 with fused steps: p = c0 x2 + c1, p = p x2 + c.
-Register hornerMad(const Register &X2, const unsigned *C, unsigned Count) {
-  var P = Inst::Mad(X2, bits(C[0]), bits(C[1]));
-  for (unsigned K = 2; K < Count; ++K)
-    P = Inst::Mad(X2, P, bits(C[K]));
-  return P;
-}
 
 const unsigned SinhPoly[] = {0x36422719, 0x394fc8de, 0x3c08894c, 0x3e2aaaa8,
                              0x3f800000};
@@ -75,7 +71,7 @@ void returnNaNOfNaN(const Register &X) {
   if (finiteMathOnly())
     return;
   Inst::If(Inst::IsNaN(X));
-  Inst::Return(bits(QuietNaN));
+  Inst::Return(floatBits(QuietNaN));
   Inst::EndIf();
 }
 
@@ -117,22 +113,22 @@ void SinhWriter(vxmath::WriterArgs &Args) {
   var X = toFloat(Args[0]);
   returnNaNOfNaN(X);
   var A = Inst::Abs(X);
-  Inst::If(A < bits(Identity));
+  Inst::If(A < floatBits(Identity));
   Inst::Return(X);
   Inst::EndIf();
   // The bound itself overflows too (sinh of it is 3.4028456e38), where e^x/2
   // would come back with an all-ones exponent: a NaN.
-  Inst::If(X >= bits(SinhCoshOverflow));
-  Inst::Return(bits(Infinity));
+  Inst::If(X >= floatBits(SinhCoshOverflow));
+  Inst::Return(floatBits(Infinity));
   Inst::EndIf();
-  Inst::If(X <= bits(SinhCoshOverflow | SignMask));
-  Inst::Return(bits(NegInfinity));
+  Inst::If(X <= floatBits(SinhCoshOverflow | SignMask));
+  Inst::Return(floatBits(NegInfinity));
   Inst::EndIf();
-  Inst::If(A < bits(SinhCoshPolyBound));
-  Inst::Return(hornerMad(X * X, SinhPoly, std::size(SinhPoly)) * X);
+  Inst::If(A < floatBits(SinhCoshPolyBound));
+  Inst::Return(horner(X * X, SinhPoly) * X);
   Inst::EndIf();
   var H = expHalf(A);
-  Inst::If(A > bits(SecondExpNegligible));
+  Inst::If(A > floatBits(SecondExpNegligible));
   Inst::Return(H | signOf(X));
   Inst::EndIf();
   Inst::Return((H - expHalf(-A)) | signOf(X));
@@ -145,14 +141,14 @@ void CoshWriter(vxmath::WriterArgs &Args) {
   Inst::If(X == f(0.0f));
   Inst::Return(f(1.0f));
   Inst::EndIf();
-  Inst::If(A >= bits(SinhCoshOverflow));
-  Inst::Return(bits(Infinity));
+  Inst::If(A >= floatBits(SinhCoshOverflow));
+  Inst::Return(floatBits(Infinity));
   Inst::EndIf();
-  Inst::If(A < bits(SinhCoshPolyBound));
-  Inst::Return(hornerMad(X * X, CoshPoly, std::size(CoshPoly)));
+  Inst::If(A < floatBits(SinhCoshPolyBound));
+  Inst::Return(horner(X * X, CoshPoly));
   Inst::EndIf();
   var H = expHalf(A);
-  Inst::If(A > bits(SecondExpNegligible));
+  Inst::If(A > floatBits(SecondExpNegligible));
   Inst::Return(H);
   Inst::EndIf();
   Inst::Return(H + expHalf(-A));
@@ -161,19 +157,18 @@ void CoshWriter(vxmath::WriterArgs &Args) {
 void TanhWriter(vxmath::WriterArgs &Args) {
   var X = toFloat(Args[0]);
   returnNaNOfNaN(X);
-  Inst::If(X >= bits(0x4118e91fu));
+  Inst::If(X >= floatBits(0x4118e91fu));
   Inst::Return(f(1.0f));
   Inst::EndIf();
-  Inst::If(X <= bits(0xc118e91fu));
+  Inst::If(X <= floatBits(0xc118e91fu));
   Inst::Return(f(-1.0f));
   Inst::EndIf();
   var A = Inst::Abs(X);
-  Inst::If(A < bits(Identity));
+  Inst::If(A < floatBits(Identity));
   Inst::Return(X);
   Inst::EndIf();
-  Inst::If(A < bits(0x3eb33333u));
-  Inst::Return((hornerMad(X * X, TanhPoly, std::size(TanhPoly)) * X) |
-               signOf(X));
+  Inst::If(A < floatBits(0x3eb33333u));
+  Inst::Return((horner(X * X, TanhPoly) * X) | signOf(X));
   Inst::EndIf();
   // In |x|, the sign put back: tanh is odd, and moving a negative result
   // one unit toward zero took it to 5.4 ulp near -0.45.
@@ -186,15 +181,15 @@ void AtanhWriter(vxmath::WriterArgs &Args) {
   var X = toFloat(Args[0]);
   if (!finiteMathOnly()) {
     Inst::If(!Inst::IsFinite(X));
-    Inst::Return(bits(QuietNaN));
+    Inst::Return(floatBits(QuietNaN));
     Inst::EndIf();
   }
   var A = Inst::Abs(X);
   Inst::If(A == f(1.0f));
-  Inst::Return(bits(Infinity) | signOf(X));
+  Inst::Return(floatBits(Infinity) | signOf(X));
   Inst::EndIf();
   Inst::If(A > f(1.0f));
-  Inst::Return(bits(QuietNaN));
+  Inst::Return(floatBits(QuietNaN));
   Inst::EndIf();
   Inst::If(X == f(0.0f));
   Inst::Return(X);
@@ -223,20 +218,20 @@ void AsinhWriter(vxmath::WriterArgs &Args) {
     return;
   }
   var A = Inst::Abs(X);
-  Inst::If(X == f(0.0f) || A < bits(0x3a8f950bu));
+  Inst::If(X == f(0.0f) || A < floatBits(0x3a8f950bu));
   Inst::Return(X);
   Inst::EndIf();
-  Inst::If(A < bits(0x3eb33333u));
+  Inst::If(A < floatBits(0x3eb33333u));
   {
     Register X2 = X * X;
-    var P = X2 * bits(AsinhPoly[0]) + bits(AsinhPoly[1]);
+    var P = X2 * floatBits(AsinhPoly[0]) + floatBits(AsinhPoly[1]);
     for (unsigned K = 2; K < std::size(AsinhPoly); ++K)
-      P = X2 * P + bits(AsinhPoly[K]);
+      P = X2 * P + floatBits(AsinhPoly[K]);
     Inst::Return(X * P);
   }
   Inst::EndIf();
-  var H = A, L = f(0.0f), K = bits(Ln2);
-  Inst::If(A < bits(AsinhCoshLarge));
+  var H = A, L = f(0.0f), K = floatBits(Ln2);
+  Inst::If(A < floatBits(AsinhCoshLarge));
   K = f(0.0f);
   asinhArgument(H, L, X, A);
   Inst::EndIf();
@@ -259,13 +254,13 @@ void AcoshWriter(vxmath::WriterArgs &Args) {
     return;
   }
   Inst::If(X < f(1.0f));
-  Inst::Return(bits(QuietNaN));
+  Inst::Return(floatBits(QuietNaN));
   Inst::EndIf();
-  Inst::If(X > bits(0x7f7fffffu));
-  Inst::Return(bits(Infinity));
+  Inst::If(X > floatBits(0x7f7fffffu));
+  Inst::Return(floatBits(Infinity));
   Inst::EndIf();
-  Inst::If(X >= bits(AsinhCoshLarge));
-  Inst::Return((call1(LogWriter, X)) + bits(Ln2));
+  Inst::If(X >= floatBits(AsinhCoshLarge));
+  Inst::Return((call1(LogWriter, X)) + floatBits(Ln2));
   Inst::EndIf();
   var H = f(0.0f), L = f(0.0f);
   DekkerSplit(H, L, X, X);
@@ -285,7 +280,7 @@ Register glslLogOfRoot(const Register &X, float Offset) {
   var S = call1(SqrtWriter, A * A + vxmath::Literal(A, Offset));
   var R = call1(LogWriter, S + A);
   Inst::If(A >= f(4096.0f));
-  R = (call1(LogWriter, A)) + bits(Ln2);
+  R = (call1(LogWriter, A)) + floatBits(Ln2);
   Inst::EndIf();
   return R | signOf(X);
 }

@@ -24,18 +24,8 @@ namespace {
 
 using Args = SmallVector<var, 16>;
 
-// Horner's scheme in V with fused multiply-adds, highest degree first.
-Register horner(const Register &V, std::initializer_list<unsigned> C) {
-  const unsigned *K = C.begin();
-  var P = Inst::Mad(V, floatBits(K[0]), floatBits(K[1]));
-  for (const unsigned *I = K + 2; I != C.end(); ++I)
-    P = Inst::Mad(V, P, floatBits(*I));
-  return P;
-}
-
 const unsigned PiOver2 = 0x3fc90fdb, Pi = 0x40490fdb, PiOver4 = 0x3f490fdb,
-               ThreePiOver4 = 0x4016cbe4, OneOverPi = 0x3ea2f983,
-               QuietNaN = 0x7fc00000;
+               ThreePiOver4 = 0x4016cbe4, OneOverPi = 0x3ea2f983;
 
 // sqrt(1 - x*x) for |x| <= 1, with one rounding before the root.
 Register complementRoot(const Register &X) {

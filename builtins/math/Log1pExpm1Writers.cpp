@@ -20,13 +20,14 @@ using Internal::Register;
 
 namespace {
 
+using vxmath::f;
+using vxmath::floatBits;
+using vxmath::Infinity;
+using vxmath::NegInfinity;
+using vxmath::QuietNaN;
+
 using vxmath::finiteMathOnly;
 using vxmath::isHalf;
-
-Register f(float V) { return Register(V); }
-Register bits(unsigned B) { return vxmath::floatBits(B); }
-const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;
-const unsigned NegInfinity = 0xff800000u;
 
 using vxmath::toFloat;
 
@@ -60,13 +61,14 @@ void LogNaturalWriter(vxmath::WriterArgs &Args) { LogCore(Args, 101, 1); }
 
 void Log1pWriter(vxmath::WriterArgs &Args) {
   var X = toFloat(Args[0]);
-  Inst::If(Inst::Abs(X) < bits(0x32800000u));
+  Inst::If(Inst::Abs(X) < floatBits(0x32800000u));
   Inst::Return(X);
   Inst::EndIf();
   Inst::If(X <= f(-1.0f));
-  Inst::Return(Inst::Select(X == f(-1.0f), bits(NegInfinity), bits(QuietNaN)));
+  Inst::Return(
+      Inst::Select(X == f(-1.0f), floatBits(NegInfinity), floatBits(QuietNaN)));
   Inst::EndIf();
-  Inst::If(X >= bits(0x4cbebc20u));
+  Inst::If(X >= floatBits(0x4cbebc20u));
   Inst::Return(Inst::Call<1u, Float>(LogNaturalWriter, X));
   Inst::EndIf();
   ExactArithmetic Exact;
@@ -81,14 +83,14 @@ void Expm1Writer(vxmath::WriterArgs &Args) {
   var X = Args[0];
   if (!finiteMathOnly()) {
     Inst::If(Inst::IsNaN(X));
-    Inst::Return(bits(QuietNaN));
+    Inst::Return(floatBits(QuietNaN));
     Inst::EndIf();
-    Inst::If(X >= bits(0x42b17218u));
-    Inst::Return(bits(Infinity));
+    Inst::If(X >= floatBits(0x42b17218u));
+    Inst::Return(floatBits(Infinity));
     Inst::EndIf();
   }
   // Below -25 ln 2, e^x is under half a unit of -1's neighbour.
-  Inst::If(X <= bits(0xc18aa123u));
+  Inst::If(X <= floatBits(0xc18aa123u));
   Inst::Return(f(-1.0f));
   Inst::EndIf();
   // x + x^2 (1/2! + x/3! + ... + x^11/13!): adding x last keeps the
@@ -96,11 +98,11 @@ void Expm1Writer(vxmath::WriterArgs &Args) {
   static const unsigned Taylor[] = {
       0x2f309231, 0x310f76c7, 0x32d7322b, 0x3493f27e, 0x3638ef1d, 0x37d00d01,
       0x39500d01, 0x3ab60b61, 0x3c088889, 0x3d2aaaab, 0x3e2aaaab, 0x3f000000};
-  Inst::If(Inst::Abs(X) < bits(0x3fcf5c29u));
+  Inst::If(Inst::Abs(X) < floatBits(0x3fcf5c29u));
   {
-    var H = bits(Taylor[0]);
+    var H = floatBits(Taylor[0]);
     for (unsigned I = 1; I < std::size(Taylor); ++I)
-      H = H * X + bits(Taylor[I]);
+      H = H * X + floatBits(Taylor[I]);
     // A zero keeps its sign, which x^2 h + x would make +0.
     Inst::Return(Inst::Select(X == f(0.0f), X, (X * X) * H + X));
   }
@@ -119,7 +121,7 @@ void LogbWriter(vxmath::WriterArgs &Args) {
   }
   Inst::If(Inst::ExpZero(X));
   Inst::Return(isHalf(X) ? As<Half>(Register((unsigned short)0xfc00u))
-                         : bits(NegInfinity));
+                         : floatBits(NegInfinity));
   Inst::EndIf();
   Register E = unbiasedExponent(X);
   Inst::Return(isHalf(X) ? To<Half>(E) : To<Float>(E));

@@ -21,14 +21,14 @@ using namespace MathHelpers;
 
 namespace {
 
+using vxmath::f;
+using vxmath::floatBits;
+using vxmath::Infinity;
+using vxmath::NegInfinity;
+using vxmath::QuietNaN;
+
 using vxmath::finiteMathOnly;
 using vxmath::isHalf;
-
-Register f(float V) { return Register(V); }
-Register bits(unsigned B) { return vxmath::floatBits(B); }
-const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;
-const unsigned NegInfinity = 0xff800000u;
-
 
 const unsigned RecipHi[9] = {0x3fba2e8c, 0x3faaaaab, 0x3f9d89d9,
                              0x3f924925, 0x3f800000, 0x3f800000,
@@ -89,25 +89,25 @@ void LogCore(vxmath::WriterArgs &Args, unsigned char Base, int Mode) {
   // that a caller that inlines the core keeps them static.
   vector RHi(9), RLo(9), CHi(9), CLo(9), P(9), C(2), Out(2);
   for (unsigned I = 0; I < 9; ++I) {
-    RHi[I] = bits(RecipHi[I]);
-    RLo[I] = bits(RecipLo[I]);
-    CHi[I] = bits(B.LogCHi[I]);
-    CLo[I] = bits(B.LogCLo[I]);
-    P[I] = bits(B.P[I]);
+    RHi[I] = floatBits(RecipHi[I]);
+    RLo[I] = floatBits(RecipLo[I]);
+    CHi[I] = floatBits(B.LogCHi[I]);
+    CLo[I] = floatBits(B.LogCLo[I]);
+    P[I] = floatBits(B.P[I]);
   }
-  C[0] = bits(B.C[0]);
-  C[1] = bits(B.C[1]);
+  C[0] = floatBits(B.C[0]);
+  C[1] = floatBits(B.C[1]);
 
   var Largest = isHalf(X) ? As<Half>(Register((unsigned short)0x7bffu))
-                          : bits(0x7f7fffffu);
+                          : floatBits(0x7f7fffffu);
   Inst::If(X > Largest);
-  returnResult(Out, bits(Infinity), f(0.0f), Mode);
+  returnResult(Out, floatBits(Infinity), f(0.0f), Mode);
   Inst::EndIf();
   Inst::If(Inst::ExpZero(X));
-  returnResult(Out, bits(NegInfinity), f(0.0f), Mode);
+  returnResult(Out, floatBits(NegInfinity), f(0.0f), Mode);
   Inst::EndIf();
   Inst::If(X < vxmath::Literal(X, 0.0) || Inst::IsNaN(X));
-  returnResult(Out, bits(QuietNaN), f(0.0f), Mode);
+  returnResult(Out, floatBits(QuietNaN), f(0.0f), Mode);
   Inst::EndIf();
   if (isHalf(X))
     X = To<Float>(X);
@@ -119,7 +119,7 @@ void LogCore(vxmath::WriterArgs &Args, unsigned char Base, int Mode) {
   var E = As<Int>((XB & Register(0x7fffffffu)) >> Register(23u)) - Int32(127);
   var Frac = XB & Register(0x7fffffu);
   var M = As<Float>(Frac | Register(0x3f800000u));
-  Inst::If(M > bits(0x3fb504f3u));
+  Inst::If(M > floatBits(0x3fb504f3u));
   E = E + Int32(1);
   M = As<Float>(Frac | Register(0x3f000000u));
   Inst::EndIf();
@@ -139,12 +139,13 @@ void LogCore(vxmath::WriterArgs &Args, unsigned char Base, int Mode) {
   var T = f(0.0f), TLo = f(0.0f);
   PairAdd(T, TLo, PHi, PLo, f(-1.0f), f(0.0f));
 
-  var Q = T * bits(B.P[0]) + bits(B.P[1]);
+  var Q = T * floatBits(B.P[0]) + floatBits(B.P[1]);
   for (unsigned K = 2; K < B.L; ++K)
-    Q = T * Q + bits(B.P[K]);
+    Q = T * Q + floatBits(B.P[K]);
   Q = Q * T;
   var QLo = f(0.0f);
-  PairAddOrdered(Q, QLo, Q, f(0.0f), bits(B.P[B.L]), bits(B.P[B.L + 1]));
+  PairAddOrdered(Q, QLo, Q, f(0.0f), floatBits(B.P[B.L]),
+                 floatBits(B.P[B.L + 1]));
   PairMultiply(Q, QLo, Q, QLo, T, TLo);
 
   var A = f(0.0f), ALo = f(0.0f);
@@ -170,10 +171,10 @@ void GLSLPowWriter(vxmath::WriterArgs &Args) {
 
 void PowrSpecialValues(var &X, const Register &Y) {
   Inst::If(Inst::SignBit(X) && !(X == f(-0.0f)));
-  Inst::Return(bits(QuietNaN));
+  Inst::Return(floatBits(QuietNaN));
   Inst::EndIf();
   Inst::If(X == f(1.0f));
-  Inst::Return(Inst::Select(Inst::IsFinite(Y), f(1.0f), bits(QuietNaN)));
+  Inst::Return(Inst::Select(Inst::IsFinite(Y), f(1.0f), floatBits(QuietNaN)));
   Inst::EndIf();
   X = X & Register(0x7fffffffu);
   if (!finiteMathOnly()) {
@@ -182,18 +183,19 @@ void PowrSpecialValues(var &X, const Register &Y) {
     Inst::If(EX == Register(0u) || EY == Register(0u));
     {
       Inst::If(Inst::IsNaN(Y) || Inst::IsNaN(X));
-      Inst::Return(bits(QuietNaN));
+      Inst::Return(floatBits(QuietNaN));
       Inst::EndIf();
       Inst::If(Inst::ExpZero(Y));
-      Inst::Return(Inst::Select(EX == Register(0u), bits(QuietNaN), f(1.0f)));
+      Inst::Return(
+          Inst::Select(EX == Register(0u), floatBits(QuietNaN), f(1.0f)));
       Inst::EndIf();
       Inst::If(!Inst::IsFinite(Y));
-      var Zero = (X > f(1.0f) && Y == bits(NegInfinity)) !=
-                 (X < f(1.0f) && Y == bits(Infinity));
-      Inst::Return(Inst::Select(Zero, f(0.0f), bits(Infinity)));
+      var Zero = (X > f(1.0f) && Y == floatBits(NegInfinity)) !=
+                 (X < f(1.0f) && Y == floatBits(Infinity));
+      Inst::Return(Inst::Select(Zero, f(0.0f), floatBits(Infinity)));
       Inst::EndIf();
       Inst::If(Inst::ExpZero(X));
-      Inst::Return(Inst::Select(Y < f(0.0f), bits(Infinity), f(0.0f)));
+      Inst::Return(Inst::Select(Y < f(0.0f), floatBits(Infinity), f(0.0f)));
       Inst::EndIf();
       Inst::If(!Inst::IsFinite(X));
       Inst::Return(Inst::Select(Y > f(0.0f), X, f(0.0f)));
@@ -202,10 +204,10 @@ void PowrSpecialValues(var &X, const Register &Y) {
     Inst::EndIf();
   } else {
     Inst::If(Inst::ExpZero(Y));
-    Inst::Return(Inst::Select(Inst::ExpZero(X), bits(QuietNaN), f(1.0f)));
+    Inst::Return(Inst::Select(Inst::ExpZero(X), floatBits(QuietNaN), f(1.0f)));
     Inst::EndIf();
     Inst::If(Inst::ExpZero(X));
-    Inst::Return(Inst::Select(Y < f(0.0f), bits(Infinity), f(0.0f)));
+    Inst::Return(Inst::Select(Y < f(0.0f), floatBits(Infinity), f(0.0f)));
     Inst::EndIf();
   }
 }

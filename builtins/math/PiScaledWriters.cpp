@@ -45,22 +45,6 @@ const unsigned SinCoefficients[] = {0xbf17acc9, 0x40233590, 0xc0a55df6,
 const unsigned CosCoefficients[] = {0xbfa6fe9d, 0x4081d666, 0xc09de9bf,
                                     0x3f7fffff};
 
-// Horner's scheme with separate multiplications and additions.
-Register hornerSeparate(const Register &Z, const unsigned *C, unsigned Count) {
-  var P = Z * floatBits(C[0]) + floatBits(C[1]);
-  for (unsigned K = 2; K < Count; ++K)
-    P = Z * P + floatBits(C[K]);
-  return P;
-}
-
-// Horner's scheme with fused multiply-adds.
-Register hornerFused(const Register &Z, const unsigned *C, unsigned Count) {
-  var P = Inst::Mad(Z, floatBits(C[0]), floatBits(C[1]));
-  for (unsigned K = 2; K < Count; ++K)
-    P = Inst::Mad(Z, P, floatBits(C[K]));
-  return P;
-}
-
 } // namespace
 
 void SinpiWriter(Args &A) {
@@ -70,7 +54,7 @@ void SinpiWriter(Args &A) {
   Register Sign = X & Register(0x80000000u);
   if (!finiteMathOnly()) {
     Inst::If(!Inst::IsFinite(X));
-    Inst::Return(floatBits(0x7fc00000));
+    Inst::Return(floatBits(QuietNaN));
     Inst::EndIf();
   }
   // Every float from 2^23 on is an integer; sinpi of an integer is a zero
@@ -85,11 +69,12 @@ void SinpiWriter(Args &A) {
   Inst::EndIf();
   var P(0.0f);
   Inst::If(Inst::Abs(R) < Register(0.25f));
-  P = hornerSeparate(R * R, SinCoefficients, 4) * R;
+  P = horner(R * R, SinCoefficients, HornerStep::Separate) * R;
   Inst::Else();
   {
     Register Q = Register(0.5f) - Inst::Abs(R);
-    P = hornerSeparate(Q * Q, CosCoefficients, 4) | (R & Register(0x80000000u));
+    P = horner(Q * Q, CosCoefficients, HornerStep::Separate) |
+        (R & Register(0x80000000u));
   }
   Inst::EndIf();
   Inst::If(Inst::Lsb(N));
@@ -108,7 +93,7 @@ void CospiWriter(Args &A) {
   if (!finiteMathOnly()) {
     Inst::If(!Inst::IsFinite(X));
     Inst::Return(Half ? As<LLVMIRWriter::Half>(As<UShort>(Register(0x7e00u)))
-                      : floatBits(0x7fc00000));
+                      : floatBits(QuietNaN));
     Inst::EndIf();
   }
   Inst::If(X == literal(0.0f));
@@ -124,26 +109,12 @@ void CospiWriter(Args &A) {
   var N = i32(0), R = X;
   splitNearestInteger(X, N, R);
   var P = X;
-  auto coefficients = [&](const unsigned *C) {
-    std::vector<Register> Out;
-    for (unsigned K = 0; K < 4; ++K)
-      Out.push_back(Half ? To<LLVMIRWriter::Half>(floatBits(C[K]))
-                         : floatBits(C[K]));
-    return Out;
-  };
-  auto horner = [&](const Register &Z, const unsigned *C) {
-    std::vector<Register> K = coefficients(C);
-    var Acc = Inst::Mad(Z, K[0], K[1]);
-    Acc = Inst::Mad(Z, Acc, K[2]);
-    Acc = Inst::Mad(Z, Acc, K[3]);
-    return Register(Acc);
-  };
   Inst::If(Inst::Abs(R) < literal(0.25f));
-  P = horner(R * R, CosCoefficients);
+  P = horner(R * R, CosCoefficients, HornerStep::Fused, Half);
   Inst::Else();
   {
     Register Q = literal(0.5f) - Inst::Abs(R);
-    P = horner(Q * Q, SinCoefficients) * Q;
+    P = horner(Q * Q, SinCoefficients, HornerStep::Fused, Half) * Q;
   }
   Inst::EndIf();
   // An odd n flips the sign, except of the +0 at n + 1/2.
@@ -163,7 +134,7 @@ void ErfWriter(Args &A) {
   // The infinities saturate like every large argument.
   if (!finiteMathOnly()) {
     Inst::If(Inst::IsNaN(X));
-    Inst::Return(floatBits(0x7fc00000));
+    Inst::Return(floatBits(QuietNaN));
     Inst::EndIf();
   }
   Register AX = Inst::Abs(X);
@@ -185,9 +156,9 @@ void ErfWriter(Args &A) {
                                    0x3b8f1d63, 0xbbb098cd, 0x3b9f3c07,
                                    0xbb459eeb, 0x3a96ae59, 0x3f7ff28b};
   Inst::If(AX < floatBits(0x3fe00000));
-  Inst::Return(hornerFused(AX * AX, Inner, 8) * X);
+  Inst::Return(horner(AX * AX, Inner) * X);
   Inst::EndIf();
-  Inst::Return(hornerFused(AX - Register(2.625f), Outer, 9) | Sign);
+  Inst::Return(horner(AX - Register(2.625f), Outer) | Sign);
 }
 
 void LgammaRWriter(Args &A) {

@@ -21,13 +21,15 @@ using namespace MathHelpers;
 
 namespace {
 
+using vxmath::f;
+using vxmath::floatBits;
+using vxmath::Infinity;
+using vxmath::NegInfinity;
+using vxmath::QuietNaN;
+using vxmath::SignMask;
+
 using vxmath::finiteMathOnly;
 using vxmath::isHalf;
-
-Register f(float V) { return Register(V); }
-Register bits(unsigned B) { return vxmath::floatBits(B); }
-const unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u;
-const unsigned NegInfinity = 0xff800000u, SignMask = 0x80000000u;
 
 using vxmath::toFloat;
 // Zero exactly when the exponent field is 0 or 255.
@@ -37,7 +39,7 @@ Register exponentClass(const Register &X) {
 Register biasedExponent(const Register &X) {
   return As<Int>((As<UInt>(X) >> Register(23u)) & Register(255u));
 }
-Register negZero() { return bits(SignMask); }
+Register negZero() { return floatBits(SignMask); }
 
 void log2Pair(vxmath::WriterArgs &Args) { LogCore(Args, 2, 2); }
 
@@ -51,22 +53,22 @@ void powCore(vxmath::WriterArgs &Args) {
   const float Two23 = 8388608.0f;
   var Integral = AY >= f(Two23) || ((AY + f(Two23)) - f(Two23)) == AY;
   Inst::If(X < f(0.0f) && !Integral);
-  Inst::Return(bits(QuietNaN));
+  Inst::Return(floatBits(QuietNaN));
   Inst::EndIf();
   Inst::If(X < f(0.0f));
   X = -X;
   S = Inst::Select(IsOddInteger(Y), f(-1.0f), f(1.0f));
   Inst::EndIf();
-  Inst::If(Y > bits(0x4ec9244au));
+  Inst::If(Y > floatBits(0x4ec9244au));
   Inst::Return(
       Inst::Select(X == f(1.0f), X,
-                   Inst::Select(X >= f(1.0f), bits(Infinity), f(0.0f))) *
+                   Inst::Select(X >= f(1.0f), floatBits(Infinity), f(0.0f))) *
       S);
   Inst::EndIf();
-  Inst::If(Y < bits(0xce49244bu));
+  Inst::If(Y < floatBits(0xce49244bu));
   Inst::Return(
       Inst::Select(X == f(1.0f), X,
-                   Inst::Select(X >= f(1.0f), f(0.0f), bits(Infinity))) *
+                   Inst::Select(X >= f(1.0f), f(0.0f), floatBits(Infinity))) *
       S);
   Inst::EndIf();
   var L = Register(Inst::Call<1u, Float2>(log2Pair, X));
@@ -107,20 +109,20 @@ void PowWriter(vxmath::WriterArgs &Args) {
     Inst::If(EX == Register(0u) || EY == Register(0u));
     {
       Inst::If(Inst::IsNaN(Y) || Inst::IsNaN(X));
-      Inst::Return(bits(QuietNaN));
+      Inst::Return(floatBits(QuietNaN));
       Inst::EndIf();
       Inst::If(!Inst::IsFinite(Y));
       Inst::If(X == f(-1.0f));
       Inst::Return(f(1.0f));
       Inst::EndIf();
       Inst::Return(Inst::Select((Inst::Abs(X) > f(1.0f)) != !Inst::SignBit(Y),
-                                f(0.0f), bits(Infinity)));
+                                f(0.0f), floatBits(Infinity)));
       Inst::EndIf();
       Inst::If(!Inst::IsFinite(X));
       Inst::If(X > f(0.0f));
-      Inst::Return(Inst::Select(Y > f(0.0f), bits(Infinity), f(0.0f)));
+      Inst::Return(Inst::Select(Y > f(0.0f), floatBits(Infinity), f(0.0f)));
       Inst::EndIf();
-      var A = Inst::Select(Y > f(0.0f), bits(NegInfinity), negZero());
+      var A = Inst::Select(Y > f(0.0f), floatBits(NegInfinity), negZero());
       var B = Inst::Select(IsOddInteger(Y), f(0.0f), negZero());
       Inst::Return(A ^ B);
       Inst::EndIf();
@@ -148,15 +150,15 @@ void RootnWriter(vxmath::WriterArgs &Args) {
   var XSign = X & negZero();
   if (!finiteMathOnly()) {
     Inst::If(N == Int32(0));
-    Inst::Return(bits(QuietNaN));
+    Inst::Return(floatBits(QuietNaN));
     Inst::EndIf();
     Inst::If(!Inst::IsFinite(X));
     Inst::If(Inst::IsNaN(X));
-    Inst::Return(bits(QuietNaN));
+    Inst::Return(floatBits(QuietNaN));
     Inst::EndIf();
-    var R = Inst::Select(N < Int32(0), f(0.0f), bits(Infinity));
+    var R = Inst::Select(N < Int32(0), f(0.0f), floatBits(Infinity));
     Inst::If(Inst::SignBit(X));
-    Inst::Return(Inst::Select(Odd, R | negZero(), bits(QuietNaN)));
+    Inst::Return(Inst::Select(Odd, R | negZero(), floatBits(QuietNaN)));
     Inst::EndIf();
     Inst::Return(R);
     Inst::EndIf();
@@ -165,16 +167,16 @@ void RootnWriter(vxmath::WriterArgs &Args) {
   Inst::Return(X);
   Inst::EndIf();
   Inst::If(Inst::ExpZero(X));
-  var R = Inst::Select(N < Int32(0), bits(Infinity), f(0.0f));
+  var R = Inst::Select(N < Int32(0), floatBits(Infinity), f(0.0f));
   Inst::Return(Inst::Select(Odd, R | XSign, R));
   Inst::EndIf();
   Inst::If(!Odd && Inst::SignBit(X));
-  Inst::Return(bits(QuietNaN));
+  Inst::Return(floatBits(QuietNaN));
   Inst::EndIf();
   // The cube root of the smallest normal is 2^-42 exactly.
   Inst::If((As<UInt>(X) & Register(0x7fffffffu)) == Register(0x00800000u) &&
            N == Int32(3));
-  Inst::Return(bits(0x2a800000u) | XSign);
+  Inst::Return(floatBits(0x2a800000u) | XSign);
   Inst::EndIf();
   var Root =
       callPowCore(Inst::Abs(X), Inst::Recip(CastSIToFP(N, f(0.0f).GetType())));
@@ -192,8 +194,8 @@ void PownWriter(vxmath::WriterArgs &Args) {
   Inst::Return(X);
   Inst::EndIf();
   Inst::If(N == Int32(2));
-  Inst::Return(
-      Inst::Select(Inst::Abs(X) > bits(0x5f7fffffu), bits(Infinity), X * X));
+  Inst::Return(Inst::Select(Inst::Abs(X) > floatBits(0x5f7fffffu),
+                            floatBits(Infinity), X * X));
   Inst::EndIf();
   Inst::If(N == Int32(-1));
   Inst::Return(Inst::Recip(X));
@@ -212,7 +214,7 @@ void PownWriter(vxmath::WriterArgs &Args) {
   }
   Inst::If(X == f(0.0f));
   Inst::If(N < Int32(0));
-  Inst::Return(Inst::Select(Odd, Inst::Recip(X), bits(Infinity)));
+  Inst::Return(Inst::Select(Odd, Inst::Recip(X), floatBits(Infinity)));
   Inst::EndIf();
   Inst::Return(Inst::Select(Odd, X & negZero(), f(0.0f)));
   Inst::EndIf();
@@ -253,7 +255,7 @@ void PownWriter(vxmath::WriterArgs &Args) {
   Inst::If(tooFar());
   {
     var Huge = (PE + BE > Int32(0)) == (N > Int32(0));
-    var R = Inst::Select(Huge, bits(Infinity), f(0.0f));
+    var R = Inst::Select(Huge, floatBits(Infinity), f(0.0f));
     Inst::Return(R | Sign);
   }
   Inst::EndIf();
@@ -277,7 +279,7 @@ void PownWriter(vxmath::WriterArgs &Args) {
   var E = biasedExponent(P) - Int32(1) + PE;
   var R = AddToExponent(P, PE);
   Inst::If(Inst::IsNaN(R));
-  R = P * bits(Infinity);
+  R = P * floatBits(Infinity);
   Inst::EndIf();
   // Below the normal range the zero keeps the sign of an odd power.
   Inst::Return(Inst::Select(E >= Int32(0), R, Sign));

@@ -18,13 +18,14 @@ using MathHelpers::Int32;
 
 namespace {
 
+using vxmath::floatBits;
+using vxmath::Infinity;
+using vxmath::QuietNaN;
+using vxmath::SignMask;
+
 using vxmath::finiteMathOnly;
 using vxmath::isHalf;
 
-const unsigned SignMask = 0x80000000u;
-const unsigned QuietNaN = 0x7fc00000u;
-
-Register nan() { return As<Float>(Register(QuietNaN)); }
 using vxmath::toFloat;
 // The unbiased exponent of a float, as a signed integer.
 Register unbiased(const Register &X) {
@@ -43,12 +44,12 @@ void RemquoWriter(vxmath::WriterArgs &Args) {
   if (!finiteMathOnly()) {
     Inst::If(!Inst::IsFinite(X) || Inst::IsNaN(Y));
     Inst::Store(Int32(0), Quo);
-    Inst::Return(nan());
+    Inst::Return(floatBits(QuietNaN));
     Inst::EndIf();
   }
   Inst::If(Inst::ExpZero(Y));
   Inst::Store(Int32(0), Quo);
-  Inst::Return(nan());
+  Inst::Return(floatBits(QuietNaN));
   Inst::EndIf();
   Inst::If(Inst::ExpZero(X));
   Inst::Store(Int32(0), Quo);
@@ -129,11 +130,11 @@ void GLSLRemWriter(vxmath::WriterArgs &Args) {
   var S = X & Register(SignMask);
   if (!finiteMathOnly()) {
     Inst::If(!Inst::IsFinite(X) || Inst::IsNaN(Y));
-    Inst::Return(nan());
+    Inst::Return(floatBits(QuietNaN));
     Inst::EndIf();
   }
   Inst::If(Inst::ExpZero(Y));
-  Inst::Return(nan());
+  Inst::Return(floatBits(QuietNaN));
   Inst::EndIf();
   Inst::If(X == Register(0.0f) || Inst::IsInfinite(Y) ||
            As<Int>(Inst::Abs(Y)) > As<Int>(Inst::Abs(X)));
@@ -184,7 +185,7 @@ void FractWriter(vxmath::WriterArgs &Args) {
     Inst::Return(X);
     Inst::EndIf();
     Inst::If(Inst::IsInfinite(X));
-    store(Register(0x7f800000u) | (X & Register(SignMask)));
+    store(Register(Infinity) | (X & Register(SignMask)));
     Inst::Return(X & Register(SignMask));
     Inst::EndIf();
   }

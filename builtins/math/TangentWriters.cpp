@@ -146,7 +146,7 @@ void GLSLTanWriter(Args &A) {
     X = To<Float>(X);
   if (!finiteMathOnly()) {
     Inst::If(!Inst::IsFinite(X));
-    Inst::Return(floatBits(0x7fc00000));
+    Inst::Return(floatBits(QuietNaN));
     Inst::EndIf();
   }
   var V = Register(Inst::Call<1u, Float2>(LargeArgumentReduction, X));
@@ -178,7 +178,7 @@ void TanpiWriter(Args &A) {
   Inst::If(Inst::Abs(X) >= floatBits(0x4b800000));
   if (!finiteMathOnly()) {
     Inst::If(!Inst::IsFinite(X));
-    Inst::Return(floatBits(0x7fc00000));
+    Inst::Return(floatBits(QuietNaN));
     Inst::EndIf();
   }
   Inst::Return(X & u32(0x80000000u));

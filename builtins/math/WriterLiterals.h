@@ -2,7 +2,8 @@
 //-*-===//
 //
 // DSL integer literals are as narrow as their value; the math writers want
-// 32-bit ones and floats given by their bit patterns.
+// 32-bit ones, floats given by their values or bit patterns, the patterns
+// of NaN and the infinities, and Horner's scheme over such coefficients.
 //
 //===----------------------------------------------------------------------===//
 
@@ -11,6 +12,8 @@
 
 #include "BuiltinsWriterPass.h"
 #include "LLVMIRWriter.h"
+
+#include "llvm/ADT/ArrayRef.h"
 
 #include <cstdint>
 
@@ -24,6 +27,50 @@ inline constexpr uint32_t TwoOverPiWords[6] = {
 inline LLVMIRWriter::Internal::Register floatBits(unsigned Bits) {
   using namespace LLVMIRWriter;
   return As<Float>(Internal::Register(Bits));
+}
+// A float literal by its value.
+inline LLVMIRWriter::Internal::Register f(float V) {
+  return LLVMIRWriter::Internal::Register(V);
+}
+
+// Bit patterns of floats the writers test for and return.
+inline constexpr unsigned QuietNaN = 0x7fc00000u, Infinity = 0x7f800000u,
+                          NegInfinity = 0xff800000u, SignMask = 0x80000000u;
+
+// How each step of Horner's scheme meets the accumulator p and the
+// variable x.
+enum class HornerStep {
+  Fused,          // p = mad(x, p, c), from p = mad(x, c0, c1)
+  Separate,       // p = x * p + c, from p = x * c0 + c1
+  FusedFromFirst, // p = mad(p, x, c), from p = c0
+};
+
+// Horner's scheme in X over float coefficients given by their bits,
+// highest degree first; at least two of them. Halves takes them as halves.
+inline LLVMIRWriter::Internal::Register
+horner(const LLVMIRWriter::Internal::Register &X, llvm::ArrayRef<unsigned> C,
+       HornerStep Step = HornerStep::Fused, bool Halves = false) {
+  using namespace LLVMIRWriter;
+  auto floatBits = [Halves](unsigned Bits) {
+    Internal::Register F = vxmath::floatBits(Bits);
+    return Halves ? To<Half>(F) : F;
+  };
+  if (Step == HornerStep::FusedFromFirst) {
+    var P = floatBits(C[0]);
+    for (unsigned K = 1; K < C.size(); ++K)
+      P = Inst::Mad(P, X, floatBits(C[K]));
+    return P;
+  }
+  if (Step == HornerStep::Separate) {
+    var P = X * floatBits(C[0]) + floatBits(C[1]);
+    for (unsigned K = 2; K < C.size(); ++K)
+      P = X * P + floatBits(C[K]);
+    return P;
+  }
+  var P = Inst::Mad(X, floatBits(C[0]), floatBits(C[1]));
+  for (unsigned K = 2; K < C.size(); ++K)
+    P = Inst::Mad(X, P, floatBits(C[K]));
+  return P;
 }
 inline LLVMIRWriter::Internal::Register u32(unsigned V) {
   using namespace LLVMIRWriter;

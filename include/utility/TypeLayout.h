@@ -66,9 +66,13 @@ const llvm::Type *GetArrayElementType(const llvm::Type *T);
 unsigned PointerSizeInRegs(const llvm::PointerType *PT);
 
 // Registers a pointer of a fixed-size address space (0 to 5) takes; 0 to 3
-// follow the current target machine's pointer width. Any other address space
-// is a fatal error.
+// take the target's pointer width. Any other address space is a fatal error.
 unsigned PointerSizeInRegsForAS(unsigned AddrSpace);
+
+// The target's pointer width in registers (1 or 2) for the calling thread:
+// the target machine gives it when it becomes current or changes its
+// options, and 2 again when it goes.
+void SetTargetPointerRegs(unsigned Regs);
 
 // Register format of a value of the type.
 agVX_REGFORMAT GetZRCFormat(const llvm::Type *T, bool Signed);

@@ -29,6 +29,19 @@
 
 namespace vxeval {
 
+// The family of an opcode's row in include/VarnexOpcodes.def: the handler
+// of the machine that runs its records.
+enum class OpcodeFamily : uint8_t {
+  ARITHMETIC,
+  MEMORY,
+  IMAGES,
+  SYNCHRONISATION,
+  CONTROL
+};
+constexpr unsigned OpcodeFamilyCount = 5;
+// False for an opcode without a row.
+bool opcodeFamily(uint32_t Opcode, OpcodeFamily &Family);
+
 // A record list prepared for execution: its records in order, the partners
 // of the structural records, the labels and the function entries.
 class Program {
@@ -117,6 +130,9 @@ public:
   // Records executed by work-item 0 in the last run.
   unsigned executed() const;
 
+  // Whether the machine has a handler for the records of the family.
+  static bool handlesFamily(OpcodeFamily Family);
+
   struct Instance;
   // One access of a memory location, by whom and under what order.
   struct Access {
@@ -183,7 +199,35 @@ public:
 
 private:
   struct Register4;
+  struct Operands;
+
+  // One handler per opcode family, each in the file of its family
+  // (ArithmeticRecords.cpp, ...). A control handler moves the program
+  // counter; the others leave that to the caller.
+  using FamilyHandler = bool (Machine::*)(const Program &P, Instance &In,
+                                          const VarnexInputInst &I,
+                                          std::string &Error);
+  static const FamilyHandler FamilyHandlers[OpcodeFamilyCount];
+  bool executeArithmetic(const Program &P, Instance &In,
+                         const VarnexInputInst &I, std::string &Error);
+  bool executeMemory(const Program &P, Instance &In, const VarnexInputInst &I,
+                     std::string &Error);
+  bool executeImages(const Program &P, Instance &In, const VarnexInputInst &I,
+                     std::string &Error);
+  bool executeSynchronisation(const Program &P, Instance &In,
+                              const VarnexInputInst &I, std::string &Error);
+  bool executeControl(const Program &P, Instance &In, const VarnexInputInst &I,
+                      std::string &Error);
+  // The image records the machine runs.
   bool imageRecord(const VarnexInputInst &I, std::string &Error);
+  // The parts of the arithmetic family, tried in this order.
+  bool arithmeticElementary(const Operands &O, std::string &Error);
+  bool arithmeticPairs(const Operands &O, std::string &Error);
+  bool arithmeticFunctions(const Operands &O, std::string &Error);
+  bool arithmeticMovesAndVectors(const Operands &O, std::string &Error);
+  // Takes or lets go of the mutex of a mutex record for the instances that
+  // stand at it.
+  bool stepMutex(const Program &P, size_t PC, std::string &Error);
   std::unordered_map<uint32_t, Image> Images;
   std::unordered_map<uint32_t, uint32_t> SamplerBits;
   using ComponentKey = std::pair<uint64_t, uint64_t>;
@@ -236,7 +280,6 @@ private:
   void writeComponent(const VarnexInputOperand &E, unsigned Start, uint32_t K,
                       uint32_t Bits);
   bool checkAccess(uint64_t Address, unsigned Bytes) const;
-  bool execute(const VarnexInputInst &I, std::string &Error);
   bool step(const Program &P, Instance &In, std::string &Error);
   bool blockedAtMutex(const Program &P, unsigned K) const;
   void gatherLowest(const Program &P, unsigned Slot, unsigned Count,

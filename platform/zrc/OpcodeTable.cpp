@@ -1,6 +1,6 @@
 //===- OpcodeTable.cpp - What the library knows about each Varnex opcode --===//
 //
-// The descriptors of the rows of platform/zrc/VarnexOpcodes.def: whether a
+// The descriptors of the rows of include/VarnexOpcodes.def: whether a
 // record writes a destination, how many sources it reads, whether it may
 // carry a second destination or come without its destination, whether its
 // operand entries carry data formats, and the name under which it is
@@ -25,7 +25,7 @@ static_assert(VXOPF_DEST_OPTIONAL == ZRC_DESC_DEST_OPTIONAL &&
 constexpr VarnexInputInstDesc Descriptors[] = {
 #define VX_OPCODE(Number, Name, Printed, Dests, Sources, Flags, Emulation)     \
   {Dests, Sources, VXOP_##Name, Flags, Printed},
-#include "platform/zrc/VarnexOpcodes.def"
+#include "VarnexOpcodes.def"
 #undef VX_OPCODE
 };
 

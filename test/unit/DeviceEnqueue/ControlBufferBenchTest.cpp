@@ -1,6 +1,6 @@
 //===- ControlBufferBenchTest.cpp - Reservations and control words --------===//
 
-#include "passes/DeviceEnqueue/DeviceEnqueue.h"
+#include "opencl2/DeviceEnqueue/DeviceEnqueue.h"
 #include "test/bench/ExecutionBench.h"
 #include "test/common/ParseIR.h"
 

@@ -8,7 +8,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "passes/DeviceEnqueue/DeviceEnqueue.h"
+#include "opencl2/DeviceEnqueue/DeviceEnqueue.h"
+#include "opencl2/Passes.h"
 #include "passes/Passes.h"
 #include "platform/devqueue/DeviceQueue.h"
 #include "test/bench/ExecutionBench.h"

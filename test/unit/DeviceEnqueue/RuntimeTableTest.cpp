@@ -1,7 +1,7 @@
 //===- RuntimeTableTest.cpp - The runtime slots and their lowering --------===//
 
-#include "passes/DeviceEnqueue/DeviceEnqueue.h"
-#include "passes/Passes.h"
+#include "opencl2/DeviceEnqueue/DeviceEnqueue.h"
+#include "opencl2/Passes.h"
 #include "test/common/ClangKernel.h"
 #include "test/common/ParseIR.h"
 

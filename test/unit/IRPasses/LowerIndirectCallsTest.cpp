@@ -1,6 +1,6 @@
 //===- LowerIndirectCallsTest.cpp - One pass object, several modules ------===//
 
-#include "passes/Passes.h"
+#include "opencl2/Passes.h"
 #include "test/common/ParseIR.h"
 
 #include "llvm/IR/Constants.h"

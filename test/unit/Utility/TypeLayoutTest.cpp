@@ -150,6 +150,33 @@ TEST_F(TypeLayout, SizesAndComponents) {
   }
 }
 
+// The layout keeps the width it is given, machine or not: a machine gives
+// its own when it becomes current or changes its options, and the 64-bit
+// width comes back when it goes.
+TEST_F(TypeLayout, PointerWidthIsTheOneGiven) {
+  Type *Generic = type("i32*");
+  Utility::SetTargetPointerRegs(1);
+  EXPECT_EQ(Utility::GetByteSizeOfType(Generic), 4u);
+  Utility::SetTargetPointerRegs(2);
+  EXPECT_EQ(Utility::GetByteSizeOfType(Generic), 8u);
+  {
+    CurrentMachine Narrow(/*Pointers32=*/true);
+    EXPECT_EQ(Utility::PointerSizeInRegsForAS(0), 1u);
+    {
+      CurrentMachine Wide(/*Pointers32=*/false);
+      EXPECT_EQ(Utility::PointerSizeInRegsForAS(1), 2u);
+    }
+    EXPECT_EQ(Utility::PointerSizeInRegsForAS(3), 2u)
+        << "no machine is current";
+  }
+  EXPECT_EQ(Utility::GetByteSizeOfType(Generic), 8u);
+  // Address spaces 4 and 5 have their own widths.
+  Utility::SetTargetPointerRegs(1);
+  EXPECT_EQ(Utility::PointerSizeInRegsForAS(4), 3u);
+  EXPECT_EQ(Utility::PointerSizeInRegsForAS(5), 2u);
+  Utility::SetTargetPointerRegs(2);
+}
+
 // Graphics images take one component; samplers one only when multisampled.
 TEST_F(TypeLayout, GraphicsOpaqueComponents) {
   struct Row {

@@ -1,9 +1,10 @@
 //===- OpcodeTableTest.cpp - Every opcode row reaches every reader --------===//
 //
-// Walks platform/zrc/VarnexOpcodes.def: each row must have the stand-in's
+// Walks include/VarnexOpcodes.def: each row must have the stand-in's
 // descriptor with the row's counts and flags, a printed name the printer
-// uses, and either semantics in the emulator or, when the row says
-// NOT_EMULATED, the emulator's refusal of exactly that opcode.
+// uses, and either semantics in the emulator, run by the handler of the
+// row's family, or, when the row says NOT_EMULATED, the emulator's refusal
+// of exactly that opcode.
 //
 //===----------------------------------------------------------------------===//
 
@@ -19,6 +20,7 @@
 namespace {
 
 enum Emulation { EMULATED, NOT_EMULATED };
+using vxeval::OpcodeFamily;
 
 struct Row {
   uint32_t Number;
@@ -26,13 +28,15 @@ struct Row {
   const char *Printed;
   uint32_t Dests, Sources, Flags;
   Emulation Emulated;
+  OpcodeFamily Family;
 };
 
 const Row Rows[] = {
-#define VX_OPCODE(Number, Name, Printed, Dests, Sources, Flags, Emulation)     \
-  {Number, VXOP_##Name, Printed, Dests, Sources, Flags, Emulation},
-#include "platform/zrc/VarnexOpcodes.def"
-#undef VX_OPCODE
+#define VX_OPCODE_IN_FAMILY(Number, Name, Printed, Dests, Sources, Flags,      \
+                            Emulation, Family)                                 \
+  {Number,  VXOP_##Name, Printed,   Dests,                                     \
+   Sources, Flags,       Emulation, OpcodeFamily::Family},
+#include "VarnexOpcodes.def"
 };
 
 TEST(OpcodeTable, EveryRowHasItsDescriptorAndName) {
@@ -57,6 +61,23 @@ TEST(OpcodeTable, EveryRowHasItsDescriptorAndName) {
   uint32_t Count = 0;
   zrcStandInDescriptors(&Count);
   EXPECT_EQ(Count, std::size(Rows)) << "a descriptor without a row";
+}
+
+// The machine dispatches a record by its row's family, so an emulated row
+// needs its family's handler; an opcode without a row has no family.
+TEST(OpcodeTable, EveryEmulatedRowHasItsFamilysHandler) {
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Printed);
+    OpcodeFamily Family;
+    ASSERT_TRUE(vxeval::opcodeFamily(R.Number, Family));
+    EXPECT_EQ(Family, R.Family);
+    if (R.Emulated == EMULATED) {
+      EXPECT_TRUE(vxeval::Machine::handlesFamily(R.Family));
+    }
+  }
+  OpcodeFamily Family;
+  EXPECT_FALSE(vxeval::opcodeFamily(14, Family));
+  EXPECT_FALSE(vxeval::opcodeFamily(0xFFFF, Family));
 }
 
 TEST(OpcodeTable, ThePrinterNamesEveryRow) {

@@ -9,8 +9,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef VX_PASSES_DEVICEENQUEUE_DEVICEENQUEUE_H
-#define VX_PASSES_DEVICEENQUEUE_DEVICEENQUEUE_H
+#ifndef VX_OPENCL2_DEVICEENQUEUE_DEVICEENQUEUE_H
+#define VX_OPENCL2_DEVICEENQUEUE_DEVICEENQUEUE_H
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/SmallVector.h"

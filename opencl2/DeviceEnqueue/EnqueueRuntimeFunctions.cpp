@@ -6,7 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "passes/DeviceEnqueue/DeviceEnqueue.h"
+#include "opencl2/DeviceEnqueue/DeviceEnqueue.h"
 
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"

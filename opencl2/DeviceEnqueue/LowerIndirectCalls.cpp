@@ -12,7 +12,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "passes/DeviceEnqueue/DeviceEnqueue.h"
+#include "opencl2/DeviceEnqueue/DeviceEnqueue.h"
+#include "opencl2/Passes.h"
 #include "passes/Passes.h"
 
 #include "utility/Lists.h"

@@ -8,6 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "opencl2/Passes.h"
 #include "passes/Passes.h"
 
 #include "llvm/ADT/SmallVector.h"

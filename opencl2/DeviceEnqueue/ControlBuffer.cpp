@@ -10,7 +10,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "passes/DeviceEnqueue/DeviceEnqueue.h"
+#include "opencl2/DeviceEnqueue/DeviceEnqueue.h"
 
 #include "BuiltinClassWriter.h"
 #include "utility/Calls.h"
