@@ -73,8 +73,12 @@ void *RS_OVERLOAD __rsGetLocalBuffer(uint32_t bytes);
 void RS_OVERLOAD rsMatrixMultiply(rs_matrix2x2 *m, const rs_matrix2x2 *rhs);
 void RS_OVERLOAD rsMatrixMultiply(rs_matrix3x3 *m, const rs_matrix3x3 *rhs);
 void RS_OVERLOAD rsMatrixMultiply(rs_matrix4x4 *m, const rs_matrix4x4 *rhs);
+// A shorter vector is extended with 0, and 1 in lane 3.
 float2 RS_OVERLOAD rsMatrixMultiply(const rs_matrix2x2 *m, float2 in);
+float3 RS_OVERLOAD rsMatrixMultiply(const rs_matrix3x3 *m, float2 in);
 float3 RS_OVERLOAD rsMatrixMultiply(const rs_matrix3x3 *m, float3 in);
+float4 RS_OVERLOAD rsMatrixMultiply(const rs_matrix4x4 *m, float2 in);
+float4 RS_OVERLOAD rsMatrixMultiply(const rs_matrix4x4 *m, float3 in);
 float4 RS_OVERLOAD rsMatrixMultiply(const rs_matrix4x4 *m, float4 in);
 
 #define RS_DECLARE1(NAME, T) T RS_OVERLOAD NAME(T v);

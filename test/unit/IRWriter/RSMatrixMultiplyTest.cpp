@@ -44,8 +44,11 @@ std::unique_ptr<Module> compileScript(LLVMContext &Ctx, StringRef Triple) {
   std::string Source =
       vxtest::sourcePath("test/unit/IRWriter/Inputs/rs-matrix.c");
   std::string Target = Triple.str();
-  StringRef Args[] = {Clang, "-target",    Target, "-std=c99", "-O1",
-                      "-S",  "-emit-llvm", "-o",   Out,        Source};
+  std::string Include = "-I" + vxtest::sourcePath("tools/rs");
+  StringRef Args[] = {
+      Clang,       "-target", Target, "-std=c99", "-ffreestanding",
+      "-nostdinc", Include,   "-O1",  "-S",       "-emit-llvm",
+      "-o",        Out,       Source};
   int Status = sys::ExecuteAndWait(Clang, Args);
   EXPECT_EQ(Status, 0) << "clang failed for " << Target;
   SMDiagnostic Err;
