@@ -61,8 +61,11 @@ def run(cmd, timeout, env=None):
     leaves out the OpenCL platform's start-up."""
     start = time.monotonic()
     out = tempfile.TemporaryFile()
-    proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.DEVNULL,
-                            env=env, start_new_session=True)
+    try:
+        proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.DEVNULL,
+                                env=env, start_new_session=True)
+    except OSError:
+        return None, None, "failed"
     while True:
         pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
         if pid:
@@ -161,14 +164,18 @@ def prepare(inp, args, folder, vxc):
     base = os.path.join(folder, inp.name.replace("/", "-"))
     adapted, linked = base + ".vx.ll", base + ".gpu.bc"
     std = "-cl-std=" + inp.std
+    def ok(cmd, **kw):
+        try:
+            return subprocess.run(cmd, stderr=subprocess.DEVNULL,
+                                  **kw).returncode == 0
+        except OSError:
+            return False
     with open(adapted, "w") as out:
-        ok_vx = subprocess.run([vxc, "--print-input", std] + inp.defines +
-                               [inp.path], stdout=out,
-                               stderr=subprocess.DEVNULL).returncode == 0
-    ok_gpu = subprocess.run(["clang-14"] + GPU + [std] + inp.defines + [
+        ok_vx = ok([vxc, "--print-input", std] + inp.defines + [inp.path],
+                   stdout=out)
+    ok_gpu = ok(["clang-14"] + GPU + [std] + inp.defines + [
         "-Xclang", "-mlink-bitcode-file", "-Xclang", LIBCLC, "-O3", "-Xclang",
-        "-disable-llvm-passes", "-emit-llvm", "-c", inp.path, "-o", linked],
-        stderr=subprocess.DEVNULL).returncode == 0
+        "-disable-llvm-passes", "-emit-llvm", "-c", inp.path, "-o", linked])
     return (adapted if ok_vx else None), (linked if ok_gpu else None)
 
 
