@@ -175,6 +175,29 @@ TEST_F(LauncherTest, FillsEnqueueConstantsAndChildTables) {
       << Error;
 }
 
+// The kernel's pointer made the launch counter's address: work-item G
+// writes the scalar plus G into word G of the queue record, which the
+// launcher reads back as what the parent enqueued.
+TEST_F(LauncherTest, RefusesAQueueItCannotRead) {
+  Table[0] = {13, 37, 0, 0};
+  Table[1] = {13, 36, 0, 0};
+  Range.Global[0] = 1;
+  struct Case {
+    uint8_t Launches;
+    const char *Message;
+  } Cases[] = {
+      {65, "launch counter 65 exceeds the bound of 64 child launches"},
+      {2, "control stream holds 0 bytes for 2 launches"},
+  };
+  for (const Case &C : Cases) {
+    Args[1].Bytes = {C.Launches, 0, 0, 0};
+    EXPECT_FALSE(launchKernel(*K, Range, Args, Error));
+    EXPECT_NE(Error.find(C.Message), std::string::npos) << Error;
+  }
+  Args[1].Bytes = {0, 0, 0, 0};
+  EXPECT_TRUE(launchKernel(*K, Range, Args, Error)) << Error;
+}
+
 TEST_F(LauncherTest, UnknownOpcodeStopsWithItsNumber) {
   Code[1].Opcode = 999;
   EXPECT_FALSE(launchKernel(*K, Range, Args, Error));
