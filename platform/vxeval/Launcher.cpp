@@ -1,6 +1,7 @@
 //===- Launcher.cpp - Runs a compiled kernel over an NDRange --------------===//
 
 #include "platform/vxeval/Launcher.h"
+#include "platform/devqueue/DeviceQueue.h"
 #include "platform/vxeval/Evaluator.h"
 
 #include <algorithm>
@@ -21,6 +22,27 @@ constexpr uint32_t PrintfBytes = 1u << 20, PrintfHeaderBytes = 8;
 constexpr uint64_t LockRecordBytes = 16;
 // Work-group constants of the device lock record's address.
 constexpr uint32_t DeviceLockAddressHigh = 33, DeviceLockAddressLow = 34;
+// The launch buffers of device-side enqueue: control-stream entries of 16
+// words, data-sequencer data and shared registers, for this many children.
+constexpr uint32_t MaxChildLaunches = 64, ChildEntryBytes = 64,
+                   ChildDataBytes = 1024, ChildSharedBytes = 1024;
+// Where the data-sequencer address word lies in a control-stream entry.
+constexpr uint32_t LMXDataWord = 3;
+// A child's pre-built entry: words the launch code copies and never
+// overwrites name the child (word 1) and mark the entry (word 2), so that
+// the launcher can tell what a parent wrote.
+constexpr uint32_t EntryWords = 16, EntryKernelWord = 1, EntryTagWord = 2,
+                   EntryTag = 0x56584551, ChildDataWords = 4;
+// The queue record: launch counter, control-stream read offset, then the
+// write offset and size (bytes) of the control stream, data and shareds.
+enum QueueRecordWord : uint32_t {
+  LaunchCounterWord,
+  CtrlReadWord,
+  CtrlWriteWord,
+  DataWriteWord = CtrlWriteWord + 2,
+  SharedWriteWord = DataWriteWord + 2,
+  QueueRecordWords = SharedWriteWord + 2
+};
 // The pipe object's bytes, and the alignment of its packets: the
 // reservation words before them take a multiple of it.
 constexpr uint64_t PipeObjectBytes = 28, PacketAlignment = 128;
@@ -59,6 +81,8 @@ private:
   }
   bool checkRange();
   bool placeBuffers();
+  void placeQueue(uint64_t &Next);
+  bool childTableWord(const KernelConstantEntry &E, uint32_t &Value);
   void placePipe(size_t Index, uint64_t &Next);
   void readPipe(size_t Index);
   uint64_t placeBytes(uint64_t &Next, const uint8_t *Bytes, size_t Size);
@@ -91,6 +115,16 @@ private:
   uint64_t EnqueuedItems = 1;
   uint64_t PrintfAddress = 0;
   uint64_t LockAddress = 0;
+  // Device-side enqueue: the three launch buffers and the queue record.
+  uint64_t CtrlAddress = 0, DataAddress = 0, SharedAddress = 0,
+           QueueAddress = 0;
+  // Per program kernel as a child: its pre-built entry, data and shareds.
+  struct ChildImage {
+    uint64_t Entry = 0, Data = 0, Shareds = 0;
+    uint32_t SharedWords = 0;
+  };
+  std::vector<ChildImage> Children;
+  bool checkChildLaunches();
   uint64_t GlobalDataAddress = 0;
   std::vector<uint64_t> InitialiserAddresses;
   // The flat group ids in the order the groups run.
@@ -203,7 +237,154 @@ bool Launch::placeBuffers() {
   // The device lock's record: flag, wait, turn and a counter, all zero.
   LockAddress = placeBytes(Next, nullptr, LockRecordBytes);
   M.storeWord(PrintfAddress, PrintfHeaderBytes);
+  placeQueue(Next);
   return true;
+}
+
+// Placed for every launch, behind everything else, so that the addresses
+// of a kernel's own buffers do not depend on whether it enqueues.
+void Launch::placeQueue(uint64_t &Next) {
+  CtrlAddress = placeBytes(Next, nullptr, MaxChildLaunches * ChildEntryBytes);
+  DataAddress = placeBytes(Next, nullptr, MaxChildLaunches * ChildDataBytes);
+  SharedAddress =
+      placeBytes(Next, nullptr, MaxChildLaunches * ChildSharedBytes);
+  QueueAddress = placeBytes(Next, nullptr, QueueRecordWords * 4);
+  M.storeWord(QueueAddress + 4 * (CtrlWriteWord + 1),
+              MaxChildLaunches * ChildEntryBytes);
+  M.storeWord(QueueAddress + 4 * (DataWriteWord + 1),
+              MaxChildLaunches * ChildDataBytes);
+  M.storeWord(QueueAddress + 4 * (SharedWriteWord + 1),
+              MaxChildLaunches * ChildSharedBytes);
+  bool Enqueues = false;
+  for (uint32_t E = 0; K.ConstantTable && E < K.ConstantRegisterEntries; ++E)
+    Enqueues |= K.ConstantTable[E].Kind == VX_CONST_CHILD_RANGE;
+  if (!Enqueues || !Owner || !Owner->Kernels)
+    return;
+  Children.resize(Owner->KernelCount);
+  for (uint32_t I = 0; I < Owner->KernelCount; ++I) {
+    ChildImage &C = Children[I];
+    C.Entry = placeBytes(Next, nullptr, EntryWords * 4);
+    M.storeWord(C.Entry + 4 * EntryKernelWord, I);
+    M.storeWord(C.Entry + 4 * EntryTagWord, EntryTag);
+    C.Data = placeBytes(Next, nullptr, ChildDataWords * 4);
+    // Its constant-table entries, and one word for an argument the child's
+    // compile left without an entry.
+    C.SharedWords = Owner->Kernels[I].ConstantRegisterEntries + 1;
+    C.Shareds = placeBytes(Next, nullptr, C.SharedWords * 4);
+  }
+}
+
+// The per-child tables: three address tables, then the sizes of the data
+// and of the shareds, the entry's size and the data word of the shareds'
+// address.
+bool Launch::childTableWord(const KernelConstantEntry &E, uint32_t &Value) {
+  // Without the tables' register ranges every entry reads as child 0's
+  // first word: refuse rather than answer the wrong field.
+  if (!K.RegisterRanges[VX_CONSTBUFFERID_DYNAMIC_CONSTS_3].Count)
+    return fail("constant-table entry of a per-child table, but the kernel "
+                "record gives no register ranges of the enqueue tables");
+  if (E.A >= Children.size())
+    return fail("constant-table entry names child " + std::to_string(E.A) +
+                ", which is not among the program's " +
+                std::to_string(Children.size()) + " kernels");
+  const ChildImage &C = Children[E.A];
+  uint64_t Address = 0;
+  switch (E.B) {
+  case vxdevqueue::PreGeneratedStream:
+    Address = C.Entry;
+    break;
+  case vxdevqueue::OriginalLMXData:
+    Address = C.Data;
+    break;
+  case vxdevqueue::OriginalShareds:
+    Address = C.Shareds;
+    break;
+  case vxdevqueue::LMXDataSize:
+    Value = ChildDataWords;
+    return true;
+  case vxdevqueue::ChildSharedSize:
+    Value = C.SharedWords;
+    return true;
+  case vxdevqueue::CtrlStreamSize:
+    Value = EntryWords;
+    return true;
+  case vxdevqueue::ChildLMXSharedOffset:
+    Value = 0;
+    return true;
+  default:
+    return fail("constant-table entry names child table " +
+                std::to_string(E.B) + ", which the emulator does not have");
+  }
+  // Component 0 of an address is its low word.
+  Value = uint32_t(E.C ? Address >> 32 : Address);
+  return true;
+}
+
+// What the parent's work-items enqueued, read back from the queue: every
+// entry must be one the launch code wrote from a child's pre-built entry.
+bool Launch::checkChildLaunches() {
+  if (!QueueAddress)
+    return true;
+  uint32_t Launched = M.loadWord(QueueAddress + 4 * LaunchCounterWord);
+  uint32_t Used = M.loadWord(QueueAddress + 4 * CtrlWriteWord);
+  if (Launched == 0 && Used == 0)
+    return true;
+  if (Launched > MaxChildLaunches)
+    return fail("launch counter " + std::to_string(Launched) +
+                " exceeds the bound of " + std::to_string(MaxChildLaunches) +
+                " child launches");
+  if (Used != Launched * EntryWords * 4)
+    return fail("control stream holds " + std::to_string(Used) + " bytes for " +
+                std::to_string(Launched) + " launches");
+  for (uint32_t L = 0; L < Launched; ++L) {
+    uint64_t At = CtrlAddress + uint64_t(L) * EntryWords * 4;
+    if (M.loadWord(At + 4 * EntryTagWord) != EntryTag)
+      return fail("control-stream record " + std::to_string(L) +
+                  " is no child launch");
+    uint32_t Kid = M.loadWord(At + 4 * EntryKernelWord);
+    if (Kid >= Children.size())
+      return fail("control-stream record " + std::to_string(L) +
+                  " names child " + std::to_string(Kid) +
+                  ", which is not among the program's kernels");
+  }
+  return fail("control-stream record 0 launches child " +
+              std::to_string(M.loadWord(CtrlAddress + 4 * EntryKernelWord)) +
+              ": " + std::to_string(Launched) +
+              " child launches are pending, which the emulator does not run");
+}
+
+// The 64-bit value of a pair of enqueue work-group constants, by its high id.
+static bool queuePair(uint32_t HighId, uint64_t Ctrl, uint64_t Data,
+                      uint64_t Shared, uint64_t Queue, uint64_t &Value) {
+  using namespace vxdevqueue;
+  switch (HighId) {
+  case EventUpdateAddressHigh:
+    Value = Queue + 4 * LaunchCounterWord;
+    return true;
+  case CtrlStreamBaseHigh:
+    Value = Ctrl;
+    return true;
+  case CtrlStreamReadOffsetHigh:
+    Value = Queue + 4 * CtrlReadWord;
+    return true;
+  case CtrlStreamWriteOffsetHigh:
+    Value = Queue + 4 * CtrlWriteWord;
+    return true;
+  case LMXDataSegmentBaseHigh:
+    Value = Data;
+    return true;
+  case LMXDataWriteOffsetHigh:
+    Value = Queue + 4 * DataWriteWord;
+    return true;
+  case SharedsBaseHigh:
+    Value = Shared;
+    return true;
+  case SharedsWriteOffsetHigh:
+    Value = Queue + 4 * SharedWriteWord;
+    return true;
+  default:
+    return false;
+  }
 }
 
 // The reservation words, then the packets, then the pipe object that points
@@ -373,9 +554,27 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
     // Buffers are addressed directly: no shared virtual memory offset.
     Value = 0;
     return true;
-  default:
+  case vxdevqueue::MaxNumChildKernels:
+    Value = MaxChildLaunches;
+    return true;
+  case vxdevqueue::LMXDataOffset:
+    Value = LMXDataWord;
+    return true;
+  default: {
+    uint64_t Pair;
+    if (queuePair(Id, CtrlAddress, DataAddress, SharedAddress, QueueAddress,
+                  Pair)) {
+      Value = uint32_t(Pair >> 32);
+      return true;
+    }
+    if (queuePair(Id - 1, CtrlAddress, DataAddress, SharedAddress, QueueAddress,
+                  Pair)) {
+      Value = uint32_t(Pair);
+      return true;
+    }
     return fail("work-group constant " + std::to_string(Id) +
                 " has no value in the emulator");
+  }
   }
 }
 
@@ -403,6 +602,8 @@ bool Launch::entryValue(const KernelConstantEntry &E, uint32_t &Value) {
   case VX_CONST_IMAGE_STATE:
   case VX_CONST_SAMPLER_STATE:
     return imageWord(E, Value);
+  case VX_CONST_CHILD_RANGE:
+    return childTableWord(E, Value);
   case VX_CONST_LIBRARY_VALUE:
   case VX_CONST_STATIC_OR_OTHER_KERNEL:
   case VX_CONST_LIBRARY_VALUE9:
@@ -668,6 +869,8 @@ bool Launch::run() {
   for (uint64_t Flat : Order)
     if (!runGroup(Flat))
       return false;
+  if (!checkChildLaunches())
+    return false;
   for (size_t I = 0; I < Args.size(); ++I)
     if (Args[I].Kind == LaunchArgument::Buffer)
       for (size_t B = 0; B < Args[I].Bytes.size(); ++B)

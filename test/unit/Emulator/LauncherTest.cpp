@@ -139,6 +139,65 @@ TEST_F(LauncherTest, FillsArgumentsAndGroupIds) {
   EXPECT_EQ(word(3), 0xEEEEEEEEu);
 }
 
+// A parent that enqueues reads the queue's constants and the per-child
+// tables; the scalar slot stands for one such word at a time.
+TEST_F(LauncherTest, FillsEnqueueConstantsAndChildTables) {
+  ComputeProgram Program = {};
+  Program.Kernels = K.get();
+  Program.KernelCount = 1;
+  VarnexRegisterRange Ranges[1] = {{0, 1}};
+  K->RegisterRanges[VX_CONSTBUFFERID_DYNAMIC_CONSTS_3].Count = 1;
+  K->RegisterRanges[VX_CONSTBUFFERID_DYNAMIC_CONSTS_3].Ranges = Ranges;
+  struct Case {
+    KernelConstantEntry Entry;
+    uint32_t Value;
+  } Cases[] = {
+      {{13, 35, 0, 0}, 64}, // children a launch may enqueue
+      {{13, 48, 0, 0}, 3},  // the entry's data-address word
+      {{14, 0, 3, 0}, 4},   // the child's data words
+      {{14, 0, 4, 0}, 4},   // its shareds: three entries and one more
+      {{14, 0, 5, 0}, 16},  // its control-stream entry
+      {{14, 0, 6, 0}, 0},   // the data word of the shareds' address
+      {{13, 38, 0, 0}, 1},  // buffers lie above 4 GiB
+      {{14, 0, 0, 1}, 1},
+  };
+  for (const Case &C : Cases) {
+    Table[2] = C.Entry;
+    Args[0].Bytes.assign(16, 0xEE);
+    ASSERT_TRUE(launchKernel(*K, Range, Args, Error, &Program)) << Error;
+    EXPECT_EQ(word(1), C.Value + 1) << C.Entry.Kind << " " << C.Entry.A;
+  }
+  Table[2] = {14, 1, 5, 0};
+  EXPECT_FALSE(launchKernel(*K, Range, Args, Error, &Program));
+  EXPECT_NE(Error.find("names child 1, which is not among the program's 1 "
+                       "kernels"),
+            std::string::npos)
+      << Error;
+}
+
+// The kernel's pointer made the launch counter's address: work-item G
+// writes the scalar plus G into word G of the queue record, which the
+// launcher reads back as what the parent enqueued.
+TEST_F(LauncherTest, RefusesAQueueItCannotRead) {
+  Table[0] = {13, 37, 0, 0};
+  Table[1] = {13, 36, 0, 0};
+  Range.Global[0] = 1;
+  struct Case {
+    uint8_t Launches;
+    const char *Message;
+  } Cases[] = {
+      {65, "launch counter 65 exceeds the bound of 64 child launches"},
+      {2, "control stream holds 0 bytes for 2 launches"},
+  };
+  for (const Case &C : Cases) {
+    Args[1].Bytes = {C.Launches, 0, 0, 0};
+    EXPECT_FALSE(launchKernel(*K, Range, Args, Error));
+    EXPECT_NE(Error.find(C.Message), std::string::npos) << Error;
+  }
+  Args[1].Bytes = {0, 0, 0, 0};
+  EXPECT_TRUE(launchKernel(*K, Range, Args, Error)) << Error;
+}
+
 TEST_F(LauncherTest, UnknownOpcodeStopsWithItsNumber) {
   Code[1].Opcode = 999;
   EXPECT_FALSE(launchKernel(*K, Range, Args, Error));
@@ -183,14 +242,19 @@ TEST_F(LauncherTest, RefusesLaunchesItCannotMake) {
        "is not a pointer"},
       {"unknown work-group constant",
        [](LauncherTest &T) {
-         T.Table[2] = {13, 40, 0, 0};
+         T.Table[2] = {13, 53, 0, 0};
        },
-       "work-group constant 40"},
+       "work-group constant 53"},
       {"unknown entry kind",
        [](LauncherTest &T) {
-         T.Table[2] = {14, 0, 0, 0};
+         T.Table[2] = {6, 0, 0, 0};
        },
-       "kind 14"},
+       "kind 6"},
+      {"per-child table without its register ranges",
+       [](LauncherTest &T) {
+         T.Table[2] = {14, 0, 5, 0};
+       },
+       "gives no register ranges of the enqueue tables"},
       {"image state of no image",
        [](LauncherTest &T) {
          T.Table[2] = {9, 0, 1, 0};
