@@ -228,16 +228,18 @@ void VarnexDebugInfoBuilder::ConvertBasicType(DebugTypeEntry *T) {
 }
 
 namespace {
-// 0 when the stride is the element's own size.
-uint32_t arrayStride(DebugTypeEntry *A, DebugTypeEntry *Element) {
+// Adds the stride of array A when it is not its element's own size.
+void addArrayStride(VARNEX_DIE *R, DebugTypeEntry *A, DebugTypeEntry *Element) {
   if (DebugDerivedTypeEntry *D = dyn_entry_cast<DebugDerivedTypeEntry>(Element))
     Element = StripTypeQualifiers(D);
   if (!A->sizeInBits || !Element->sizeInBits || !A->declaredSize ||
       !Element->declaredSize)
-    return Element->sizeInBits;
+    return;
   uint32_t N = A->declaredSize / Element->declaredSize;
   uint32_t PerElement = N ? (A->sizeInBits / Element->sizeInBits) / N : 0;
-  return PerElement * Element->sizeInBits;
+  uint32_t Stride = PerElement * Element->sizeInBits;
+  if (Stride != Element->sizeInBits)
+    AddNumberAttribute(R, dwarf::DW_AT_bit_stride, Stride);
 }
 } // namespace
 
@@ -246,15 +248,8 @@ void VarnexDebugInfoBuilder::ConvertDerivedType(DebugDerivedTypeEntry *T) {
   if (T->baseType) {
     addReference(*this, R, dwarf::DW_AT_type, T->baseType);
     EnsureConverted(T->baseType);
-    if (T->tag == dwarf::DW_TAG_array_type) {
-      DebugTypeEntry *Element = T->baseType;
-      if (DebugDerivedTypeEntry *D =
-              dyn_entry_cast<DebugDerivedTypeEntry>(Element))
-        Element = StripTypeQualifiers(D);
-      uint32_t Stride = arrayStride(T, T->baseType);
-      if (Stride != Element->sizeInBits)
-        AddNumberAttribute(R, dwarf::DW_AT_bit_stride, Stride);
-    }
+    if (T->tag == dwarf::DW_TAG_array_type)
+      addArrayStride(R, T, T->baseType);
   }
   if (T->tag == dwarf::DW_TAG_pointer_type) {
     if (T->locationOperand) {

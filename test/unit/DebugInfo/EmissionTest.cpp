@@ -7,6 +7,7 @@
 
 #include "ChainWalker.h"
 #include "DebugInfoFixture.h"
+#include "debuginfo/DebugRecordWriter.h"
 
 #include "ComputeProgram.h"
 #include "VarnexDebugRecord.h"
@@ -427,4 +428,104 @@ TEST(SwizzleToMask, TableAndSelectorRule) {
   }
 }
 
+} // namespace
+
+namespace {
+TEST(DebugRecordAllocation, StopsWhenMemoryRunsOut) {
+  // The sanitizer's allocator stops on such a size before the library can.
+  EXPECT_DEATH(AllocateDebugRecord(SIZE_MAX / 2),
+               "Out of memory!|allocation-size-too-big|requested allocation");
+}
+} // namespace
+
+namespace {
+// Single entries converted on their own, read back by the walker.
+class DebugRecordForms : public DebugEmission {
+protected:
+  WalkedRecord convert(DebugEntry *E) {
+    ConvertDebugEntry(D.B(), E);
+    std::vector<std::string> Errors;
+    VARNEX_DIE *R = E->getRecord();
+    EXPECT_TRUE(R);
+    // Alone, the record's references name records outside its walk.
+    auto Chain = walkChain(R, Errors);
+    for (const std::string &Error : Errors)
+      EXPECT_NE(Error.find("names no record"), std::string::npos) << Error;
+    return Chain.front();
+  }
+  // Gives up E's record: it is freed at the end.
+  void drop(DebugEntry *E) {
+    Dropped.push_back(E->getRecord());
+    E->setRecord(nullptr);
+  }
+  void TearDown() override {
+    for (VARNEX_DIE *R : Dropped) {
+      VarnexKernelRecord Holder = {};
+      Holder.DebugInfo = static_cast<VARNEX_DIE **>(std::malloc(8));
+      *Holder.DebugInfo = R;
+      freeChain(Holder);
+    }
+    freeChain(*Rec);
+    ChainKernelDebugRecords(D.B(), Rec);
+    DebugEmission::TearDown();
+  }
+  std::vector<VARNEX_DIE *> Dropped;
+};
+
+TEST_F(DebugRecordForms, PointerAddressSpaces) {
+  auto *Int = D.B().Create<DebugTypeEntry>(DEK_Type, DTK_Basic);
+  Int->name = "int";
+  Int->sizeInBits = 32;
+  const struct {
+    uint32_t AddressSpace;
+    Codes Expected;
+  } Rows[] = {
+      {VX_DEBUG_NO_ADDRESS_SPACE, {0x3b, 0x0b, 0x49}},
+      {0, {0x3b, 0x0b, 0x49, 0x2663}},
+      {3, {0x3b, 0x0b, 0x49, 0x2663, 0x33}},
+      {2, {0x3b, 0x0b, 0x49, 0x33}},
+  };
+  for (auto &Row : Rows) {
+    auto *P = D.B().Create<DebugDerivedTypeEntry>(DEK_Type, DTK_Derived);
+    P->tag = dwarf::DW_TAG_pointer_type;
+    P->sizeInBits = 64;
+    P->baseType = Int;
+    P->addressSpace = Row.AddressSpace;
+    EXPECT_EQ(convert(P).codes(), Row.Expected) << Row.AddressSpace;
+  }
+}
+
+TEST_F(DebugRecordForms, SizesNamesAndStrides) {
+  auto *T = D.B().Create<DebugTypeEntry>(DEK_Type, DTK_Basic);
+  T->tag = dwarf::DW_TAG_member;
+  T->sizeInBits = 40;
+  T->memberOffset = 12;
+  T->isForwardDeclaration = true;
+  T->file = "f.cl";
+  WalkedRecord R = convert(T);
+  EXPECT_EQ(R.codes(), (Codes{0x0b, 0x38}));
+  EXPECT_EQ(R.find(0x0b)->Number, 5u);
+  EXPECT_EQ(R.find(0x38)->Number, 1u);
+
+  auto *E = D.B().Create<DebugEnumEntry>(DEK_Enumerator);
+  E->value = 3;
+  EXPECT_EQ(convert(E).codes(), (Codes{0x03, 0x1c}));
+
+  // An element declared larger than its array: no element fits, stride 0.
+  auto *Element = D.B().Create<DebugTypeEntry>(DEK_Type, DTK_Basic);
+  Element->sizeInBits = 32;
+  Element->declaredSize = 64;
+  auto *A = D.B().Create<DebugDerivedTypeEntry>(DEK_Type, DTK_Derived);
+  A->tag = dwarf::DW_TAG_array_type;
+  A->sizeInBits = 128;
+  A->declaredSize = 32;
+  A->baseType = Element;
+  WalkedRecord Array = convert(A);
+  ASSERT_TRUE(Array.find(0x2e));
+  EXPECT_EQ(Array.find(0x2e)->Number, 0u);
+  // An array of four packed elements has no stride attribute.
+  A->declaredSize = 256;
+  drop(A);
+  EXPECT_FALSE(convert(A).find(0x2e));
+}
 } // namespace
