@@ -17,11 +17,14 @@
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
 
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+struct VarnexKernelRecord;
 
 namespace llvm {
 class ComputeInfo;
@@ -45,6 +48,7 @@ class MDNode;
 class Module;
 class Type;
 class Value;
+class VarnexDebugInfoBuilder;
 
 // One field of a sampler or image state block.
 struct DebugStateField {
@@ -70,6 +74,53 @@ public:
 
   // Records the translated function in its subprogram entry.
   void AttachVarnexFunction(VarnexFunction *VF);
+  // The generator deletes a kernel's functions with the kernel: no entry may
+  // keep pointing at them.
+  void DetachVarnexFunctions();
+
+  // --- Per-kernel emission -------------------------------------------------
+  // Converts the entries kernel F needs into records, chains them into the
+  // record's debug-information slot and stamps its input instructions.
+  void EmitKernel(const Function *F, VarnexKernelRecord *Record);
+  void ResolveVariableLocations();
+  void DeleteEntry(DebugEntry *E);
+  void ConvertKernel(const Function *F);
+  void ClearEntryRecords();
+  void StampInstructions(VarnexKernelRecord *Record);
+  // The records of the entries that have one, by ascending identifier.
+  std::vector<_VARNEX_DIE_ *> collectRecords() const;
+
+  // --- Records -------------------------------------------------------------
+  void EnsureConverted(DebugEntry *E);
+  void ConvertKernelEntry(DebugKernelEntry *K);
+  void ConvertSubprogram(DebugSubprogramEntry *S);
+  void ConvertVariable(DebugVariableEntry *V);
+  void ConvertType(DebugTypeEntry *T);
+  _VARNEX_DIE_ *BuildTypeRecord(DebugTypeEntry *T);
+  void ConvertBasicType(DebugTypeEntry *T);
+  void ConvertDerivedType(DebugDerivedTypeEntry *T);
+  void ConvertSubroutineType(DebugSubroutineTypeEntry *T);
+  void ConvertSubrange(DebugSubrangeEntry *E);
+  void ConvertEnumerator(DebugEnumEntry *E);
+  void ConvertArgument(DebugArgumentEntry *E);
+  void ConvertNamespace(DebugNamespaceEntry *E);
+  void ConvertFile(DebugFileEntry *E);
+  void ConvertLexicalBlock(DebugLexicalBlockEntry *E);
+
+  // --- Variable locations and pointer-type copies --------------------------
+  void AddVariableLocations(DebugVariableEntry *V);
+  void AddLocationAttribute(DebugOperandEntry *A, DebugVariableEntry *V);
+  DebugTypeEntry *ResolveVariableType(DebugVariableEntry *V);
+  VarnexOperand *FindPointerTargetOperand(const VarnexOperand *O);
+  DebugTypeEntry *GetTypeForMemoryNumber(DebugDerivedTypeEntry *S,
+                                         uint32_t Number);
+  DebugTypeEntry *GetTypeForMemoryNumberIfSet(DebugTypeEntry *T,
+                                              uint32_t Number);
+  DebugTypeEntry *GetTypeForPointerOperand(DebugDerivedTypeEntry *S,
+                                           const VarnexOperand *X);
+  DebugTypeEntry *GetSpilledPointerType(DebugDerivedTypeEntry *S);
+  bool VariableNeedsSpilling(DebugVariableEntry *V);
+  bool AliasNeedsSpilling(DebugOperandEntry *A);
 
   // --- The factory ---------------------------------------------------------
   DebugEntry *CreateEntry(uint32_t Kind, uint32_t TypeKind = 0);
@@ -138,6 +189,9 @@ public:
     return constantPointees;
   }
   const MDNode *getSubprogramOf(const Function *F) const;
+  const Function *getKernelBeingConverted() const {
+    return kernelBeingConverted;
+  }
 
   OperandMap &valueOperands;
   OperandMap &imageOperands;
@@ -176,6 +230,13 @@ private:
   DebugVariableEntry *findTrackedVariable(const DbgVariableIntrinsic &Call);
   void PropagateThroughPhis();
   std::string variableKey(const DebugEntry *Variable) const;
+
+  // Records.
+  _VARNEX_DIE_ *newRecord(DebugEntry *E, uint32_t Tag);
+  // A per-location copy of pointer type S, linked beside it.
+  DebugDerivedTypeEntry *copyPointerType(DebugDerivedTypeEntry *S);
+  // The builder's own copy of an operand that must outlive its kernel.
+  VarnexOperand *keepOperand(const VarnexOperand *O);
 
   // Type entries.
   DebugTypeEntry *CreateBasicTypeEntry(const DIBasicType *Node);
@@ -234,7 +295,39 @@ private:
   // The LLVM global of each global variable node (LLVM 14 keeps the link on
   // the global).
   std::map<const MDNode *, const GlobalVariable *> globalsByNode;
+  const Function *kernelBeingConverted = nullptr;
+  // Pointer-type copies, per pointer type entry, for the builder's lifetime.
+  std::map<const DebugEntry *,
+           std::vector<std::pair<uint32_t, DebugDerivedTypeEntry *>>>
+      pointerCopiesByNumber;
+  std::map<
+      const DebugEntry *,
+      std::vector<std::pair<const VarnexOperand *, DebugDerivedTypeEntry *>>>
+      pointerCopiesByOperand;
+  std::map<const DebugEntry *, DebugTypeEntry *> spilledPointerCopies;
+  std::deque<VarnexOperand> keptOperands;
 };
+
+// The generator's debug-emission hook calls these four, in this order:
+// once after the program-scope globals are laid out, for every function it
+// translates, for every finished kernel before the hand-off, at the end.
+VarnexDebugInfoBuilder *CreateDebugInfoBuilder(
+    Module &M, ComputeInfo &CI, VarnexDebugInfoBuilder::OperandMap &Values,
+    VarnexDebugInfoBuilder::OperandMap &Images,
+    VarnexDebugInfoBuilder::OperandMap &Samplers,
+    VarnexDebugInfoBuilder::OperandMap &ConstantPointers,
+    VarnexDebugInfoBuilder::NumberMap &PrivateArrays,
+    VarnexDebugInfoBuilder::NumberMap &LocalMemory, bool OptimisationOff);
+void AttachDebugFunction(VarnexDebugInfoBuilder *B, VarnexFunction *VF);
+void EmitKernelDebugInfo(VarnexDebugInfoBuilder *B, const Function *F,
+                         VarnexKernelRecord *Record);
+void DestroyDebugInfoBuilder(VarnexDebugInfoBuilder *B);
+
+// Converts an entry by its kind; parents first.
+void ConvertDebugEntry(VarnexDebugInfoBuilder &B, DebugEntry *E);
+// Links the records of the builder's entries into Record's chain.
+void ChainKernelDebugRecords(VarnexDebugInfoBuilder &B,
+                             VarnexKernelRecord *Record);
 
 } // namespace llvm
 

@@ -11,6 +11,8 @@
 #include "platform/zrc/InputOperand.h"
 #include "platform/zrc/zrc.h"
 
+#include "VarnexDebugRecord.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
@@ -629,6 +631,44 @@ void DXMVarnexDestroyContext(VarnexContext *Context) {
   release(Context->Free, Context);
 }
 
+namespace {
+// A chain the library can read: identifiers ascending and unique (which also
+// ends the list), known value kinds, strings present, and every reference
+// naming 0 or a record of the chain. A parent may lie outside the chain.
+bool checkDebugChain(const VarnexContext &Ctx, const VARNEX_DIE *First) {
+  std::vector<uint32_t> Ids;
+  for (const VARNEX_DIE *R = First; R; R = R->Next) {
+    if (!R->Id || (!Ids.empty() && R->Id <= Ids.back())) {
+      report(Ctx, "debug record %u follows %u: identifiers must ascend", R->Id,
+             Ids.empty() ? 0 : Ids.back());
+      return false;
+    }
+    Ids.push_back(R->Id);
+    for (const VARNEX_DIE_ATTRIBUTE *A = R->Attributes; A; A = A->Next) {
+      if (A->ValueKind > VX_DIE_REGISTER_AND_MEMORY) {
+        report(Ctx, "debug record %u: attribute 0x%x of unknown kind %u", R->Id,
+               A->Code, A->ValueKind);
+        return false;
+      }
+      if (A->ValueKind == VX_DIE_STRING && !A->Value.String) {
+        report(Ctx, "debug record %u: attribute 0x%x has no text", R->Id,
+               A->Code);
+        return false;
+      }
+    }
+  }
+  for (const VARNEX_DIE *R = First; R; R = R->Next)
+    for (const VARNEX_DIE_ATTRIBUTE *A = R->Attributes; A; A = A->Next)
+      if (A->ValueKind == VX_DIE_REFERENCE && A->Value.Reference &&
+          !std::binary_search(Ids.begin(), Ids.end(), A->Value.Reference)) {
+        report(Ctx, "debug record %u: attribute 0x%x names no record %u", R->Id,
+               A->Code, A->Value.Reference);
+        return false;
+      }
+  return true;
+}
+} // namespace
+
 uint32_t DXMVarnexCompileToHw(VarnexContext *Context,
                               const VarnexInputInst *First,
                               const VarnexStaticConstants *StaticConstants,
@@ -656,6 +696,8 @@ uint32_t DXMVarnexCompileToHw(VarnexContext *Context,
   default:
     break;
   }
+  if (Options->DebugInfo && !checkDebugChain(*Context, *Options->DebugInfo))
+    return ZRC_RESULT_BAD_DEBUG_INFO;
   return Compiler(*Context, StaticConstants, *Options).run(First, *Output);
 }
 

@@ -47,7 +47,8 @@ enum ZrcResult {
   ZRC_RESULT_BAD_FORMAT = 9,       /* format on an untyped opcode */
   ZRC_RESULT_OUT_OF_MEMORY = 10,
   ZRC_RESULT_FORCED_FAILURE = 11,  /* test knob */
-  ZRC_RESULT_OUT_OF_RESOURCES = 13 /* the program does not fit the hardware */
+  ZRC_RESULT_OUT_OF_RESOURCES = 13, /* the program does not fit the hardware */
+  ZRC_RESULT_BAD_DEBUG_INFO = 14    /* a malformed debug-record chain */
 };
 
 /* Descriptor flags. */
