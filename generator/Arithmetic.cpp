@@ -246,7 +246,7 @@ void VarnexGenerator::TranslateIntRem(const BinaryOperator &I, bool Signed) {
   VarnexOperand *B = GetValueOperand(I.getOperand(1), VXFMT_UNTYPED, Sign);
   if (EmitWordPairBinary(VXOP_REM64, R, A, B))
     return;
-  uint32_t Format = Signed ? VXFMT_S32 : VXFMT_U32;
+  agVX_REGFORMAT Format = Signed ? VXFMT_S32 : VXFMT_U32;
   unsigned N = R->ComponentCount;
   VarnexOperand *WideA = NewTempOperand(Format, N);
   VarnexOperand *WideB = NewTempOperand(Format, N);

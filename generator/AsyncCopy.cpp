@@ -64,7 +64,7 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
   const Value *GlobalPtr = ToLocal ? SrcV : DstV;
   Type *Element = GlobalPtr->getType()->getPointerElementType();
   Type *Prim = Utility::GetPrimitiveType(Element);
-  uint32_t Fmt = Utility::GetZRCFormat(Prim, true);
+  agVX_REGFORMAT Fmt = Utility::GetZRCFormat(Prim, true);
   unsigned L = Utility::GetNumElements(Element);
   unsigned B = Utility::GetByteSizeOfType(Prim);
   unsigned W = B == 8 ? 4 : B;
@@ -82,8 +82,12 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
 
   VarnexFunction *VF = mCurrentFunction;
   if (!Task) {
-    VarnexOperand *X = mWorkItemInputs[0] ? mWorkItemInputs[0] : uimm(0);
-    VarnexOperand *Y = mWorkItemInputs[1] ? mWorkItemInputs[1] : uimm(0);
+    VarnexOperand *X = mWorkItemInputs[VX_SPECIAL_LOCAL_ID_X]
+                           ? mWorkItemInputs[VX_SPECIAL_LOCAL_ID_X]
+                           : uimm(0);
+    VarnexOperand *Y = mWorkItemInputs[VX_SPECIAL_LOCAL_ID_Y]
+                           ? mWorkItemInputs[VX_SPECIAL_LOCAL_ID_Y]
+                           : uimm(0);
     VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
     emitOp(VXOP_OR, {X, Y}, T);
     EmitPlainInst(VF, VXOP_IF, T);

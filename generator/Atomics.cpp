@@ -61,7 +61,8 @@ bool VarnexGenerator::localAtomicsNeedBracket() const {
 }
 
 void VarnexGenerator::emitLocalBracket(bool Open) {
-  emitOp(Open ? VXOP_MUTEX_LOCK : VXOP_MUTEX_RELEASE, {uimm(0)});
+  emitOp(Open ? VXOP_MUTEX_LOCK : VXOP_MUTEX_RELEASE,
+         {uimm(VX_LOCK_LOCAL_ATOMICS)});
 }
 
 namespace {
@@ -128,7 +129,7 @@ bool VarnexGenerator::refusesWideAtomic(const Type *T) {
 // Through a generic pointer the tag picks the local, private or global
 // form, as loads and stores do; false when the pointer is not generic.
 bool VarnexGenerator::emitGenericAtomic(
-    const Value *P, VarnexOperand *PP, uint32_t Format,
+    const Value *P, VarnexOperand *PP, agVX_REGFORMAT Format,
     function_ref<void(VarnexOperand *)> Global,
     function_ref<void(VarnexOperand *)> Local,
     function_ref<void(VarnexOperand *)> Private) {

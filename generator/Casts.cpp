@@ -242,7 +242,9 @@ void VarnexGenerator::TranslateFPExt(const FPExtInst &I) {
 
 VarnexOperand *VarnexGenerator::svmOffsetWord(unsigned Word) {
   if (psCI && psCI->mAPI == ComputeInfo::API_HSA)
-    if (VarnexOperand *Op = workGroupConstant(Word ? 31 : 32))
+    if (VarnexOperand *Op =
+            workGroupConstant(Word ? CL_WGCONST_SVM_ADDRESS_OFFSET_HI
+                                   : CL_WGCONST_SVM_ADDRESS_OFFSET_LO))
       return Op;
   return uimm(0);
 }
@@ -441,7 +443,7 @@ void VarnexGenerator::TranslateAddrSpaceCast(const AddrSpaceCastInst &I) {
 void VarnexGenerator::EmitInt64Conversion(VarnexOperand *Source, bool Signed,
                                           VarnexOperand *Dest, bool AddForm,
                                           bool Saturate) {
-  uint32_t Format = Signed ? VXFMT_S32 : VXFMT_U32;
+  agVX_REGFORMAT Format = Signed ? VXFMT_S32 : VXFMT_U32;
   VarnexOperand *Z = NewTempOperand(VXFMT_S32, 2);
   copyTo(comp(Z, 0), simm(0));
   copyTo(comp(Z, 1), simm(0));
@@ -492,7 +494,7 @@ void VarnexGenerator::EmitFloatToInt64Conversion(VarnexOperand *Source,
                                                  VarnexOperand *Dest,
                                                  bool Signed, bool Saturate,
                                                  unsigned Mode) {
-  uint32_t Format = Signed ? VXFMT_S32 : VXFMT_U32;
+  agVX_REGFORMAT Format = Signed ? VXFMT_S32 : VXFMT_U32;
   VarnexOperand *D = RetypeOperand(Dest, Format);
   VarnexOperand *F = Source;
   if (Mode == 2 || Mode == 3) {
@@ -579,7 +581,7 @@ VarnexInst *
 VarnexGenerator::EmitIntToFloatConversion(VarnexOperand *Source, Type *DestTy,
                                           bool SourceSigned, bool DestSigned,
                                           bool Saturate, unsigned Mode) {
-  uint32_t SrcFormat = SourceSigned ? VXFMT_S32 : VXFMT_U32;
+  agVX_REGFORMAT SrcFormat = SourceSigned ? VXFMT_S32 : VXFMT_U32;
   VarnexOperand *X0 = RetypeOperand(comp(Source, 0), SrcFormat);
   VarnexOperand *X1 = RetypeOperand(comp(Source, 1), SrcFormat);
 

@@ -173,7 +173,7 @@ VarnexOperand *VarnexGenerator::GetGlobalOperand(const GlobalVariable *G) {
   unsigned Components = Utility::GetNumElements(Pointee, true);
   unsigned Dimension;
   bool SignedInteger, IsArray;
-  uint32_t Format;
+  agVX_REGFORMAT Format;
   if (GLCommonTypes::IsUsedAsImage(Pointee, Dimension, SignedInteger, IsArray))
     Format = SignedInteger ? VXFMT_S32 : VXFMT_F32;
   else

@@ -22,7 +22,7 @@ namespace {
 
 enum WidthClass { W8, W16, W32, W64, WOther };
 
-WidthClass classOf(uint32_t Format) {
+WidthClass classOf(agVX_REGFORMAT Format) {
   switch (Format) {
   case VXFMT_S8:
   case VXFMT_U8:
@@ -65,7 +65,7 @@ void VarnexGenerator::translateOverflowIntrinsic(const CallInst &I,
                                                  unsigned Id) {
   bool Signed = Id == kvt::sadd_with_overflow ||
                 Id == kvt::ssub_with_overflow || Id == kvt::smul_with_overflow;
-  uint32_t F = Signed ? VXFMT_S32 : VXFMT_U32;
+  agVX_REGFORMAT F = Signed ? VXFMT_S32 : VXFMT_U32;
   uint32_t Sign = Signed ? SignSigned : SignUnsigned;
   unsigned Bits = I.getArgOperand(0)->getType()->getScalarSizeInBits();
   if (Bits == 64)
@@ -134,7 +134,7 @@ void VarnexGenerator::translateNarrowOverflow(const CallInst &I, unsigned Id,
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
   VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
   VarnexOperand *R = GetValueOperand(&I, A->Format, SignKeep);
-  uint32_t Wide = Signed ? VXFMT_S32 : VXFMT_U32;
+  agVX_REGFORMAT Wide = Signed ? VXFMT_S32 : VXFMT_U32;
   VarnexOperand *WA = NewTempOperand(Wide, 1), *WB = NewTempOperand(Wide, 1);
   copyTo(WA, A);
   copyTo(WB, B);
@@ -340,9 +340,9 @@ void VarnexGenerator::translateAddSubHalf(const CallInst &I, bool Signed,
     bool Is16 = classOf(A->Format) == W16;
     // The low half wraps in the value's own format; the high half needs the
     // sum's carry, so it is formed in 32 bits.
-    uint32_t G = High   ? (Signed ? VXFMT_S32 : VXFMT_U32)
-                 : Is16 ? (Signed ? VXFMT_S16 : VXFMT_U16)
-                        : (Signed ? VXFMT_S8 : VXFMT_U8);
+    agVX_REGFORMAT G = High   ? (Signed ? VXFMT_S32 : VXFMT_U32)
+                       : Is16 ? (Signed ? VXFMT_S16 : VXFMT_U16)
+                              : (Signed ? VXFMT_S8 : VXFMT_U8);
     VarnexOperand *T1 = NewTempOperand(G, A->ComponentCount);
     VarnexOperand *T2 = NewTempOperand(G, B->ComponentCount);
     EmitMoveInst(A)->Dest = T1;
@@ -379,8 +379,8 @@ void VarnexGenerator::translateMulHalf(const CallInst &I, bool Signed,
   case W16:
   case W8: {
     bool Is16 = classOf(A->Format) == W16;
-    uint32_t G = Is16 ? (Signed ? VXFMT_S32 : VXFMT_U32)
-                      : (Signed ? VXFMT_S16 : VXFMT_U16);
+    agVX_REGFORMAT G = Is16 ? (Signed ? VXFMT_S32 : VXFMT_U32)
+                            : (Signed ? VXFMT_S16 : VXFMT_U16);
     VarnexOperand *T1 =
         NewTempOperand(G, High ? R->ComponentCount : A->ComponentCount);
     VarnexOperand *T2 =
@@ -483,8 +483,8 @@ void VarnexGenerator::translateMulAdd(const CallInst &I, bool Signed,
   case W16:
   case W8: {
     bool Is16 = classOf(A->Format) == W16;
-    uint32_t G = Is16 ? (Signed ? VXFMT_S32 : VXFMT_U32)
-                      : (Signed ? VXFMT_S16 : VXFMT_U16);
+    agVX_REGFORMAT G = Is16 ? (Signed ? VXFMT_S32 : VXFMT_U32)
+                            : (Signed ? VXFMT_S16 : VXFMT_U16);
     VarnexOperand *T1 = NewTempOperand(G, A->ComponentCount);
     VarnexOperand *T2 = NewTempOperand(G, B->ComponentCount);
     VarnexOperand *T3 = NewTempOperand(G, C->ComponentCount);

@@ -237,7 +237,7 @@ bool VarnexGenerator::translateStandardIntrinsic(const CallInst &I) {
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_F32, SignKeep);
   VarnexOperand *R = GetValueOperand(&I, VXFMT_F32, SignKeep);
   unsigned N = A->ComponentCount;
-  auto Temp = [&](uint32_t Format) { return NewTempOperand(Format, N); };
+  auto Temp = [&](agVX_REGFORMAT Format) { return NewTempOperand(Format, N); };
   auto F = [&](float V) {
     return GetImmediateOperand(floatBits(V), VXFMT_F32);
   };
@@ -624,10 +624,10 @@ void VarnexGenerator::translatePackIntrinsic(const CallInst &I, unsigned Id) {
 //===----------------------------------------------------------------------===//
 
 VarnexOperand *VarnexGenerator::composeGlobalId(unsigned D) {
-  VarnexOperand *Group = mWorkItemInputs[3 + D];
-  VarnexOperand *Local = mWorkItemInputs[D];
-  VarnexOperand *Size = mWorkGroupConstants[4 + D];
-  VarnexOperand *Offset = mWorkGroupConstants[16 + D];
+  VarnexOperand *Group = workItemInput(VX_SPECIAL_GROUP_ID_X, D);
+  VarnexOperand *Local = workItemInput(VX_SPECIAL_LOCAL_ID_X, D);
+  VarnexOperand *Size = workGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0, D);
+  VarnexOperand *Offset = workGroupConstant(CL_WGCONST_GOFFSET0, D);
   VarnexOperand *Zero = uimm(0);
   VarnexOperand *G = NewTempOperand(VXFMT_U32, 1);
   emitOp(VXOP_MAD,
@@ -641,24 +641,24 @@ VarnexOperand *VarnexGenerator::workItemQueryOperand(unsigned Id, unsigned D) {
   VarnexOperand *Op = nullptr;
   switch (Id) {
   case kvt::zrc_ugetglobalid:
-    Op = mWorkItemInputs[6 + D];
+    Op = workItemInput(VX_SPECIAL_GLOBAL_ID_X, D);
     if (!Op)
       Op = composeGlobalId(D);
     break;
   case kvt::zrc_ugetglobaloffset:
-    Op = mWorkGroupConstants[16 + D];
+    Op = workGroupConstant(CL_WGCONST_GOFFSET0, D);
     break;
   case kvt::zrc_ugetglobalsize:
-    Op = mWorkGroupConstants[1 + D];
+    Op = workGroupConstant(CL_WGCONST_GSIZE0, D);
     break;
   case kvt::zrc_ugetgroupid:
-    Op = mWorkItemInputs[3 + D];
+    Op = workItemInput(VX_SPECIAL_GROUP_ID_X, D);
     break;
   case kvt::zrc_ugetlocalid:
-    Op = mWorkItemInputs[D];
+    Op = workItemInput(VX_SPECIAL_LOCAL_ID_X, D);
     break;
   default:
-    Op = mWorkGroupConstants[4 + D];
+    Op = workGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0, D);
     break;
   }
   // An input the prologue did not request is never read by the kernel.

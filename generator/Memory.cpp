@@ -278,8 +278,9 @@ void VarnexGenerator::emitGenericSwitch(
 // null (with the kernel failed) when no register array holds the pointer.
 VarnexOperand *VarnexGenerator::onChipOperand(const Value *Pointer,
                                               VarnexOperand *Address,
-                                              unsigned AS, uint32_t Format,
-                                              unsigned K, const char *Failure) {
+                                              unsigned AS,
+                                              agVX_REGFORMAT Format, unsigned K,
+                                              const char *Failure) {
   if (AS == 0)
     return GetPrivateMemoryOperand(Address, Format, K);
   if (AS == 3)
@@ -504,9 +505,9 @@ void VarnexGenerator::emitGlobalStore(const StoreInst &I, VarnexOperand *D,
     // are written.
     unsigned Bytes = Utility::GetByteSizeOfType(T, true);
     Words = (Bytes + 3) / 4;
-    uint32_t Format = Bytes == 1   ? VXFMT_U8
-                      : Bytes == 2 ? VXFMT_U16
-                                   : VXFMT_U32;
+    agVX_REGFORMAT Format = Bytes == 1   ? VXFMT_U8
+                            : Bytes == 2 ? VXFMT_U16
+                                         : VXFMT_U32;
     VarnexOperand *Packed = NewTempOperand(VXFMT_U32, Words);
     PackVectorWords(D, Packed, T, 0, 0);
     D = RetypeOperand(Packed, Format);

@@ -114,8 +114,8 @@ const RegisterFileInfo &GetRegisterFileInfo(unsigned File);
 
 // The register format of a graphics value or variable. FastMath is the
 // library's own fast-math word (relaxed precision selects 16-bit floats).
-uint32_t GetGLSLVariableFormat(Type *T, unsigned AddrSpace, unsigned FastMath,
-                               bool Signed);
+agVX_REGFORMAT GetGLSLVariableFormat(Type *T, unsigned AddrSpace,
+                                     unsigned FastMath, bool Signed);
 
 // The 32-bit pattern of a constant that fits one immediate.
 bool GetConstantBits(const Constant *C, uint32_t &Bits);
@@ -205,23 +205,24 @@ public:
   void setRegisterCounter(unsigned File, uint32_t Value) {
     mRegisterCounters[File] = Value;
   }
-  VarnexOperand *AllocateRegisterOperand(unsigned File, uint32_t Format,
+  VarnexOperand *AllocateRegisterOperand(unsigned File, agVX_REGFORMAT Format,
                                          uint32_t Components,
                                          const Value *V = nullptr);
   uint32_t NextRegisterIndex(unsigned File) const;
   uint32_t AlignRegisterCounter(unsigned File, uint32_t Alignment);
 
   // --- Operands -------------------------------------------------------------
-  VarnexOperand *GetValueOperand(const Value *V, uint32_t Format = 8,
+  VarnexOperand *GetValueOperand(const Value *V,
+                                 agVX_REGFORMAT Format = VXFMT_UNTYPED,
                                  uint32_t SignMode = SignKeep);
   VarnexOperand *SetValueOperand(const Value *V, VarnexOperand *Op);
   // The operand already bound to the value, or null.
   VarnexOperand *FindValueOperand(const Value *V) const;
-  VarnexOperand *NewTempOperand(uint32_t Format, uint32_t Components,
+  VarnexOperand *NewTempOperand(agVX_REGFORMAT Format, uint32_t Components,
                                 const Value *V = nullptr);
   VarnexOperand *NewTempOperandForType(Type *T, bool Signed);
-  VarnexOperand *GetImmediateOperand(uint32_t Pattern, uint32_t Format);
-  VarnexOperand *RetypeOperand(VarnexOperand *Op, uint32_t Format);
+  VarnexOperand *GetImmediateOperand(uint32_t Pattern, agVX_REGFORMAT Format);
+  VarnexOperand *RetypeOperand(VarnexOperand *Op, agVX_REGFORMAT Format);
   VarnexOperand *SetOperandSignedness(VarnexOperand *Op, bool Signed);
   VarnexOperand *ResizeOperand(VarnexOperand *Op, uint32_t Components,
                                uint16_t Swizzle = 0);
@@ -234,11 +235,12 @@ public:
   static uint32_t GetMemoryElementWidth(Type *T);
   VarnexOperand *GetArrayElementOperand(VarnexOperand *Array,
                                         VarnexOperand *Index, uint32_t Offset,
-                                        uint32_t Format, uint32_t Width);
+                                        agVX_REGFORMAT Format, uint32_t Width);
   VarnexOperand *GetMemoryOperand(VarnexOperand *Address, uint32_t Offset,
-                                  uint32_t Format, uint32_t Width);
+                                  agVX_REGFORMAT Format, uint32_t Width);
   VarnexOperand *GetPrivateMemoryOperand(VarnexOperand *Address,
-                                         uint32_t Format, uint32_t Offset);
+                                         agVX_REGFORMAT Format,
+                                         uint32_t Offset);
   VarnexOperand *GetSamplerOperand(const Value *V);
   VarnexOperand *GetImageOperand(const Value *V);
   VarnexOperand *GetImageWriteOperand(const Value *Image);
@@ -266,10 +268,19 @@ public:
   DenseMap<const Value *, unsigned> &getPrivateArrays() {
     return mPrivateArrays;
   }
-  VarnexOperand *&workGroupConstant(unsigned Id) {
+  VarnexOperand *&workGroupConstant(CL_WGCONST Id) {
     return mWorkGroupConstants[Id];
   }
-  VarnexOperand *&workItemInput(unsigned Slot) { return mWorkItemInputs[Slot]; }
+  VarnexOperand *&workItemInput(VarnexSpecialRegister Slot) {
+    return mWorkItemInputs[Slot];
+  }
+  // Dimension D's member of the triple that starts at X.
+  VarnexOperand *&workGroupConstant(CL_WGCONST X, unsigned D) {
+    return mWorkGroupConstants[VxWorkGroupConstant(X, D)];
+  }
+  VarnexOperand *&workItemInput(VarnexSpecialRegister X, unsigned D) {
+    return mWorkItemInputs[VxWorkItemInput(X, D)];
+  }
 
   // Empties the operand state of the kernel before the next one is made.
   // Kernel is the entry point about to be generated (null after the last).

@@ -177,7 +177,8 @@ VarnexInst *VarnexGenerator::EmitCopy(VarnexOperand *Dest,
 
 VarnexInst *VarnexGenerator::EmitHalfPack(VarnexOperand *Operand) {
   VarnexOperand *Sources[4] = {
-      Operand, GetImmediateOperand(14, 0), GetImmediateOperand(0, 0),
-      GetImmediateOperand(isRenderScriptModule() ? 0 : 1, 0)};
+      Operand, GetImmediateOperand(14, VXFMT_F32),
+      GetImmediateOperand(0, VXFMT_F32),
+      GetImmediateOperand(isRenderScriptModule() ? 0 : 1, VXFMT_F32)};
   return EmitPlainInst(mCurrentFunction, VXOP_PACK, Sources);
 }

@@ -37,12 +37,6 @@ enum VarnexPointerKind : uint32_t {
   VPK_Generic = 3, // low word, high word, address-space tag
 };
 
-// Register numbers that mark function operands.
-enum : uint32_t {
-  VX_KERNEL_FUNCTION_REGISTER = 0xFFFFFFFFu,
-  VX_COEFF_TASK_FUNCTION_REGISTER = 0xFFFFFFFDu,
-};
-
 // Return positions of a VarnexFunction.
 enum : uint32_t {
   VX_RETURN_POSITION_UNSET = 0xFFFFFFFFu,
@@ -55,7 +49,7 @@ struct VarnexOperand {
   // elements, memory references and anonymous temporaries.
   const llvm::Value *Val = nullptr;
   uint32_t RegisterType = VRT_Temporary;
-  uint32_t Format = 0; // agVX_REGFORMAT
+  agVX_REGFORMAT Format = VXFMT_F32;
   uint32_t ComponentCount = 0;
   // The register; for labels, images and samplers the plain index; for an
   // immediate the 32-bit pattern itself.

@@ -21,7 +21,7 @@
 using namespace llvm;
 
 VarnexInst *llvm::EmitImageSizeQuery(VarnexGenerator &G, VarnexOperand *Image) {
-  VarnexOperand *Zero = G.GetImmediateOperand(0, 5);
+  VarnexOperand *Zero = G.GetImmediateOperand(0, VXFMT_U32);
   return EmitPlainInst(G.getCurrentVarnexFunction(), VXOP_IMG_SIZE,
                        {Image, Zero, Zero});
 }
@@ -49,16 +49,17 @@ bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
     return false;
 
   VarnexFunction *F = G.getCurrentVarnexFunction();
-  VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignKeep);
-  VarnexOperand *X =
-      G.GetValueOperand(I.getArgOperand(0), 8, VarnexGenerator::SignKeep);
+  VarnexOperand *R =
+      G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
+  VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED,
+                                       VarnexGenerator::SignKeep);
   switch (C) {
   case 'c':
     if (Half) {
       EmitPlainInst(F, VXOP_COS_HALF, X, R);
     } else {
       VarnexInst *SC = EmitPlainInst(F, VXOP_SINCOS, X);
-      SC->Dest = G.NewTempOperand(0, X->ComponentCount);
+      SC->Dest = G.NewTempOperand(VXFMT_F32, X->ComponentCount);
       SC->Dest2 = R;
     }
     return true;
@@ -69,15 +70,15 @@ bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
       } else {
         VarnexInst *SC = EmitPlainInst(F, VXOP_SINCOS, X);
         SC->Dest = R;
-        SC->Dest2 = G.NewTempOperand(0, X->ComponentCount);
+        SC->Dest2 = G.NewTempOperand(VXFMT_F32, X->ComponentCount);
       }
     } else {
       EmitPlainInst(F, VXOP_SQRT, X, R);
     }
     return true;
   case 't': {
-    VarnexOperand *S = G.NewTempOperand(0, R->ComponentCount);
-    VarnexOperand *Co = G.NewTempOperand(0, R->ComponentCount);
+    VarnexOperand *S = G.NewTempOperand(VXFMT_F32, R->ComponentCount);
+    VarnexOperand *Co = G.NewTempOperand(VXFMT_F32, R->ComponentCount);
     if (Half) {
       EmitPlainInst(F, VXOP_SIN_HALF, X, S);
       EmitPlainInst(F, VXOP_COS_HALF, X, Co);
@@ -91,8 +92,8 @@ bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
     return true;
   }
   case 'd': {
-    VarnexOperand *Y =
-        G.GetValueOperand(I.getArgOperand(1), 8, VarnexGenerator::SignKeep);
+    VarnexOperand *Y = G.GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED,
+                                         VarnexGenerator::SignKeep);
     if (Half)
       G.EmitScaledDivide(R, X, Y);
     else
@@ -117,9 +118,11 @@ bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
 
 bool lowerNumGroups(VarnexGenerator &G, const CallInst &I) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
-  VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignUnsigned);
+  VarnexOperand *R =
+      G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignUnsigned);
   if (I.getType()->isIntegerTy(64)) {
-    EmitCopyInst(F, G.GetComponentOperand(R, 1), G.GetImmediateOperand(0, 5));
+    EmitCopyInst(F, G.GetComponentOperand(R, 1),
+                 G.GetImmediateOperand(0, VXFMT_U32));
     R = G.GetComponentOperand(R, 0);
   }
   const Value *D = I.getArgOperand(0);
@@ -129,17 +132,17 @@ bool lowerNumGroups(VarnexGenerator &G, const CallInst &I) {
     uint64_t Dim = CI->getValue().getLoBits(64).getZExtValue();
     if (Dim > 2)
       Dim = 2;
-    EmitCopyInst(F, R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0 + Dim));
+    EmitCopyInst(F, R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0, Dim));
     return true;
   }
   EmitPlainInst(F, VXOP_SWITCH,
-                G.GetValueOperand(D, 8, VarnexGenerator::SignKeep));
+                G.GetValueOperand(D, VXFMT_UNTYPED, VarnexGenerator::SignKeep));
   for (unsigned Dim = 0; Dim < 3; ++Dim) {
     if (Dim < 2)
-      EmitPlainInst(F, VXOP_CASE, G.GetImmediateOperand(Dim, 5));
+      EmitPlainInst(F, VXOP_CASE, G.GetImmediateOperand(Dim, VXFMT_U32));
     else
       EmitPlainInst(F, VXOP_DEFAULT, {});
-    EmitCopyInst(F, R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0 + Dim));
+    EmitCopyInst(F, R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0, Dim));
     EmitPlainInst(F, VXOP_BREAK, {});
   }
   EmitPlainInst(F, VXOP_ENDSWITCH, {});
@@ -169,22 +172,25 @@ void zeroStaging(VarnexGenerator &G, VarnexOperand *R, VarnexOperand *T1,
 bool lowerFakeHalf(VarnexGenerator &G, const CallInst &I) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
   const Value *Src = I.getArgOperand(0);
-  VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignKeep);
+  VarnexOperand *R =
+      G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
   if (const auto *T = dyn_cast<FPTruncInst>(Src)) {
     EmitCopyInst(F, R,
                  G.GetValueOperand(T->getOperand(0), R->Format,
                                    VarnexGenerator::SignKeep));
     return true;
   }
-  VarnexOperand *X = G.GetValueOperand(Src, 8, VarnexGenerator::SignKeep);
+  VarnexOperand *X =
+      G.GetValueOperand(Src, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
   VarnexOperand *T1 = G.NewTempOperand(X->Format, 1);
   VarnexOperand *T2 = G.NewTempOperand(R->Format, 1);
   zeroStaging(G, R, T1, T2);
   for (unsigned C = 0; C < R->ComponentCount; ++C) {
     EmitCopyInst(F, T1, G.GetComponentOperand(X, C));
     EmitPlainInst(F, VXOP_UNPACK,
-                  {T1, G.GetImmediateOperand(14, 0),
-                   G.GetImmediateOperand(0, 0), G.GetImmediateOperand(0, 0)},
+                  {T1, G.GetImmediateOperand(14, VXFMT_F32),
+                   G.GetImmediateOperand(0, VXFMT_F32),
+                   G.GetImmediateOperand(0, VXFMT_F32)},
                   T2);
     EmitCopyInst(F, G.GetComponentOperand(R, C), T2);
   }
@@ -194,36 +200,37 @@ bool lowerFakeHalf(VarnexGenerator &G, const CallInst &I) {
 bool lowerTrueHalf(VarnexGenerator &G, const CallInst &I) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
   bool RS = G.isRenderScriptModule();
-  VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignKeep);
-  VarnexOperand *X =
-      G.GetValueOperand(I.getArgOperand(0), 8, VarnexGenerator::SignKeep);
+  VarnexOperand *R =
+      G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
+  VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED,
+                                       VarnexGenerator::SignKeep);
   VarnexOperand *T1 = G.NewTempOperand(X->Format, 1);
   VarnexOperand *T2 = G.NewTempOperand(R->Format, 1);
   zeroStaging(G, R, T1, T2);
   for (unsigned C = 0; C < R->ComponentCount; ++C) {
     EmitCopyInst(F, T1, G.GetComponentOperand(X, C));
     EmitPlainInst(F, VXOP_PACK,
-                  {T1, G.GetImmediateOperand(14, 0),
-                   G.GetImmediateOperand(0, 0),
-                   G.GetImmediateOperand(RS ? 0 : 1, 0)},
+                  {T1, G.GetImmediateOperand(14, VXFMT_F32),
+                   G.GetImmediateOperand(0, VXFMT_F32),
+                   G.GetImmediateOperand(RS ? 0 : 1, VXFMT_F32)},
                   T2);
     EmitCopyInst(F, G.GetComponentOperand(R, C), T2);
   }
   if (!RS)
     return true;
   // RenderScript expects values beyond the half range as infinities.
-  VarnexOperand *A = G.NewTempOperand(0, 1);
-  VarnexOperand *B = G.NewTempOperand(5, 1);
-  VarnexOperand *Limit = G.GetImmediateOperand(0x477FE100u, 0);
-  VarnexOperand *PosInf = G.GetImmediateOperand(0x7C00u, 5);
-  VarnexOperand *NegInf = G.GetImmediateOperand(0xFC00u, 5);
-  VarnexOperand *Zero = G.GetImmediateOperand(0, 0);
+  VarnexOperand *A = G.NewTempOperand(VXFMT_F32, 1);
+  VarnexOperand *B = G.NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *Limit = G.GetImmediateOperand(0x477FE100u, VXFMT_F32);
+  VarnexOperand *PosInf = G.GetImmediateOperand(0x7C00u, VXFMT_U32);
+  VarnexOperand *NegInf = G.GetImmediateOperand(0xFC00u, VXFMT_U32);
+  VarnexOperand *Zero = G.GetImmediateOperand(0, VXFMT_F32);
   for (unsigned C = 0; C < X->ComponentCount; ++C) {
     VarnexOperand *XC = G.GetComponentOperand(X, C);
-    VarnexOperand *RC = G.RetypeOperand(G.GetComponentOperand(R, C), 5);
-    EmitPlainInst(F, VXOP_LT, {XC, Zero}, G.RetypeOperand(B, 0));
+    VarnexOperand *RC = G.RetypeOperand(G.GetComponentOperand(R, C), VXFMT_U32);
+    EmitPlainInst(F, VXOP_LT, {XC, Zero}, G.RetypeOperand(B, VXFMT_F32));
     EmitPlainInst(F, VXOP_SELECT, {B, NegInf, PosInf}, B);
-    EmitPlainInst(F, VXOP_ABS, G.RetypeOperand(XC, 0), A);
+    EmitPlainInst(F, VXOP_ABS, G.RetypeOperand(XC, VXFMT_F32), A);
     EmitPlainInst(F, VXOP_LT, {Limit, A}, A);
     EmitPlainInst(F, VXOP_SELECT, {A, B, RC}, RC);
   }
@@ -242,9 +249,10 @@ bool llvm::LowerBuiltinCall(VarnexGenerator &G, const CallInst &I) {
   if (Key.startswith("half_"))
     return lowerMath(G, I, Key, 5);
   if (Key.startswith("get_work_dim")) {
-    EmitCopyInst(G.getCurrentVarnexFunction(),
-                 G.GetValueOperand(&I, 8, VarnexGenerator::SignUnsigned),
-                 G.workGroupConstant(CL_WGCONST_WORKDIM));
+    EmitCopyInst(
+        G.getCurrentVarnexFunction(),
+        G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignUnsigned),
+        G.workGroupConstant(CL_WGCONST_WORKDIM));
     return true;
   }
   if (Key.startswith("get_num_groups"))

@@ -63,60 +63,60 @@ ConversionKey readKey(StringRef Key, Type *DestScalar) {
 void emitDirectedIntToFloat(VarnexGenerator &G, VarnexOperand *S,
                             VarnexOperand *D, bool Signed, unsigned Mode) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
-  auto Imm = [&](uint32_t V, uint32_t Fmt) {
+  auto Imm = [&](uint32_t V, agVX_REGFORMAT Fmt) {
     return G.GetImmediateOperand(V, Fmt);
   };
-  VarnexOperand *U = G.NewTempOperand(5, 1);
-  VarnexOperand *Sign = G.NewTempOperand(5, 1);
-  VarnexOperand *HF = G.NewTempOperand(0, 1);
-  VarnexOperand *H16 = G.NewTempOperand(7, 1);
-  VarnexOperand *E = G.NewTempOperand(0, 1);
-  VarnexOperand *K = G.NewTempOperand(7, 1);
-  VarnexOperand *Msk = G.NewTempOperand(5, 1);
-  VarnexOperand *Sh = G.NewTempOperand(0, 1);
-  VarnexOperand *Sc = G.NewTempOperand(0, 1);
-  VarnexOperand *Dr = G.NewTempOperand(5, 1);
-  VarnexOperand *KK = G.NewTempOperand(7, 1);
+  VarnexOperand *U = G.NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *Sign = G.NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *HF = G.NewTempOperand(VXFMT_F32, 1);
+  VarnexOperand *H16 = G.NewTempOperand(VXFMT_U16, 1);
+  VarnexOperand *E = G.NewTempOperand(VXFMT_F32, 1);
+  VarnexOperand *K = G.NewTempOperand(VXFMT_U16, 1);
+  VarnexOperand *Msk = G.NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *Sh = G.NewTempOperand(VXFMT_F32, 1);
+  VarnexOperand *Sc = G.NewTempOperand(VXFMT_F32, 1);
+  VarnexOperand *Dr = G.NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *KK = G.NewTempOperand(VXFMT_U16, 1);
 
   if (Signed) {
     EmitPlainInst(F, VXOP_ABS, S, U);
-    EmitPlainInst(F, VXOP_AND, {S, Imm(0x80000000u, 0)}, Sign);
+    EmitPlainInst(F, VXOP_AND, {S, Imm(0x80000000u, VXFMT_F32)}, Sign);
   } else {
     EmitCopyInst(F, U, S);
   }
-  VarnexOperand *Small = G.NewTempOperand(5, 1);
-  EmitPlainInst(F, VXOP_LT, {U, Imm(0x1000001u, 5)}, Small);
+  VarnexOperand *Small = G.NewTempOperand(VXFMT_U32, 1);
+  EmitPlainInst(F, VXOP_LT, {U, Imm(0x1000001u, VXFMT_U32)}, Small);
   EmitPlainInst(F, VXOP_IF, Small);
   G.EmitMoveInst(S, 1)->Dest = D;
   EmitNoOperandInst(F, VXOP_ELSE);
 
-  EmitPlainInst(F, VXOP_LSHR, {U, Imm(16, 4)}, H16);
+  EmitPlainInst(F, VXOP_LSHR, {U, Imm(16, VXFMT_S32)}, H16);
   G.EmitMoveInst(H16, 0)->Dest = HF;
   EmitPlainInst(F, VXOP_LOG2, HF, E);
   EmitPlainInst(F, VXOP_FLOOR, E, E);
 
-  EmitPlainInst(F, VXOP_ADD, {Imm(0x430F0000u, 0), E}, Sc);
+  EmitPlainInst(F, VXOP_ADD, {Imm(0x430F0000u, VXFMT_F32), E}, Sc);
   G.EmitMoveInst(Sc, 0)->Dest = KK;
-  EmitPlainInst(F, VXOP_SHL, {KK, Imm(23, 4)}, D);
+  EmitPlainInst(F, VXOP_SHL, {KK, Imm(23, VXFMT_S32)}, D);
 
-  EmitPlainInst(F, VXOP_ADD, {E, Imm(0x41800000u, 0)}, E);
+  EmitPlainInst(F, VXOP_ADD, {E, Imm(0x41800000u, VXFMT_F32)}, E);
   G.EmitMoveInst(E, 0)->Dest = K;
-  EmitPlainInst(F, VXOP_SHL, {Imm(1, 4), K}, Msk);
+  EmitPlainInst(F, VXOP_SHL, {Imm(1, VXFMT_S32), K}, Msk);
   EmitPlainInst(F, VXOP_NOT, Msk, Msk);
   EmitPlainInst(F, VXOP_AND, {Msk, U}, U);
-  EmitPlainInst(F, VXOP_SUB, {E, Imm(0x41B80000u, 0)}, Sh);
-  EmitPlainInst(F, VXOP_SUB, {Imm(0x42000000u, 0), Sh}, Sc);
+  EmitPlainInst(F, VXOP_SUB, {E, Imm(0x41B80000u, VXFMT_F32)}, Sh);
+  EmitPlainInst(F, VXOP_SUB, {Imm(0x42000000u, VXFMT_F32), Sh}, Sc);
   G.EmitMoveInst(Sc, 0)->Dest = KK;
-  EmitPlainInst(F, VXOP_LSHR, {Imm(0xFFFFFFFFu, 5), KK}, Dr);
+  EmitPlainInst(F, VXOP_LSHR, {Imm(0xFFFFFFFFu, VXFMT_U32), KK}, Dr);
   EmitPlainInst(F, VXOP_AND, {Dr, U}, Dr);
   G.EmitMoveInst(Sh, 0)->Dest = KK;
   EmitPlainInst(F, VXOP_LSHR, {U, KK}, U);
   EmitPlainInst(F, VXOP_OR, {D, U}, D);
 
   EmitPlainInst(F, VXOP_IF, Dr);
-  VarnexOperand *W = G.RetypeOperand(D, 5);
+  VarnexOperand *W = G.RetypeOperand(D, VXFMT_U32);
   if (!Signed) {
-    EmitPlainInst(F, VXOP_ADD, {W, Imm(1, 5)}, W);
+    EmitPlainInst(F, VXOP_ADD, {W, Imm(1, VXFMT_U32)}, W);
     EmitNoOperandInst(F, VXOP_ENDIF);
     EmitNoOperandInst(F, VXOP_ENDIF);
     return;
@@ -124,7 +124,7 @@ void emitDirectedIntToFloat(VarnexGenerator &G, VarnexOperand *S,
   EmitPlainInst(F, VXOP_IF, Sign);
   if (Mode == RoundUp)
     EmitNoOperandInst(F, VXOP_ELSE);
-  EmitPlainInst(F, VXOP_ADD, {W, Imm(1, 5)}, W);
+  EmitPlainInst(F, VXOP_ADD, {W, Imm(1, VXFMT_U32)}, W);
   for (int N = 0; N < 3; ++N)
     EmitNoOperandInst(F, VXOP_ENDIF);
   EmitPlainInst(F, VXOP_OR, {D, Sign}, D);
@@ -134,7 +134,7 @@ void lowerNarrow(VarnexGenerator &G, const ConversionKey &K, VarnexOperand *X,
                  VarnexOperand *R) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
   unsigned Mode = K.Mode;
-  uint32_t FX = X->Format, FR = R->Format;
+  agVX_REGFORMAT FX = X->Format, FR = R->Format;
   if (FX == FR) {
     EmitCopyInst(F, R, X);
     return;
@@ -142,12 +142,13 @@ void lowerNarrow(VarnexGenerator &G, const ConversionKey &K, VarnexOperand *X,
   if (FX == 0 && FR == 1) {
     VarnexOperand *T1 = G.NewTempOperand(FX, 1);
     VarnexOperand *T2 = G.NewTempOperand(FR, 1);
-    VarnexOperand *Final = G.GetImmediateOperand(Mode == RoundEven ? 0 : 1, 0);
+    VarnexOperand *Final =
+        G.GetImmediateOperand(Mode == RoundEven ? 0 : 1, VXFMT_F32);
     for (unsigned C = 0; C < R->ComponentCount; ++C) {
       EmitCopyInst(F, T1, G.GetComponentOperand(X, C));
       EmitPlainInst(F, VXOP_PACK,
-                    {T1, G.GetImmediateOperand(14, 0),
-                     G.GetImmediateOperand(0, 0), Final},
+                    {T1, G.GetImmediateOperand(14, VXFMT_F32),
+                     G.GetImmediateOperand(0, VXFMT_F32), Final},
                     T2);
       EmitCopyInst(F, G.GetComponentOperand(R, C), T2);
     }
@@ -198,10 +199,10 @@ void lowerWide(VarnexGenerator &G, const CallInst &I, const ConversionKey &K,
       bool ToSigned = !K.SourceSigned;
       uint32_t LimLo = ToSigned ? 0xFFFFFFFFu : 0,
                LimHi = ToSigned ? 0x7FFFFFFFu : 0;
-      VarnexOperand *C = G.NewTempOperand(ToSigned ? 5 : 4, 1);
-      VarnexOperand *Lim = G.NewTempOperand(5, 2);
-      EmitCopyInst(F, Comp(Lim, 0), G.GetImmediateOperand(LimLo, 5));
-      EmitCopyInst(F, Comp(Lim, 1), G.GetImmediateOperand(LimHi, 5));
+      VarnexOperand *C = G.NewTempOperand(ToSigned ? VXFMT_U32 : VXFMT_S32, 1);
+      VarnexOperand *Lim = G.NewTempOperand(VXFMT_U32, 2);
+      EmitCopyInst(F, Comp(Lim, 0), G.GetImmediateOperand(LimLo, VXFMT_U32));
+      EmitCopyInst(F, Comp(Lim, 1), G.GetImmediateOperand(LimHi, VXFMT_U32));
       VarnexOperand *V = G.NewTempOperand(X->Format, 2);
       EmitCopyInst(F, Comp(V, 0), Comp(X, Lo));
       EmitCopyInst(F, Comp(V, 1), Comp(X, Hi));
@@ -225,7 +226,8 @@ void lowerWide(VarnexGenerator &G, const CallInst &I, const ConversionKey &K,
           ->Dest = Comp(R, P);
       continue;
     }
-    VarnexOperand *T = G.NewTempOperand(K.DestSigned ? 4 : 5, 2);
+    VarnexOperand *T =
+        G.NewTempOperand(K.DestSigned ? VXFMT_S32 : VXFMT_U32, 2);
     if (FloatSource)
       G.EmitFloatToInt64Conversion(Comp(X, P), T, K.DestSigned, K.Saturate,
                                    K.Mode);
@@ -245,11 +247,11 @@ bool llvm::LowerConversionBuiltin(VarnexGenerator &G, const CallInst &I,
   Type *DestScalar = I.getType()->getScalarType();
   ConversionKey K = readKey(Key, DestScalar);
   VarnexOperand *X =
-      G.GetValueOperand(I.getArgOperand(0), 8,
+      G.GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED,
                         K.SourceSigned ? VarnexGenerator::SignSigned
                                        : VarnexGenerator::SignUnsigned);
   VarnexOperand *R =
-      G.GetValueOperand(&I, 8,
+      G.GetValueOperand(&I, VXFMT_UNTYPED,
                         K.DestSigned ? VarnexGenerator::SignSigned
                                      : VarnexGenerator::SignUnsigned);
   bool S64 = SrcScalar->isIntegerTy(64), D64 = DestScalar->isIntegerTy(64);

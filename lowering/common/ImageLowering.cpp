@@ -31,34 +31,35 @@ bool lowerRead(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
   unsigned N = I.arg_size();
   const Value *Image = I.getArgOperand(0);
-  VarnexOperand *R = G.GetValueOperand(&I, 8,
+  VarnexOperand *R = G.GetValueOperand(&I, VXFMT_UNTYPED,
                                        Unsigned ? VarnexGenerator::SignUnsigned
                                                 : VarnexGenerator::SignSigned);
   VarnexOperand *Img = G.GetImageOperand(Image);
-  VarnexOperand *Zero = G.GetImmediateOperand(0, 5);
+  VarnexOperand *Zero = G.GetImmediateOperand(0, VXFMT_U32);
   // Without a sampler the coordinates are integers and the read takes the
   // sampler the writes use, the one kept for no value.
   bool Samplerless = N == 2;
   VarnexOperand *S =
       G.GetSamplerOperand(Samplerless ? nullptr : I.getArgOperand(1));
-  VarnexOperand *C = G.GetValueOperand(I.getArgOperand(Samplerless ? 1 : 2), 8,
-                                       VarnexGenerator::SignKeep);
+  VarnexOperand *C =
+      G.GetValueOperand(I.getArgOperand(Samplerless ? 1 : 2), VXFMT_UNTYPED,
+                        VarnexGenerator::SignKeep);
   if (!Samplerless && C->Format == 4 && !intCoordsEverywhere(G, Image)) {
-    VarnexOperand *T = G.NewTempOperand(0, C->ComponentCount);
+    VarnexOperand *T = G.NewTempOperand(VXFMT_F32, C->ComponentCount);
     G.EmitMoveInst(C, 1)->Dest = T;
     C = T;
   }
   VarnexOperand *Src[7] = {C, S, Img, Zero, Zero, Zero, Zero};
   unsigned Count = 6;
   if (N == 5) {
-    Src[3] =
-        G.GetValueOperand(I.getArgOperand(3), 8, VarnexGenerator::SignKeep);
-    Src[4] =
-        G.GetValueOperand(I.getArgOperand(4), 8, VarnexGenerator::SignKeep);
+    Src[3] = G.GetValueOperand(I.getArgOperand(3), VXFMT_UNTYPED,
+                               VarnexGenerator::SignKeep);
+    Src[4] = G.GetValueOperand(I.getArgOperand(4), VXFMT_UNTYPED,
+                               VarnexGenerator::SignKeep);
     Count = 7;
   } else if (N == 4) {
-    Src[3] =
-        G.GetValueOperand(I.getArgOperand(3), 8, VarnexGenerator::SignKeep);
+    Src[3] = G.GetValueOperand(I.getArgOperand(3), VXFMT_UNTYPED,
+                               VarnexGenerator::SignKeep);
   }
   EmitPlainInst(F, N == 5 ? VXOP_SAMPLE_GRAD : VXOP_SAMPLE_LOD,
                 makeArrayRef(Src, Count))
@@ -71,18 +72,19 @@ bool lowerWrite(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
   const Value *Image = I.getArgOperand(0);
   VarnexOperand *Img = G.GetImageOperand(Image);
   VarnexOperand *W = G.GetImageWriteOperand(Image);
-  VarnexOperand *C =
-      G.GetValueOperand(I.getArgOperand(1), 8, VarnexGenerator::SignKeep);
+  VarnexOperand *C = G.GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED,
+                                       VarnexGenerator::SignKeep);
   VarnexOperand *L;
   const Value *Colour;
   if (I.arg_size() == 4) {
-    L = G.GetValueOperand(I.getArgOperand(2), 4, VarnexGenerator::SignKeep);
+    L = G.GetValueOperand(I.getArgOperand(2), VXFMT_S32,
+                          VarnexGenerator::SignKeep);
     Colour = I.getArgOperand(3);
   } else {
-    L = G.GetImmediateOperand(0, 0);
+    L = G.GetImmediateOperand(0, VXFMT_F32);
     Colour = I.getArgOperand(2);
   }
-  VarnexOperand *K = G.GetValueOperand(Colour, 8,
+  VarnexOperand *K = G.GetValueOperand(Colour, VXFMT_UNTYPED,
                                        Unsigned ? VarnexGenerator::SignUnsigned
                                                 : VarnexGenerator::SignSigned);
   if (!intCoordsEverywhere(G, Image)) {
@@ -100,7 +102,7 @@ bool lowerWrite(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
   }
   VarnexOperand *T = G.NewTempOperand(K->Format, K->ComponentCount);
   VarnexOperand *NoSampler = G.GetSamplerOperand(nullptr);
-  VarnexOperand *One = G.GetImmediateOperand(1, 0);
+  VarnexOperand *One = G.GetImmediateOperand(1, VXFMT_F32);
   auto Store = [&](VarnexOperand *Value) {
     VarnexOperand *Src[5] = {C, Value, NoSampler, Img, L};
     EmitPlainInst(F, VXOP_IMG_STORE, makeArrayRef(Src, 5));
@@ -110,14 +112,15 @@ bool lowerWrite(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
     Store(T);
     return true;
   }
-  VarnexOperand *X = G.NewTempOperand(5, 1);
+  VarnexOperand *X = G.NewTempOperand(VXFMT_U32, 1);
   EmitPlainInst(F, VXOP_AND, {W, G.GetImmediateOperand(0x1F, W->Format)}, X);
-  EmitPlainInst(F, VXOP_NE, {X, G.GetImmediateOperand(Unsigned ? 6 : 7, 5)}, X);
+  EmitPlainInst(F, VXOP_NE,
+                {X, G.GetImmediateOperand(Unsigned ? 6 : 7, VXFMT_U32)}, X);
   EmitPlainInst(F, VXOP_IF, X);
-  VarnexOperand *FC = G.NewTempOperand(0, K->ComponentCount);
+  VarnexOperand *FC = G.NewTempOperand(VXFMT_F32, K->ComponentCount);
   G.EmitMoveInst(K, 0)->Dest = FC;
-  EmitPlainInst(F, VXOP_PACK_COLOUR, {FC, W, One, G.GetImmediateOperand(0, 0)},
-                T);
+  EmitPlainInst(F, VXOP_PACK_COLOUR,
+                {FC, W, One, G.GetImmediateOperand(0, VXFMT_F32)}, T);
   Store(T);
   EmitPlainInst(F, VXOP_ELSE, {});
   Store(K);
@@ -129,14 +132,16 @@ bool lowerQuery(VarnexGenerator &G, const CallInst &I, StringRef Key) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
   const Value *Image = I.getArgOperand(0);
   char L = Key.size() > 10 ? Key[10] : 0;
-  VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignKeep);
+  VarnexOperand *R =
+      G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
   auto Size = [&](unsigned C) {
-    VarnexOperand *Q = G.NewTempOperand(5, 4);
+    VarnexOperand *Q = G.NewTempOperand(VXFMT_U32, 4);
     EmitImageSizeQuery(G, G.GetImageOperand(Image))->Dest = Q;
     EmitCopyInst(F, R, G.GetComponentOperand(Q, C));
   };
   auto Word = [&](unsigned C) {
-    VarnexOperand *V = G.GetValueOperand(Image, 8, VarnexGenerator::SignKeep);
+    VarnexOperand *V =
+        G.GetValueOperand(Image, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
     EmitCopyInst(F, R, G.GetComponentOperand(V, C));
   };
   switch (L) {
@@ -157,7 +162,8 @@ bool lowerQuery(VarnexGenerator &G, const CallInst &I, StringRef Key) {
     return true;
   case 'a':
     if (I.getType()->isIntegerTy(64)) {
-      EmitCopyInst(F, G.GetComponentOperand(R, 1), G.GetImmediateOperand(0, 5));
+      EmitCopyInst(F, G.GetComponentOperand(R, 1),
+                   G.GetImmediateOperand(0, VXFMT_U32));
       R = G.GetComponentOperand(R, 0);
     }
     Word(5);

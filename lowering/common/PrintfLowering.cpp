@@ -52,7 +52,7 @@ struct Entry {
 bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
   bool RS = G.isRenderScriptModule();
-  auto Imm = [&](uint32_t V, uint32_t Fmt) {
+  auto Imm = [&](uint32_t V, agVX_REGFORMAT Fmt) {
     return G.GetImmediateOperand(V, Fmt);
   };
   auto Comp = [&](VarnexOperand *Op, unsigned C) {
@@ -71,7 +71,8 @@ bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
       E.Kind = EntryKind::String;
       E.Words = 1;
     } else if (T->isPointerTy()) {
-      VarnexOperand *P = G.GetValueOperand(V, 8, VarnexGenerator::SignKeep);
+      VarnexOperand *P =
+          G.GetValueOperand(V, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
       bool Short = P->PointerKind == VPK_Offset || G.hasPointers32();
       E.Kind = Short ? EntryKind::ShortPointer : EntryKind::LongPointer;
       E.Words = Short ? 2 : 3;
@@ -92,53 +93,60 @@ bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
   }
   uint32_t Bytes = Words * 4;
 
-  VarnexOperand *Res = G.GetValueOperand(&I, 4, VarnexGenerator::SignKeep);
+  VarnexOperand *Res =
+      G.GetValueOperand(&I, VXFMT_S32, VarnexGenerator::SignKeep);
   VarnexOperand *Hi = G.workGroupConstant(CL_WGCONST_PRINTF_BASE_ADDR_HI);
   VarnexOperand *Lo = G.workGroupConstant(CL_WGCONST_PRINTF_BASE_ADDR_LO);
   VarnexOperand *Sz = G.workGroupConstant(CL_WGCONST_PRINTF_SIZE);
-  VarnexOperand *Old = G.NewTempOperand(5, 1);
-  VarnexOperand *Size = G.NewTempOperand(5, 1);
-  VarnexOperand *Addr = G.NewTempOperand(5, 2);
+  VarnexOperand *Old = G.NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *Size = G.NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *Addr = G.NewTempOperand(VXFMT_U32, 2);
 
-  EmitCopyInst(F, Size, Imm(Bytes, 5));
+  EmitCopyInst(F, Size, Imm(Bytes, VXFMT_U32));
   EmitPlainInst(F, VXOP_ATOMIC_ADD, {Hi, Lo, Size}, Old);
   VarnexInst *Add =
       EmitPlainInst(F, VXOP_ADD_ADDR, {Lo, Hi, Old}, Comp(Addr, 0));
   Add->Dest2 = Comp(Addr, 1);
 
-  VarnexOperand *End = G.NewTempOperand(5, 1);
-  VarnexOperand *Ok = G.NewTempOperand(5, 1);
+  VarnexOperand *End = G.NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *Ok = G.NewTempOperand(VXFMT_U32, 1);
   EmitPlainInst(F, VXOP_ADD, {Old, Size}, End);
   EmitPlainInst(F, VXOP_GE, {Sz, End}, Ok);
   EmitPlainInst(F, VXOP_IF, Ok);
 
-  VarnexOperand *Rec = G.NewTempOperand(5, Words);
+  VarnexOperand *Rec = G.NewTempOperand(VXFMT_U32, Words);
   unsigned W = 0;
   auto Put = [&](VarnexOperand *Source) {
-    EmitCopyInst(F, Comp(Rec, W++), G.RetypeOperand(Source, 5));
+    EmitCopyInst(F, Comp(Rec, W++), G.RetypeOperand(Source, VXFMT_U32));
   };
   if (RS) {
-    auto Input = [&](unsigned Slot) {
+    auto Input = [&](VarnexSpecialRegister Slot) {
       VarnexOperand *Op = G.workItemInput(Slot);
-      return Op ? Op : Imm(0, 5);
+      return Op ? Op : Imm(0, VXFMT_U32);
     };
-    auto WG = [&](unsigned Id) { return G.workGroupConstant(Id); };
-    VarnexOperand *L[3] = {G.NewTempOperand(5, 1), G.NewTempOperand(5, 1),
-                           G.NewTempOperand(5, 1)};
-    EmitCopyInst(F, L[0], Input(0));
-    EmitPlainInst(F, VXOP_AND, {Input(1), Imm(0xFFFF, 4)}, L[1]);
-    EmitPlainInst(F, VXOP_LSHR, {Input(1), Imm(16, 4)}, L[2]);
+    auto WG = [&](CL_WGCONST Id) { return G.workGroupConstant(Id); };
+    VarnexOperand *L[3] = {G.NewTempOperand(VXFMT_U32, 1),
+                           G.NewTempOperand(VXFMT_U32, 1),
+                           G.NewTempOperand(VXFMT_U32, 1)};
+    EmitCopyInst(F, L[0], Input(VX_SPECIAL_LOCAL_ID_X));
+    EmitPlainInst(F, VXOP_AND,
+                  {Input(VX_SPECIAL_LOCAL_ID_Y), Imm(0xFFFF, VXFMT_S32)}, L[1]);
+    EmitPlainInst(F, VXOP_LSHR,
+                  {Input(VX_SPECIAL_LOCAL_ID_Y), Imm(16, VXFMT_S32)}, L[2]);
     VarnexOperand *Gid[3];
     for (unsigned D = 0; D < 3; ++D) {
-      Gid[D] = G.NewTempOperand(5, 1);
+      Gid[D] = G.NewTempOperand(VXFMT_U32, 1);
       EmitPlainInst(F, VXOP_MAD,
-                    {WG(CL_WGCONST_ENQUEUED_LSIZE0 + D), Input(3 + D), L[D]},
+                    {WG(VxWorkGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0, D)),
+                     Input(VxWorkItemInput(VX_SPECIAL_GROUP_ID_X, D)), L[D]},
                     Gid[D]);
-      EmitPlainInst(F, VXOP_ADD, {Gid[D], WG(CL_WGCONST_GOFFSET0 + D)}, Gid[D]);
+      EmitPlainInst(F, VXOP_ADD,
+                    {Gid[D], WG(VxWorkGroupConstant(CL_WGCONST_GOFFSET0, D))},
+                    Gid[D]);
     }
-    VarnexOperand *P = G.NewTempOperand(5, 1);
-    VarnexOperand *T = G.NewTempOperand(5, 1);
-    VarnexOperand *Lin = G.NewTempOperand(5, 1);
+    VarnexOperand *P = G.NewTempOperand(VXFMT_U32, 1);
+    VarnexOperand *T = G.NewTempOperand(VXFMT_U32, 1);
+    VarnexOperand *Lin = G.NewTempOperand(VXFMT_U32, 1);
     EmitPlainInst(F, VXOP_MUL, {WG(CL_WGCONST_GSIZE0), WG(CL_WGCONST_GSIZE1)},
                   P);
     EmitPlainInst(F, VXOP_MAD, {Gid[1], WG(CL_WGCONST_GSIZE0), Gid[0]}, T);
@@ -149,37 +157,40 @@ bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
   uint32_t FormatId = 0;
   if (stringConstant(I.getArgOperand(0), Format))
     FormatId = G.AddFormatString(Format);
-  Put(Imm(FormatId, 5));
+  Put(Imm(FormatId, VXFMT_U32));
 
   for (const Entry &E : Entries) {
     StringRef Text;
     switch (E.Kind) {
     case EntryKind::String:
       stringConstant(E.V, Text);
-      Put(Imm(G.AddFormatString(Text), 5));
+      Put(Imm(G.AddFormatString(Text), VXFMT_U32));
       break;
     case EntryKind::Integer: {
-      VarnexOperand *V = G.GetValueOperand(E.V, 8, VarnexGenerator::SignKeep);
+      VarnexOperand *V =
+          G.GetValueOperand(E.V, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
       Type *T = E.V->getType();
-      Put(Imm(T->getScalarType()->getPrimitiveSizeInBits() / 8, 5));
+      Put(Imm(T->getScalarType()->getPrimitiveSizeInBits() / 8, VXFMT_U32));
       for (unsigned C = 0; C + 1 < E.Words; ++C)
         Put(Comp(V, C));
       break;
     }
     case EntryKind::Float: {
-      VarnexOperand *V = G.GetValueOperand(E.V, 8, VarnexGenerator::SignKeep);
+      VarnexOperand *V =
+          G.GetValueOperand(E.V, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
       for (unsigned C = 0; C < E.Words; ++C)
         Put(Comp(V, C));
       break;
     }
     case EntryKind::ShortPointer:
     case EntryKind::LongPointer: {
-      VarnexOperand *V = G.GetValueOperand(E.V, 8, VarnexGenerator::SignKeep);
+      VarnexOperand *V =
+          G.GetValueOperand(E.V, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
       bool Long = E.Kind == EntryKind::LongPointer;
-      Put(Imm(Long ? 8 : 4, 5));
+      Put(Imm(Long ? 8 : 4, VXFMT_U32));
       Put(Comp(V, 0));
       if (Long)
-        Put(V->ComponentCount > 1 ? Comp(V, 1) : Imm(0, 5));
+        Put(V->ComponentCount > 1 ? Comp(V, 1) : Imm(0, VXFMT_U32));
       break;
     }
     }
@@ -189,22 +200,22 @@ bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
   } else {
     // The buffer's address has two words even with 32-bit pointers: store
     // where the reservation was made.
-    VarnexOperand *Src[5] = {Comp(Addr, 1), Comp(Addr, 0), Imm(Words, 5),
-                             Imm(3, 5), Rec};
+    VarnexOperand *Src[5] = {Comp(Addr, 1), Comp(Addr, 0),
+                             Imm(Words, VXFMT_U32), Imm(3, VXFMT_U32), Rec};
     EmitPlainInst(F, VXOP_STORE, Src);
   }
-  EmitCopyInst(F, Res, Imm(0, 4));
+  EmitCopyInst(F, Res, Imm(0, VXFMT_S32));
 
   EmitNoOperandInst(F, VXOP_ELSE);
   if (RS) {
-    VarnexInst *Drop =
-        EmitPlainInst(F, VXOP_ADD_ADDR, {Lo, Hi, Imm(4, 5)}, Comp(Addr, 0));
+    VarnexInst *Drop = EmitPlainInst(
+        F, VXOP_ADD_ADDR, {Lo, Hi, Imm(4, VXFMT_U32)}, Comp(Addr, 0));
     Drop->Dest2 = Comp(Addr, 1);
-    EmitCopyInst(F, Size, Imm(1, 5));
+    EmitCopyInst(F, Size, Imm(1, VXFMT_U32));
     EmitPlainInst(F, VXOP_ATOMIC_ADD, {Comp(Addr, 1), Comp(Addr, 0), Size},
                   Old);
   }
-  EmitCopyInst(F, Res, Imm(0xFFFFFFFFu, 4));
+  EmitCopyInst(F, Res, Imm(0xFFFFFFFFu, VXFMT_S32));
   EmitNoOperandInst(F, VXOP_ENDIF);
   G.setUsesAtomics();
   return true;

@@ -33,28 +33,55 @@ enum class QueryKind { Constant, Pair, Slot };
 struct Query {
   const char *Name;
   QueryKind Kind;
-  unsigned Low, High; // work-group constant ids, or the slot in Low
+  // Constant: Low; Pair: Low and High; Slot: the child's table field.
+  CL_WGCONST Low, High;
+  VarnexChildField Slot;
 };
+
+constexpr CL_WGCONST NoConstant = CL_WGCONST_MAX;
+constexpr VarnexChildField NoSlot = VX_CHILD_FIELD_COUNT;
 
 // Tested in this order, by prefix.
 const Query Queries[] = {
-    {"::KVT:GetMaxNumChildKernels", QueryKind::Constant, 35, 0},
-    {"::KVT:GetCtrlStreamSize", QueryKind::Slot, 5, 0},
-    {"::KVT:GetCtrlStreamBase", QueryKind::Pair, 39, 38},
-    {"::KVT:GetEventUpdateAddress", QueryKind::Pair, 37, 36},
-    {"::KVT:GetCtrlStreamCBUFReadOffset", QueryKind::Pair, 41, 40},
-    {"::KVT:GetCtrlStreamCBUFWriteOffset", QueryKind::Pair, 43, 42},
-    {"::KVT:GetLMXDataCBUFWriteOffset", QueryKind::Pair, 47, 46},
-    {"::KVT:GetSharedsCBUFWriteOffset", QueryKind::Pair, 52, 51},
-    {"::KVT:GetPreGeneratedStream", QueryKind::Slot, 0, 0},
-    {"::KVT:GetLMXDataSegmentBase", QueryKind::Pair, 45, 44},
-    {"::KVT:GetSharedsBase", QueryKind::Pair, 50, 49},
-    {"::KVT:GetLMXDataOffset", QueryKind::Constant, 48, 0},
-    {"::KVT:GetLMXDataSize", QueryKind::Slot, 3, 0},
-    {"::KVT:GetOriginalSharedsFor", QueryKind::Slot, 2, 0},
-    {"::KVT:GetOriginalLMXDataAddress", QueryKind::Slot, 1, 0},
-    {"::KVT:GetChildSharedSize", QueryKind::Slot, 4, 0},
-    {"::KVT:GetChildLMXSharedOffset", QueryKind::Slot, 6, 0},
+    {"::KVT:GetMaxNumChildKernels", QueryKind::Constant,
+     CL_WGCONST_MAX_NUM_CHILD_KERNELS, NoConstant, NoSlot},
+    {"::KVT:GetCtrlStreamSize", QueryKind::Slot, NoConstant, NoConstant,
+     VX_CHILD_CTRL_STREAM_SIZE},
+    {"::KVT:GetCtrlStreamBase", QueryKind::Pair, CL_WGCONST_CTRL_STREAM_BASE_LO,
+     CL_WGCONST_CTRL_STREAM_BASE_HI, NoSlot},
+    {"::KVT:GetEventUpdateAddress", QueryKind::Pair,
+     CL_WGCONST_EVENT_UPDATE_ADDR_LO, CL_WGCONST_EVENT_UPDATE_ADDR_HI, NoSlot},
+    {"::KVT:GetCtrlStreamCBUFReadOffset", QueryKind::Pair,
+     CL_WGCONST_CTRL_STREAM_READ_OFFSET_LO,
+     CL_WGCONST_CTRL_STREAM_READ_OFFSET_HI, NoSlot},
+    {"::KVT:GetCtrlStreamCBUFWriteOffset", QueryKind::Pair,
+     CL_WGCONST_CTRL_STREAM_WRITE_OFFSET_LO,
+     CL_WGCONST_CTRL_STREAM_WRITE_OFFSET_HI, NoSlot},
+    {"::KVT:GetLMXDataCBUFWriteOffset", QueryKind::Pair,
+     CL_WGCONST_LMX_DATA_WRITE_OFFSET_LO, CL_WGCONST_LMX_DATA_WRITE_OFFSET_HI,
+     NoSlot},
+    {"::KVT:GetSharedsCBUFWriteOffset", QueryKind::Pair,
+     CL_WGCONST_SHAREDS_WRITE_OFFSET_LO, CL_WGCONST_SHAREDS_WRITE_OFFSET_HI,
+     NoSlot},
+    {"::KVT:GetPreGeneratedStream", QueryKind::Slot, NoConstant, NoConstant,
+     VX_CHILD_PREGENERATED_STREAM},
+    {"::KVT:GetLMXDataSegmentBase", QueryKind::Pair,
+     CL_WGCONST_LMX_DATA_SEGMENT_BASE_LO, CL_WGCONST_LMX_DATA_SEGMENT_BASE_HI,
+     NoSlot},
+    {"::KVT:GetSharedsBase", QueryKind::Pair, CL_WGCONST_SHAREDS_BASE_LO,
+     CL_WGCONST_SHAREDS_BASE_HI, NoSlot},
+    {"::KVT:GetLMXDataOffset", QueryKind::Constant, CL_WGCONST_LMX_DATA_OFFSET,
+     NoConstant, NoSlot},
+    {"::KVT:GetLMXDataSize", QueryKind::Slot, NoConstant, NoConstant,
+     VX_CHILD_LMX_DATA_SIZE},
+    {"::KVT:GetOriginalSharedsFor", QueryKind::Slot, NoConstant, NoConstant,
+     VX_CHILD_ORIGINAL_SHAREDS},
+    {"::KVT:GetOriginalLMXDataAddress", QueryKind::Slot, NoConstant, NoConstant,
+     VX_CHILD_ORIGINAL_LMX_DATA},
+    {"::KVT:GetChildSharedSize", QueryKind::Slot, NoConstant, NoConstant,
+     VX_CHILD_SHARED_SIZE},
+    {"::KVT:GetChildLMXSharedOffset", QueryKind::Slot, NoConstant, NoConstant,
+     VX_CHILD_LMX_SHARED_OFFSET},
 };
 
 const ConstantInt *constantArg(const CallInst &I, unsigned N) {
@@ -177,7 +204,7 @@ bool llvm::EmitEnqueueQuery(VarnexGenerator &G, const CallInst &I,
       break;
     case QueryKind::Slot:
       G.EmitCopy(Result, G.AllocateEnqueuedKernelRegisters(
-                             G.GetValueOperand(I.getArgOperand(0)), Q.Low));
+                             G.GetValueOperand(I.getArgOperand(0)), Q.Slot));
       break;
     }
     return true;

@@ -48,10 +48,10 @@ public:
       EmitCopyInst(F, Members, op(VXOP_ADD, {Members, imm(1)}));
       break;
     case FBarrierOp::Leave:
-      op(VXOP_SUB, {Members, imm(1)}, 0, Members);
+      op(VXOP_SUB, {Members, imm(1)}, VXFMT_F32, Members);
       break;
     default:
-      op(VXOP_ADD, {Arrivals, imm(1)}, 0, Arrivals);
+      op(VXOP_ADD, {Arrivals, imm(1)}, VXFMT_F32, Arrivals);
       break;
     }
     if (Kind == FBarrierOp::Join) {
@@ -70,7 +70,7 @@ public:
     VarnexOperand *All = op(VXOP_EQ, {Arrivals, Members}, VXFMT_U32);
     EmitPlainInst(F, VXOP_IF, All);
     EmitCopyInst(F, Arrivals, imm(0));
-    op(VXOP_XOR, {Phase, imm(1)}, 0, Phase);
+    op(VXOP_XOR, {Phase, imm(1)}, VXFMT_F32, Phase);
     fence();
     mutex(VXOP_MUTEX_SIGNAL);
     if (Kind == FBarrierOp::Wait)
@@ -99,7 +99,7 @@ public:
   }
 
 private:
-  VarnexOperand *imm(uint32_t V, uint32_t Format = VXFMT_S32) {
+  VarnexOperand *imm(uint32_t V, agVX_REGFORMAT Format = VXFMT_S32) {
     return G.GetImmediateOperand(V, Format);
   }
   VarnexOperand *word(VarnexOperand *Address) {
@@ -115,7 +115,7 @@ private:
   // Appends the record; its destination is Dest or a new temporary.
   VarnexOperand *op(VarnexOpcode Opcode,
                     std::initializer_list<VarnexOperand *> Sources,
-                    uint32_t Format = VXFMT_S32,
+                    agVX_REGFORMAT Format = VXFMT_S32,
                     VarnexOperand *Dest = nullptr) {
     if (!Dest)
       Dest = G.NewTempOperand(Format, 1);

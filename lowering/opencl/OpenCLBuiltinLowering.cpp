@@ -41,9 +41,11 @@ bool readConstantArg(VarnexGenerator &G, const CallInst &I, unsigned N,
 
 void emitDeviceLockAddress(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *Result = G.GetValueOperand(&I);
-  G.EmitCopy(G.GetComponentOperand(Result, 0), G.workGroupConstant(34));
+  G.EmitCopy(G.GetComponentOperand(Result, 0),
+             G.workGroupConstant(CL_WGCONST_DEVICE_LOCK_ADDR_LO));
   if (Result->ComponentCount >= 2)
-    G.EmitCopy(G.GetComponentOperand(Result, 1), G.workGroupConstant(33));
+    G.EmitCopy(G.GetComponentOperand(Result, 1),
+               G.workGroupConstant(CL_WGCONST_DEVICE_LOCK_ADDR_HI));
 }
 
 // The address space a generic pointer points into: its tag component. A
@@ -194,9 +196,9 @@ bool lowerByName(VarnexGenerator &G, const CallInst &I, StringRef Name) {
     if (!readConstantArg(G, I, 0, Number))
       return true;
     if (Lock)
-      EmitMutexLock(G, static_cast<uint32_t>(Number));
+      EmitMutexLock(G, static_cast<VarnexLock>(Number));
     else
-      EmitMutexRelease(G, static_cast<uint32_t>(Number));
+      EmitMutexRelease(G, static_cast<VarnexLock>(Number));
     return true;
   }
   if (EmitEnqueueQuery(G, I, Name))

@@ -28,7 +28,7 @@ using namespace llvm;
 namespace {
 
 VarnexOperand *imm(VarnexGenerator &G, uint32_t V,
-                   uint32_t Format = VXFMT_U32) {
+                   agVX_REGFORMAT Format = VXFMT_U32) {
   return G.GetImmediateOperand(V, Format);
 }
 
@@ -40,7 +40,7 @@ void copyTo(VarnexGenerator &G, VarnexOperand *Dest, VarnexOperand *Source) {
   EmitPlainInst(sink(G), VXOP_MOV, Source)->Dest = Dest;
 }
 
-VarnexOperand *temp(VarnexGenerator &G, uint32_t Format = VXFMT_U32,
+VarnexOperand *temp(VarnexGenerator &G, agVX_REGFORMAT Format = VXFMT_U32,
                     unsigned Components = 1) {
   return G.NewTempOperand(Format, Components);
 }
@@ -75,7 +75,8 @@ bool getArea(VarnexGenerator &G, unsigned Slot, Area &A) {
 
 // The word at Offset within the area entry selected by Index.
 VarnexOperand *areaWord(VarnexGenerator &G, const Area &A, VarnexOperand *Index,
-                        uint32_t Offset, uint32_t Format, uint32_t Width = 1) {
+                        uint32_t Offset, agVX_REGFORMAT Format,
+                        uint32_t Width = 1) {
   VarnexOperand *Op = G.GetMemoryOperand(Index, Offset, Format, Width);
   Op->Qualifier = A.Qualifier;
   return Op;
@@ -86,7 +87,7 @@ struct Entry {
 };
 
 // The entry of the current phase of the area.
-Entry phaseEntry(VarnexGenerator &G, const Area &A, uint32_t Format) {
+Entry phaseEntry(VarnexGenerator &G, const Area &A, agVX_REGFORMAT Format) {
   VarnexOperand *Index = temp(G);
   EmitPlainInst(sink(G), VXOP_MUL, {imm(G, A.Width), A.Phase}, Index);
   return {areaWord(G, A, Index, 0, Format), areaWord(G, A, Index, 1, Format)};
@@ -106,11 +107,11 @@ bool isLargeWorkGroup(VarnexGenerator &G, const CallInst &I) {
 
 } // namespace
 
-void llvm::EmitMutexLock(VarnexGenerator &G, uint32_t Lock) {
+void llvm::EmitMutexLock(VarnexGenerator &G, VarnexLock Lock) {
   EmitPlainInst(sink(G), VXOP_MUTEX_LOCK, {imm(G, Lock)});
 }
 
-void llvm::EmitMutexRelease(VarnexGenerator &G, uint32_t Lock) {
+void llvm::EmitMutexRelease(VarnexGenerator &G, VarnexLock Lock) {
   EmitPlainInst(sink(G), VXOP_MUTEX_RELEASE, {imm(G, Lock)});
 }
 
@@ -119,7 +120,7 @@ VarnexOperand *llvm::GetInstanceNumberOperand(VarnexGenerator &G) {
   Op.RegisterType = VRT_InstanceNumber;
   Op.Format = VXFMT_S32;
   Op.ComponentCount = 1;
-  Op.Register = 10;
+  Op.Register = VX_INSTANCE_NUMBER_REGISTER;
   return G.NewOwnedOperand(Op);
 }
 
@@ -160,7 +161,7 @@ void llvm::EmitBarrier(VarnexGenerator &G) {
   G.getComputeInfo()->GetRequiredWGSize(G.getCurrentKernel(), X, Y, Z);
   uint64_t N = uint64_t(X) * Y * Z;
   if (N == 0) {
-    EmitPlainInst(sink(G), VXOP_IF, G.workGroupConstant(20));
+    EmitPlainInst(sink(G), VXOP_IF, G.workGroupConstant(CL_WGCONST_BARRIER_EN));
     EmitCoefficientBarrier(G);
     EmitPlainInst(sink(G), VXOP_ELSE, {});
     EmitNoOperandInst(sink(G), VXOP_FENCE_GLOBAL);
@@ -207,7 +208,7 @@ void llvm::EmitWorkGroupBroadcast(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *Match = nullptr;
   for (unsigned D = 0; D < 3 && D + 1 < I.arg_size(); ++D) {
     // An id the kernel set-up did not allocate reads as 0.
-    VarnexOperand *Id = G.workItemInput(D);
+    VarnexOperand *Id = G.workItemInput(VX_SPECIAL_LOCAL_ID_X, D);
     if (!Id)
       Id = imm(G, 0);
     VarnexOperand *Coordinate =
@@ -258,11 +259,11 @@ void llvm::EmitWorkGroupReduce(VarnexGenerator &G, const CallInst &I,
   Entry E = phaseEntry(G, A, V->Format);
   auto Lock = [&] {
     if (Large)
-      EmitMutexLock(G, 0);
+      EmitMutexLock(G, VX_LOCK_LOCAL_ATOMICS);
   };
   auto Release = [&] {
     if (Large)
-      EmitMutexRelease(G, 0);
+      EmitMutexRelease(G, VX_LOCK_LOCAL_ATOMICS);
   };
   auto U32 = [&](VarnexOperand *Op) { return G.RetypeOperand(Op, VXFMT_U32); };
 
@@ -382,7 +383,7 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
   VarnexOperand *Off = temp(G);
   EmitPlainInst(sink(G), VXOP_MUL, {imm(G, A.Width / Width), A.Phase}, Off);
   auto LocalId = [&](unsigned D) {
-    VarnexOperand *Id = G.workItemInput(D);
+    VarnexOperand *Id = G.workItemInput(VX_SPECIAL_LOCAL_ID_X, D);
     return Id ? Id : imm(G, 0);
   };
   VarnexOperand *Flat = temp(G);

@@ -20,8 +20,8 @@ class CallInst;
 class StringRef;
 class VarnexGenerator;
 
-void EmitMutexLock(VarnexGenerator &G, uint32_t Lock);
-void EmitMutexRelease(VarnexGenerator &G, uint32_t Lock);
+void EmitMutexLock(VarnexGenerator &G, VarnexLock Lock);
+void EmitMutexRelease(VarnexGenerator &G, VarnexLock Lock);
 
 void EmitBarrier(VarnexGenerator &G);
 void EmitCoefficientBarrier(VarnexGenerator &G);
