@@ -375,7 +375,7 @@ void VarnexGenerator::SetUpModuleGlobals() {
         VarnexOperand *Src = GetValueOperand(Init, VXFMT_UNTYPED, SignKeep);
         VarnexOperand *Dest = GetPrivateMemoryOperand(Address, Src->Format, 0);
         Dest->ComponentCount = Src->ComponentCount;
-        EmitCopy(Dest, Src);
+        copyFirstComponent(Dest, Src);
       }
       break;
     }
@@ -416,7 +416,7 @@ VarnexGenerator::SetUpProgramGlobalOperand(const GlobalVariable *G) {
 
 VarnexOperand *VarnexGenerator::startLocalBase() {
   VarnexOperand *Base = NewTempOperand(VXFMT_U32, 1);
-  EmitCopy(Base, GetImmediateOperand(mLocalMemorySize, VXFMT_U32));
+  copyFirstComponent(Base, GetImmediateOperand(mLocalMemorySize, VXFMT_U32));
   return Base;
 }
 
@@ -432,7 +432,8 @@ void VarnexGenerator::emitLocalArgumentBase(VarnexFunction *VF,
   uint32_t W = GetMemoryElementWidth(
       cast<PointerType>(B.Arg->getType())->getPointerElementType());
   if (W > 1 && FirstLocal && mLocalMemorySize % W == 0) {
-    EmitCopy(Op, GetImmediateOperand(mLocalMemorySize / W, VXFMT_U32));
+    copyFirstComponent(Op,
+                       GetImmediateOperand(mLocalMemorySize / W, VXFMT_U32));
   } else if (W > 1) {
     VarnexOperand *Up[2] = {LocalBase, GetImmediateOperand(W - 1, VXFMT_U32)};
     EmitPlainInst(VF, VXOP_ADD, Up)->Dest = LocalBase;
@@ -443,7 +444,7 @@ void VarnexGenerator::emitLocalArgumentBase(VarnexFunction *VF,
                                GetImmediateOperand(Log2_32(W), VXFMT_U32)};
     EmitPlainInst(VF, VXOP_LSHR, Scale)->Dest = GetComponentOperand(Op, 0);
   } else {
-    EmitCopy(Op, LocalBase);
+    copyFirstComponent(Op, LocalBase);
   }
   VarnexOperand *Sources[2] = {LocalBase, B.Size};
   EmitPlainInst(VF, VXOP_ADD, Sources)->Dest = LocalBase;
@@ -471,12 +472,13 @@ void VarnexGenerator::SetUpKernelArguments() {
   const Function &Kernel = *mCurrentKernel;
 
   if (VF->StackOperand)
-    EmitCopy(VF->StackOperand,
-             GetImmediateOperand(mPrivateOffset, VF->StackOperand->Format));
+    copyFirstComponent(
+        VF->StackOperand,
+        GetImmediateOperand(mPrivateOffset, VF->StackOperand->Format));
   for (VarnexOperand *T :
        {mScratchTemps[0], mScratchTemps[1], mBarrierCoefficientTemp})
     if (T)
-      EmitCopy(T, GetImmediateOperand(0, VXFMT_S32));
+      copyFirstComponent(T, GetImmediateOperand(0, VXFMT_S32));
 
   const MDNode *Node = findKernelNode(Kernel);
   const MDNode *AddrSpaces = nullptr, *Access = nullptr, *Types = nullptr,
@@ -614,10 +616,10 @@ void VarnexGenerator::DecodeLocalIds() {
     return;
   VarnexOperand *Zero = GetImmediateOperand(0, VXFMT_U32);
   VarnexOperand *Flat = NewTempOperand(VXFMT_U32, 1);
-  EmitCopy(Flat, X);
-  EmitCopy(X, Zero);
-  EmitCopy(Y, Zero);
-  EmitCopy(Z, Zero);
+  copyFirstComponent(Flat, X);
+  copyFirstComponent(X, Zero);
+  copyFirstComponent(Y, Zero);
+  copyFirstComponent(Z, Zero);
 
   VarnexOperand *SX = mWorkGroupConstants[CL_WGCONST_ENQUEUED_LSIZE0],
                 *SY = mWorkGroupConstants[CL_WGCONST_ENQUEUED_LSIZE1],
@@ -649,11 +651,11 @@ void VarnexGenerator::DecodeLocalIds() {
   if (mRequiredWGSize[2] != 1)
     DivRem(Flat, SXY, Z, Rem);
   else
-    EmitCopy(Rem, Flat);
+    copyFirstComponent(Rem, Flat);
   if (mRequiredWGSize[1] == 1)
-    EmitCopy(X, Rem);
+    copyFirstComponent(X, Rem);
   else if (mRequiredWGSize[0] == 1)
-    EmitCopy(Y, Rem);
+    copyFirstComponent(Y, Rem);
   else
     DivRem(Rem, SX, Y, X);
 }
@@ -680,7 +682,7 @@ VarnexOperand *VarnexGenerator::GetLocalSizeOperand(unsigned D) {
   VarnexOperand *S[3] = {GetGroupEdgeOperand(D),
                          workGroupConstant(CL_WGCONST_LAST_LSIZE0, D),
                          workGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0, D)};
-  EmitPlainInst(mCurrentFunction, VXOP_SELECT, makeArrayRef(S, 3))->Dest = T;
+  emit(VXOP_SELECT, makeArrayRef(S, 3))->Dest = T;
   return T;
 }
 

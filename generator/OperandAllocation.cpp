@@ -212,7 +212,7 @@ VarnexOperand *VarnexGenerator::FindValueOperand(const Value *V) const {
 VarnexOperand *VarnexGenerator::SetValueOperand(const Value *V,
                                                 VarnexOperand *Op) {
   if (VarnexOperand *Existing = FindValueOperand(V)) {
-    EmitCopy(Existing, Op);
+    copyFirstComponent(Existing, Op);
     return Existing;
   }
   VarnexOperand *Copy = newOwnedOperand(*Op);
@@ -517,7 +517,7 @@ VarnexOperand *VarnexGenerator::GetCachedComponentOperand(VarnexOperand *Op,
 
 VarnexOperand *VarnexGenerator::copyIntoTemporary(VarnexOperand *Op) {
   VarnexOperand *Temp = NewTempOperand(Op->Format, 1);
-  EmitCopy(Temp, Op);
+  copyFirstComponent(Temp, Op);
   return Temp;
 }
 

@@ -195,8 +195,31 @@ public:
   // without destination: the operand, 14, 0 and 1 (0 in a RenderScript
   // module).
   VarnexInst *EmitHalfPack(VarnexOperand *Operand);
-  // Appends Dest = copy of Source.
-  VarnexInst *EmitCopy(VarnexOperand *Dest, VarnexOperand *Source);
+  // Appends component 0 of Dest = Source.
+  VarnexInst *copyFirstComponent(VarnexOperand *Dest, VarnexOperand *Source);
+
+  // --- Shorthands, for the generator and every lowering ---------------------
+  // Each appends to, or makes operands for, the current function.
+  // Opcode over Sources; Dest, when given, takes the whole result (both
+  // words of Dest for the opcodes that write a word pair).
+  VarnexInst *emit(VarnexOpcode Opcode, ArrayRef<VarnexOperand *> Sources,
+                   VarnexOperand *Dest = nullptr);
+  // Every component of Source into Dest.
+  VarnexInst *copy(VarnexOperand *Dest, VarnexOperand *Source) {
+    VarnexInst *I = EmitMoveInst(Source);
+    I->Dest = Dest;
+    return I;
+  }
+  VarnexOperand *imm(uint32_t Value, agVX_REGFORMAT Format = VXFMT_U32) {
+    return GetImmediateOperand(Value, Format);
+  }
+  VarnexOperand *temp(agVX_REGFORMAT Format = VXFMT_U32,
+                      uint32_t Components = 1) {
+    return NewTempOperand(Format, Components);
+  }
+  VarnexOperand *component(VarnexOperand *Op, unsigned K) {
+    return GetComponentOperand(Op, K);
+  }
 
   // --- Register files -------------------------------------------------------
   uint32_t getRegisterCounter(unsigned File) const {
@@ -391,6 +414,86 @@ public:
   }
 
 private:
+  // --- Helpers of the translation handlers ---------------------------------
+  // A, masked to its narrow width (copied when it has 32 bits), then Opcode
+  // of it, into R.
+  void emitMaskedUnary(VarnexOpcode Opcode, VarnexOperand *A, VarnexOperand *R);
+  // Opcode over sources widened by the caller. Without Shift the result goes to
+  // R; with it the first source takes the wide result and R its high half,
+  // shifted down by Shift.
+  void emitWidenedResult(VarnexOpcode Opcode,
+                         std::initializer_list<VarnexOperand *> Wide,
+                         VarnexOperand *R, VarnexOperand *Shift);
+  bool fpZeroFoldingAllowed() const;
+  bool isOpenCLModule() const;
+  unsigned addressSpaceOf(const llvm::Value *Pointer) const;
+  // Whether an address has two words (atomic forms: without the
+  // address-space-5 exception).
+  bool hasTwoWordAddress(const llvm::Value *Pointer, bool Atomic) const;
+  VarnexOperand *highWordOrZero(VarnexOperand *Address, bool TwoWords);
+  void emitNormaliseBoolean(const llvm::CmpInst &I, VarnexOperand *Result);
+  void emitOffsetRescale(VarnexOperand *Dest, VarnexOperand *Source,
+                         llvm::Type *From, llvm::Type *To);
+  VarnexOperand *getRegisterArrayFor(const llvm::Value *Pointer);
+  const llvm::Value *indexValue(const llvm::Value *Idx);
+  void emitOnChipGenericStep(const llvm::GetElementPtrInst &I,
+                             VarnexOperand *Base, VarnexOperand *Result);
+  // Fails the kernel, and answers true, for an access to private or local
+  // memory through a cast between lanes of different sizes; Accessed, when
+  // given, is the type read, which may differ from the pointer's.
+  bool reinterpretsOnChipLanes(const llvm::Value *Pointer,
+                               llvm::Type *Accessed = nullptr);
+  VarnexOperand *onChipOperand(const llvm::Value *Pointer,
+                               VarnexOperand *Address, unsigned AS,
+                               agVX_REGFORMAT Format, unsigned K,
+                               const char *Failure);
+  void emitOnChipLoad(const llvm::LoadInst &I, VarnexOperand *Result,
+                      VarnexOperand *Address, unsigned AddrSpace);
+  void emitOnChipStore(const llvm::StoreInst &I, VarnexOperand *Data,
+                       VarnexOperand *Address, unsigned AddrSpace, unsigned N);
+  // The spaces a pointer may name (ComputeInfo::PossibleAS bits); a generic
+  // pointer the analysis knows nothing of (one loaded from memory) may name
+  // any.
+  unsigned possibleSpaces(const llvm::Value *P) const;
+  bool isOnChipPrivate(unsigned AS, const VarnexOperand *PP) const;
+  void
+  emitGenericSwitch(VarnexOperand *Pointer, unsigned Possible,
+                    llvm::function_ref<void(VarnexOperand *, unsigned)> Arm);
+  // A generic pointer into on-chip storage: its offset formed once, then
+  // Access for each on-chip space the tag may name (address, space).
+  void emitOnChipGenericAccess(
+      VarnexOperand *Pointer, unsigned OnChip,
+      llvm::function_ref<void(VarnexOperand *, unsigned)> Access);
+  // Access, under a test of the tag when a generic pointer may also point
+  // on chip.
+  void emitGlobalGuarded(VarnexOperand *Pointer, unsigned Possible,
+                         llvm::function_ref<void()> Access);
+  void emitGlobalLoad(const llvm::LoadInst &I, VarnexOperand *Result,
+                      VarnexOperand *Address);
+  void emitGlobalStore(const llvm::StoreInst &I, VarnexOperand *Data,
+                       VarnexOperand *Address);
+  unsigned UnpackVectorWords(VarnexOperand *Elements, VarnexOperand *Words,
+                             llvm::Type *T, unsigned FirstElement,
+                             unsigned FirstWord);
+  unsigned UnpackStructWords(VarnexOperand *Elements, VarnexOperand *Words,
+                             llvm::Type *T, unsigned FirstElement,
+                             unsigned FirstWord);
+  unsigned PackVectorWords(VarnexOperand *Elements, VarnexOperand *Words,
+                           llvm::Type *T, unsigned FirstElement,
+                           unsigned FirstWord);
+  VarnexOperand *svmOffsetWord(unsigned Word);
+  unsigned componentOffsetOf(llvm::Type *Aggregate,
+                             llvm::ArrayRef<unsigned> Indices, bool UsePacked);
+  void emitLocalBracket(bool Open);
+  bool localAtomicsNeedBracket() const;
+  // Fails the kernel, and answers true, for an atomic wider than a word.
+  bool refusesWideAtomic(const llvm::Type *T);
+  bool emitGenericAtomic(const llvm::Value *P, VarnexOperand *PP,
+                         agVX_REGFORMAT Format,
+                         llvm::function_ref<void(VarnexOperand *)> Global,
+                         llvm::function_ref<void(VarnexOperand *)> Local,
+                         llvm::function_ref<void(VarnexOperand *)> Private);
+
   // A new operand in the kernel's arena, which deleteOperands() empties.
   VarnexOperand *newOwnedOperand(const VarnexOperand &Init = VarnexOperand());
   bool isReachedFromKernel(const Function &F) const;

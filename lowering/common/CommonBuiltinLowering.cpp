@@ -21,9 +21,8 @@
 using namespace llvm;
 
 VarnexInst *llvm::EmitImageSizeQuery(VarnexGenerator &G, VarnexOperand *Image) {
-  VarnexOperand *Zero = G.GetImmediateOperand(0, VXFMT_U32);
-  return EmitPlainInst(G.getCurrentVarnexFunction(), VXOP_IMG_SIZE,
-                       {Image, Zero, Zero});
+  VarnexOperand *Zero = G.imm(0, VXFMT_U32);
+  return G.emit(VXOP_IMG_SIZE, {Image, Zero, Zero});
 }
 
 namespace {
@@ -56,38 +55,38 @@ bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
   switch (C) {
   case 'c':
     if (Half) {
-      EmitPlainInst(F, VXOP_COS_HALF, X, R);
+      G.emit(VXOP_COS_HALF, X, R);
     } else {
-      VarnexInst *SC = EmitPlainInst(F, VXOP_SINCOS, X);
-      SC->Dest = G.NewTempOperand(VXFMT_F32, X->ComponentCount);
+      VarnexInst *SC = G.emit(VXOP_SINCOS, X);
+      SC->Dest = G.temp(VXFMT_F32, X->ComponentCount);
       SC->Dest2 = R;
     }
     return true;
   case 's':
     if (Next == 'i') {
       if (Half) {
-        EmitPlainInst(F, VXOP_SIN_HALF, X, R);
+        G.emit(VXOP_SIN_HALF, X, R);
       } else {
-        VarnexInst *SC = EmitPlainInst(F, VXOP_SINCOS, X);
+        VarnexInst *SC = G.emit(VXOP_SINCOS, X);
         SC->Dest = R;
-        SC->Dest2 = G.NewTempOperand(VXFMT_F32, X->ComponentCount);
+        SC->Dest2 = G.temp(VXFMT_F32, X->ComponentCount);
       }
     } else {
-      EmitPlainInst(F, VXOP_SQRT, X, R);
+      G.emit(VXOP_SQRT, X, R);
     }
     return true;
   case 't': {
-    VarnexOperand *S = G.NewTempOperand(VXFMT_F32, R->ComponentCount);
-    VarnexOperand *Co = G.NewTempOperand(VXFMT_F32, R->ComponentCount);
+    VarnexOperand *S = G.temp(VXFMT_F32, R->ComponentCount);
+    VarnexOperand *Co = G.temp(VXFMT_F32, R->ComponentCount);
     if (Half) {
-      EmitPlainInst(F, VXOP_SIN_HALF, X, S);
-      EmitPlainInst(F, VXOP_COS_HALF, X, Co);
+      G.emit(VXOP_SIN_HALF, X, S);
+      G.emit(VXOP_COS_HALF, X, Co);
       G.EmitScaledDivide(R, S, Co);
     } else {
-      VarnexInst *SC = EmitPlainInst(F, VXOP_SINCOS, X);
+      VarnexInst *SC = G.emit(VXOP_SINCOS, X);
       SC->Dest = S;
       SC->Dest2 = Co;
-      EmitPlainInst(F, VXOP_DIV, {S, Co})->Dest = R;
+      G.emit(VXOP_DIV, {S, Co})->Dest = R;
     }
     return true;
   }
@@ -97,20 +96,19 @@ bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
     if (Half)
       G.EmitScaledDivide(R, X, Y);
     else
-      EmitPlainInst(F, VXOP_DIV, {X, Y})->Dest = R;
+      G.emit(VXOP_DIV, {X, Y})->Dest = R;
     return true;
   }
   case 'r':
-    EmitPlainInst(F, Rsqrt ? VXOP_RSQ : VXOP_RCP, X, R);
+    G.emit(Rsqrt ? VXOP_RSQ : VXOP_RCP, X, R);
     return true;
   default: // 'l': the logarithms
-    EmitPlainInst(F, VXOP_LOG2, X, R);
+    G.emit(VXOP_LOG2, X, R);
     if (Third == '2')
       return true;
     // log2 of the base: 10 for log10, e otherwise.
-    EmitPlainInst(F, VXOP_DIV,
-                  {R, G.GetImmediateOperand(
-                          Third == '1' ? 0x40549A78u : 0x3FB8AA3Bu, R->Format)})
+    G.emit(VXOP_DIV,
+           {R, G.imm(Third == '1' ? 0x40549A78u : 0x3FB8AA3Bu, R->Format)})
         ->Dest = R;
     return true;
   }
@@ -121,9 +119,8 @@ bool lowerNumGroups(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *R =
       G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignUnsigned);
   if (I.getType()->isIntegerTy(64)) {
-    EmitCopyInst(F, G.GetComponentOperand(R, 1),
-                 G.GetImmediateOperand(0, VXFMT_U32));
-    R = G.GetComponentOperand(R, 0);
+    G.copy(G.component(R, 1), G.imm(0, VXFMT_U32));
+    R = G.component(R, 0);
   }
   const Value *D = I.getArgOperand(0);
   if (const auto *CI = dyn_cast<ConstantInt>(D)) {
@@ -132,20 +129,20 @@ bool lowerNumGroups(VarnexGenerator &G, const CallInst &I) {
     uint64_t Dim = CI->getValue().getLoBits(64).getZExtValue();
     if (Dim > 2)
       Dim = 2;
-    EmitCopyInst(F, R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0, Dim));
+    G.copy(R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0, Dim));
     return true;
   }
-  EmitPlainInst(F, VXOP_SWITCH,
-                G.GetValueOperand(D, VXFMT_UNTYPED, VarnexGenerator::SignKeep));
+  G.emit(VXOP_SWITCH,
+         G.GetValueOperand(D, VXFMT_UNTYPED, VarnexGenerator::SignKeep));
   for (unsigned Dim = 0; Dim < 3; ++Dim) {
     if (Dim < 2)
-      EmitPlainInst(F, VXOP_CASE, G.GetImmediateOperand(Dim, VXFMT_U32));
+      G.emit(VXOP_CASE, G.imm(Dim, VXFMT_U32));
     else
-      EmitPlainInst(F, VXOP_DEFAULT, {});
-    EmitCopyInst(F, R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0, Dim));
-    EmitPlainInst(F, VXOP_BREAK, {});
+      G.emit(VXOP_DEFAULT, {});
+    G.copy(R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0, Dim));
+    G.emit(VXOP_BREAK, {});
   }
-  EmitPlainInst(F, VXOP_ENDSWITCH, {});
+  G.emit(VXOP_ENDSWITCH, {});
   return true;
 }
 
@@ -166,7 +163,7 @@ void zeroStaging(VarnexGenerator &G, VarnexOperand *R, VarnexOperand *T1,
                  VarnexOperand *T2) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
   for (VarnexOperand *Op : {R, T1, T2})
-    EmitCopyInst(F, Op, G.GetImmediateOperand(0, Op->Format));
+    G.copy(Op, G.imm(0, Op->Format));
 }
 
 bool lowerFakeHalf(VarnexGenerator &G, const CallInst &I) {
@@ -175,24 +172,21 @@ bool lowerFakeHalf(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *R =
       G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
   if (const auto *T = dyn_cast<FPTruncInst>(Src)) {
-    EmitCopyInst(F, R,
-                 G.GetValueOperand(T->getOperand(0), R->Format,
-                                   VarnexGenerator::SignKeep));
+    G.copy(R, G.GetValueOperand(T->getOperand(0), R->Format,
+                                VarnexGenerator::SignKeep));
     return true;
   }
   VarnexOperand *X =
       G.GetValueOperand(Src, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
-  VarnexOperand *T1 = G.NewTempOperand(X->Format, 1);
-  VarnexOperand *T2 = G.NewTempOperand(R->Format, 1);
+  VarnexOperand *T1 = G.temp(X->Format, 1);
+  VarnexOperand *T2 = G.temp(R->Format, 1);
   zeroStaging(G, R, T1, T2);
   for (unsigned C = 0; C < R->ComponentCount; ++C) {
-    EmitCopyInst(F, T1, G.GetComponentOperand(X, C));
-    EmitPlainInst(F, VXOP_UNPACK,
-                  {T1, G.GetImmediateOperand(14, VXFMT_F32),
-                   G.GetImmediateOperand(0, VXFMT_F32),
-                   G.GetImmediateOperand(0, VXFMT_F32)},
-                  T2);
-    EmitCopyInst(F, G.GetComponentOperand(R, C), T2);
+    G.copy(T1, G.component(X, C));
+    G.emit(VXOP_UNPACK,
+           {T1, G.imm(14, VXFMT_F32), G.imm(0, VXFMT_F32), G.imm(0, VXFMT_F32)},
+           T2);
+    G.copy(G.component(R, C), T2);
   }
   return true;
 }
@@ -204,35 +198,34 @@ bool lowerTrueHalf(VarnexGenerator &G, const CallInst &I) {
       G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
   VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED,
                                        VarnexGenerator::SignKeep);
-  VarnexOperand *T1 = G.NewTempOperand(X->Format, 1);
-  VarnexOperand *T2 = G.NewTempOperand(R->Format, 1);
+  VarnexOperand *T1 = G.temp(X->Format, 1);
+  VarnexOperand *T2 = G.temp(R->Format, 1);
   zeroStaging(G, R, T1, T2);
   for (unsigned C = 0; C < R->ComponentCount; ++C) {
-    EmitCopyInst(F, T1, G.GetComponentOperand(X, C));
-    EmitPlainInst(F, VXOP_PACK,
-                  {T1, G.GetImmediateOperand(14, VXFMT_F32),
-                   G.GetImmediateOperand(0, VXFMT_F32),
-                   G.GetImmediateOperand(RS ? 0 : 1, VXFMT_F32)},
-                  T2);
-    EmitCopyInst(F, G.GetComponentOperand(R, C), T2);
+    G.copy(T1, G.component(X, C));
+    G.emit(VXOP_PACK,
+           {T1, G.imm(14, VXFMT_F32), G.imm(0, VXFMT_F32),
+            G.imm(RS ? 0 : 1, VXFMT_F32)},
+           T2);
+    G.copy(G.component(R, C), T2);
   }
   if (!RS)
     return true;
   // RenderScript expects values beyond the half range as infinities.
-  VarnexOperand *A = G.NewTempOperand(VXFMT_F32, 1);
-  VarnexOperand *B = G.NewTempOperand(VXFMT_U32, 1);
-  VarnexOperand *Limit = G.GetImmediateOperand(0x477FE100u, VXFMT_F32);
-  VarnexOperand *PosInf = G.GetImmediateOperand(0x7C00u, VXFMT_U32);
-  VarnexOperand *NegInf = G.GetImmediateOperand(0xFC00u, VXFMT_U32);
-  VarnexOperand *Zero = G.GetImmediateOperand(0, VXFMT_F32);
+  VarnexOperand *A = G.temp(VXFMT_F32, 1);
+  VarnexOperand *B = G.temp(VXFMT_U32, 1);
+  VarnexOperand *Limit = G.imm(0x477FE100u, VXFMT_F32);
+  VarnexOperand *PosInf = G.imm(0x7C00u, VXFMT_U32);
+  VarnexOperand *NegInf = G.imm(0xFC00u, VXFMT_U32);
+  VarnexOperand *Zero = G.imm(0, VXFMT_F32);
   for (unsigned C = 0; C < X->ComponentCount; ++C) {
-    VarnexOperand *XC = G.GetComponentOperand(X, C);
-    VarnexOperand *RC = G.RetypeOperand(G.GetComponentOperand(R, C), VXFMT_U32);
-    EmitPlainInst(F, VXOP_LT, {XC, Zero}, G.RetypeOperand(B, VXFMT_F32));
-    EmitPlainInst(F, VXOP_SELECT, {B, NegInf, PosInf}, B);
-    EmitPlainInst(F, VXOP_ABS, G.RetypeOperand(XC, VXFMT_F32), A);
-    EmitPlainInst(F, VXOP_LT, {Limit, A}, A);
-    EmitPlainInst(F, VXOP_SELECT, {A, B, RC}, RC);
+    VarnexOperand *XC = G.component(X, C);
+    VarnexOperand *RC = G.RetypeOperand(G.component(R, C), VXFMT_U32);
+    G.emit(VXOP_LT, {XC, Zero}, G.RetypeOperand(B, VXFMT_F32));
+    G.emit(VXOP_SELECT, {B, NegInf, PosInf}, B);
+    G.emit(VXOP_ABS, G.RetypeOperand(XC, VXFMT_F32), A);
+    G.emit(VXOP_LT, {Limit, A}, A);
+    G.emit(VXOP_SELECT, {A, B, RC}, RC);
   }
   return true;
 }
@@ -249,10 +242,8 @@ bool llvm::LowerBuiltinCall(VarnexGenerator &G, const CallInst &I) {
   if (Key.startswith("half_"))
     return lowerMath(G, I, Key, 5);
   if (Key.startswith("get_work_dim")) {
-    EmitCopyInst(
-        G.getCurrentVarnexFunction(),
-        G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignUnsigned),
-        G.workGroupConstant(CL_WGCONST_WORKDIM));
+    G.copy(G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignUnsigned),
+           G.workGroupConstant(CL_WGCONST_WORKDIM));
     return true;
   }
   if (Key.startswith("get_num_groups"))

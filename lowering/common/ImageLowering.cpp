@@ -35,7 +35,7 @@ bool lowerRead(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
                                        Unsigned ? VarnexGenerator::SignUnsigned
                                                 : VarnexGenerator::SignSigned);
   VarnexOperand *Img = G.GetImageOperand(Image);
-  VarnexOperand *Zero = G.GetImmediateOperand(0, VXFMT_U32);
+  VarnexOperand *Zero = G.imm(0, VXFMT_U32);
   // Without a sampler the coordinates are integers and the read takes the
   // sampler the writes use, the one kept for no value.
   bool Samplerless = N == 2;
@@ -45,7 +45,7 @@ bool lowerRead(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
       G.GetValueOperand(I.getArgOperand(Samplerless ? 1 : 2), VXFMT_UNTYPED,
                         VarnexGenerator::SignKeep);
   if (!Samplerless && C->Format == 4 && !intCoordsEverywhere(G, Image)) {
-    VarnexOperand *T = G.NewTempOperand(VXFMT_F32, C->ComponentCount);
+    VarnexOperand *T = G.temp(VXFMT_F32, C->ComponentCount);
     G.EmitMoveInst(C, 1)->Dest = T;
     C = T;
   }
@@ -61,8 +61,7 @@ bool lowerRead(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
     Src[3] = G.GetValueOperand(I.getArgOperand(3), VXFMT_UNTYPED,
                                VarnexGenerator::SignKeep);
   }
-  EmitPlainInst(F, N == 5 ? VXOP_SAMPLE_GRAD : VXOP_SAMPLE_LOD,
-                makeArrayRef(Src, Count))
+  G.emit(N == 5 ? VXOP_SAMPLE_GRAD : VXOP_SAMPLE_LOD, makeArrayRef(Src, Count))
       ->Dest = R;
   return true;
 }
@@ -81,7 +80,7 @@ bool lowerWrite(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
                           VarnexGenerator::SignKeep);
     Colour = I.getArgOperand(3);
   } else {
-    L = G.GetImmediateOperand(0, VXFMT_F32);
+    L = G.imm(0, VXFMT_F32);
     Colour = I.getArgOperand(2);
   }
   VarnexOperand *K = G.GetValueOperand(Colour, VXFMT_UNTYPED,
@@ -96,35 +95,33 @@ bool lowerWrite(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
   // A half colour (write_imageh) is a float colour: widened, it takes the
   // float path rather than the test for integer images.
   if (K->Format == VXFMT_F16) {
-    VarnexOperand *Wide = G.NewTempOperand(VXFMT_F32, K->ComponentCount);
+    VarnexOperand *Wide = G.temp(VXFMT_F32, K->ComponentCount);
     G.EmitMoveInst(K)->Dest = Wide;
     K = Wide;
   }
-  VarnexOperand *T = G.NewTempOperand(K->Format, K->ComponentCount);
+  VarnexOperand *T = G.temp(K->Format, K->ComponentCount);
   VarnexOperand *NoSampler = G.GetSamplerOperand(nullptr);
-  VarnexOperand *One = G.GetImmediateOperand(1, VXFMT_F32);
+  VarnexOperand *One = G.imm(1, VXFMT_F32);
   auto Store = [&](VarnexOperand *Value) {
     VarnexOperand *Src[5] = {C, Value, NoSampler, Img, L};
-    EmitPlainInst(F, VXOP_IMG_STORE, makeArrayRef(Src, 5));
+    G.emit(VXOP_IMG_STORE, makeArrayRef(Src, 5));
   };
   if (K->Format == 0) {
-    EmitPlainInst(F, VXOP_PACK_COLOUR, {K, W, One, One}, T);
+    G.emit(VXOP_PACK_COLOUR, {K, W, One, One}, T);
     Store(T);
     return true;
   }
-  VarnexOperand *X = G.NewTempOperand(VXFMT_U32, 1);
-  EmitPlainInst(F, VXOP_AND, {W, G.GetImmediateOperand(0x1F, W->Format)}, X);
-  EmitPlainInst(F, VXOP_NE,
-                {X, G.GetImmediateOperand(Unsigned ? 6 : 7, VXFMT_U32)}, X);
-  EmitPlainInst(F, VXOP_IF, X);
-  VarnexOperand *FC = G.NewTempOperand(VXFMT_F32, K->ComponentCount);
+  VarnexOperand *X = G.temp(VXFMT_U32, 1);
+  G.emit(VXOP_AND, {W, G.imm(0x1F, W->Format)}, X);
+  G.emit(VXOP_NE, {X, G.imm(Unsigned ? 6 : 7, VXFMT_U32)}, X);
+  G.emit(VXOP_IF, X);
+  VarnexOperand *FC = G.temp(VXFMT_F32, K->ComponentCount);
   G.EmitMoveInst(K, 0)->Dest = FC;
-  EmitPlainInst(F, VXOP_PACK_COLOUR,
-                {FC, W, One, G.GetImmediateOperand(0, VXFMT_F32)}, T);
+  G.emit(VXOP_PACK_COLOUR, {FC, W, One, G.imm(0, VXFMT_F32)}, T);
   Store(T);
-  EmitPlainInst(F, VXOP_ELSE, {});
+  G.emit(VXOP_ELSE, {});
   Store(K);
-  EmitPlainInst(F, VXOP_ENDIF, {});
+  G.emit(VXOP_ENDIF, {});
   return true;
 }
 
@@ -135,14 +132,14 @@ bool lowerQuery(VarnexGenerator &G, const CallInst &I, StringRef Key) {
   VarnexOperand *R =
       G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
   auto Size = [&](unsigned C) {
-    VarnexOperand *Q = G.NewTempOperand(VXFMT_U32, 4);
+    VarnexOperand *Q = G.temp(VXFMT_U32, 4);
     EmitImageSizeQuery(G, G.GetImageOperand(Image))->Dest = Q;
-    EmitCopyInst(F, R, G.GetComponentOperand(Q, C));
+    G.copy(R, G.component(Q, C));
   };
   auto Word = [&](unsigned C) {
     VarnexOperand *V =
         G.GetValueOperand(Image, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
-    EmitCopyInst(F, R, G.GetComponentOperand(V, C));
+    G.copy(R, G.component(V, C));
   };
   switch (L) {
   case 'w':
@@ -162,9 +159,8 @@ bool lowerQuery(VarnexGenerator &G, const CallInst &I, StringRef Key) {
     return true;
   case 'a':
     if (I.getType()->isIntegerTy(64)) {
-      EmitCopyInst(F, G.GetComponentOperand(R, 1),
-                   G.GetImmediateOperand(0, VXFMT_U32));
-      R = G.GetComponentOperand(R, 0);
+      G.copy(G.component(R, 1), G.imm(0, VXFMT_U32));
+      R = G.component(R, 0);
     }
     Word(5);
     return true;

@@ -119,7 +119,7 @@ uint32_t findConstantEntry(const VarnexKernelRecord &C, uint32_t Kind,
 VarnexOperand *enqueueTable(VarnexGenerator &G, unsigned Index) {
   unsigned Placeholder = VarnexGenerator::FirstEnqueuePlaceholder + Index;
   if (!G.getEnqueueTable(Placeholder))
-    G.AllocateEnqueuedKernelRegisters(G.GetImmediateOperand(0, VXFMT_U32), 4);
+    G.AllocateEnqueuedKernelRegisters(G.imm(0, VXFMT_U32), 4);
   return G.getEnqueueTable(Placeholder);
 }
 
@@ -135,7 +135,7 @@ void emitArgSharedOffset(VarnexGenerator &G, const CallInst &I) {
   if (VarnexKernelRecord *C = getCompiledChild(G, K->getZExtValue(), Failed)) {
     uint32_t At = findConstantEntry(*C, VX_CONST_ARGUMENT, A->getZExtValue(),
                                     C->ConstantRegisterEntries);
-    G.SetValueOperand(&I, G.GetImmediateOperand(At, VXFMT_U32));
+    G.SetValueOperand(&I, G.imm(At, VXFMT_U32));
     return;
   }
   if (Failed)
@@ -145,10 +145,10 @@ void emitArgSharedOffset(VarnexGenerator &G, const CallInst &I) {
   uint64_t Base = 0;
   for (uint64_t E = 0; E < K->getZExtValue() && E < Enqueued.size(); ++E)
     Base += Enqueued[E]->arg_size();
-  G.SetValueOperand(
-      &I, G.GetArrayElementOperand(
-              enqueueTable(G, 8), G.GetImmediateOperand(0, VXFMT_U32),
-              static_cast<uint32_t>(Base + A->getZExtValue()), VXFMT_S32, 1));
+  G.SetValueOperand(&I, G.GetArrayElementOperand(
+                            enqueueTable(G, 8), G.imm(0, VXFMT_U32),
+                            static_cast<uint32_t>(Base + A->getZExtValue()),
+                            VXFMT_S32, 1));
 }
 
 void emitWorkGroupConstantSharedOffset(VarnexGenerator &G, const CallInst &I) {
@@ -164,22 +164,22 @@ void emitWorkGroupConstantSharedOffset(VarnexGenerator &G, const CallInst &I) {
       }
       uint32_t At = findConstantEntry(*C, VX_CONST_WORK_GROUP_CONSTANT,
                                       W->getZExtValue(), 0xFFFFFFFFu);
-      G.SetValueOperand(&I, G.GetImmediateOperand(At, VXFMT_U32));
+      G.SetValueOperand(&I, G.imm(At, VXFMT_U32));
       return;
     }
     if (Failed)
       return;
   }
   VarnexFunction *F = G.getCurrentVarnexFunction();
-  VarnexOperand *T = G.NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *T = G.temp(VXFMT_U32, 1);
   VarnexOperand *Sub[2] = {
-      G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(1)), 0),
-      G.GetImmediateOperand(1, VXFMT_U32)};
-  EmitPlainInst(F, VXOP_SUB, Sub)->Dest = T;
+      G.component(G.GetValueOperand(I.getArgOperand(1)), 0),
+      G.imm(1, VXFMT_U32)};
+  G.emit(VXOP_SUB, Sub)->Dest = T;
   VarnexOperand *Mad[3] = {
-      G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(0)), 0),
-      G.GetImmediateOperand(WorkGroupConstantsPerKernel, VXFMT_U32), T};
-  EmitPlainInst(F, VXOP_MAD, Mad)->Dest = T;
+      G.component(G.GetValueOperand(I.getArgOperand(0)), 0),
+      G.imm(WorkGroupConstantsPerKernel, VXFMT_U32), T};
+  G.emit(VXOP_MAD, Mad)->Dest = T;
   G.SetValueOperand(
       &I, G.GetArrayElementOperand(enqueueTable(G, 7), T, 0, VXFMT_S32, 1));
 }
@@ -194,17 +194,18 @@ bool llvm::EmitEnqueueQuery(VarnexGenerator &G, const CallInst &I,
     VarnexOperand *Result = G.GetValueOperand(&I);
     switch (Q.Kind) {
     case QueryKind::Constant:
-      G.EmitCopy(Result, G.workGroupConstant(Q.Low));
+      G.copyFirstComponent(Result, G.workGroupConstant(Q.Low));
       break;
     case QueryKind::Pair:
-      G.EmitCopy(G.GetComponentOperand(Result, 0), G.workGroupConstant(Q.Low));
+      G.copyFirstComponent(G.component(Result, 0), G.workGroupConstant(Q.Low));
       if (Result->ComponentCount >= 2)
-        G.EmitCopy(G.GetComponentOperand(Result, 1),
-                   G.workGroupConstant(Q.High));
+        G.copyFirstComponent(G.component(Result, 1),
+                             G.workGroupConstant(Q.High));
       break;
     case QueryKind::Slot:
-      G.EmitCopy(Result, G.AllocateEnqueuedKernelRegisters(
-                             G.GetValueOperand(I.getArgOperand(0)), Q.Slot));
+      G.copyFirstComponent(Result,
+                           G.AllocateEnqueuedKernelRegisters(
+                               G.GetValueOperand(I.getArgOperand(0)), Q.Slot));
       break;
     }
     return true;
@@ -219,14 +220,14 @@ bool llvm::EmitEnqueueQuery(VarnexGenerator &G, const CallInst &I,
   }
   if (Name.startswith("::KVT:GetHighPart")) {
     VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0));
-    G.EmitCopy(G.GetValueOperand(&I),
-               X->ComponentCount >= 2 ? G.GetComponentOperand(X, 1)
-                                      : G.GetImmediateOperand(0, VXFMT_U32));
+    G.copyFirstComponent(G.GetValueOperand(&I), X->ComponentCount >= 2
+                                                    ? G.component(X, 1)
+                                                    : G.imm(0, VXFMT_U32));
     return true;
   }
   if (Name.startswith("::KVT:GetLowPart")) {
     VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0));
-    G.EmitCopy(G.GetValueOperand(&I), G.GetComponentOperand(X, 0));
+    G.copyFirstComponent(G.GetValueOperand(&I), G.component(X, 0));
     return true;
   }
   return false;

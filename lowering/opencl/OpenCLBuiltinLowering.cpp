@@ -41,11 +41,11 @@ bool readConstantArg(VarnexGenerator &G, const CallInst &I, unsigned N,
 
 void emitDeviceLockAddress(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *Result = G.GetValueOperand(&I);
-  G.EmitCopy(G.GetComponentOperand(Result, 0),
-             G.workGroupConstant(CL_WGCONST_DEVICE_LOCK_ADDR_LO));
+  G.copyFirstComponent(G.component(Result, 0),
+                       G.workGroupConstant(CL_WGCONST_DEVICE_LOCK_ADDR_LO));
   if (Result->ComponentCount >= 2)
-    G.EmitCopy(G.GetComponentOperand(Result, 1),
-               G.workGroupConstant(CL_WGCONST_DEVICE_LOCK_ADDR_HI));
+    G.copyFirstComponent(G.component(Result, 1),
+                         G.workGroupConstant(CL_WGCONST_DEVICE_LOCK_ADDR_HI));
 }
 
 // The address space a generic pointer points into: its tag component. A
@@ -54,7 +54,7 @@ void emitGenericPointerTag(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *Result = G.GetValueOperand(&I, VXFMT_U32);
   const Value *P = I.getArgOperand(0);
   if (isa<Constant>(P)) {
-    G.EmitCopy(Result, G.GetImmediateOperand(0, VXFMT_U32));
+    G.copyFirstComponent(Result, G.imm(0, VXFMT_U32));
     return;
   }
   VarnexOperand *S = G.GetValueOperand(P);
@@ -63,7 +63,7 @@ void emitGenericPointerTag(VarnexGenerator &G, const CallInst &I) {
                        "cannot be asked at run time");
     return;
   }
-  G.EmitCopy(Result, G.GetComponentOperand(S, 2));
+  G.copyFirstComponent(Result, G.component(S, 2));
 }
 
 void emitActualLocalSize(VarnexGenerator &G, const CallInst &I) {
@@ -72,27 +72,19 @@ void emitActualLocalSize(VarnexGenerator &G, const CallInst &I) {
         &I, G.GetLocalSizeOperand(static_cast<unsigned>(D->getZExtValue())));
     return;
   }
-  VarnexFunction *F = G.getCurrentVarnexFunction();
   VarnexOperand *Result = G.GetValueOperand(&I, VXFMT_U32);
   VarnexOperand *Dimension =
-      G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(0)), 0);
-  auto Emit = [&](VarnexOpcode Opcode, VarnexOperand *Source = nullptr) {
-    EmitPlainInst(F, Opcode, makeArrayRef(&Source, Source ? 1 : 0));
-  };
-  auto Copy = [&](unsigned D) {
-    EmitCopyInst(F, Result, G.GetLocalSizeOperand(D));
-  };
-  Emit(VXOP_SWITCH, Dimension);
-  Emit(VXOP_CASE, G.GetImmediateOperand(0, VXFMT_U32));
-  Copy(0);
-  Emit(VXOP_BREAK);
-  Emit(VXOP_CASE, G.GetImmediateOperand(1, VXFMT_U32));
-  Copy(1);
-  Emit(VXOP_BREAK);
-  Emit(VXOP_DEFAULT);
-  Copy(2);
-  Emit(VXOP_BREAK);
-  Emit(VXOP_ENDSWITCH);
+      G.component(G.GetValueOperand(I.getArgOperand(0)), 0);
+  G.emit(VXOP_SWITCH, Dimension);
+  for (unsigned D = 0; D < 3; ++D) {
+    if (D < 2)
+      G.emit(VXOP_CASE, G.imm(D));
+    else
+      G.emit(VXOP_DEFAULT, {});
+    G.copy(Result, G.GetLocalSizeOperand(D));
+    G.emit(VXOP_BREAK, {});
+  }
+  G.emit(VXOP_ENDSWITCH, {});
 }
 
 void emitWorkItemFence(VarnexGenerator &G, const CallInst &I) {
@@ -176,11 +168,11 @@ bool lowerByName(VarnexGenerator &G, const CallInst &I, StringRef Name) {
     return true;
   }
   if (Name.startswith("__KVT_GetInstanceNumberInSlot")) {
-    G.EmitCopy(G.GetValueOperand(&I), GetInstanceNumberOperand(G));
+    G.copyFirstComponent(G.GetValueOperand(&I), GetInstanceNumberOperand(G));
     return true;
   }
   if (Name.startswith("get_default_queue")) {
-    G.EmitCopy(G.GetValueOperand(&I), G.GetImmediateOperand(0, VXFMT_S32));
+    G.copyFirstComponent(G.GetValueOperand(&I), G.imm(0, VXFMT_S32));
     return true;
   }
   if (Name.startswith("__KVT_GetGenericPointerTag")) {
