@@ -12,7 +12,7 @@
 #include "ComputeInfo.h"
 #include "ComputeProgram.h"
 #include "ZRCTargetMachine.h"
-#include "generator/CallLowering.h"
+#include "generator/WorkGroupTaskFit.h"
 #include "platform/kvt/VxIntrinsics.h"
 #include "utility/ByValueArguments.h"
 #include "utility/KernelList.h"

@@ -379,6 +379,8 @@ public:
   // The PHI copies of Succ on the edge from Pred, as one parallel copy.
   void EmitPhiMoves(const BasicBlock *Succ, const BasicBlock *Pred);
   void TranslateCall(const CallInst &I);
+  // A call of a declared function, through the target's lowering hooks.
+  void lowerBuiltinCall(const CallInst &I);
   void TranslateRet(const ReturnInst &I);
   void TranslateBr(const BranchInst &I);
   void TranslateSwitch(const SwitchInst &I);

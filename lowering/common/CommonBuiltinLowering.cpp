@@ -6,7 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "generator/CallLowering.h"
+#include "lowering/LoweringTables.h"
 #include "lowering/common/CommonLowering.h"
 
 #include "ComputeInfo.h"
@@ -230,37 +230,50 @@ bool lowerTrueHalf(VarnexGenerator &G, const CallInst &I) {
   return true;
 }
 
+bool lowerNative(VarnexGenerator &G, const CallInst &I, StringRef Key) {
+  return lowerMath(G, I, Key, 7);
+}
+
+bool lowerHalf(VarnexGenerator &G, const CallInst &I, StringRef Key) {
+  return lowerMath(G, I, Key, 5);
+}
+
+bool lowerWorkDim(VarnexGenerator &G, const CallInst &I, StringRef) {
+  G.copy(G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignUnsigned),
+         G.workGroupConstant(CL_WGCONST_WORKDIM));
+  return true;
+}
+
+template <bool (*Lower)(VarnexGenerator &, const CallInst &)>
+bool byCall(VarnexGenerator &G, const CallInst &I, StringRef) {
+  return Lower(G, I);
+}
+
+const BuiltinLoweringRow CommonRows[] = {
+    {"native_", lowerNative},
+    {"half_", lowerHalf},
+    {"get_work_dim", lowerWorkDim},
+    {"get_num_groups", byCall<lowerNumGroups>},
+    {"read_image", LowerImageBuiltin},
+    {"write_image", LowerImageBuiltin},
+    {"get_image_", LowerImageBuiltin},
+    {"mem_fence", byCall<lowerFence>},
+    {"read_mem_fence", byCall<lowerFence>},
+    {"write_mem_fence", byCall<lowerFence>},
+    {"convert_", LowerConversionBuiltin},
+    {"printf", byCall<LowerPrintfBuiltin>},
+    {"__GetFakeHalf", byCall<lowerFakeHalf>},
+    {"__GetTrueHalf", byCall<lowerTrueHalf>},
+};
+
 } // namespace
 
 bool llvm::LowerBuiltinCall(VarnexGenerator &G, const CallInst &I) {
   const auto *Callee = dyn_cast<Function>(I.getCalledOperand());
   StringRef Key = Utility::DemangleFunctionName(
       Callee ? Callee->getName() : StringRef(), true);
-
-  if (Key.startswith("native_"))
-    return lowerMath(G, I, Key, 7);
-  if (Key.startswith("half_"))
-    return lowerMath(G, I, Key, 5);
-  if (Key.startswith("get_work_dim")) {
-    G.copy(G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignUnsigned),
-           G.workGroupConstant(CL_WGCONST_WORKDIM));
-    return true;
-  }
-  if (Key.startswith("get_num_groups"))
-    return lowerNumGroups(G, I);
-  if (Key.startswith("read_image") || Key.startswith("write_image") ||
-      Key.startswith("get_image_"))
-    return LowerImageBuiltin(G, I, Key);
-  if (Key.startswith("mem_fence") || Key.startswith("read_mem_fence") ||
-      Key.startswith("write_mem_fence"))
-    return lowerFence(G, I);
-  if (Key.startswith("convert_"))
-    return LowerConversionBuiltin(G, I, Key);
-  if (Key.startswith("printf"))
-    return LowerPrintfBuiltin(G, I);
-  if (Key.startswith("__GetFakeHalf"))
-    return lowerFakeHalf(G, I);
-  if (Key.startswith("__GetTrueHalf"))
-    return lowerTrueHalf(G, I);
-  return false;
+  return lowerByRows(CommonRows, G, I, Key);
 }
+
+const BuiltinLoweringTable llvm::CommonLoweringTable = {"common", CommonRows,
+                                                        LowerBuiltinCall};

@@ -11,6 +11,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "lowering/LoweringTables.h"
 #include "lowering/opencl/WorkGroupFunctions.h"
 
 #include "generator/VarnexGenerator.h"
@@ -126,32 +127,40 @@ private:
   VarnexOperand *Members = nullptr, *Phase = nullptr, *Arrivals = nullptr;
 };
 
-} // namespace
-
-bool llvm::EmitFBarrierCall(VarnexGenerator &G, const CallInst &I) {
-  const Function *Callee = I.getCalledFunction();
-  if (!Callee)
-    return false;
-  StringRef Name = Utility::DemangleFunctionName(Callee->getName());
-  static const struct {
-    const char *Key;
-    FBarrierOp Kind;
-  } Keys[] = {{"joinfbar", FBarrierOp::Join},
-              {"waitfbar", FBarrierOp::Wait},
-              {"arrivefbar", FBarrierOp::Arrive},
-              {"leavefbar", FBarrierOp::Leave}};
-  for (const auto &Key : Keys) {
-    if (!Name.startswith(Key.Key))
-      continue;
-    const auto *Mutex =
-        I.arg_size() > 1 ? dyn_cast<ConstantInt>(I.getArgOperand(1)) : nullptr;
-    if (!Mutex) {
-      G.InvalidateKernel("fbarrier mutex number must be a constant");
-      return true;
-    }
-    FBarrierEmitter(G, I, static_cast<uint32_t>(Mutex->getZExtValue()))
-        .emit(Key.Kind);
+template <FBarrierOp Kind>
+bool lowerFBarrier(VarnexGenerator &G, const CallInst &I, StringRef) {
+  const auto *Mutex =
+      I.arg_size() > 1 ? dyn_cast<ConstantInt>(I.getArgOperand(1)) : nullptr;
+  if (!Mutex) {
+    G.InvalidateKernel("fbarrier mutex number must be a constant");
     return true;
   }
-  return Name.startswith("__hsa_CRP");
+  FBarrierEmitter(G, I, static_cast<uint32_t>(Mutex->getZExtValue()))
+      .emit(Kind);
+  return true;
 }
+
+// The runtime's own calls need nothing.
+bool lowerToNothing(VarnexGenerator &, const CallInst &, StringRef) {
+  return true;
+}
+
+const BuiltinLoweringRow FBarrierRows[] = {
+    {"joinfbar", lowerFBarrier<FBarrierOp::Join>},
+    {"waitfbar", lowerFBarrier<FBarrierOp::Wait>},
+    {"arrivefbar", lowerFBarrier<FBarrierOp::Arrive>},
+    {"leavefbar", lowerFBarrier<FBarrierOp::Leave>},
+    {"__hsa_CRP", lowerToNothing},
+};
+
+bool lowerFBarrierCall(VarnexGenerator &G, const CallInst &I) {
+  const Function *Callee = I.getCalledFunction();
+  return Callee &&
+         lowerByRows(FBarrierRows, G, I,
+                     Utility::DemangleFunctionName(Callee->getName()));
+}
+
+} // namespace
+
+const BuiltinLoweringTable llvm::FBarrierLoweringTable = {
+    "hsa-fbarrier", FBarrierRows, lowerFBarrierCall};

@@ -45,10 +45,6 @@ void EmitCombine64(VarnexGenerator &G, VarnexOpcode Kind, VarnexOperand *DLo,
 // emitted, for any other name.
 bool EmitEnqueueQuery(VarnexGenerator &G, const CallInst &I, StringRef Name);
 
-// The fbarrier built-ins of HSA kernels; false, with nothing emitted, for
-// any other name.
-bool EmitFBarrierCall(VarnexGenerator &G, const CallInst &I);
-
 } // namespace llvm
 
 #endif
