@@ -41,6 +41,8 @@ struct BuiltinLoweringTable {
 // The first row whose prefix begins Name, or null.
 const BuiltinLoweringRow *findLoweringRow(ArrayRef<BuiltinLoweringRow> Rows,
                                           StringRef Name);
+// A row for calls that need no code: lowered to nothing.
+bool lowerToNothing(VarnexGenerator &G, const CallInst &I, StringRef Name);
 // The first matching row's answer; false when no row matches.
 bool lowerByRows(ArrayRef<BuiltinLoweringRow> Rows, VarnexGenerator &G,
                  const CallInst &I, StringRef Name);

@@ -30,6 +30,10 @@ llvm::findLoweringRow(ArrayRef<BuiltinLoweringRow> Rows, StringRef Name) {
   return nullptr;
 }
 
+bool llvm::lowerToNothing(VarnexGenerator &, const CallInst &, StringRef) {
+  return true;
+}
+
 bool llvm::lowerByRows(ArrayRef<BuiltinLoweringRow> Rows, VarnexGenerator &G,
                        const CallInst &I, StringRef Name) {
   const BuiltinLoweringRow *Row = findLoweringRow(Rows, Name);

@@ -27,91 +27,124 @@ VarnexInst *llvm::EmitImageSizeQuery(VarnexGenerator &G, VarnexOperand *Image) {
 
 namespace {
 
-// native_ and half_ functions without a body. False for a letter without
-// a lowering, so that the API's lowering reports it.
-bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
-  bool Half = P == 5;
-  if (Key.size() <= P)
-    return false;
-  char C = Key[P];
-  char Next = Key.size() > P + 1 ? Key[P + 1] : 0;
-  char Third = Key.size() > P + 3 ? Key[P + 3] : 0;
-  // 'p' (powr) would take the logarithm row and compute a logarithm; its
-  // body comes from the built-in writers, so a call without one is left to
-  // the API's lowering to report.
-  if (C != 'c' && C != 's' && C != 't' && C != 'd' && C != 'r' && C != 'l')
-    return false;
-  // rsqrt would take the reciprocal row: it has the hardware reciprocal
-  // square root of its own, the record the math table's writer uses.
-  bool Rsqrt = C == 'r' && Key.substr(P).startswith("rsqrt");
-  if (C == 'r' && !Rsqrt && !Key.substr(P).startswith("recip"))
-    return false;
+// The native_ and half_ functions without a body, by the name after the
+// prefix. powr and the exponentials get theirs from the built-in writers, so
+// a call without one is left to the API's lowering to report.
+struct MathRow {
+  const char *Name;
+  void (*Emit)(VarnexGenerator &G, const CallInst &I, bool Half,
+               VarnexOperand *R, VarnexOperand *X);
+};
 
-  VarnexFunction *F = G.getCurrentVarnexFunction();
-  VarnexOperand *R =
-      G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
-  VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED,
+// Sine and cosine from the one record that gives both; Cos picks which
+// destination is the result.
+void emitSinCos(VarnexGenerator &G, bool Cos, VarnexOperand *R,
+                VarnexOperand *X) {
+  VarnexInst *SC = G.emit(VXOP_SINCOS, X);
+  if (Cos) {
+    SC->Dest = G.temp(VXFMT_F32, X->ComponentCount);
+    SC->Dest2 = R;
+  } else {
+    SC->Dest = R;
+    SC->Dest2 = G.temp(VXFMT_F32, X->ComponentCount);
+  }
+}
+
+void emitCos(VarnexGenerator &G, const CallInst &, bool Half, VarnexOperand *R,
+             VarnexOperand *X) {
+  if (Half)
+    G.emit(VXOP_COS_HALF, X, R);
+  else
+    emitSinCos(G, true, R, X);
+}
+
+void emitSin(VarnexGenerator &G, const CallInst &, bool Half, VarnexOperand *R,
+             VarnexOperand *X) {
+  if (Half)
+    G.emit(VXOP_SIN_HALF, X, R);
+  else
+    emitSinCos(G, false, R, X);
+}
+
+void emitSqrt(VarnexGenerator &G, const CallInst &, bool, VarnexOperand *R,
+              VarnexOperand *X) {
+  G.emit(VXOP_SQRT, X, R);
+}
+
+void emitTan(VarnexGenerator &G, const CallInst &, bool Half, VarnexOperand *R,
+             VarnexOperand *X) {
+  VarnexOperand *S = G.temp(VXFMT_F32, R->ComponentCount);
+  VarnexOperand *Co = G.temp(VXFMT_F32, R->ComponentCount);
+  if (Half) {
+    G.emit(VXOP_SIN_HALF, X, S);
+    G.emit(VXOP_COS_HALF, X, Co);
+    G.EmitScaledDivide(R, S, Co);
+  } else {
+    VarnexInst *SC = G.emit(VXOP_SINCOS, X);
+    SC->Dest = S;
+    SC->Dest2 = Co;
+    G.emit(VXOP_DIV, {S, Co})->Dest = R;
+  }
+}
+
+void emitDivide(VarnexGenerator &G, const CallInst &I, bool Half,
+                VarnexOperand *R, VarnexOperand *X) {
+  VarnexOperand *Y = G.GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED,
                                        VarnexGenerator::SignKeep);
-  switch (C) {
-  case 'c':
-    if (Half) {
-      G.emit(VXOP_COS_HALF, X, R);
-    } else {
-      VarnexInst *SC = G.emit(VXOP_SINCOS, X);
-      SC->Dest = G.temp(VXFMT_F32, X->ComponentCount);
-      SC->Dest2 = R;
-    }
-    return true;
-  case 's':
-    if (Next == 'i') {
-      if (Half) {
-        G.emit(VXOP_SIN_HALF, X, R);
-      } else {
-        VarnexInst *SC = G.emit(VXOP_SINCOS, X);
-        SC->Dest = R;
-        SC->Dest2 = G.temp(VXFMT_F32, X->ComponentCount);
-      }
-    } else {
-      G.emit(VXOP_SQRT, X, R);
-    }
-    return true;
-  case 't': {
-    VarnexOperand *S = G.temp(VXFMT_F32, R->ComponentCount);
-    VarnexOperand *Co = G.temp(VXFMT_F32, R->ComponentCount);
-    if (Half) {
-      G.emit(VXOP_SIN_HALF, X, S);
-      G.emit(VXOP_COS_HALF, X, Co);
-      G.EmitScaledDivide(R, S, Co);
-    } else {
-      VarnexInst *SC = G.emit(VXOP_SINCOS, X);
-      SC->Dest = S;
-      SC->Dest2 = Co;
-      G.emit(VXOP_DIV, {S, Co})->Dest = R;
-    }
-    return true;
-  }
-  case 'd': {
-    VarnexOperand *Y = G.GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED,
+  if (Half)
+    G.EmitScaledDivide(R, X, Y);
+  else
+    G.emit(VXOP_DIV, {X, Y})->Dest = R;
+}
+
+// rsqrt has the hardware reciprocal square root of its own, the record the
+// math table's writer uses.
+void emitRsqrt(VarnexGenerator &G, const CallInst &, bool, VarnexOperand *R,
+               VarnexOperand *X) {
+  G.emit(VXOP_RSQ, X, R);
+}
+
+void emitRecip(VarnexGenerator &G, const CallInst &, bool, VarnexOperand *R,
+               VarnexOperand *X) {
+  G.emit(VXOP_RCP, X, R);
+}
+
+// log2 of X, divided by log2 of the base.
+template <uint32_t LogOfBase>
+void emitLog(VarnexGenerator &G, const CallInst &, bool, VarnexOperand *R,
+             VarnexOperand *X) {
+  G.emit(VXOP_LOG2, X, R);
+  if (LogOfBase)
+    G.emit(VXOP_DIV, {R, G.imm(LogOfBase, R->Format)})->Dest = R;
+}
+
+const MathRow MathRows[] = {
+    {"cos", emitCos},
+    {"sin", emitSin},
+    {"sqrt", emitSqrt},
+    {"tan", emitTan},
+    {"divide", emitDivide},
+    {"rsqrt", emitRsqrt},
+    {"recip", emitRecip},
+    {"log2", emitLog<0>},
+    {"log10", emitLog<0x40549A78u>},
+    {"log", emitLog<0x3FB8AA3Bu>},
+};
+
+bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key,
+               size_t Prefix) {
+  StringRef Name = Key.drop_front(Prefix);
+  for (const MathRow &Row : MathRows) {
+    if (!Name.startswith(Row.Name))
+      continue;
+    VarnexOperand *R =
+        G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
+    VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED,
                                          VarnexGenerator::SignKeep);
-    if (Half)
-      G.EmitScaledDivide(R, X, Y);
-    else
-      G.emit(VXOP_DIV, {X, Y})->Dest = R;
+    Row.Emit(G, I, Prefix == 5, R, X);
     return true;
   }
-  case 'r':
-    G.emit(Rsqrt ? VXOP_RSQ : VXOP_RCP, X, R);
-    return true;
-  default: // 'l': the logarithms
-    G.emit(VXOP_LOG2, X, R);
-    if (Third == '2')
-      return true;
-    // log2 of the base: 10 for log10, e otherwise.
-    G.emit(VXOP_DIV,
-           {R, G.imm(Third == '1' ? 0x40549A78u : 0x3FB8AA3Bu, R->Format)})
-        ->Dest = R;
-    return true;
-  }
+  return false;
 }
 
 bool lowerNumGroups(VarnexGenerator &G, const CallInst &I) {
@@ -254,9 +287,9 @@ const BuiltinLoweringRow CommonRows[] = {
     {"half_", lowerHalf},
     {"get_work_dim", lowerWorkDim},
     {"get_num_groups", byCall<lowerNumGroups>},
-    {"read_image", LowerImageBuiltin},
-    {"write_image", LowerImageBuiltin},
-    {"get_image_", LowerImageBuiltin},
+    {"read_image", LowerImageRead},
+    {"write_image", LowerImageWrite},
+    {"get_image_", LowerImageQuery},
     {"mem_fence", byCall<lowerFence>},
     {"read_mem_fence", byCall<lowerFence>},
     {"write_mem_fence", byCall<lowerFence>},

@@ -15,6 +15,8 @@
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instructions.h"
 
+#include <cstring>
+
 using namespace llvm;
 
 namespace {
@@ -182,17 +184,30 @@ bool isMultiSampleImage(const Value *Image) {
          ST->getName().contains("_msaa");
 }
 
+// Fails the kernel, and answers true, for a multi-sample image.
+bool refusesMultiSample(VarnexGenerator &G, const CallInst &I) {
+  if (!I.arg_size() || !isMultiSampleImage(I.getArgOperand(0)))
+    return false;
+  G.InvalidateKernel("Multi-sample images are not supported");
+  return true;
+}
 } // namespace
 
-bool llvm::LowerImageBuiltin(VarnexGenerator &G, const CallInst &I,
-                             StringRef Key) {
-  if (I.arg_size() && isMultiSampleImage(I.getArgOperand(0))) {
-    G.InvalidateKernel("Multi-sample images are not supported");
-    return true;
-  }
-  if (Key.startswith("get_image_"))
-    return lowerQuery(G, I, Key);
-  if (Key.startswith("read_image"))
-    return lowerRead(G, I, Key.size() > 10 && Key[10] == 'u');
-  return lowerWrite(G, I, Key.size() > 11 && Key[11] == 'u');
+bool llvm::LowerImageQuery(VarnexGenerator &G, const CallInst &I,
+                           StringRef Key) {
+  return refusesMultiSample(G, I) || lowerQuery(G, I, Key);
+}
+
+// The unsigned forms end in "ui": read_imageui, write_imageui.
+bool llvm::LowerImageRead(VarnexGenerator &G, const CallInst &I,
+                          StringRef Key) {
+  return refusesMultiSample(G, I) ||
+         lowerRead(G, I, Key.drop_front(strlen("read_image")).startswith("u"));
+}
+
+bool llvm::LowerImageWrite(VarnexGenerator &G, const CallInst &I,
+                           StringRef Key) {
+  return refusesMultiSample(G, I) ||
+         lowerWrite(G, I,
+                    Key.drop_front(strlen("write_image")).startswith("u"));
 }

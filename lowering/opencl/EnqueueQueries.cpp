@@ -13,6 +13,7 @@
 #include "CodeGenKernel.h"
 #include "ComputeInfo.h"
 #include "ComputeProgram.h"
+#include "generator/CallLowering.h"
 #include "generator/VarnexGenerator.h"
 #include "utility/TypeLayout.h"
 
@@ -184,6 +185,41 @@ void emitWorkGroupConstantSharedOffset(VarnexGenerator &G, const CallInst &I) {
       &I, G.GetArrayElementOperand(enqueueTable(G, 7), T, 0, VXFMT_S32, 1));
 }
 
+bool lowerArgSharedOffset(VarnexGenerator &G, const CallInst &I, StringRef) {
+  emitArgSharedOffset(G, I);
+  return true;
+}
+
+bool lowerWorkGroupConstantSharedOffset(VarnexGenerator &G, const CallInst &I,
+                                        StringRef Name) {
+  if (Name != "::KVT:GetWGConstSharedOffset")
+    return false;
+  emitWorkGroupConstantSharedOffset(G, I);
+  return true;
+}
+
+bool lowerHighPart(VarnexGenerator &G, const CallInst &I, StringRef) {
+  VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0));
+  G.copyFirstComponent(G.GetValueOperand(&I), X->ComponentCount >= 2
+                                                  ? G.component(X, 1)
+                                                  : G.imm(0, VXFMT_U32));
+  return true;
+}
+
+bool lowerLowPart(VarnexGenerator &G, const CallInst &I, StringRef) {
+  VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0));
+  G.copyFirstComponent(G.GetValueOperand(&I), G.component(X, 0));
+  return true;
+}
+
+// The offsets and word halves the launch code asks besides the queries.
+const BuiltinLoweringRow OffsetRows[] = {
+    {"::KVT:GetArgSharedOffset", lowerArgSharedOffset},
+    {"::KVT:GetWGConstSharedOffset", lowerWorkGroupConstantSharedOffset},
+    {"::KVT:GetHighPart", lowerHighPart},
+    {"::KVT:GetLowPart", lowerLowPart},
+};
+
 } // namespace
 
 bool llvm::EmitEnqueueQuery(VarnexGenerator &G, const CallInst &I,
@@ -210,25 +246,5 @@ bool llvm::EmitEnqueueQuery(VarnexGenerator &G, const CallInst &I,
     }
     return true;
   }
-  if (Name.startswith("::KVT:GetArgSharedOffset")) {
-    emitArgSharedOffset(G, I);
-    return true;
-  }
-  if (Name == "::KVT:GetWGConstSharedOffset") {
-    emitWorkGroupConstantSharedOffset(G, I);
-    return true;
-  }
-  if (Name.startswith("::KVT:GetHighPart")) {
-    VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0));
-    G.copyFirstComponent(G.GetValueOperand(&I), X->ComponentCount >= 2
-                                                    ? G.component(X, 1)
-                                                    : G.imm(0, VXFMT_U32));
-    return true;
-  }
-  if (Name.startswith("::KVT:GetLowPart")) {
-    VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0));
-    G.copyFirstComponent(G.GetValueOperand(&I), G.component(X, 0));
-    return true;
-  }
-  return false;
+  return lowerByRows(OffsetRows, G, I, Name);
 }

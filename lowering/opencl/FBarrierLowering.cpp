@@ -140,11 +140,6 @@ bool lowerFBarrier(VarnexGenerator &G, const CallInst &I, StringRef) {
   return true;
 }
 
-// The runtime's own calls need nothing.
-bool lowerToNothing(VarnexGenerator &, const CallInst &, StringRef) {
-  return true;
-}
-
 const BuiltinLoweringRow FBarrierRows[] = {
     {"joinfbar", lowerFBarrier<FBarrierOp::Join>},
     {"waitfbar", lowerFBarrier<FBarrierOp::Wait>},

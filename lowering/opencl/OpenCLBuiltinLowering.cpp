@@ -140,11 +140,6 @@ bool lowerBarrier(VarnexGenerator &G, const CallInst &, StringRef) {
   return true;
 }
 
-// A sampler duplicate is the sampler itself.
-bool lowerToNothing(VarnexGenerator &, const CallInst &, StringRef) {
-  return true;
-}
-
 bool lowerInstanceNumber(VarnexGenerator &G, const CallInst &I, StringRef) {
   G.copyFirstComponent(G.GetValueOperand(&I), GetInstanceNumberOperand(G));
   return true;
@@ -170,7 +165,7 @@ bool lowerMutex(VarnexGenerator &G, const CallInst &I, StringRef) {
 
 const BuiltinLoweringRow OpenCLRows[] = {
     {"barrier", lowerBarrier},
-    {"__DuplicateSampler", lowerToNothing},
+    {"__DuplicateSampler", lowerToNothing}, // the sampler itself
     {"__KVT_GetDeviceLockAddress", emitting<emitDeviceLockAddress>},
     {"__KVT_GetInstanceNumberInSlot", lowerInstanceNumber},
     {"get_default_queue", lowerDefaultQueue},
