@@ -496,6 +496,42 @@ private:
                          llvm::function_ref<void(VarnexOperand *)> Local,
                          llvm::function_ref<void(VarnexOperand *)> Private);
 
+  // --- Helpers of the intrinsic translation --------------------------------
+  // Fails the kernel with "Unimplemented intrinsic NAME".
+  void failUnimplementedIntrinsic(const llvm::CallInst &I);
+  bool translateTableIntrinsic(const llvm::CallInst &I, unsigned Id);
+  // LLVM intrinsics without a number of the maker's; false for others.
+  bool translateStandardIntrinsic(const llvm::CallInst &I);
+  bool translateBitReverse(const llvm::CallInst &I);
+  void translateBitIntrinsic(const llvm::CallInst &I, unsigned Id);
+  void translateUnaryTargetIntrinsic(const llvm::CallInst &I, unsigned Id);
+  void translateMultiOperandIntrinsic(const llvm::CallInst &I, unsigned Id);
+  void translateProductIntrinsic(const llvm::CallInst &I, unsigned Id);
+  void translatePackIntrinsic(const llvm::CallInst &I, unsigned Id);
+  void translateWorkItemQuery(const llvm::CallInst &I, unsigned Id);
+  void translateMemoryIntrinsic(const llvm::CallInst &I, unsigned Id);
+  // The operand a work-item query of one dimension reads; the global id is
+  // composed on first use when the prologue did not make it.
+  VarnexOperand *workItemQueryOperand(unsigned Id, unsigned Dimension);
+  VarnexOperand *composeGlobalId(unsigned Dimension);
+  // Integer arithmetic intrinsics, 8 to 64 bits.
+  void translateOverflowIntrinsic(const llvm::CallInst &I, unsigned Id);
+  void translateNarrowOverflow(const llvm::CallInst &I, unsigned Id,
+                               bool Signed);
+  void translateOverflow64(const llvm::CallInst &I, unsigned Id, bool Signed);
+  void translateIntegerIntrinsic(const llvm::CallInst &I, unsigned Id);
+  void translateAddSubHalf(const llvm::CallInst &I, bool Signed, bool Sub,
+                           bool High);
+  void translateMulHalf(const llvm::CallInst &I, bool Signed, bool High);
+  void translateMulAdd(const llvm::CallInst &I, bool Signed, unsigned Kind);
+  void translateMinMax(const llvm::CallInst &I, bool Signed, bool Max);
+  void translateRotate(const llvm::CallInst &I);
+  // Opens a loop head L1 that leaves to L2 while Counter is zero.
+  void emitCopyLoopHead(VarnexOperand *L1, VarnexOperand *L2,
+                        VarnexOperand *Counter);
+  void emitCopyLoopTail(VarnexOperand *L1, VarnexOperand *L2);
+  VarnexOperand *copyHighWord(VarnexOperand *Address);
+
   // A new operand in the kernel's arena, which deleteOperands() empties.
   VarnexOperand *newOwnedOperand(const VarnexOperand &Init = VarnexOperand());
   bool isReachedFromKernel(const Function &F) const;

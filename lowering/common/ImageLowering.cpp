@@ -127,52 +127,59 @@ bool lowerWrite(VarnexGenerator &G, const CallInst &I, bool Unsigned) {
   return true;
 }
 
+// The image queries, by name: a size component of the size query, or a
+// word of the image's own operand.
+struct ImageQueryRow {
+  const char *Name;
+  enum { SizeComponent, WholeSize, ImageWord } Kind;
+  unsigned Component;
+};
+
+const ImageQueryRow ImageQueries[] = {
+    {"get_image_width", ImageQueryRow::SizeComponent, 0},
+    {"get_image_height", ImageQueryRow::SizeComponent, 1},
+    {"get_image_depth", ImageQueryRow::SizeComponent, 2},
+    {"get_image_dim", ImageQueryRow::WholeSize, 0},
+    {"get_image_channel_data_type", ImageQueryRow::ImageWord, 3},
+    {"get_image_channel_order", ImageQueryRow::ImageWord, 4},
+    {"get_image_array_size", ImageQueryRow::ImageWord, 5},
+    {"get_image_num_", ImageQueryRow::ImageWord, 6},
+};
+
 bool lowerQuery(VarnexGenerator &G, const CallInst &I, StringRef Key) {
-  VarnexFunction *F = G.getCurrentVarnexFunction();
+  const ImageQueryRow *Query = nullptr;
+  for (const ImageQueryRow &Row : ImageQueries)
+    if (!Query && Key.startswith(Row.Name))
+      Query = &Row;
   const Value *Image = I.getArgOperand(0);
-  char L = Key.size() > 10 ? Key[10] : 0;
   VarnexOperand *R =
       G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
-  auto Size = [&](unsigned C) {
-    VarnexOperand *Q = G.temp(VXFMT_U32, 4);
-    EmitImageSizeQuery(G, G.GetImageOperand(Image))->Dest = Q;
-    G.copy(R, G.component(Q, C));
-  };
-  auto Word = [&](unsigned C) {
-    VarnexOperand *V =
-        G.GetValueOperand(Image, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
-    G.copy(R, G.component(V, C));
-  };
-  switch (L) {
-  case 'w':
-    Size(0);
-    return true;
-  case 'h':
-    Size(1);
-    return true;
-  case 'd':
-    if (Key.size() > 11 && Key[11] == 'e')
-      Size(2);
-    else
-      EmitImageSizeQuery(G, G.GetImageOperand(Image))->Dest = R;
-    return true;
-  case 'c':
-    Word(Key.size() > 18 && Key[18] == 'd' ? 3 : 4);
-    return true;
-  case 'a':
-    if (I.getType()->isIntegerTy(64)) {
-      G.copy(G.component(R, 1), G.imm(0, VXFMT_U32));
-      R = G.component(R, 0);
-    }
-    Word(5);
-    return true;
-  case 'n':
-    Word(6);
-    return true;
-  default:
+  if (!Query) {
     G.InvalidateKernel("Unknown builtin");
     return true;
   }
+  switch (Query->Kind) {
+  case ImageQueryRow::SizeComponent: {
+    VarnexOperand *Q = G.temp(VXFMT_U32, 4);
+    EmitImageSizeQuery(G, G.GetImageOperand(Image))->Dest = Q;
+    G.copy(R, G.component(Q, Query->Component));
+    return true;
+  }
+  case ImageQueryRow::WholeSize:
+    EmitImageSizeQuery(G, G.GetImageOperand(Image))->Dest = R;
+    return true;
+  case ImageQueryRow::ImageWord:
+    // A 64-bit array size: its high word is 0.
+    if (Query->Component == 5 && I.getType()->isIntegerTy(64)) {
+      G.copy(G.component(R, 1), G.imm(0, VXFMT_U32));
+      R = G.component(R, 0);
+    }
+    G.copy(R, G.component(G.GetValueOperand(Image, VXFMT_UNTYPED,
+                                            VarnexGenerator::SignKeep),
+                          Query->Component));
+    return true;
+  }
+  return true;
 }
 
 // Multi-sample images (cl_khr_gl_msaa_sharing) take a sample index where
