@@ -27,13 +27,14 @@ VarnexInst *VarnexGenerator::EmitPointerAdd(VarnexOperand *Address,
       Address->ComponentCount >= 2 && hasTwoWordAddress(Address->Val, false);
   if (!Two) {
     if (Unit)
-      return emitOp(VXOP_ADD, {comp(Address, 0), Offset});
-    return emitOp(VXOP_MAD, {Offset, Scale, comp(Address, 0)});
+      return emit(VXOP_ADD, {component(Address, 0), Offset});
+    return emit(VXOP_MAD, {Offset, Scale, component(Address, 0)});
   }
   if (Unit)
-    return emitOp(VXOP_ADD_ADDR, {comp(Address, 0), comp(Address, 1), Offset});
-  return emitOp(VXOP_MAD_ADDR,
-                {Offset, Scale, comp(Address, 0), comp(Address, 1)});
+    return emit(VXOP_ADD_ADDR,
+                {component(Address, 0), component(Address, 1), Offset});
+  return emit(VXOP_MAD_ADDR,
+              {Offset, Scale, component(Address, 0), component(Address, 1)});
 }
 
 // Byte offset of field K: the fields before it laid out at their own
@@ -107,10 +108,12 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
     unsigned LB = WB <= 1 ? 0 : Log2_32_Ceil(WB);
     unsigned LR = WR <= 1 ? 0 : Log2_32_Ceil(WR);
     if (LR > LB) {
-      emitOp(VXOP_LSHR, {comp(BP, 0), simm(LR - LB)}, comp(R, 0));
+      emit(VXOP_LSHR, {component(BP, 0), imm(LR - LB, VXFMT_S32)},
+           component(R, 0));
       Start = R;
     } else if (LR < LB) {
-      emitOp(VXOP_SHL, {comp(BP, 0), simm(LB - LR)}, comp(R, 0));
+      emit(VXOP_SHL, {component(BP, 0), imm(LB - LR, VXFMT_S32)},
+           component(R, 0));
       Start = R;
     }
   }
@@ -126,9 +129,10 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
           static_cast<unsigned>(cast<ConstantInt>(Idx)->getZExtValue());
       Next = ST->getElementType(K);
       if (Offset) {
-        Rec = emitOp(VXOP_ADD, {comp(Start, 0), simm(fieldComponents(ST, K))});
+        Rec = emit(VXOP_ADD, {component(Start, 0),
+                              imm(fieldComponents(ST, K), VXFMT_S32)});
       } else {
-        Rec = EmitPointerAdd(Start, simm(fieldByteOffset(ST, K)));
+        Rec = EmitPointerAdd(Start, imm(fieldByteOffset(ST, K), VXFMT_S32));
       }
     } else {
       Next = indexedType(Cur);
@@ -149,13 +153,14 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
           Cur = Next;
           continue;
         }
-        VarnexOperand *Imm = simm(static_cast<uint32_t>(Step));
-        Rec = Offset ? emitOp(VXOP_ADD, {comp(Start, 0), Imm})
+        VarnexOperand *Imm = imm(static_cast<uint32_t>(Step), VXFMT_S32);
+        Rec = Offset ? emit(VXOP_ADD, {component(Start, 0), Imm})
                      : EmitPointerAdd(Start, Imm);
       } else {
-        VarnexOperand *Index = comp(GetValueOperand(Idx, VXFMT_S32), 0);
-        Rec = Offset ? emitOp(VXOP_MAD, {simm(Scale), Index, comp(Start, 0)})
-                     : EmitPointerAdd(Start, Index, simm(Scale));
+        VarnexOperand *Index = component(GetValueOperand(Idx, VXFMT_S32), 0);
+        Rec = Offset ? emit(VXOP_MAD,
+                            {imm(Scale, VXFMT_S32), Index, component(Start, 0)})
+                     : EmitPointerAdd(Start, Index, imm(Scale, VXFMT_S32));
       }
     }
     SetVarnexInstDest(*this, Rec, R);
@@ -163,17 +168,17 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
         Rec->Opcode != VXOP_MAD_ADDR && R->ComponentCount >= 2 &&
         Start->ComponentCount >= 2 && Start != R) {
       // A one-word add keeps the high word of its base.
-      copyTo(comp(R, 1), comp(Start, 1));
+      copy(component(R, 1), component(Start, 1));
     }
     Start = R;
     Cur = Next;
   }
   if (Start == BP)
-    copyTo(R, BP);
+    copy(R, BP);
   if (OnChipGeneric && R->ComponentCount >= 3)
     emitOnChipGenericStep(I, BP, R);
   if (BP->PointerKind == VPK_Generic && R->ComponentCount >= 3)
-    copyTo(comp(R, 2), comp(BP, 2));
+    copy(component(R, 2), component(BP, 2));
 }
 
 // A 32-bit index extended to 64 bits is used as it is; narrower ones are
@@ -194,7 +199,7 @@ void VarnexGenerator::emitOnChipGenericStep(const GetElementPtrInst &I,
                                             VarnexOperand *BP,
                                             VarnexOperand *R) {
   VarnexOperand *C = NewTempOperand(VXFMT_U32, 1);
-  emitOp(VXOP_MUL, {comp(BP, 0), comp(BP, 1)}, C);
+  emit(VXOP_MUL, {component(BP, 0), component(BP, 1)}, C);
   Type *Cur = I.getPointerOperand()->getType();
   for (auto It = I.idx_begin(), End = I.idx_end(); It != End; ++It) {
     const Value *Idx = indexValue(It->get());
@@ -202,7 +207,7 @@ void VarnexGenerator::emitOnChipGenericStep(const GetElementPtrInst &I,
       unsigned K =
           static_cast<unsigned>(cast<ConstantInt>(Idx)->getZExtValue());
       if (unsigned Comps = fieldComponents(ST, K))
-        emitOp(VXOP_ADD, {C, uimm(Comps)}, C);
+        emit(VXOP_ADD, {C, imm(Comps)}, C);
       Cur = ST->getElementType(K);
       continue;
     }
@@ -210,15 +215,17 @@ void VarnexGenerator::emitOnChipGenericStep(const GetElementPtrInst &I,
     unsigned N = Utility::GetNumElements(Next);
     if (const auto *CI = dyn_cast<ConstantInt>(Idx)) {
       if (int64_t Step = CI->getSExtValue() * int64_t(N))
-        emitOp(VXOP_ADD, {C, simm(static_cast<uint32_t>(Step))}, C);
+        emit(VXOP_ADD, {C, imm(static_cast<uint32_t>(Step), VXFMT_S32)}, C);
     } else {
-      emitOp(VXOP_MAD, {simm(N), comp(GetValueOperand(Idx, VXFMT_S32), 0), C},
-             C);
+      emit(
+          VXOP_MAD,
+          {imm(N, VXFMT_S32), component(GetValueOperand(Idx, VXFMT_S32), 0), C},
+          C);
     }
     Cur = Next;
   }
   VarnexOperand *Global = NewTempOperand(VXFMT_U32, 1);
-  emitOp(VXOP_EQ, {comp(BP, 2), uimm(1)}, Global);
-  emitOp(VXOP_SELECT, {Global, comp(R, 0), C}, comp(R, 0));
-  emitOp(VXOP_SELECT, {Global, comp(R, 1), uimm(1)}, comp(R, 1));
+  emit(VXOP_EQ, {component(BP, 2), imm(1)}, Global);
+  emit(VXOP_SELECT, {Global, component(R, 0), C}, component(R, 0));
+  emit(VXOP_SELECT, {Global, component(R, 1), imm(1)}, component(R, 1));
 }

@@ -33,9 +33,9 @@ bool is64BitScalar(const Type *T) {
 // Helpers shared by the handlers
 //===----------------------------------------------------------------------===//
 
-VarnexInst *VarnexGenerator::emitOp(VarnexOpcode Opcode,
-                                    std::initializer_list<VarnexOperand *> Srcs,
-                                    VarnexOperand *Dest) {
+VarnexInst *VarnexGenerator::emit(VarnexOpcode Opcode,
+                                  ArrayRef<VarnexOperand *> Srcs,
+                                  VarnexOperand *Dest) {
   VarnexInst *I = EmitPlainInst(mCurrentFunction, Opcode, Srcs);
   if (Dest) {
     if (WritesWordPair(Opcode))
@@ -70,10 +70,11 @@ bool VarnexGenerator::EmitWordPairBinary(VarnexOpcode Opcode,
   if (!Dest->Val || !is64BitScalar(Dest->Val->getType()))
     return false;
   for (unsigned K = 0; 2 * K < Dest->ComponentCount; ++K) {
-    VarnexInst *I = emitOp(Opcode, {comp(A, 2 * K), comp(A, 2 * K + 1),
-                                    comp(B, 2 * K), comp(B, 2 * K + 1)});
-    I->Dest = comp(Dest, 2 * K);
-    I->Dest2 = comp(Dest, 2 * K + 1);
+    VarnexInst *I =
+        emit(Opcode, {component(A, 2 * K), component(A, 2 * K + 1),
+                      component(B, 2 * K), component(B, 2 * K + 1)});
+    I->Dest = component(Dest, 2 * K);
+    I->Dest2 = component(Dest, 2 * K + 1);
   }
   return true;
 }
@@ -83,9 +84,10 @@ bool VarnexGenerator::EmitWordPairUnary(VarnexOpcode Opcode,
   if (!Dest->Val || !is64BitScalar(Dest->Val->getType()))
     return false;
   for (unsigned K = 0; 2 * K < A->ComponentCount; ++K) {
-    VarnexInst *I = emitOp(Opcode, {comp(A, 2 * K), comp(A, 2 * K + 1)});
-    I->Dest = comp(Dest, 2 * K);
-    I->Dest2 = comp(Dest, 2 * K + 1);
+    VarnexInst *I =
+        emit(Opcode, {component(A, 2 * K), component(A, 2 * K + 1)});
+    I->Dest = component(Dest, 2 * K);
+    I->Dest2 = component(Dest, 2 * K + 1);
   }
   return true;
 }
@@ -130,13 +132,13 @@ void VarnexGenerator::TranslateBinaryOp(const BinaryOperator &I) {
       Opcode = VXOP_ASHR64;
       break;
     case Instruction::And:
-      emitOp(VXOP_AND, {A, B}, R);
+      emit(VXOP_AND, {A, B}, R);
       return;
     case Instruction::Or:
-      emitOp(VXOP_OR, {A, B}, R);
+      emit(VXOP_OR, {A, B}, R);
       return;
     default:
-      emitOp(VXOP_XOR, {A, B}, R);
+      emit(VXOP_XOR, {A, B}, R);
       return;
     }
     EmitWordPairBinary(Opcode, R, A, B);
@@ -159,7 +161,7 @@ void VarnexGenerator::TranslateBinaryOp(const BinaryOperator &I) {
     const auto *C = dyn_cast<Constant>(I.getOperand(1));
     if (C && C->isZeroValue() &&
         (!T->isFPOrFPVectorTy() || fpZeroFoldingAllowed())) {
-      copyTo(R, B);
+      copy(R, B);
       return;
     }
     break;
@@ -174,7 +176,7 @@ void VarnexGenerator::TranslateBinaryOp(const BinaryOperator &I) {
       // Narrow values are held extended by their sign: the bits shifted in
       // must be zeros.
       VarnexOperand *Low = NewTempOperand(VXFMT_U32, A->ComponentCount);
-      emitOp(VXOP_AND, {A, uimm(maskTrailingOnes<uint32_t>(8 * Bytes))}, Low);
+      emit(VXOP_AND, {A, imm(maskTrailingOnes<uint32_t>(8 * Bytes))}, Low);
       A = Low;
     }
     break;
@@ -183,7 +185,7 @@ void VarnexGenerator::TranslateBinaryOp(const BinaryOperator &I) {
     if (Utility::GetByteSizeOfType(T->getScalarType()) != 4) {
       // Narrow values must be sign-extended to the register width first.
       VarnexOperand *Wide = NewTempOperand(VXFMT_S32, A->ComponentCount);
-      copyTo(Wide, A);
+      copy(Wide, A);
       A = Wide;
     }
     break;
@@ -196,14 +198,14 @@ void VarnexGenerator::TranslateBinaryOp(const BinaryOperator &I) {
   default: {
     const auto *C = dyn_cast<ConstantInt>(I.getOperand(1));
     if (!T->isVectorTy() && T->isIntegerTy(1) && C && C->isOne()) {
-      emitOp(VXOP_SELECT, {A, uimm(0), uimm(1)}, R);
+      emit(VXOP_SELECT, {A, imm(0), imm(1)}, R);
       return;
     }
     Opcode = VXOP_XOR;
     break;
   }
   }
-  VarnexInst *Rec = emitOp(Opcode, {A, B}, R);
+  VarnexInst *Rec = emit(Opcode, {A, B}, R);
   if (T->isFPOrFPVectorTy() && (kvt::getVxFastMath(I) & kvt::VXFM_Precise))
     Rec->ExtraFlag = 1;
 }
@@ -216,7 +218,7 @@ void VarnexGenerator::TranslateUnaryOp(const UnaryOperator &I) {
     InvalidateKernel("Double-precision arithmetic is not supported");
     return;
   }
-  VarnexInst *Rec = copyTo(R, A);
+  VarnexInst *Rec = copy(R, A);
   Rec->Flag = 1;
 }
 
@@ -236,7 +238,7 @@ void VarnexGenerator::TranslateIntDiv(const BinaryOperator &I, bool Signed) {
   VarnexOperand *B = GetValueOperand(I.getOperand(1), VXFMT_UNTYPED, Sign);
   if (EmitWordPairBinary(VXOP_DIV64, R, A, B))
     return;
-  emitOp(VXOP_DIV, {A, B}, R);
+  emit(VXOP_DIV, {A, B}, R);
 }
 
 void VarnexGenerator::TranslateIntRem(const BinaryOperator &I, bool Signed) {
@@ -246,17 +248,17 @@ void VarnexGenerator::TranslateIntRem(const BinaryOperator &I, bool Signed) {
   VarnexOperand *B = GetValueOperand(I.getOperand(1), VXFMT_UNTYPED, Sign);
   if (EmitWordPairBinary(VXOP_REM64, R, A, B))
     return;
-  uint32_t Format = Signed ? VXFMT_S32 : VXFMT_U32;
+  agVX_REGFORMAT Format = Signed ? VXFMT_S32 : VXFMT_U32;
   unsigned N = R->ComponentCount;
   VarnexOperand *WideA = NewTempOperand(Format, N);
   VarnexOperand *WideB = NewTempOperand(Format, N);
   VarnexOperand *Quotient = NewTempOperand(Format, N);
   VarnexOperand *Remainder = NewTempOperand(Format, N);
-  copyTo(WideA, A);
-  copyTo(WideB, B);
-  VarnexInst *Rec = emitOp(VXOP_DIVREM, {WideA, WideB}, Quotient);
+  copy(WideA, A);
+  copy(WideB, B);
+  VarnexInst *Rec = emit(VXOP_DIVREM, {WideA, WideB}, Quotient);
   Rec->Dest2 = Remainder;
-  copyTo(R, Remainder);
+  copy(R, Remainder);
 }
 
 void VarnexGenerator::TranslateFDiv(const BinaryOperator &I) {
@@ -267,27 +269,27 @@ void VarnexGenerator::TranslateFDiv(const BinaryOperator &I) {
     InvalidateKernel("Double-precision arithmetic is not supported");
     return;
   }
-  emitOp(VXOP_RCP, {B}, R);
+  emit(VXOP_RCP, {B}, R);
   bool Unsafe =
       mTargetMachine &&
       static_cast<const TargetMachine *>(mTargetMachine)->Options.UnsafeFPMath;
   if (R->Format == VXFMT_F16 || Unsafe || isRenderScriptModule() ||
       (kvt::getVxFastMath(I) & kvt::VXFM_AllowReciprocal)) {
-    emitOp(VXOP_MUL, {A, R}, R);
+    emit(VXOP_MUL, {A, R}, R);
     return;
   }
   VarnexOperand *T = NewTempOperand(A->Format, 1);
   VarnexOperand *Quarter = GetImmediateOperand(0x3E800000u, VXFMT_F32);
   for (unsigned K = 0; K < R->ComponentCount; ++K) {
-    VarnexOperand *RK = comp(R, K);
-    emitOp(VXOP_ABS, {RK}, T);
-    emitOp(VXOP_IF, {T});
-    emitOp(VXOP_MUL, {comp(A, K), RK}, RK);
+    VarnexOperand *RK = component(R, K);
+    emit(VXOP_ABS, {RK}, T);
+    emit(VXOP_IF, {T});
+    emit(VXOP_MUL, {component(A, K), RK}, RK);
     EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
-    emitOp(VXOP_MUL, {comp(A, K), Quarter}, T);
-    emitOp(VXOP_MUL, {comp(B, K), Quarter}, RK);
-    emitOp(VXOP_RCP, {RK}, RK);
-    emitOp(VXOP_MUL, {RK, T}, RK);
+    emit(VXOP_MUL, {component(A, K), Quarter}, T);
+    emit(VXOP_MUL, {component(B, K), Quarter}, RK);
+    emit(VXOP_RCP, {RK}, RK);
+    emit(VXOP_MUL, {RK, T}, RK);
     EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
   }
 }
@@ -304,25 +306,25 @@ void VarnexGenerator::EmitScaledDivide(VarnexOperand *Dest, VarnexOperand *A,
   VarnexOperand *SB = NewTempOperand(VXFMT_F32, 1);
   VarnexOperand *Q = NewTempOperand(VXFMT_F32, 1);
   for (unsigned K = 0; K < Dest->ComponentCount; ++K) {
-    VarnexOperand *RK = RetypeOperand(comp(Dest, K), VXFMT_F32);
-    emitOp(VXOP_ABS, {comp(A, K)}, MA);
-    emitOp(VXOP_ABS, {comp(B, K)}, MB);
-    emitOp(VXOP_LT, {F(0x7E800000u), MB}, C1);
-    emitOp(VXOP_LT, {F(0x01000000u), MA}, C2);
-    emitOp(VXOP_AND, {C1, C2}, C1);
-    emitOp(VXOP_SELECT, {C1, F(0x3E800000u), F(0x3F800000u)}, S);
-    emitOp(VXOP_MUL, {comp(A, K), S}, SA);
-    emitOp(VXOP_MUL, {comp(B, K), S}, SB);
-    emitOp(VXOP_RCP, {SB}, SB);
-    emitOp(VXOP_MUL, {SA, SB}, RK);
-    emitOp(VXOP_DIV, {F(0x7F7FFFFFu), SB}, Q);
-    emitOp(VXOP_ABS, {Q}, C1);
-    emitOp(VXOP_ABS, {SA}, C2);
-    emitOp(VXOP_LT, {C1, C2}, C1);
-    emitOp(VXOP_IF, {C1});
+    VarnexOperand *RK = RetypeOperand(component(Dest, K), VXFMT_F32);
+    emit(VXOP_ABS, {component(A, K)}, MA);
+    emit(VXOP_ABS, {component(B, K)}, MB);
+    emit(VXOP_LT, {F(0x7E800000u), MB}, C1);
+    emit(VXOP_LT, {F(0x01000000u), MA}, C2);
+    emit(VXOP_AND, {C1, C2}, C1);
+    emit(VXOP_SELECT, {C1, F(0x3E800000u), F(0x3F800000u)}, S);
+    emit(VXOP_MUL, {component(A, K), S}, SA);
+    emit(VXOP_MUL, {component(B, K), S}, SB);
+    emit(VXOP_RCP, {SB}, SB);
+    emit(VXOP_MUL, {SA, SB}, RK);
+    emit(VXOP_DIV, {F(0x7F7FFFFFu), SB}, Q);
+    emit(VXOP_ABS, {Q}, C1);
+    emit(VXOP_ABS, {SA}, C2);
+    emit(VXOP_LT, {C1, C2}, C1);
+    emit(VXOP_IF, {C1});
     VarnexOperand *Bits = RetypeOperand(RK, VXFMT_U32);
-    emitOp(VXOP_AND, {Bits, uimm(0x80000000u)}, C2);
-    emitOp(VXOP_OR, {uimm(0x7F800000u), C2}, Bits);
+    emit(VXOP_AND, {Bits, imm(0x80000000u)}, C2);
+    emit(VXOP_OR, {imm(0x7F800000u), C2}, Bits);
     EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
   }
 }

@@ -32,7 +32,7 @@ const uint16_t RotatedSwizzles[4] = {0x688, 0x0D1, 0x21A, 0x443};
 } // namespace
 
 VarnexOperand *VarnexGenerator::copyHighWord(VarnexOperand *Address) {
-  return hasPointers32() ? uimm(0) : comp(Address, 1);
+  return hasPointers32() ? imm(0) : component(Address, 1);
 }
 
 void VarnexGenerator::emitCopyLoopHead(VarnexOperand *L1, VarnexOperand *L2,
@@ -46,14 +46,14 @@ void VarnexGenerator::emitCopyLoopHead(VarnexOperand *L1, VarnexOperand *L2,
 }
 
 void VarnexGenerator::emitCopyLoopTail(VarnexOperand *L1, VarnexOperand *L2) {
-  EmitPlainInst(mCurrentFunction, VXOP_BR, L1);
-  EmitPlainInst(mCurrentFunction, VXOP_LABEL, L2);
+  emit(VXOP_BR, L1);
+  emit(VXOP_LABEL, L2);
 }
 
 void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
   bool Task = CoefficientUpdate::isCoefficientUpdateTask(*I.getFunction());
   if (!Task)
-    copyTo(GetValueOperand(&I), uimm(0));
+    copy(GetValueOperand(&I), imm(0));
 
   const Value *DstV = I.getArgOperand(0), *SrcV = I.getArgOperand(1),
               *CntV = I.getArgOperand(2);
@@ -64,7 +64,7 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
   const Value *GlobalPtr = ToLocal ? SrcV : DstV;
   Type *Element = GlobalPtr->getType()->getPointerElementType();
   Type *Prim = Utility::GetPrimitiveType(Element);
-  uint32_t Fmt = Utility::GetZRCFormat(Prim, true);
+  agVX_REGFORMAT Fmt = Utility::GetZRCFormat(Prim, true);
   unsigned L = Utility::GetNumElements(Element);
   unsigned B = Utility::GetByteSizeOfType(Prim);
   unsigned W = B == 8 ? 4 : B;
@@ -82,10 +82,14 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
 
   VarnexFunction *VF = mCurrentFunction;
   if (!Task) {
-    VarnexOperand *X = mWorkItemInputs[0] ? mWorkItemInputs[0] : uimm(0);
-    VarnexOperand *Y = mWorkItemInputs[1] ? mWorkItemInputs[1] : uimm(0);
+    VarnexOperand *X = mWorkItemInputs[VX_SPECIAL_LOCAL_ID_X]
+                           ? mWorkItemInputs[VX_SPECIAL_LOCAL_ID_X]
+                           : imm(0);
+    VarnexOperand *Y = mWorkItemInputs[VX_SPECIAL_LOCAL_ID_Y]
+                           ? mWorkItemInputs[VX_SPECIAL_LOCAL_ID_Y]
+                           : imm(0);
     VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-    emitOp(VXOP_OR, {X, Y}, T);
+    emit(VXOP_OR, {X, Y}, T);
     EmitPlainInst(VF, VXOP_IF, T);
     EmitNoOperandInst(VF, VXOP_ELSE);
   }
@@ -102,40 +106,40 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
     // Burst stores from local memory.
     if (C) {
       VarnexOperand *D = NewTempOperand(Dst->Format, Dst->ComponentCount, DstV);
-      copyTo(D, Dst);
+      copy(D, Dst);
       for (uint32_t Rem = Total; Rem > 0;) {
         uint32_t K = std::min(Rem, MaxBurstWords);
-        emitOp(VXOP_BURST_STORE,
-               {copyHighWord(D), comp(D, 0), uimm(K),
-                GetMemoryOperand(Src, Total - Rem, VXFMT_UNTYPED, 0)});
+        emit(VXOP_BURST_STORE,
+             {copyHighWord(D), component(D, 0), imm(K),
+              GetMemoryOperand(Src, Total - Rem, VXFMT_UNTYPED, 0)});
         Rem -= K;
         if (Rem) {
           VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-          emitOp(VXOP_MUL, {uimm(K), uimm(4)}, T);
+          emit(VXOP_MUL, {imm(K), imm(4)}, T);
           Advance(D, T);
         }
       }
     } else {
       VarnexOperand *N = NewTempOperand(VXFMT_U32, 1);
-      emitOp(VXOP_MUL, {Cnt, uimm(L)}, N);
+      emit(VXOP_MUL, {Cnt, imm(L)}, N);
       VarnexOperand *D = NewTempOperand(Dst->Format, Dst->ComponentCount, DstV);
-      copyTo(D, Dst);
+      copy(D, Dst);
       VarnexOperand *S = NewTempOperand(Src->Format, 1, SrcV);
-      copyTo(S, Src);
+      copy(S, Src);
       VarnexOperand *K = NewTempOperand(VXFMT_U32, 1);
       VarnexOperand *L1 = NewLabel(), *L2 = NewLabel();
       VarnexOperand *R = NewTempOperand(VXFMT_U32, 1);
-      copyTo(R, N);
+      copy(R, N);
       emitCopyLoopHead(L1, L2, R);
-      VarnexOperand *MinSrc[2] = {R, uimm(MaxBurstWords)};
+      VarnexOperand *MinSrc[2] = {R, imm(MaxBurstWords)};
       EmitPlainInst(VF, VXOP_MIN, MinSrc)->Dest = K;
-      emitOp(VXOP_BURST_STORE, {copyHighWord(D), comp(D, 0), K,
-                                GetMemoryOperand(S, 0, VXFMT_UNTYPED, 0)});
+      emit(VXOP_BURST_STORE, {copyHighWord(D), component(D, 0), K,
+                              GetMemoryOperand(S, 0, VXFMT_UNTYPED, 0)});
       VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-      emitOp(VXOP_MUL, {K, uimm(4)}, T);
+      emit(VXOP_MUL, {K, imm(4)}, T);
       Advance(D, T);
-      emitOp(VXOP_ADD, {S, K}, S);
-      emitOp(VXOP_SUB, {R, K}, R);
+      emit(VXOP_ADD, {S, K}, S);
+      emit(VXOP_SUB, {R, K}, R);
       emitCopyLoopTail(L1, L2);
     }
   } else if (Wide && ToLocal && (C || WordElements)) {
@@ -144,15 +148,15 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
       // Narrow elements whose bytes end inside a word take that word too.
       uint32_t Words = (Total * W + 3) / 4;
       VarnexOperand *S = NewTempOperand(Src->Format, Src->ComponentCount, SrcV);
-      copyTo(S, Src);
+      copy(S, Src);
       for (uint32_t Rem = Words; Rem > 0;) {
         uint32_t K = std::min(Rem, MaxBurstWords);
-        emitOp(VXOP_BURST_LOAD, {copyHighWord(S), comp(S, 0), uimm(K)},
-               GetMemoryOperand(Dst, Words - Rem, VXFMT_UNTYPED, 0));
+        emit(VXOP_BURST_LOAD, {copyHighWord(S), component(S, 0), imm(K)},
+             GetMemoryOperand(Dst, Words - Rem, VXFMT_UNTYPED, 0));
         Rem -= K;
         if (Rem) {
           VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-          emitOp(VXOP_MUL, {uimm(K), uimm(4)}, T);
+          emit(VXOP_MUL, {imm(K), imm(4)}, T);
           Advance(S, T);
         }
       }
@@ -160,41 +164,41 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
         // One element to a local component, from the last down, so that
         // no packed word is overwritten before it is read.
         unsigned Per = 4 / W;
-        VarnexOperand *Mask = uimm(W == 1 ? 0xFF : 0xFFFF);
+        VarnexOperand *Mask = imm(W == 1 ? 0xFF : 0xFFFF);
         for (uint32_t E = Total; E-- > 0;) {
           VarnexOperand *X = GetMemoryOperand(Dst, E, VXFMT_UNTYPED, 0);
           VarnexOperand *Wd = GetMemoryOperand(Dst, E / Per, VXFMT_UNTYPED, 0);
           unsigned Shift = (E % Per) * W * 8;
           if (Shift == 0) {
-            emitOp(VXOP_AND, {Wd, Mask}, X);
+            emit(VXOP_AND, {Wd, Mask}, X);
           } else if (Shift + W * 8 == 32) {
-            emitOp(VXOP_LSHR, {Wd, uimm(Shift)}, X);
+            emit(VXOP_LSHR, {Wd, imm(Shift)}, X);
           } else {
-            emitOp(VXOP_LSHR, {Wd, uimm(Shift)}, X);
-            emitOp(VXOP_AND, {X, Mask}, X);
+            emit(VXOP_LSHR, {Wd, imm(Shift)}, X);
+            emit(VXOP_AND, {X, Mask}, X);
           }
         }
       }
     } else {
       VarnexOperand *N = NewTempOperand(VXFMT_U32, 1);
-      emitOp(VXOP_MUL, {Cnt, uimm(L)}, N);
+      emit(VXOP_MUL, {Cnt, imm(L)}, N);
       VarnexOperand *D = NewTempOperand(Dst->Format, 1, DstV);
-      copyTo(D, Dst);
+      copy(D, Dst);
       VarnexOperand *S = NewTempOperand(Src->Format, Src->ComponentCount, SrcV);
-      copyTo(S, Src);
+      copy(S, Src);
       VarnexOperand *K = NewTempOperand(VXFMT_U32, 1);
       VarnexOperand *L1 = NewLabel(), *L2 = NewLabel();
       VarnexOperand *R = NewTempOperand(VXFMT_U32, 1);
-      copyTo(R, N);
+      copy(R, N);
       emitCopyLoopHead(L1, L2, R);
-      emitOp(VXOP_MIN, {R, uimm(MaxBurstWords)}, K);
-      emitOp(VXOP_BURST_LOAD, {copyHighWord(S), comp(S, 0), K},
-             GetMemoryOperand(D, 0, VXFMT_UNTYPED, 0));
+      emit(VXOP_MIN, {R, imm(MaxBurstWords)}, K);
+      emit(VXOP_BURST_LOAD, {copyHighWord(S), component(S, 0), K},
+           GetMemoryOperand(D, 0, VXFMT_UNTYPED, 0));
       VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-      emitOp(VXOP_MUL, {K, uimm(4)}, T);
+      emit(VXOP_MUL, {K, imm(4)}, T);
       Advance(S, T);
-      emitOp(VXOP_ADD, {D, K}, D);
-      emitOp(VXOP_SUB, {R, K}, R);
+      emit(VXOP_ADD, {D, K}, D);
+      emit(VXOP_SUB, {R, K}, R);
       emitCopyLoopTail(L1, L2);
     }
   } else if (WordElements && C) {
@@ -207,7 +211,7 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
             ResizeOperand(GetMemoryOperand(Dst, Off, VXFMT_UNTYPED, 0), 4, 0);
       } else {
         VarnexOperand *A = NewTempOperand(VXFMT_S32, Dst->ComponentCount, DstV);
-        SetVarnexInstDest(*this, EmitPointerAdd(Dst, uimm(Off * 4)), A);
+        SetVarnexInstDest(*this, EmitPointerAdd(Dst, imm(Off * 4)), A);
         EmitMemoryStore(
             A,
             ResizeOperand(GetMemoryOperand(Src, Off, VXFMT_UNTYPED, 0), 4, 0),
@@ -217,7 +221,7 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
     }
   } else if (C) {
     // Element copies of 1- and 2-byte elements.
-    VarnexOperand *Mask = uimm(W == 1 ? 0xFF : 0xFFFF);
+    VarnexOperand *Mask = imm(W == 1 ? 0xFF : 0xFFFF);
     VarnexOperand *E = nullptr, *A = nullptr;
     if (ToLocal)
       E = NewTempOperand(Utility::GetZRCIFormat(W, false), 1);
@@ -226,9 +230,9 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
     for (uint32_t K = 0; K < Total; ++K) {
       if (ToLocal) {
         EmitMemoryLoad(Src, K, 1, 1)->Dest = E;
-        emitOp(VXOP_AND, {E, Mask}, GetMemoryOperand(Dst, K, VXFMT_UNTYPED, 0));
+        emit(VXOP_AND, {E, Mask}, GetMemoryOperand(Dst, K, VXFMT_UNTYPED, 0));
       } else {
-        SetVarnexInstDest(*this, EmitPointerAdd(Dst, uimm(K * W)), A);
+        SetVarnexInstDest(*this, EmitPointerAdd(Dst, imm(K * W)), A);
         VarnexOperand *V =
             ResizeOperand(GetMemoryOperand(Src, K, VXFMT_UNTYPED, 0), L,
                           RotatedSwizzles[K % 4]);
@@ -242,40 +246,40 @@ void VarnexGenerator::TranslateCopyIntrinsic(const CallInst &I) {
         NewTempOperand(VXFMT_S32, ToLocal ? 1 : Dst->ComponentCount, DstV);
     VarnexOperand *S =
         NewTempOperand(VXFMT_S32, ToLocal ? Src->ComponentCount : 1, SrcV);
-    copyTo(Cnt1, Cnt);
-    copyTo(D, Dst);
-    copyTo(S, Src);
+    copy(Cnt1, Cnt);
+    copy(D, Dst);
+    copy(S, Src);
     VarnexOperand *L1 = NewLabel(), *L2 = NewLabel();
     emitCopyLoopHead(L1, L2, Cnt1);
     if (WordElements) {
       if (ToLocal) {
         EmitMemoryLoad(S, 0, L, 1)->Dest = GetMemoryOperand(D, 0, Fmt, L);
-        Advance(S, uimm(L * 4));
-        emitOp(VXOP_ADD, {D, GetImmediateOperand(1, D->Format)}, D);
+        Advance(S, imm(L * 4));
+        emit(VXOP_ADD, {D, GetImmediateOperand(1, D->Format)}, D);
       } else {
         EmitMemoryStore(D, ResizeOperand(GetMemoryOperand(S, 0, Fmt, L), L, 0),
                         L);
-        Advance(D, uimm(L * 4));
-        emitOp(VXOP_ADD, {S, GetImmediateOperand(1, S->Format)}, S);
+        Advance(D, imm(L * 4));
+        emit(VXOP_ADD, {S, GetImmediateOperand(1, S->Format)}, S);
       }
     } else {
-      VarnexOperand *Mask = uimm(W == 1 ? 0xFF : 0xFFFF);
+      VarnexOperand *Mask = imm(W == 1 ? 0xFF : 0xFFFF);
       VarnexOperand *E = NewTempOperand(Fmt, 1);
       for (unsigned J = 0; J < L; ++J) {
         if (ToLocal) {
           EmitMemoryLoad(S, 0, 1, 1)->Dest = E;
-          emitOp(VXOP_AND, {E, Mask}, GetMemoryOperand(D, J, Fmt, L));
-          Advance(S, uimm(W));
+          emit(VXOP_AND, {E, Mask}, GetMemoryOperand(D, J, Fmt, L));
+          Advance(S, imm(W));
         } else {
           EmitMemoryStore(D, GetMemoryOperand(S, J, Fmt, L), 1);
-          Advance(D, uimm(W));
+          Advance(D, imm(W));
         }
       }
       VarnexOperand *LocalSide = ToLocal ? D : S;
-      emitOp(VXOP_ADD, {LocalSide, GetImmediateOperand(1, LocalSide->Format)},
-             LocalSide);
+      emit(VXOP_ADD, {LocalSide, GetImmediateOperand(1, LocalSide->Format)},
+           LocalSide);
     }
-    emitOp(VXOP_SUB, {Cnt1, GetImmediateOperand(1, Cnt1->Format)}, Cnt1);
+    emit(VXOP_SUB, {Cnt1, GetImmediateOperand(1, Cnt1->Format)}, Cnt1);
     emitCopyLoopTail(L1, L2);
   }
 

@@ -61,7 +61,8 @@ bool VarnexGenerator::localAtomicsNeedBracket() const {
 }
 
 void VarnexGenerator::emitLocalBracket(bool Open) {
-  emitOp(Open ? VXOP_MUTEX_LOCK : VXOP_MUTEX_RELEASE, {uimm(0)});
+  emit(Open ? VXOP_MUTEX_LOCK : VXOP_MUTEX_RELEASE,
+       {imm(VX_LOCK_LOCAL_ATOMICS)});
 }
 
 namespace {
@@ -128,7 +129,7 @@ bool VarnexGenerator::refusesWideAtomic(const Type *T) {
 // Through a generic pointer the tag picks the local, private or global
 // form, as loads and stores do; false when the pointer is not generic.
 bool VarnexGenerator::emitGenericAtomic(
-    const Value *P, VarnexOperand *PP, uint32_t Format,
+    const Value *P, VarnexOperand *PP, agVX_REGFORMAT Format,
     function_ref<void(VarnexOperand *)> Global,
     function_ref<void(VarnexOperand *)> Local,
     function_ref<void(VarnexOperand *)> Private) {
@@ -136,7 +137,7 @@ bool VarnexGenerator::emitGenericAtomic(
     return false;
   unsigned Possible = possibleSpaces(P);
   VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-  emitOp(VXOP_MUL, {comp(PP, 0), comp(PP, 1)}, T);
+  emit(VXOP_MUL, {component(PP, 0), component(PP, 1)}, T);
   emitGenericSwitch(PP, Possible, [&](VarnexOperand *, unsigned Tag) {
     if (Tag == 1)
       Global(PP);
@@ -188,9 +189,9 @@ void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
     if (Bracket)
       emitLocalBracket(true);
     VarnexOperand *Sources[2] = {Address, V};
-    VarnexInst *Rec =
-        EmitTypedInst(mCurrentFunction, Used ? Form.Local : Form.LocalNoResult,
-                      makeArrayRef(Sources, 2), 0, 0, 0, Order, Scope);
+    VarnexInst *Rec = EmitTypedInst(
+        mCurrentFunction, Used ? Form.Local : Form.LocalNoResult,
+        makeArrayRef(Sources, 2), VarnexTypedFields::selectors(Order, Scope));
     if (Used || !isBitwise(I.getOperation()))
       Rec->Dest = R;
     if (Bracket)
@@ -199,21 +200,21 @@ void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
   auto EmitGlobal = [&](VarnexOperand *Pointer) {
     setUsesAtomics();
     bool Two = hasTwoWordAddress(P, false);
-    VarnexOperand *Sources[3] = {highWordOrZero(Pointer, Two), comp(Pointer, 0),
-                                 V};
-    EmitTypedInst(mCurrentFunction, Form.Global, makeArrayRef(Sources, 3), 0, 0,
-                  0, Order, Scope)
+    VarnexOperand *Sources[3] = {highWordOrZero(Pointer, Two),
+                                 component(Pointer, 0), V};
+    EmitTypedInst(mCurrentFunction, Form.Global, makeArrayRef(Sources, 3),
+                  VarnexTypedFields::selectors(Order, Scope))
         ->Dest = R;
   };
 
   auto EmitPrivate = [&](VarnexOperand *Mem) {
     VarnexOperand *Old = NewTempOperand(R->Format, 1);
-    copyTo(Old, Mem);
+    copy(Old, Mem);
     if (Form.Private == VXOP_MOV)
-      copyTo(Mem, V);
+      copy(Mem, V);
     else
-      emitOp(Form.Private, {Old, V}, Mem);
-    copyTo(R, Old);
+      emit(Form.Private, {Old, V}, Mem);
+    copy(R, Old);
   };
   if (emitGenericAtomic(P, PP, R->Format, EmitGlobal, EmitLocal, EmitPrivate))
     return;
@@ -235,7 +236,7 @@ void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
 
   if (Graphics && PP->RegisterType == VRT_Uniform12) {
     VarnexOperand *Temp = NewTempOperand(PP->Format, PP->ComponentCount);
-    emitOp(Form.Global, {PP, Temp, V}, R);
+    emit(Form.Global, {PP, Temp, V}, R);
     return;
   }
   EmitGlobal(PP);
@@ -255,33 +256,33 @@ void VarnexGenerator::TranslateCmpXchg(const AtomicCmpXchgInst &I) {
   VarnexOperand *Whole = GetValueOperand(&I, VXFMT_UNTYPED, SignSigned);
   VarnexOperand *C = GetValueOperand(I.getCompareOperand());
   VarnexOperand *N = GetValueOperand(I.getNewValOperand(), C->Format);
-  VarnexOperand *R = RetypeOperand(comp(Whole, 0), C->Format);
+  VarnexOperand *R = RetypeOperand(component(Whole, 0), C->Format);
 
   auto EmitLocal = [&](VarnexOperand *Address) {
     bool Bracket = localAtomicsNeedBracket();
     if (Bracket)
       emitLocalBracket(true);
-    emitOp(VXOP_LATOMIC_CMPXCHG, {Address, C, N}, R);
+    emit(VXOP_LATOMIC_CMPXCHG, {Address, C, N}, R);
     if (Bracket)
       emitLocalBracket(false);
   };
   auto EmitGlobal = [&](VarnexOperand *Pointer) {
     setUsesAtomics();
     bool Two = hasTwoWordAddress(P, false);
-    VarnexOperand *Sources[4] = {highWordOrZero(Pointer, Two), comp(Pointer, 0),
-                                 C, N};
-    EmitTypedInst(mCurrentFunction, VXOP_ATOMIC_CMPXCHG,
-                  makeArrayRef(Sources, 4), 0, 0, 0, GetMemoryOrderCode(I),
-                  GetMemoryScope(I))
+    VarnexOperand *Sources[4] = {highWordOrZero(Pointer, Two),
+                                 component(Pointer, 0), C, N};
+    EmitTypedInst(
+        mCurrentFunction, VXOP_ATOMIC_CMPXCHG, makeArrayRef(Sources, 4),
+        VarnexTypedFields::selectors(GetMemoryOrderCode(I), GetMemoryScope(I)))
         ->Dest = R;
   };
 
   auto EmitPrivate = [&](VarnexOperand *Mem) {
     VarnexOperand *Same = NewTempOperand(C->Format, 1);
-    copyTo(R, Mem);
-    emitOp(VXOP_EQ, {R, C}, Same);
-    emitOp(VXOP_SELECT, {Same, N, R}, Same);
-    copyTo(Mem, Same);
+    copy(R, Mem);
+    emit(VXOP_EQ, {R, C}, Same);
+    emit(VXOP_SELECT, {Same, N, R}, Same);
+    copy(Mem, Same);
   };
   if (emitGenericAtomic(P, PP, C->Format, EmitGlobal, EmitLocal, EmitPrivate)) {
     // Each arm of the tag's switch wrote its own form.
@@ -291,15 +292,15 @@ void VarnexGenerator::TranslateCmpXchg(const AtomicCmpXchgInst &I) {
     EmitLocal(Graphics ? PP : GetMemoryOperand(PP, 0, C->Format, 0));
   } else if (Graphics && PP->RegisterType == VRT_Uniform12) {
     VarnexOperand *Temp = NewTempOperand(PP->Format, PP->ComponentCount);
-    emitOp(VXOP_ATOMIC_CMPXCHG, {PP, Temp, C, N}, R);
+    emit(VXOP_ATOMIC_CMPXCHG, {PP, Temp, C, N}, R);
   } else {
     EmitGlobal(PP);
   }
 
   // The success flag: the old value equals the expected one.
   if (Whole->ComponentCount >= 2) {
-    VarnexOperand *Flag = RetypeOperand(comp(Whole, 1), C->Format);
-    emitOp(VXOP_EQ, {R, C}, Flag);
-    emitOp(VXOP_SELECT, {Flag, uimm(1), uimm(0)}, Flag);
+    VarnexOperand *Flag = RetypeOperand(component(Whole, 1), C->Format);
+    emit(VXOP_EQ, {R, C}, Flag);
+    emit(VXOP_SELECT, {Flag, imm(1), imm(0)}, Flag);
   }
 }

@@ -1,46 +1,66 @@
-//===- CallLowering.h - What the generator asks of the call lowering ------===//
+//===- CallLowering.h - The hooks the generator is given ------------------===//
 //
-// The generator hands every call of a declared function to these lowerings,
-// and asks the work-group fit test when it chooses a kernel's dispatch mode.
-// They are defined under lowering/, which builds on the generator; the
-// generator itself never includes the lowering.
+// The generator hands every call of a declared function to the lowering of
+// its API and meets the other API-specific steps only through these hooks,
+// which target/ fills when it builds the target machine (as a code
+// generator gets its lowering from the target). The generator never names a
+// function of lowering/, which builds on it.
+//
+// A lowering is a table of rows read by one loop: the first row whose prefix
+// begins the built-in's demangled name decides, and its handler answers
+// whether the call was lowered.
 //
 //===----------------------------------------------------------------------===//
 
 #ifndef VX_GENERATOR_CALLLOWERING_H
 #define VX_GENERATOR_CALLLOWERING_H
 
-#include <cstdint>
+#include "ComputeInfo.h"
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/StringRef.h"
 
 namespace llvm {
 class CallInst;
+class Module;
 class VarnexGenerator;
 
-// The lowering common to every source API; true when it handled the call.
-bool LowerBuiltinCall(VarnexGenerator &G, const CallInst &I);
-// The OpenCL and HSA lowering; marks the kernel failed for a built-in it
-// does not know.
-bool EmitBuiltinCall(VarnexGenerator &G, const CallInst &I);
-
-// What the kernel set-up knows of a work-group with a required size.
-struct WorkGroupDescriptor {
-  uint64_t SizeX = 0, SizeY = 0, SizeZ = 0; // flat size in X
-  uint32_t RequiredX = 0, RequiredY = 0, RequiredZ = 0;
-  uint32_t SharedUnits = 0;
-  uint32_t SharedSize = 0;                    // components
-  uint32_t BarrierCoefficients = 0xFFFFFFFFu; // 0 when they are needed
-  uint32_t PackingMode = 0;
-  uint32_t TaskLimit = 0;
+struct BuiltinLoweringRow {
+  const char *Prefix;
+  bool (*Handler)(VarnexGenerator &G, const CallInst &I, StringRef Name);
 };
 
-// 1 when the work-group does not fit one task of 32 work-items, else 0.
-// Out, when given, receives the descriptor with its shared units worked out.
-uint32_t WorkGroupExceedsTask(const WorkGroupDescriptor &D,
-                              WorkGroupDescriptor *Out = nullptr);
-// The packing test used without barrier coefficients; with packing mode 0 it
-// only decides and changes nothing.
-uint32_t PackWorkGroupIntoTasks(uint32_t PackingMode, uint32_t *SlotCount,
-                                WorkGroupDescriptor &Working);
+struct BuiltinLoweringTable {
+  const char *Name; // as the route printer shows it
+  ArrayRef<BuiltinLoweringRow> Rows;
+  // The built-in's call lowered by the table: its name read as the table
+  // reads it, then the rows; true when the call was lowered.
+  bool (*Lower)(VarnexGenerator &G, const CallInst &I);
+};
+
+// The first row whose prefix begins Name, or null.
+const BuiltinLoweringRow *findLoweringRow(ArrayRef<BuiltinLoweringRow> Rows,
+                                          StringRef Name);
+// A row for calls that need no code: lowered to nothing.
+bool lowerToNothing(VarnexGenerator &G, const CallInst &I, StringRef Name);
+// The first matching row's answer; false when no row matches.
+bool lowerByRows(ArrayRef<BuiltinLoweringRow> Rows, VarnexGenerator &G,
+                 const CallInst &I, StringRef Name);
+
+// Module APIs with a lowering table of their own (ComputeInfo::API).
+enum : unsigned { NumLoweringAPIs = ComputeInfo::API_GLSL + 1 };
+
+struct GeneratorHooks {
+  // Built-ins every API shares, tried first.
+  const BuiltinLoweringTable *Common = nullptr;
+  // The API's own built-ins, by the module's API. A call that neither
+  // lowers fails the kernel in an API without a table.
+  const BuiltinLoweringTable *API[NumLoweringAPIs] = {};
+  // Slots that later APIs fill; empty ones are not called.
+  void (*EmitGraphicsEntryRecords)(VarnexGenerator &G) = nullptr;
+  bool (*CompileRenderScript)(VarnexGenerator &G, Module &M) = nullptr;
+  void (*EmitDebugInformation)(VarnexGenerator &G) = nullptr;
+};
 
 } // namespace llvm
 

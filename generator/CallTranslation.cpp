@@ -12,6 +12,7 @@
 #include "utility/TypeLayout.h"
 
 #include "ComputeInfo.h"
+#include "ZRCTargetMachine.h"
 #include "analysis/CoefficientUpdate.h"
 #include "generator/CallLowering.h"
 
@@ -21,7 +22,41 @@
 
 using namespace llvm;
 
-namespace {} // namespace
+const BuiltinLoweringRow *
+llvm::findLoweringRow(ArrayRef<BuiltinLoweringRow> Rows, StringRef Name) {
+  for (const BuiltinLoweringRow &Row : Rows)
+    if (Name.startswith(Row.Prefix))
+      return &Row;
+  return nullptr;
+}
+
+bool llvm::lowerToNothing(VarnexGenerator &, const CallInst &, StringRef) {
+  return true;
+}
+
+bool llvm::lowerByRows(ArrayRef<BuiltinLoweringRow> Rows, VarnexGenerator &G,
+                       const CallInst &I, StringRef Name) {
+  const BuiltinLoweringRow *Row = findLoweringRow(Rows, Name);
+  return Row && Row->Handler(G, I, Name);
+}
+
+void VarnexGenerator::lowerBuiltinCall(const CallInst &I) {
+  const GeneratorHooks *Hooks =
+      mTargetMachine ? mTargetMachine->getGeneratorHooks() : nullptr;
+  if (!Hooks)
+    return;
+  if (Hooks->Common && Hooks->Common->Lower(*this, I))
+    return;
+  unsigned API = psCI ? psCI->mAPI : ComputeInfo::API_None;
+  if (API == ComputeInfo::API_None)
+    return;
+  const BuiltinLoweringTable *Table =
+      API < NumLoweringAPIs ? Hooks->API[API] : nullptr;
+  if (Table)
+    Table->Lower(*this, I);
+  else
+    InvalidateKernel("Built-in calls of this API are not built yet");
+}
 
 void VarnexGenerator::TranslateCall(const CallInst &I) {
   const Function *Callee =
@@ -35,23 +70,7 @@ void VarnexGenerator::TranslateCall(const CallInst &I) {
     return;
 
   if (Callee->isDeclaration()) {
-    if (LowerBuiltinCall(*this, I))
-      return;
-    switch (psCI ? psCI->mAPI : ComputeInfo::API_None) {
-    case ComputeInfo::API_OpenCL:
-      EmitBuiltinCall(*this, I);
-      break;
-    case ComputeInfo::API_HSA:
-      // The fbarrier lowering of HSA kernels comes with the HSA path.
-      EmitBuiltinCall(*this, I);
-      break;
-    case ComputeInfo::API_RenderScript:
-    case ComputeInfo::API_GLSL:
-      InvalidateKernel("Built-in calls of this API are not built yet");
-      break;
-    default:
-      break;
-    }
+    lowerBuiltinCall(I);
     return;
   }
 

@@ -58,11 +58,13 @@ void VarnexGenerator::emitOffsetRescale(VarnexOperand *Dest,
   unsigned WTo = ceilLog2(unitComponents(Utility::GetArrayElementType(To)));
   // An offset is one component, whatever room the pointer operand has.
   if (WTo > WFrom)
-    emitOp(VXOP_LSHR, {comp(Source, 0), simm(WTo - WFrom)}, comp(Dest, 0));
+    emit(VXOP_LSHR, {component(Source, 0), imm(WTo - WFrom, VXFMT_S32)},
+         component(Dest, 0));
   else if (WTo < WFrom)
-    emitOp(VXOP_SHL, {comp(Source, 0), simm(WFrom - WTo)}, comp(Dest, 0));
+    emit(VXOP_SHL, {component(Source, 0), imm(WFrom - WTo, VXFMT_S32)},
+         component(Dest, 0));
   else
-    copyTo(Dest, Source);
+    copy(Dest, Source);
 }
 
 //===----------------------------------------------------------------------===//
@@ -87,10 +89,11 @@ void VarnexGenerator::TranslateTrunc(const TruncInst &I) {
       GetValueOperand(I.getOperand(0), VXFMT_UNTYPED, SignUnsigned);
   if (I.getSrcTy()->getScalarSizeInBits() == 64) {
     for (unsigned K = 0; K < R->ComponentCount; ++K)
-      emitOp(VXOP_AND, {comp(S, 2 * K), uimm(lowMask(Bits))}, comp(R, K));
+      emit(VXOP_AND, {component(S, 2 * K), imm(lowMask(Bits))},
+           component(R, K));
     return;
   }
-  emitOp(VXOP_AND, {S, uimm(lowMask(Bits))}, R);
+  emit(VXOP_AND, {S, imm(lowMask(Bits))}, R);
 }
 
 void VarnexGenerator::TranslateIntExtend(const CastInst &I) {
@@ -110,38 +113,38 @@ void VarnexGenerator::TranslateIntExtend(const CastInst &I) {
       auto Bit = [&](VarnexOperand *Dest, VarnexOperand *Src) {
         Src = RetypeOperand(Src, Dest->Format);
         if (Masks)
-          emitOp(VXOP_AND, {Src, uimm(1)}, Dest);
+          emit(VXOP_AND, {Src, imm(1)}, Dest);
         else
-          copyTo(Dest, Src);
+          copy(Dest, Src);
       };
       if (!Wide) {
         Bit(R, S);
         return;
       }
       for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
-        Bit(comp(R, 2 * K), comp(S, K));
-        copyTo(comp(R, 2 * K + 1), uimm(0));
+        Bit(component(R, 2 * K), component(S, K));
+        copy(component(R, 2 * K + 1), imm(0));
       }
       return;
     }
     uint32_t Ones = lowMask(Wide ? 32 : DstBits);
     if (!Wide) {
-      emitOp(VXOP_SELECT, {S, GetImmediateOperand(Ones, R->Format), simm(0)},
-             R);
+      emit(VXOP_SELECT,
+           {S, GetImmediateOperand(Ones, R->Format), imm(0, VXFMT_S32)}, R);
       return;
     }
     // Both words of each element take the all-ones or zero of its lane.
     for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
       VarnexOperand *Lane = NewTempOperand(VXFMT_U32, 1);
-      emitOp(VXOP_SELECT, {comp(S, K), uimm(Ones), uimm(0)}, Lane);
-      copyTo(comp(R, 2 * K), Lane);
-      copyTo(comp(R, 2 * K + 1), Lane);
+      emit(VXOP_SELECT, {component(S, K), imm(Ones), imm(0)}, Lane);
+      copy(component(R, 2 * K), Lane);
+      copy(component(R, 2 * K + 1), Lane);
     }
     return;
   }
 
   if (!Wide) {
-    copyTo(R, S);
+    copy(R, S);
     return;
   }
   unsigned N = S->ComponentCount;
@@ -149,16 +152,16 @@ void VarnexGenerator::TranslateIntExtend(const CastInst &I) {
   if (SrcBits < 32) {
     // Widen each lane to 32 bits with its own signedness first.
     Low = NewTempOperand(Signed ? VXFMT_S32 : VXFMT_U32, N);
-    copyTo(Low, S);
+    copy(Low, S);
   }
   VarnexOperand *SignBits = NewTempOperand(VXFMT_U32, N);
   VarnexOperand *High = NewTempOperand(VXFMT_U32, N);
-  emitOp(VXOP_AND, {Low, uimm(0x80000000u)}, SignBits);
-  emitOp(VXOP_SELECT, {SignBits, uimm(0xFFFFFFFFu), uimm(0)}, High);
+  emit(VXOP_AND, {Low, imm(0x80000000u)}, SignBits);
+  emit(VXOP_SELECT, {SignBits, imm(0xFFFFFFFFu), imm(0)}, High);
   for (unsigned K = 0; K < N; ++K) {
-    copyTo(comp(R, 2 * K), RetypeOperand(comp(Low, K), R->Format));
-    copyTo(comp(R, 2 * K + 1),
-           Signed ? RetypeOperand(comp(High, K), R->Format) : uimm(0));
+    copy(component(R, 2 * K), RetypeOperand(component(Low, K), R->Format));
+    copy(component(R, 2 * K + 1),
+         Signed ? RetypeOperand(component(High, K), R->Format) : imm(0));
   }
 }
 
@@ -177,14 +180,14 @@ void VarnexGenerator::TranslateFPToInt(const CastInst &I) {
   }
   if (I.getType()->getScalarSizeInBits() != 64) {
     // Conversion rounding is not a fast-math liberty: always truncate.
-    copyTo(R, S);
+    copy(R, S);
     return;
   }
   VarnexOperand *T = NewTempOperand(Signed ? VXFMT_S32 : VXFMT_U32, 2);
   for (unsigned K = 0; K < S->ComponentCount; ++K) {
-    EmitFloatToInt64Conversion(comp(S, K), T, Signed, false, 0);
-    copyTo(comp(R, 2 * K), comp(T, 0));
-    copyTo(comp(R, 2 * K + 1), comp(T, 1));
+    EmitFloatToInt64Conversion(component(S, K), T, Signed, false, 0);
+    copy(component(R, 2 * K), component(T, 0));
+    copy(component(R, 2 * K + 1), component(T, 1));
   }
 }
 
@@ -204,11 +207,11 @@ void VarnexGenerator::TranslateIntToFP(const CastInst &I) {
   }
   VarnexOperand *T = NewTempOperand(Signed ? VXFMT_S32 : VXFMT_U32, 2);
   for (unsigned K = 0; K < R->ComponentCount; ++K) {
-    copyTo(comp(T, 0), comp(S, 2 * K));
-    copyTo(comp(T, 1), comp(S, 2 * K + 1));
+    copy(component(T, 0), component(S, 2 * K));
+    copy(component(T, 1), component(S, 2 * K + 1));
     VarnexInst *Last = EmitIntToFloatConversion(T, I.getType()->getScalarType(),
                                                 Signed, Signed, false, 1);
-    Last->Dest = comp(R, K);
+    Last->Dest = component(R, K);
   }
 }
 
@@ -222,9 +225,9 @@ void VarnexGenerator::TranslateFPTrunc(const FPTruncInst &I) {
   VarnexOperand *In = NewTempOperand(S->Format, 1);
   VarnexOperand *Out = NewTempOperand(R->Format, 1);
   for (unsigned K = 0; K < S->ComponentCount; ++K) {
-    copyTo(In, comp(S, K));
+    copy(In, component(S, K));
     EmitHalfPack(In)->Dest = Out;
-    copyTo(comp(R, K), Out);
+    copy(component(R, K), Out);
   }
 }
 
@@ -233,7 +236,7 @@ void VarnexGenerator::TranslateFPExt(const FPExtInst &I) {
     InvalidateKernel("Double-precision conversions are not supported");
     return;
   }
-  copyTo(GetValueOperand(&I), GetValueOperand(I.getOperand(0)));
+  copy(GetValueOperand(&I), GetValueOperand(I.getOperand(0)));
 }
 
 //===----------------------------------------------------------------------===//
@@ -242,52 +245,56 @@ void VarnexGenerator::TranslateFPExt(const FPExtInst &I) {
 
 VarnexOperand *VarnexGenerator::svmOffsetWord(unsigned Word) {
   if (psCI && psCI->mAPI == ComputeInfo::API_HSA)
-    if (VarnexOperand *Op = workGroupConstant(Word ? 31 : 32))
+    if (VarnexOperand *Op =
+            workGroupConstant(Word ? CL_WGCONST_SVM_ADDRESS_OFFSET_HI
+                                   : CL_WGCONST_SVM_ADDRESS_OFFSET_LO))
       return Op;
-  return uimm(0);
+  return imm(0);
 }
 
 void VarnexGenerator::TranslatePtrToInt(const PtrToIntInst &I) {
   VarnexOperand *R = GetValueOperand(&I, VXFMT_UNTYPED, SignUnsigned);
   VarnexOperand *S = GetValueOperand(I.getOperand(0));
   bool Wide = I.getType()->getScalarSizeInBits() == 64;
-  VarnexOperand *Low = Wide ? comp(R, 0) : R;
+  VarnexOperand *Low = Wide ? component(R, 0) : R;
 
   if (S->PointerKind == VPK_Offset) {
     // The byte offset, so that differences of two pointers divide exactly.
     unsigned Step =
         offsetStepBytes(cast<PointerType>(I.getPointerOperand()->getType()));
-    VarnexOperand *Offset = RetypeOperand(comp(S, 0), VXFMT_S32);
+    VarnexOperand *Offset = RetypeOperand(component(S, 0), VXFMT_S32);
     if (Step == 1)
-      copyTo(RetypeOperand(Low, VXFMT_S32), Offset);
+      copy(RetypeOperand(Low, VXFMT_S32), Offset);
     else
-      emitOp(VXOP_MUL, {Offset, simm(Step)}, RetypeOperand(Low, VXFMT_S32));
+      emit(VXOP_MUL, {Offset, imm(Step, VXFMT_S32)},
+           RetypeOperand(Low, VXFMT_S32));
     if (Wide)
-      copyTo(comp(R, 1), uimm(0));
+      copy(component(R, 1), imm(0));
     return;
   }
 
   if (!hasPointers32()) {
     VarnexOperand *T = NewTempOperand(VXFMT_U32, 2);
-    VarnexInst *Rec = emitOp(VXOP_SUB64, {RetypeOperand(comp(S, 0), VXFMT_U32),
-                                          RetypeOperand(comp(S, 1), VXFMT_U32),
-                                          svmOffsetWord(0), svmOffsetWord(1)});
-    Rec->Dest = comp(T, 0);
-    Rec->Dest2 = comp(T, 1);
+    VarnexInst *Rec =
+        emit(VXOP_SUB64, {RetypeOperand(component(S, 0), VXFMT_U32),
+                          RetypeOperand(component(S, 1), VXFMT_U32),
+                          svmOffsetWord(0), svmOffsetWord(1)});
+    Rec->Dest = component(T, 0);
+    Rec->Dest2 = component(T, 1);
     if (Wide) {
-      copyTo(comp(R, 0), comp(T, 0));
-      copyTo(comp(R, 1), comp(T, 1));
+      copy(component(R, 0), component(T, 0));
+      copy(component(R, 1), component(T, 1));
     } else {
-      copyTo(R, comp(T, 0));
+      copy(R, component(T, 0));
     }
     return;
   }
   if (Wide) {
-    copyTo(comp(R, 0), comp(S, 0));
-    copyTo(comp(R, 1), uimm(0));
+    copy(component(R, 0), component(S, 0));
+    copy(component(R, 1), imm(0));
     return;
   }
-  copyTo(R, comp(S, 0));
+  copy(R, component(S, 0));
 }
 
 void VarnexGenerator::TranslateIntToPtr(const IntToPtrInst &I) {
@@ -300,35 +307,36 @@ void VarnexGenerator::TranslateIntToPtr(const IntToPtrInst &I) {
   if (R->PointerKind == VPK_Offset) {
     // Inverse of the byte offset that ptrtoint gives.
     unsigned Step = offsetStepBytes(PT);
-    VarnexOperand *Bytes = RetypeOperand(comp(S, 0), VXFMT_S32);
-    VarnexOperand *Dest = RetypeOperand(comp(R, 0), VXFMT_S32);
+    VarnexOperand *Bytes = RetypeOperand(component(S, 0), VXFMT_S32);
+    VarnexOperand *Dest = RetypeOperand(component(R, 0), VXFMT_S32);
     if (Step == 1)
-      copyTo(Dest, Bytes);
+      copy(Dest, Bytes);
     else if (isPowerOf2_32(Step))
-      emitOp(VXOP_ASHR, {Bytes, simm(Log2_32(Step))}, Dest);
+      emit(VXOP_ASHR, {Bytes, imm(Log2_32(Step), VXFMT_S32)}, Dest);
     else
-      emitOp(VXOP_DIV, {Bytes, simm(Step)}, Dest);
+      emit(VXOP_DIV, {Bytes, imm(Step, VXFMT_S32)}, Dest);
     return;
   }
 
   if ((AS != 1 && AS != 2) || hasPointers32()) {
     unsigned Words = std::min(R->ComponentCount, S->ComponentCount);
     for (unsigned K = 0; K < Words; ++K)
-      copyTo(comp(R, K), comp(S, K));
+      copy(component(R, K), component(S, K));
     if (R->PointerKind == VPK_Generic) {
       if (Words < 2)
-        copyTo(comp(R, 1), uimm(0));
-      copyTo(comp(R, 2), uimm(1));
+        copy(component(R, 1), imm(0));
+      copy(component(R, 2), imm(1));
     }
     return;
   }
   VarnexOperand *Dest = RetypeOperand(R, VXFMT_U32);
   if (I.getSrcTy()->getScalarSizeInBits() == 64)
-    emitOp(VXOP_ADD64,
-           {svmOffsetWord(0), svmOffsetWord(1), comp(S, 0), comp(S, 1)}, Dest);
+    emit(VXOP_ADD64,
+         {svmOffsetWord(0), svmOffsetWord(1), component(S, 0), component(S, 1)},
+         Dest);
   else
-    emitOp(VXOP_ADD_ADDR, {svmOffsetWord(0), svmOffsetWord(1), comp(S, 0)},
-           Dest);
+    emit(VXOP_ADD_ADDR, {svmOffsetWord(0), svmOffsetWord(1), component(S, 0)},
+         Dest);
 }
 
 void VarnexGenerator::TranslateBitCast(const BitCastInst &I) {
@@ -353,15 +361,16 @@ void VarnexGenerator::TranslateBitCast(const BitCastInst &I) {
   unsigned BS = Utility::GetByteSizeOfType(SrcTy->getScalarType());
   unsigned BR = Utility::GetByteSizeOfType(DstTy->getScalarType());
   if (R->ComponentCount == S->ComponentCount || BS == BR) {
-    copyTo(R, S);
+    copy(R, S);
     return;
   }
   if (BS > BR) {
     unsigned K = std::min(BS, 4u) / BR;
     for (unsigned J = 0; J < R->ComponentCount; ++J) {
-      VarnexOperand *RJ = comp(R, J);
-      emitOp(VXOP_LSHR, {comp(S, J / K), simm((J % K) * 8 * BR)}, RJ);
-      emitOp(VXOP_AND, {RJ, uimm(lowMask(8 * BR))}, RJ);
+      VarnexOperand *RJ = component(R, J);
+      emit(VXOP_LSHR, {component(S, J / K), imm((J % K) * 8 * BR, VXFMT_S32)},
+           RJ);
+      emit(VXOP_AND, {RJ, imm(lowMask(8 * BR))}, RJ);
     }
     return;
   }
@@ -375,21 +384,21 @@ void VarnexGenerator::TranslateBitCast(const BitCastInst &I) {
   // Lanes narrower than a word are held extended by their sign: each keeps
   // only its own bits, except the topmost, whose shift drops the rest.
   bool Narrow = BS < 4;
-  VarnexOperand *Mask = Narrow ? uimm(lowMask(8 * BS)) : nullptr;
+  VarnexOperand *Mask = Narrow ? imm(lowMask(8 * BS)) : nullptr;
   for (unsigned C = 0; C < Words; ++C) {
-    VarnexOperand *RC = comp(R, C);
+    VarnexOperand *RC = component(R, C);
     if (Narrow && Per > 1)
-      emitOp(VXOP_AND, {comp(S, C * Per), Mask}, RC);
+      emit(VXOP_AND, {component(S, C * Per), Mask}, RC);
     else
-      emitOp(VXOP_SHL, {comp(S, C * Per), simm(0)}, RC);
+      emit(VXOP_SHL, {component(S, C * Per), imm(0, VXFMT_S32)}, RC);
     for (unsigned E = 1; E < Per; ++E) {
-      VarnexOperand *Lane = comp(S, C * Per + E);
+      VarnexOperand *Lane = component(S, C * Per + E);
       if (Narrow && E + 1 < Per) {
-        emitOp(VXOP_AND, {Lane, Mask}, Scratch);
+        emit(VXOP_AND, {Lane, Mask}, Scratch);
         Lane = Scratch;
       }
-      emitOp(VXOP_SHL, {Lane, simm(E * 8 * BS)}, Scratch);
-      emitOp(VXOP_OR, {RC, Scratch}, RC);
+      emit(VXOP_SHL, {Lane, imm(E * 8 * BS, VXFMT_S32)}, Scratch);
+      emit(VXOP_OR, {RC, Scratch}, RC);
     }
   }
 }
@@ -406,18 +415,18 @@ void VarnexGenerator::TranslateAddrSpaceCast(const AddrSpaceCastInst &I) {
   VarnexOperand *S = GetValueOperand(I.getOperand(0));
   if (R->PointerKind == VPK_Generic) {
     if (S->PointerKind == VPK_Offset) {
-      copyTo(comp(R, 0), comp(S, 0));
-      copyTo(comp(R, 1), uimm(S->ElementWidth));
+      copy(component(R, 0), component(S, 0));
+      copy(component(R, 1), imm(S->ElementWidth));
     } else if (S->PointerKind == VPK_Generic) {
-      copyTo(R, S);
+      copy(R, S);
     } else {
-      copyTo(comp(R, 0), comp(S, 0));
+      copy(component(R, 0), component(S, 0));
       // A one-word address has no high word; the generic pointer still
       // carries one.
-      copyTo(comp(R, 1), hasPointers32() ? uimm(0) : comp(S, 1));
+      copy(component(R, 1), hasPointers32() ? imm(0) : component(S, 1));
     }
     if (From != 4)
-      copyTo(comp(R, 2), uimm(From));
+      copy(component(R, 2), imm(From));
     return;
   }
 
@@ -425,12 +434,12 @@ void VarnexGenerator::TranslateAddrSpaceCast(const AddrSpaceCastInst &I) {
   emitGenericSwitch(S, Possible, [&](VarnexOperand *, unsigned Tag) {
     if (Tag != 1) {
       // On-chip storage: the offset times its width.
-      emitOp(VXOP_MUL, {comp(S, 0), comp(S, 1)}, comp(R, 0));
+      emit(VXOP_MUL, {component(S, 0), component(S, 1)}, component(R, 0));
       return;
     }
     unsigned Words = std::min(R->ComponentCount, 2u);
     for (unsigned K = 0; K < Words; ++K)
-      copyTo(comp(R, K), comp(S, K));
+      copy(component(R, K), component(S, K));
   });
 }
 
@@ -441,50 +450,51 @@ void VarnexGenerator::TranslateAddrSpaceCast(const AddrSpaceCastInst &I) {
 void VarnexGenerator::EmitInt64Conversion(VarnexOperand *Source, bool Signed,
                                           VarnexOperand *Dest, bool AddForm,
                                           bool Saturate) {
-  uint32_t Format = Signed ? VXFMT_S32 : VXFMT_U32;
+  agVX_REGFORMAT Format = Signed ? VXFMT_S32 : VXFMT_U32;
   VarnexOperand *Z = NewTempOperand(VXFMT_S32, 2);
-  copyTo(comp(Z, 0), simm(0));
-  copyTo(comp(Z, 1), simm(0));
+  copy(component(Z, 0), imm(0, VXFMT_S32));
+  copy(component(Z, 1), imm(0, VXFMT_S32));
   VarnexOperand *D = RetypeOperand(Dest, Format);
   if (AddForm || (Signed && !Saturate)) {
     VarnexOperand *T = NewTempOperand(Format, 1);
-    copyTo(T, Source);
-    emitOp(VXOP_ADD_ADDR, {comp(Z, 0), comp(Z, 1), T}, D);
+    copy(T, Source);
+    emit(VXOP_ADD_ADDR, {component(Z, 0), component(Z, 1), T}, D);
     return;
   }
   if (Signed) {
     // Saturating a signed value into an unsigned 64-bit one.
     VarnexOperand *T = NewTempOperand(VXFMT_S32, 1);
     VarnexOperand *C = NewTempOperand(VXFMT_S32, 1);
-    copyTo(T, Source);
-    emitOp(VXOP_LT, {T, simm(0)}, C);
-    emitOp(VXOP_IF, {C});
-    copyTo(comp(D, 0), comp(Z, 0));
-    copyTo(comp(D, 1), comp(Z, 1));
+    copy(T, Source);
+    emit(VXOP_LT, {T, imm(0, VXFMT_S32)}, C);
+    emit(VXOP_IF, {C});
+    copy(component(D, 0), component(Z, 0));
+    copy(component(D, 1), component(Z, 1));
     EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
-    copyTo(comp(D, 0), Source);
-    copyTo(comp(D, 1), uimm(0));
+    copy(component(D, 0), Source);
+    copy(component(D, 1), imm(0));
     EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
     return;
   }
-  copyTo(comp(D, 0), Source);
-  copyTo(comp(D, 1), uimm(0));
+  copy(component(D, 0), Source);
+  copy(component(D, 1), imm(0));
 }
 
 void VarnexGenerator::EmitShiftLeft64Negate(VarnexOperand *Value,
                                             VarnexOperand *Count,
                                             VarnexOperand *Condition,
                                             VarnexOperand *Dest) {
-  VarnexInst *I = emitOp(VXOP_SHL64, {Value, uimm(0), Count, uimm(0)});
-  I->Dest = comp(Dest, 0);
-  I->Dest2 = comp(Dest, 1);
-  emitOp(VXOP_IF, {Condition});
-  I = emitOp(VXOP_SUB64, {uimm(0), uimm(0), comp(Dest, 0), comp(Dest, 1)});
-  I->Dest = comp(Dest, 0);
-  I->Dest2 = comp(Dest, 1);
+  VarnexInst *I = emit(VXOP_SHL64, {Value, imm(0), Count, imm(0)});
+  I->Dest = component(Dest, 0);
+  I->Dest2 = component(Dest, 1);
+  emit(VXOP_IF, {Condition});
+  I = emit(VXOP_SUB64,
+           {imm(0), imm(0), component(Dest, 0), component(Dest, 1)});
+  I->Dest = component(Dest, 0);
+  I->Dest2 = component(Dest, 1);
   EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
-  copyTo(comp(Dest, 0), comp(Dest, 0));
-  copyTo(comp(Dest, 1), comp(Dest, 1));
+  copy(component(Dest, 0), component(Dest, 0));
+  copy(component(Dest, 1), component(Dest, 1));
   EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
 }
 
@@ -492,13 +502,13 @@ void VarnexGenerator::EmitFloatToInt64Conversion(VarnexOperand *Source,
                                                  VarnexOperand *Dest,
                                                  bool Signed, bool Saturate,
                                                  unsigned Mode) {
-  uint32_t Format = Signed ? VXFMT_S32 : VXFMT_U32;
+  agVX_REGFORMAT Format = Signed ? VXFMT_S32 : VXFMT_U32;
   VarnexOperand *D = RetypeOperand(Dest, Format);
   VarnexOperand *F = Source;
   if (Mode == 2 || Mode == 3) {
     // Rounded in a copy: the caller's operand stays as it was.
     F = NewTempOperand(VXFMT_F32, 1);
-    emitOp(Mode == 3 ? VXOP_CEIL : VXOP_FLOOR, {Source}, F);
+    emit(Mode == 3 ? VXOP_CEIL : VXOP_FLOOR, {Source}, F);
   }
   VarnexOperand *I32 = NewTempOperand(Format, 1);
   EmitMoveInst(F, Mode == 1 ? 1 : 0, 3)->Dest = I32;
@@ -506,44 +516,44 @@ void VarnexGenerator::EmitFloatToInt64Conversion(VarnexOperand *Source,
   VarnexOperand *C = NewTempOperand(VXFMT_U32, 1);
   if (Signed) {
     VarnexOperand *C2 = NewTempOperand(VXFMT_U32, 1);
-    emitOp(VXOP_EQ, {GetImmediateOperand(0x80000000u, Format), I32}, C);
-    emitOp(VXOP_EQ, {GetImmediateOperand(0x7FFFFFFFu, Format), I32}, C2);
-    emitOp(VXOP_OR, {C, C2}, C);
+    emit(VXOP_EQ, {GetImmediateOperand(0x80000000u, Format), I32}, C);
+    emit(VXOP_EQ, {GetImmediateOperand(0x7FFFFFFFu, Format), I32}, C2);
+    emit(VXOP_OR, {C, C2}, C);
   } else {
-    emitOp(VXOP_EQ, {GetImmediateOperand(0xFFFFFFFFu, Format), I32}, C);
+    emit(VXOP_EQ, {GetImmediateOperand(0xFFFFFFFFu, Format), I32}, C);
   }
-  emitOp(VXOP_IF, {C});
+  emit(VXOP_IF, {C});
 
   VarnexOperand *Bits = RetypeOperand(F, VXFMT_U32);
   VarnexOperand *M = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *E = NewTempOperand(VXFMT_S32, 1);
   VarnexOperand *S = NewTempOperand(VXFMT_U32, 1);
-  emitOp(VXOP_AND, {Bits, uimm(0x7FFFFFu)}, M);
-  emitOp(VXOP_OR, {M, uimm(0x800000u)}, M);
-  emitOp(VXOP_AND, {Bits, uimm(0x7F800000u)}, E);
-  emitOp(VXOP_LSHR, {E, simm(23)}, E);
-  emitOp(VXOP_SUB, {E, simm(150)}, E);
-  emitOp(VXOP_LSHR, {Bits, simm(31)}, S);
+  emit(VXOP_AND, {Bits, imm(0x7FFFFFu)}, M);
+  emit(VXOP_OR, {M, imm(0x800000u)}, M);
+  emit(VXOP_AND, {Bits, imm(0x7F800000u)}, E);
+  emit(VXOP_LSHR, {E, imm(23, VXFMT_S32)}, E);
+  emit(VXOP_SUB, {E, imm(150, VXFMT_S32)}, E);
+  emit(VXOP_LSHR, {Bits, imm(31, VXFMT_S32)}, S);
 
   auto SetPair = [&](uint32_t Low, uint32_t High) {
-    copyTo(comp(D, 0), GetImmediateOperand(Low, Format));
-    copyTo(comp(D, 1), GetImmediateOperand(High, Format));
+    copy(component(D, 0), GetImmediateOperand(Low, Format));
+    copy(component(D, 1), GetImmediateOperand(High, Format));
   };
   auto Shift = [&]() {
-    VarnexInst *I = emitOp(VXOP_SHL64, {M, uimm(0), E, uimm(0)});
-    I->Dest = comp(D, 0);
-    I->Dest2 = comp(D, 1);
+    VarnexInst *I = emit(VXOP_SHL64, {M, imm(0), E, imm(0)});
+    I->Dest = component(D, 0);
+    I->Dest2 = component(D, 1);
   };
   VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
   if (!Signed) {
     if (!Saturate) {
       Shift();
     } else {
-      emitOp(VXOP_IF, {S});
+      emit(VXOP_IF, {S});
       SetPair(0, 0);
       EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
-      emitOp(VXOP_GE, {E, simm(41)}, T);
-      emitOp(VXOP_IF, {T});
+      emit(VXOP_GE, {E, imm(41, VXFMT_S32)}, T);
+      emit(VXOP_IF, {T});
       SetPair(0xFFFFFFFFu, 0xFFFFFFFFu);
       EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
       Shift();
@@ -553,9 +563,9 @@ void VarnexGenerator::EmitFloatToInt64Conversion(VarnexOperand *Source,
   } else if (!Saturate) {
     EmitShiftLeft64Negate(M, E, S, D);
   } else {
-    emitOp(VXOP_GE, {E, simm(40)}, T);
-    emitOp(VXOP_IF, {T});
-    emitOp(VXOP_IF, {S});
+    emit(VXOP_GE, {E, imm(40, VXFMT_S32)}, T);
+    emit(VXOP_IF, {T});
+    emit(VXOP_IF, {S});
     SetPair(0, 0x80000000u);
     EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
     SetPair(0xFFFFFFFFu, 0x7FFFFFFFu);
@@ -567,10 +577,10 @@ void VarnexGenerator::EmitFloatToInt64Conversion(VarnexOperand *Source,
 
   EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
   if (Signed) {
-    emitOp(VXOP_ADD_ADDR, {simm(0), simm(0), I32}, D);
+    emit(VXOP_ADD_ADDR, {imm(0, VXFMT_S32), imm(0, VXFMT_S32), I32}, D);
   } else {
-    copyTo(comp(D, 0), I32);
-    copyTo(comp(D, 1), uimm(0));
+    copy(component(D, 0), I32);
+    copy(component(D, 1), imm(0));
   }
   EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
 }
@@ -579,23 +589,23 @@ VarnexInst *
 VarnexGenerator::EmitIntToFloatConversion(VarnexOperand *Source, Type *DestTy,
                                           bool SourceSigned, bool DestSigned,
                                           bool Saturate, unsigned Mode) {
-  uint32_t SrcFormat = SourceSigned ? VXFMT_S32 : VXFMT_U32;
-  VarnexOperand *X0 = RetypeOperand(comp(Source, 0), SrcFormat);
-  VarnexOperand *X1 = RetypeOperand(comp(Source, 1), SrcFormat);
+  agVX_REGFORMAT SrcFormat = SourceSigned ? VXFMT_S32 : VXFMT_U32;
+  VarnexOperand *X0 = RetypeOperand(component(Source, 0), SrcFormat);
+  VarnexOperand *X1 = RetypeOperand(component(Source, 1), SrcFormat);
 
   if (DestTy->isIntegerTy()) {
     unsigned B = DestTy->getIntegerBitWidth();
     if (!Saturate)
-      return emitOp(VXOP_AND, {X0, uimm(lowMask(B))});
+      return emit(VXOP_AND, {X0, imm(lowMask(B))});
     // Clamp the two words into the destination's range first.
     VarnexOperand *X = NewTempOperand(SrcFormat, 2);
-    copyTo(comp(X, 0), X0);
-    copyTo(comp(X, 1), X1);
+    copy(component(X, 0), X0);
+    copy(component(X, 1), X1);
     VarnexOperand *Lower = NewTempOperand(SrcFormat, 2);
     VarnexOperand *Upper = NewTempOperand(SrcFormat, 2);
     auto Set = [&](VarnexOperand *P, uint32_t Lo, uint32_t Hi) {
-      copyTo(comp(P, 0), GetImmediateOperand(Lo, SrcFormat));
-      copyTo(comp(P, 1), GetImmediateOperand(Hi, SrcFormat));
+      copy(component(P, 0), GetImmediateOperand(Lo, SrcFormat));
+      copy(component(P, 1), GetImmediateOperand(Hi, SrcFormat));
     };
     if (DestSigned) {
       Set(Lower, static_cast<uint32_t>(-(int64_t(1) << (B - 1))), 0xFFFFFFFFu);
@@ -605,97 +615,101 @@ VarnexGenerator::EmitIntToFloatConversion(VarnexOperand *Source, Type *DestTy,
       Set(Upper, lowMask(B), 0);
     }
     VarnexOperand *C = NewTempOperand(SrcFormat, 1);
-    emitOp(VXOP_GE64, {comp(X, 0), comp(X, 1), comp(Upper, 0), comp(Upper, 1)},
-           C);
-    emitOp(VXOP_IF, {C});
-    copyTo(comp(X, 0), comp(Upper, 0));
-    copyTo(comp(X, 1), comp(Upper, 1));
+    emit(VXOP_GE64,
+         {component(X, 0), component(X, 1), component(Upper, 0),
+          component(Upper, 1)},
+         C);
+    emit(VXOP_IF, {C});
+    copy(component(X, 0), component(Upper, 0));
+    copy(component(X, 1), component(Upper, 1));
     EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
     if (SourceSigned) {
-      emitOp(VXOP_LT64,
-             {comp(X, 0), comp(X, 1), comp(Lower, 0), comp(Lower, 1)}, C);
-      emitOp(VXOP_IF, {C});
-      copyTo(comp(X, 0), comp(Lower, 0));
-      copyTo(comp(X, 1), comp(Lower, 1));
+      emit(VXOP_LT64,
+           {component(X, 0), component(X, 1), component(Lower, 0),
+            component(Lower, 1)},
+           C);
+      emit(VXOP_IF, {C});
+      copy(component(X, 0), component(Lower, 0));
+      copy(component(X, 1), component(Lower, 1));
       EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
     }
-    return EmitMoveInst(comp(X, 0));
+    return EmitMoveInst(component(X, 0));
   }
 
   // Float destination: the IEEE single nearest the integer under Mode.
   VarnexOperand *O = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *Bits = NewTempOperand(VXFMT_U32, 1);
-  emitOp(VXOP_OR, {X0, X1}, O);
-  emitOp(VXOP_IF, {O});
+  emit(VXOP_OR, {X0, X1}, O);
+  emit(VXOP_IF, {O});
 
   VarnexOperand *Mag = NewTempOperand(VXFMT_U32, 2);
   VarnexOperand *Sign = NewTempOperand(VXFMT_U32, 1);
   if (SourceSigned) {
-    VarnexInst *Abs = emitOp(VXOP_ABS64, {X0, X1});
-    Abs->Dest = comp(Mag, 0);
-    Abs->Dest2 = comp(Mag, 1);
-    emitOp(VXOP_AND, {X1, uimm(0x80000000u)}, Sign);
+    VarnexInst *Abs = emit(VXOP_ABS64, {X0, X1});
+    Abs->Dest = component(Mag, 0);
+    Abs->Dest2 = component(Mag, 1);
+    emit(VXOP_AND, {X1, imm(0x80000000u)}, Sign);
   } else {
-    copyTo(comp(Mag, 0), X0);
-    copyTo(comp(Mag, 1), X1);
-    copyTo(Sign, uimm(0));
+    copy(component(Mag, 0), X0);
+    copy(component(Mag, 1), X1);
+    copy(Sign, imm(0));
   }
   VarnexOperand *Top = NewTempOperand(VXFMT_S32, 1);
   VarnexOperand *ShiftBy = NewTempOperand(VXFMT_S32, 1);
   VarnexOperand *Norm = NewTempOperand(VXFMT_U32, 2);
-  emitOp(VXOP_FTB64, {comp(Mag, 0), comp(Mag, 1)}, Top);
-  emitOp(VXOP_SUB, {simm(63), Top}, ShiftBy);
-  VarnexInst *Sh =
-      emitOp(VXOP_SHL64, {comp(Mag, 0), comp(Mag, 1), ShiftBy, simm(0)});
-  Sh->Dest = comp(Norm, 0);
-  Sh->Dest2 = comp(Norm, 1);
+  emit(VXOP_FTB64, {component(Mag, 0), component(Mag, 1)}, Top);
+  emit(VXOP_SUB, {imm(63, VXFMT_S32), Top}, ShiftBy);
+  VarnexInst *Sh = emit(VXOP_SHL64, {component(Mag, 0), component(Mag, 1),
+                                     ShiftBy, imm(0, VXFMT_S32)});
+  Sh->Dest = component(Norm, 0);
+  Sh->Dest2 = component(Norm, 1);
 
-  VarnexOperand *NLo = comp(Norm, 0), *NHi = comp(Norm, 1);
+  VarnexOperand *NLo = component(Norm, 0), *NHi = component(Norm, 1);
   VarnexOperand *Exp = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *Mant = NewTempOperand(VXFMT_U32, 1);
-  emitOp(VXOP_ADD, {RetypeOperand(Top, VXFMT_U32), uimm(127)}, Exp);
-  emitOp(VXOP_SHL, {Exp, simm(23)}, Exp);
-  emitOp(VXOP_LSHR, {NHi, simm(8)}, Mant);
-  emitOp(VXOP_AND, {Mant, uimm(0x7FFFFFu)}, Mant);
-  emitOp(VXOP_OR, {Sign, Exp}, Bits);
-  emitOp(VXOP_OR, {Bits, Mant}, Bits);
+  emit(VXOP_ADD, {RetypeOperand(Top, VXFMT_U32), imm(127)}, Exp);
+  emit(VXOP_SHL, {Exp, imm(23, VXFMT_S32)}, Exp);
+  emit(VXOP_LSHR, {NHi, imm(8, VXFMT_S32)}, Mant);
+  emit(VXOP_AND, {Mant, imm(0x7FFFFFu)}, Mant);
+  emit(VXOP_OR, {Sign, Exp}, Bits);
+  emit(VXOP_OR, {Bits, Mant}, Bits);
 
   if (Mode != 0) {
     // Bits below the mantissa: the top one decides ties, the rest stick.
     VarnexOperand *Dropped = NewTempOperand(VXFMT_U32, 1);
-    emitOp(VXOP_AND, {NHi, uimm(0xFFu)}, Dropped);
-    emitOp(VXOP_OR, {Dropped, NLo}, Dropped);
-    emitOp(VXOP_IF, {Dropped});
-    auto Increment = [&]() { emitOp(VXOP_ADD, {Bits, uimm(1)}, Bits); };
+    emit(VXOP_AND, {NHi, imm(0xFFu)}, Dropped);
+    emit(VXOP_OR, {Dropped, NLo}, Dropped);
+    emit(VXOP_IF, {Dropped});
+    auto Increment = [&]() { emit(VXOP_ADD, {Bits, imm(1)}, Bits); };
     if (Mode == 1) {
       VarnexOperand *Half = NewTempOperand(VXFMT_U32, 1);
       VarnexOperand *Rest = NewTempOperand(VXFMT_U32, 1);
-      emitOp(VXOP_AND, {NHi, uimm(0x80u)}, Half);
-      emitOp(VXOP_NE, {Half, uimm(0)}, Half);
+      emit(VXOP_AND, {NHi, imm(0x80u)}, Half);
+      emit(VXOP_NE, {Half, imm(0)}, Half);
       // Below the half bit, or the kept mantissa's last bit for a tie.
-      emitOp(VXOP_AND, {NHi, uimm(0x17Fu)}, Rest);
-      emitOp(VXOP_OR, {Rest, NLo}, Rest);
-      emitOp(VXOP_NE, {Rest, uimm(0)}, Rest);
-      emitOp(VXOP_AND, {Half, Rest}, Half);
-      emitOp(VXOP_IF, {Half});
+      emit(VXOP_AND, {NHi, imm(0x17Fu)}, Rest);
+      emit(VXOP_OR, {Rest, NLo}, Rest);
+      emit(VXOP_NE, {Rest, imm(0)}, Rest);
+      emit(VXOP_AND, {Half, Rest}, Half);
+      emit(VXOP_IF, {Half});
       Increment();
       EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
     } else if (Mode == 3 && !SourceSigned) {
       Increment();
     } else if (Mode == 3) {
-      emitOp(VXOP_IF, {Sign});
+      emit(VXOP_IF, {Sign});
       EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
       Increment();
       EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
     } else if (Mode == 2 && SourceSigned) {
-      emitOp(VXOP_IF, {Sign});
+      emit(VXOP_IF, {Sign});
       Increment();
       EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
     }
     EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
   }
   EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
-  copyTo(Bits, uimm(0));
+  copy(Bits, imm(0));
   EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
   return EmitMoveInst(RetypeOperand(Bits, VXFMT_F32));
 }

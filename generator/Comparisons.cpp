@@ -103,7 +103,7 @@ void VarnexGenerator::emitNormaliseBoolean(const CmpInst &I,
       if (auto *VT = dyn_cast<VectorType>(Usr->getType()))
         if (VT->getElementType()->getScalarSizeInBits() != 64)
           continue;
-    emitOp(VXOP_SELECT, {Result, uimm(1), uimm(0)}, Result);
+    emit(VXOP_SELECT, {Result, imm(1), imm(0)}, Result);
     return;
   }
 }
@@ -114,7 +114,7 @@ void VarnexGenerator::TranslateCompare(const CmpInst &I) {
 
   if (P == CmpInst::FCMP_FALSE || P == CmpInst::FCMP_TRUE) {
     VarnexOperand *R = RetypeOperand(GetValueOperand(&I), VXFMT_U32);
-    copyTo(R, uimm(P == CmpInst::FCMP_TRUE ? 1 : 0));
+    copy(R, imm(P == CmpInst::FCMP_TRUE ? 1 : 0));
     return;
   }
 
@@ -133,10 +133,10 @@ void VarnexGenerator::TranslateCompare(const CmpInst &I) {
       return;
     }
     for (unsigned K = 0; K < R->ComponentCount; ++K)
-      emitOp(Form.Opcode64,
-             {comp(First, 2 * K), comp(First, 2 * K + 1), comp(Second, 2 * K),
-              comp(Second, 2 * K + 1)},
-             comp(R, K));
+      emit(Form.Opcode64,
+           {component(First, 2 * K), component(First, 2 * K + 1),
+            component(Second, 2 * K), component(Second, 2 * K + 1)},
+           component(R, K));
     emitNormaliseBoolean(I, R);
     return;
   }
@@ -145,30 +145,30 @@ void VarnexGenerator::TranslateCompare(const CmpInst &I) {
   if (P == CmpInst::FCMP_ONE || P == CmpInst::FCMP_UEQ) {
     VarnexOperand *T1 = NewTempOperand(A->Format, N);
     VarnexOperand *T2 = NewTempOperand(A->Format, N);
-    emitOp(VXOP_LT, {A, B}, T1);
-    emitOp(VXOP_LT, {B, A}, T2);
-    emitOp(VXOP_OR, {T1, T2}, R);
+    emit(VXOP_LT, {A, B}, T1);
+    emit(VXOP_LT, {B, A}, T2);
+    emit(VXOP_OR, {T1, T2}, R);
     if (P == CmpInst::FCMP_UEQ)
-      emitOp(VXOP_NOT, {R}, R);
+      emit(VXOP_NOT, {R}, R);
   } else if (P == CmpInst::FCMP_ORD) {
     VarnexOperand *T1 = NewTempOperand(A->Format, N);
     VarnexOperand *T2 = NewTempOperand(A->Format, N);
-    emitOp(VXOP_EQ, {A, A}, T1);
-    emitOp(VXOP_EQ, {B, B}, T2);
-    emitOp(VXOP_AND, {T1, T2}, R);
+    emit(VXOP_EQ, {A, A}, T1);
+    emit(VXOP_EQ, {B, B}, T2);
+    emit(VXOP_AND, {T1, T2}, R);
   } else if (P == CmpInst::FCMP_UNO || isUnorderedWithForm(P)) {
     VarnexOperand *T1 = NewTempOperand(A->Format, N);
     VarnexOperand *T2 = NewTempOperand(A->Format, N);
-    emitOp(VXOP_NE, {A, A}, T1);
-    emitOp(VXOP_NE, {B, B}, T2);
-    emitOp(VXOP_OR, {T1, T2}, R);
+    emit(VXOP_NE, {A, A}, T1);
+    emit(VXOP_NE, {B, B}, T2);
+    emit(VXOP_OR, {T1, T2}, R);
     if (P != CmpInst::FCMP_UNO) {
       VarnexOperand *T3 = NewTempOperand(R->Format, R->ComponentCount);
-      emitOp(Form.Opcode32, {First, Second}, T3);
-      emitOp(VXOP_OR, {R, T3}, R);
+      emit(Form.Opcode32, {First, Second}, T3);
+      emit(VXOP_OR, {R, T3}, R);
     }
   } else {
-    emitOp(Form.Opcode32, {First, Second}, R);
+    emit(Form.Opcode32, {First, Second}, R);
   }
   emitNormaliseBoolean(I, R);
 }
@@ -180,12 +180,14 @@ void VarnexGenerator::TranslateSelect(const SelectInst &I) {
   VarnexOperand *F = GetValueOperand(I.getFalseValue(), R->Format);
   if (I.getType()->getScalarSizeInBits() == 64) {
     for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
-      VarnexOperand *CK = C->ComponentCount == 1 ? comp(C, 0) : comp(C, K);
+      VarnexOperand *CK =
+          C->ComponentCount == 1 ? component(C, 0) : component(C, K);
       for (unsigned W = 0; W < 2; ++W)
-        emitOp(VXOP_SELECT, {CK, comp(T, 2 * K + W), comp(F, 2 * K + W)},
-               comp(R, 2 * K + W));
+        emit(VXOP_SELECT,
+             {CK, component(T, 2 * K + W), component(F, 2 * K + W)},
+             component(R, 2 * K + W));
     }
     return;
   }
-  emitOp(VXOP_SELECT, {C, T, F}, R);
+  emit(VXOP_SELECT, {C, T, F}, R);
 }

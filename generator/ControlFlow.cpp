@@ -107,19 +107,19 @@ void VarnexGenerator::TranslateSwitch(const SwitchInst &I) {
     VarnexOperand *Number = NewTempOperand(VXFMT_U32, 1);
     VarnexOperand *Low = NewTempOperand(VXFMT_U32, 1);
     VarnexOperand *High = NewTempOperand(VXFMT_U32, 1);
-    copyTo(Number, uimm(0));
+    copy(Number, imm(0));
     uint32_t K = 0;
     for (const auto &Case : I.cases()) {
       uint64_t C = Case.getCaseValue()->getZExtValue();
       // Words compare in the value's own format: a signed word against an
       // unsigned immediate would differ at the top bit.
-      emitOp(VXOP_EQ, {comp(V, 0), GetImmediateOperand(uint32_t(C), V->Format)},
-             Low);
-      emitOp(VXOP_EQ,
-             {comp(V, 1), GetImmediateOperand(uint32_t(C >> 32), V->Format)},
-             High);
-      emitOp(VXOP_AND, {Low, High}, Low);
-      emitOp(VXOP_SELECT, {Low, uimm(++K), Number}, Number);
+      emit(VXOP_EQ,
+           {component(V, 0), GetImmediateOperand(uint32_t(C), V->Format)}, Low);
+      emit(VXOP_EQ,
+           {component(V, 1), GetImmediateOperand(uint32_t(C >> 32), V->Format)},
+           High);
+      emit(VXOP_AND, {Low, High}, Low);
+      emit(VXOP_SELECT, {Low, imm(++K), Number}, Number);
     }
     V = Number;
   }

@@ -204,7 +204,7 @@ void VarnexGenerator::TranslateInstruction(const Instruction &I) {
   case Instruction::Unreachable:
   case Instruction::UserOp1:
   case Instruction::UserOp2:
-    EmitPlainInst(mCurrentFunction, VXOP_UNSUPPORTED, {});
+    emit(VXOP_UNSUPPORTED, {});
     return;
   case Instruction::Call: {
     const auto &CI = cast<CallInst>(I);
@@ -252,9 +252,9 @@ void VarnexGenerator::EmitPhiMoves(const BasicBlock *Succ,
     if (sameLocation(*In, *Out))
       continue;
     VarnexOperand *Temp = NewTempOperand(In->Format, In->ComponentCount);
-    (EmitPlainInst(mCurrentFunction, VXOP_MOV, In))->Dest = Temp;
+    (emit(VXOP_MOV, In))->Dest = Temp;
     Pending.push_back({Out, Temp});
   }
   for (auto It = Pending.rbegin(); It != Pending.rend(); ++It)
-    (EmitPlainInst(mCurrentFunction, VXOP_MOV, It->second))->Dest = It->first;
+    (emit(VXOP_MOV, It->second))->Dest = It->first;
 }

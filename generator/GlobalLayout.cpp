@@ -384,7 +384,7 @@ void VarnexGenerator::LayOutLocalGlobals() {
       VarnexOperand *Src =
           GetValueOperand(G->getInitializer(), VXFMT_UNTYPED, SignKeep);
       VarnexOperand *Dest = GetMemoryOperand(Placed, 0, Src->Format, Width);
-      EmitCopy(Dest, Src);
+      copyFirstComponent(Dest, Src);
     }
   }
   mLocalGlobals.clear();

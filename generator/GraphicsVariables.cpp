@@ -97,7 +97,7 @@ VarnexGenerator::GetImageSamplerPair(const Value *V) {
           [V](const ImageSamplerPair &P) { return P.first->Val == V; });
       if (Found == mImageSamplerPairs.end()) {
         VarnexOperand *Temp = NewTempOperand(VXFMT_U32, 1);
-        EmitCopy(Temp, IndexOp);
+        copyFirstComponent(Temp, IndexOp);
         ImageSamplerPair Base = mImageSamplerPairs[First];
         auto Derive = [&](const VarnexOperand *From) {
           VarnexOperand *Op = copyOperand(From);
@@ -112,9 +112,9 @@ VarnexGenerator::GetImageSamplerPair(const Value *V) {
       } else {
         // The index may have changed since the pair was made.
         Pair = *Found;
-        EmitCopy(Pair.first->IndexOperand, IndexOp);
+        copyFirstComponent(Pair.first->IndexOperand, IndexOp);
         if (Pair.second->IndexOperand != Pair.first->IndexOperand)
-          EmitCopy(Pair.second->IndexOperand, IndexOp);
+          copyFirstComponent(Pair.second->IndexOperand, IndexOp);
       }
     }
   } else {
@@ -173,7 +173,7 @@ VarnexOperand *VarnexGenerator::GetGlobalOperand(const GlobalVariable *G) {
   unsigned Components = Utility::GetNumElements(Pointee, true);
   unsigned Dimension;
   bool SignedInteger, IsArray;
-  uint32_t Format;
+  agVX_REGFORMAT Format;
   if (GLCommonTypes::IsUsedAsImage(Pointee, Dimension, SignedInteger, IsArray))
     Format = SignedInteger ? VXFMT_S32 : VXFMT_F32;
   else

@@ -22,7 +22,7 @@ namespace {
 
 enum WidthClass { W8, W16, W32, W64, WOther };
 
-WidthClass classOf(uint32_t Format) {
+WidthClass classOf(agVX_REGFORMAT Format) {
   switch (Format) {
   case VXFMT_S8:
   case VXFMT_U8:
@@ -49,12 +49,12 @@ void VarnexGenerator::emitWidenedResult(
     VarnexOpcode Opcode, std::initializer_list<VarnexOperand *> Wide,
     VarnexOperand *R, VarnexOperand *Shift) {
   if (!Shift) {
-    emitOp(Opcode, Wide, R);
+    emit(Opcode, Wide, R);
     return;
   }
   VarnexOperand *T = *Wide.begin();
-  emitOp(Opcode, Wide, T);
-  emitOp(VXOP_LSHR, {T, Shift}, R);
+  emit(Opcode, Wide, T);
+  emit(VXOP_LSHR, {T, Shift}, R);
 }
 
 //===----------------------------------------------------------------------===//
@@ -65,7 +65,7 @@ void VarnexGenerator::translateOverflowIntrinsic(const CallInst &I,
                                                  unsigned Id) {
   bool Signed = Id == kvt::sadd_with_overflow ||
                 Id == kvt::ssub_with_overflow || Id == kvt::smul_with_overflow;
-  uint32_t F = Signed ? VXFMT_S32 : VXFMT_U32;
+  agVX_REGFORMAT F = Signed ? VXFMT_S32 : VXFMT_U32;
   uint32_t Sign = Signed ? SignSigned : SignUnsigned;
   unsigned Bits = I.getArgOperand(0)->getType()->getScalarSizeInBits();
   if (Bits == 64)
@@ -77,14 +77,14 @@ void VarnexGenerator::translateOverflowIntrinsic(const CallInst &I,
   VarnexOperand *R = GetValueOperand(&I, F, SignKeep);
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
   VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
-  VarnexOperand *Low = comp(R, 0), *Bit = comp(R, 1);
+  VarnexOperand *Low = component(R, 0), *Bit = component(R, 1);
   VarnexOperand *One = GetImmediateOperand(1, F),
                 *Zero = GetImmediateOperand(0, F);
 
   switch (Id) {
   case kvt::uadd_with_overflow:
   case kvt::umul_with_overflow: {
-    VarnexInst *Rec = emitOp(
+    VarnexInst *Rec = emit(
         Id == kvt::uadd_with_overflow ? VXOP_ADD_CARRY : VXOP_MUL_WIDE, {A, B});
     Rec->Dest = Low;
     Rec->Dest2 = Bit;
@@ -93,8 +93,8 @@ void VarnexGenerator::translateOverflowIntrinsic(const CallInst &I,
   case kvt::usub_with_overflow:
     // The carry of a + (-b) is the opposite of a borrow (and is 0 for
     // b = 0), so the borrow is the comparison itself.
-    emitOp(VXOP_SUB, {A, B}, Low);
-    emitOp(VXOP_LT, {A, B}, Bit);
+    emit(VXOP_SUB, {A, B}, Low);
+    emit(VXOP_LT, {A, B}, Bit);
     break;
   case kvt::sadd_with_overflow:
   case kvt::ssub_with_overflow: {
@@ -102,28 +102,28 @@ void VarnexGenerator::translateOverflowIntrinsic(const CallInst &I,
     // impossible: bit 31 of (a ^ s) & (b ^ s) for a sum, of
     // (a ^ b) & (a ^ s) for a difference.
     bool Sub = Id == kvt::ssub_with_overflow;
-    emitOp(Sub ? VXOP_SUB : VXOP_ADD, {A, B}, Low);
+    emit(Sub ? VXOP_SUB : VXOP_ADD, {A, B}, Low);
     VarnexOperand *T1 = NewTempOperand(VXFMT_U32, 1);
     VarnexOperand *T2 = NewTempOperand(VXFMT_U32, 1);
-    emitOp(VXOP_XOR, {A, Low}, T1);
-    emitOp(VXOP_XOR, {Sub ? A : B, Sub ? B : Low}, T2);
-    emitOp(VXOP_AND, {T1, T2}, T1);
-    emitOp(VXOP_LSHR, {T1, uimm(31)}, Bit);
+    emit(VXOP_XOR, {A, Low}, T1);
+    emit(VXOP_XOR, {Sub ? A : B, Sub ? B : Low}, T2);
+    emit(VXOP_AND, {T1, T2}, T1);
+    emit(VXOP_LSHR, {T1, imm(31)}, Bit);
     break;
   }
   default: {
     // The product fits when its high word is the sign of its low word.
     VarnexOperand *High = NewTempOperand(VXFMT_S32, 1);
-    VarnexInst *Rec = emitOp(VXOP_MUL_WIDE, {A, B});
+    VarnexInst *Rec = emit(VXOP_MUL_WIDE, {A, B});
     Rec->Dest = Low;
     Rec->Dest2 = High;
     VarnexOperand *SignWord = NewTempOperand(VXFMT_S32, 1);
-    emitOp(VXOP_ASHR, {Low, uimm(31)}, SignWord);
-    emitOp(VXOP_NE, {High, SignWord}, Bit);
+    emit(VXOP_ASHR, {Low, imm(31)}, SignWord);
+    emit(VXOP_NE, {High, SignWord}, Bit);
     break;
   }
   }
-  emitOp(VXOP_SELECT, {Bit, One, Zero}, Bit);
+  emit(VXOP_SELECT, {Bit, One, Zero}, Bit);
 }
 
 // The exact result in 32 bits, wrapped to the narrow width; it overflowed
@@ -134,23 +134,23 @@ void VarnexGenerator::translateNarrowOverflow(const CallInst &I, unsigned Id,
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
   VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
   VarnexOperand *R = GetValueOperand(&I, A->Format, SignKeep);
-  uint32_t Wide = Signed ? VXFMT_S32 : VXFMT_U32;
+  agVX_REGFORMAT Wide = Signed ? VXFMT_S32 : VXFMT_U32;
   VarnexOperand *WA = NewTempOperand(Wide, 1), *WB = NewTempOperand(Wide, 1);
-  copyTo(WA, A);
-  copyTo(WB, B);
+  copy(WA, A);
+  copy(WB, B);
   VarnexOpcode Op =
       Id == kvt::sadd_with_overflow || Id == kvt::uadd_with_overflow ? VXOP_ADD
       : Id == kvt::ssub_with_overflow || Id == kvt::usub_with_overflow
           ? VXOP_SUB
           : VXOP_MUL;
   VarnexOperand *Exact = NewTempOperand(Wide, 1);
-  emitOp(Op, {WA, WB}, Exact);
+  emit(Op, {WA, WB}, Exact);
   VarnexOperand *Wrapped = NewTempOperand(A->Format, 1);
-  copyTo(Wrapped, Exact);
-  VarnexOperand *Bit = comp(R, 1);
-  copyTo(comp(R, 0), Wrapped);
-  emitOp(VXOP_NE, {Wrapped, Exact}, Bit);
-  emitOp(VXOP_SELECT, {Bit, uimm(1), uimm(0)}, Bit);
+  copy(Wrapped, Exact);
+  VarnexOperand *Bit = component(R, 1);
+  copy(component(R, 0), Wrapped);
+  emit(VXOP_NE, {Wrapped, Exact}, Bit);
+  emit(VXOP_SELECT, {Bit, imm(1), imm(0)}, Bit);
 }
 
 // Word pairs; the overflow bit is the struct's third component.
@@ -161,11 +161,12 @@ void VarnexGenerator::translateOverflow64(const CallInst &I, unsigned Id,
       GetValueOperand(&I, Signed ? VXFMT_S32 : VXFMT_U32, SignKeep);
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
   VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
-  VarnexOperand *Lo = comp(R, 0), *Hi = comp(R, 1), *Bit = comp(R, 2);
+  VarnexOperand *Lo = component(R, 0), *Hi = component(R, 1),
+                *Bit = component(R, 2);
   auto Pair = [&](VarnexOpcode Opcode, VarnexOperand *X, VarnexOperand *Y,
                   VarnexOperand *D0, VarnexOperand *D1) {
-    VarnexInst *Rec =
-        emitOp(Opcode, {comp(X, 0), comp(X, 1), comp(Y, 0), comp(Y, 1)});
+    VarnexInst *Rec = emit(Opcode, {component(X, 0), component(X, 1),
+                                    component(Y, 0), component(Y, 1)});
     Rec->Dest = D0;
     Rec->Dest2 = D1;
   };
@@ -177,39 +178,42 @@ void VarnexGenerator::translateOverflow64(const CallInst &I, unsigned Id,
       // A sum below an operand carried; a difference borrowed when a < b.
       VarnexOperand *UA = RetypeOperand(A, VXFMT_U32);
       if (Add)
-        emitOp(VXOP_LT64, {Lo, Hi, comp(UA, 0), comp(UA, 1)}, Bit);
+        emit(VXOP_LT64, {Lo, Hi, component(UA, 0), component(UA, 1)}, Bit);
       else
-        emitOp(VXOP_LT64,
-               {comp(UA, 0), comp(UA, 1), comp(RetypeOperand(B, VXFMT_U32), 0),
-                comp(RetypeOperand(B, VXFMT_U32), 1)},
-               Bit);
+        emit(VXOP_LT64,
+             {component(UA, 0), component(UA, 1),
+              component(RetypeOperand(B, VXFMT_U32), 0),
+              component(RetypeOperand(B, VXFMT_U32), 1)},
+             Bit);
     } else {
       VarnexOperand *T1 = NewTempOperand(VXFMT_U32, 1);
       VarnexOperand *T2 = NewTempOperand(VXFMT_U32, 1);
-      emitOp(VXOP_XOR, {comp(A, 1), Hi}, T1);
-      emitOp(VXOP_XOR, {Add ? comp(B, 1) : comp(A, 1), Add ? Hi : comp(B, 1)},
-             T2);
-      emitOp(VXOP_AND, {T1, T2}, T1);
-      emitOp(VXOP_LSHR, {T1, uimm(31)}, Bit);
+      emit(VXOP_XOR, {component(A, 1), Hi}, T1);
+      emit(
+          VXOP_XOR,
+          {Add ? component(B, 1) : component(A, 1), Add ? Hi : component(B, 1)},
+          T2);
+      emit(VXOP_AND, {T1, T2}, T1);
+      emit(VXOP_LSHR, {T1, imm(31)}, Bit);
     }
   } else {
     // The product fits when its high half repeats the sign of (or, unsigned,
     // is) zero.
     VarnexOperand *H = NewTempOperand(R->Format, 2);
     Pair(VXOP_MUL64, A, B, Lo, Hi);
-    Pair(VXOP_MULHI64, A, B, comp(H, 0), comp(H, 1));
-    VarnexOperand *Ext = uimm(0);
+    Pair(VXOP_MULHI64, A, B, component(H, 0), component(H, 1));
+    VarnexOperand *Ext = imm(0);
     if (Signed) {
       Ext = NewTempOperand(VXFMT_S32, 1);
-      emitOp(VXOP_ASHR, {Hi, uimm(31)}, Ext);
+      emit(VXOP_ASHR, {Hi, imm(31)}, Ext);
     }
     VarnexOperand *T1 = NewTempOperand(VXFMT_U32, 1);
     VarnexOperand *T2 = NewTempOperand(VXFMT_U32, 1);
-    emitOp(VXOP_XOR, {comp(H, 0), Ext}, T1);
-    emitOp(VXOP_XOR, {comp(H, 1), Ext}, T2);
-    emitOp(VXOP_OR, {T1, T2}, Bit);
+    emit(VXOP_XOR, {component(H, 0), Ext}, T1);
+    emit(VXOP_XOR, {component(H, 1), Ext}, T2);
+    emit(VXOP_OR, {T1, T2}, Bit);
   }
-  emitOp(VXOP_SELECT, {Bit, uimm(1), uimm(0)}, Bit);
+  emit(VXOP_SELECT, {Bit, imm(1), imm(0)}, Bit);
 }
 
 //===----------------------------------------------------------------------===//
@@ -248,7 +252,7 @@ void VarnexGenerator::translateIntegerIntrinsic(const CallInst &I,
     VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, Sign);
     VarnexOperand *B = GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED, Sign);
     bool Add = Id == zrc_addsat || Id == zrc_uaddsat;
-    VarnexInst *Rec = emitOp(Add ? VXOP_ADD : VXOP_SUB, {A, B}, R);
+    VarnexInst *Rec = emit(Add ? VXOP_ADD : VXOP_SUB, {A, B}, R);
     Rec->DestModifier = A->Format == VXFMT_F32 ? 1 : 3;
     return;
   }
@@ -278,7 +282,7 @@ void VarnexGenerator::translateIntegerIntrinsic(const CallInst &I,
     VarnexOperand *A =
         GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED, SignSigned);
     if (!EmitWordPairUnary(VXOP_ABS64, R, A))
-      emitOp(VXOP_ABS, {A}, R);
+      emit(VXOP_ABS, {A}, R);
     return;
   }
   case zrc_rotl:
@@ -307,11 +311,11 @@ void VarnexGenerator::translateAddSubHalf(const CallInst &I, bool Signed,
     // The high word of the exact difference is all ones exactly when
     // a < b, as for 32 bits.
     for (unsigned K = 0; 2 * K < A->ComponentCount; ++K) {
-      emitOp(VXOP_LT64,
-             {comp(A, 2 * K), comp(A, 2 * K + 1), comp(B, 2 * K),
-              comp(B, 2 * K + 1)},
-             comp(R, 2 * K));
-      copyTo(comp(R, 2 * K + 1), comp(R, 2 * K));
+      emit(VXOP_LT64,
+           {component(A, 2 * K), component(A, 2 * K + 1), component(B, 2 * K),
+            component(B, 2 * K + 1)},
+           component(R, 2 * K));
+      copy(component(R, 2 * K + 1), component(R, 2 * K));
     }
     return;
   }
@@ -321,16 +325,17 @@ void VarnexGenerator::translateAddSubHalf(const CallInst &I, bool Signed,
     if (Sub && High) {
       // The high word of the exact difference is all ones exactly when
       // a < b; the carry of a + (-b) is the opposite of that borrow.
-      emitOp(VXOP_LT, {A, B}, R);
+      emit(VXOP_LT, {A, B}, R);
       return;
     }
     VarnexOperand *T = NewTempOperand(R->Format, R->ComponentCount);
     if (Sub) {
       VarnexOperand *T2 = NewTempOperand(R->Format, R->ComponentCount);
-      EmitTypedInst(mCurrentFunction, VXOP_MOV, B, /*Flag=*/1)->Dest = T2;
+      EmitTypedInst(mCurrentFunction, VXOP_MOV, B, VarnexTypedFields::negated())
+          ->Dest = T2;
       B = T2;
     }
-    VarnexInst *Rec = emitOp(VXOP_ADD_CARRY, {A, B});
+    VarnexInst *Rec = emit(VXOP_ADD_CARRY, {A, B});
     Rec->Dest = High ? T : R;
     Rec->Dest2 = High ? R : T;
     return;
@@ -340,15 +345,16 @@ void VarnexGenerator::translateAddSubHalf(const CallInst &I, bool Signed,
     bool Is16 = classOf(A->Format) == W16;
     // The low half wraps in the value's own format; the high half needs the
     // sum's carry, so it is formed in 32 bits.
-    uint32_t G = High   ? (Signed ? VXFMT_S32 : VXFMT_U32)
-                 : Is16 ? (Signed ? VXFMT_S16 : VXFMT_U16)
-                        : (Signed ? VXFMT_S8 : VXFMT_U8);
+    agVX_REGFORMAT G = High   ? (Signed ? VXFMT_S32 : VXFMT_U32)
+                       : Is16 ? (Signed ? VXFMT_S16 : VXFMT_U16)
+                              : (Signed ? VXFMT_S8 : VXFMT_U8);
     VarnexOperand *T1 = NewTempOperand(G, A->ComponentCount);
     VarnexOperand *T2 = NewTempOperand(G, B->ComponentCount);
     EmitMoveInst(A)->Dest = T1;
     EmitMoveInst(B)->Dest = T2;
     VarnexOpcode Op = Sub ? VXOP_SUB : VXOP_ADD;
-    emitWidenedResult(Op, {T1, T2}, R, High ? simm(Is16 ? 16 : 8) : nullptr);
+    emitWidenedResult(Op, {T1, T2}, R,
+                      High ? imm(Is16 ? 16 : 8, VXFMT_S32) : nullptr);
     return;
   }
   default:
@@ -367,11 +373,11 @@ void VarnexGenerator::translateMulHalf(const CallInst &I, bool Signed,
   switch (classOf(A->Format)) {
   case W32:
     if (!High) {
-      emitOp(VXOP_MUL, {A, B}, R);
+      emit(VXOP_MUL, {A, B}, R);
       return;
     } else {
       VarnexOperand *T = NewTempOperand(R->Format, R->ComponentCount);
-      VarnexInst *Rec = emitOp(VXOP_MUL_WIDE, {A, B});
+      VarnexInst *Rec = emit(VXOP_MUL_WIDE, {A, B});
       Rec->Dest = T;
       Rec->Dest2 = R;
       return;
@@ -379,16 +385,16 @@ void VarnexGenerator::translateMulHalf(const CallInst &I, bool Signed,
   case W16:
   case W8: {
     bool Is16 = classOf(A->Format) == W16;
-    uint32_t G = Is16 ? (Signed ? VXFMT_S32 : VXFMT_U32)
-                      : (Signed ? VXFMT_S16 : VXFMT_U16);
+    agVX_REGFORMAT G = Is16 ? (Signed ? VXFMT_S32 : VXFMT_U32)
+                            : (Signed ? VXFMT_S16 : VXFMT_U16);
     VarnexOperand *T1 =
         NewTempOperand(G, High ? R->ComponentCount : A->ComponentCount);
     VarnexOperand *T2 =
         NewTempOperand(G, High ? R->ComponentCount : B->ComponentCount);
-    copyTo(T1, A);
-    copyTo(T2, B);
+    copy(T1, A);
+    copy(T2, B);
     emitWidenedResult(VXOP_MUL, {T1, T2}, R,
-                      High ? uimm(Is16 ? 16 : 8) : nullptr);
+                      High ? imm(Is16 ? 16 : 8) : nullptr);
     return;
   }
   default:
@@ -405,7 +411,7 @@ void VarnexGenerator::translateMulAdd(const CallInst &I, bool Signed,
   VarnexOperand *C = GetValueOperand(I.getArgOperand(2), VXFMT_UNTYPED, Sign);
 
   if (Kind == MadSat) {
-    VarnexInst *Rec = emitOp(VXOP_MAD, {A, B, C}, R);
+    VarnexInst *Rec = emit(VXOP_MAD, {A, B, C}, R);
     Rec->DestModifier = A->Format == VXFMT_F32 ? 1 : 3;
     return;
   }
@@ -413,14 +419,16 @@ void VarnexGenerator::translateMulAdd(const CallInst &I, bool Signed,
   if (Kind == MadLow && is64Bit(I.getType())) {
     for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
       VarnexOperand *T = NewTempOperand(R->Format, 2);
-      VarnexInst *P = emitOp(VXOP_MUL64, {comp(A, 2 * K), comp(A, 2 * K + 1),
-                                          comp(B, 2 * K), comp(B, 2 * K + 1)});
-      P->Dest = comp(T, 0);
-      P->Dest2 = comp(T, 1);
-      VarnexInst *S = emitOp(VXOP_ADD64, {comp(T, 0), comp(T, 1),
-                                          comp(C, 2 * K), comp(C, 2 * K + 1)});
-      S->Dest = comp(R, 2 * K);
-      S->Dest2 = comp(R, 2 * K + 1);
+      VarnexInst *P =
+          emit(VXOP_MUL64, {component(A, 2 * K), component(A, 2 * K + 1),
+                            component(B, 2 * K), component(B, 2 * K + 1)});
+      P->Dest = component(T, 0);
+      P->Dest2 = component(T, 1);
+      VarnexInst *S =
+          emit(VXOP_ADD64, {component(T, 0), component(T, 1),
+                            component(C, 2 * K), component(C, 2 * K + 1)});
+      S->Dest = component(R, 2 * K);
+      S->Dest2 = component(R, 2 * K + 1);
     }
     return;
   }
@@ -429,42 +437,44 @@ void VarnexGenerator::translateMulAdd(const CallInst &I, bool Signed,
     // The upper 64 bits of the 128-bit sum of the product and the addend
     // extended to 128 bits, added word by word with carries.
     for (unsigned K = 0; 2 * K < A->ComponentCount; ++K) {
-      VarnexInst *Lo = emitOp(VXOP_MUL64, {comp(A, 2 * K), comp(A, 2 * K + 1),
-                                           comp(B, 2 * K), comp(B, 2 * K + 1)});
+      VarnexInst *Lo =
+          emit(VXOP_MUL64, {component(A, 2 * K), component(A, 2 * K + 1),
+                            component(B, 2 * K), component(B, 2 * K + 1)});
       VarnexInst *Hi =
-          emitOp(VXOP_MULHI64, {comp(A, 2 * K), comp(A, 2 * K + 1),
-                                comp(B, 2 * K), comp(B, 2 * K + 1)});
+          emit(VXOP_MULHI64, {component(A, 2 * K), component(A, 2 * K + 1),
+                              component(B, 2 * K), component(B, 2 * K + 1)});
       VarnexOperand *P = NewTempOperand(VXFMT_U32, 4);
       VarnexOperand *Q = NewTempOperand(VXFMT_U32, 4);
       VarnexOperand *W = NewTempOperand(VXFMT_U32, 4);
       VarnexOperand *S = NewTempOperand(VXFMT_U32, 1);
-      Lo->Dest = comp(P, 0);
-      Lo->Dest2 = comp(P, 1);
-      Hi->Dest = comp(P, 2);
-      Hi->Dest2 = comp(P, 3);
-      copyTo(comp(Q, 0), comp(C, 2 * K));
-      copyTo(comp(Q, 1), comp(C, 2 * K + 1));
-      emitOp(VXOP_AND, {comp(Q, 1), uimm(0x80000000)}, S);
-      VarnexOperand *Ext = uimm(Signed ? 0xFFFFFFFFu : 0);
-      emitOp(VXOP_SELECT, {S, Ext, uimm(0)}, comp(Q, 2));
-      emitOp(VXOP_SELECT, {S, Ext, uimm(0)}, comp(Q, 3));
+      Lo->Dest = component(P, 0);
+      Lo->Dest2 = component(P, 1);
+      Hi->Dest = component(P, 2);
+      Hi->Dest2 = component(P, 3);
+      copy(component(Q, 0), component(C, 2 * K));
+      copy(component(Q, 1), component(C, 2 * K + 1));
+      emit(VXOP_AND, {component(Q, 1), imm(0x80000000)}, S);
+      VarnexOperand *Ext = imm(Signed ? 0xFFFFFFFFu : 0);
+      emit(VXOP_SELECT, {S, Ext, imm(0)}, component(Q, 2));
+      emit(VXOP_SELECT, {S, Ext, imm(0)}, component(Q, 3));
       VarnexOperand *Carry = NewTempOperand(VXFMT_U32, 1);
       VarnexOperand *Sum = NewTempOperand(VXFMT_U32, 1);
       VarnexOperand *C1 = NewTempOperand(VXFMT_U32, 1);
       VarnexOperand *C2 = NewTempOperand(VXFMT_U32, 1);
-      copyTo(Carry, uimm(0));
+      copy(Carry, imm(0));
       for (unsigned Word = 0; Word < 4; ++Word) {
-        VarnexInst *A1 = emitOp(VXOP_ADD_CARRY, {comp(P, Word), comp(Q, Word)});
+        VarnexInst *A1 =
+            emit(VXOP_ADD_CARRY, {component(P, Word), component(Q, Word)});
         A1->Dest = Sum;
         A1->Dest2 = C1;
-        VarnexInst *A2 = emitOp(VXOP_ADD_CARRY, {Sum, Carry});
+        VarnexInst *A2 = emit(VXOP_ADD_CARRY, {Sum, Carry});
         A2->Dest = Sum;
         A2->Dest2 = C2;
-        emitOp(VXOP_ADD, {C1, C2}, Carry);
-        copyTo(comp(W, Word), Sum);
+        emit(VXOP_ADD, {C1, C2}, Carry);
+        copy(component(W, Word), Sum);
       }
-      copyTo(comp(R, 2 * K), comp(W, 2));
-      copyTo(comp(R, 2 * K + 1), comp(W, 3));
+      copy(component(R, 2 * K), component(W, 2));
+      copy(component(R, 2 * K + 1), component(W, 3));
     }
     return;
   }
@@ -472,10 +482,10 @@ void VarnexGenerator::translateMulAdd(const CallInst &I, bool Signed,
   switch (classOf(A->Format)) {
   case W32:
     if (Kind == MadLow) {
-      emitOp(VXOP_MAD, {A, B, C}, R);
+      emit(VXOP_MAD, {A, B, C}, R);
     } else {
       VarnexOperand *T = NewTempOperand(R->Format, R->ComponentCount);
-      VarnexInst *Rec = emitOp(VXOP_MAD_WIDE, {A, B, C});
+      VarnexInst *Rec = emit(VXOP_MAD_WIDE, {A, B, C});
       Rec->Dest = T;
       Rec->Dest2 = R;
     }
@@ -483,16 +493,16 @@ void VarnexGenerator::translateMulAdd(const CallInst &I, bool Signed,
   case W16:
   case W8: {
     bool Is16 = classOf(A->Format) == W16;
-    uint32_t G = Is16 ? (Signed ? VXFMT_S32 : VXFMT_U32)
-                      : (Signed ? VXFMT_S16 : VXFMT_U16);
+    agVX_REGFORMAT G = Is16 ? (Signed ? VXFMT_S32 : VXFMT_U32)
+                            : (Signed ? VXFMT_S16 : VXFMT_U16);
     VarnexOperand *T1 = NewTempOperand(G, A->ComponentCount);
     VarnexOperand *T2 = NewTempOperand(G, B->ComponentCount);
     VarnexOperand *T3 = NewTempOperand(G, C->ComponentCount);
-    copyTo(T1, A);
-    copyTo(T2, B);
-    copyTo(T3, C);
+    copy(T1, A);
+    copy(T2, B);
+    copy(T3, C);
     emitWidenedResult(VXOP_MAD, {T1, T2, T3}, R,
-                      Kind == MadLow ? nullptr : uimm(Is16 ? 16 : 8));
+                      Kind == MadLow ? nullptr : imm(Is16 ? 16 : 8));
     return;
   }
   default:
@@ -507,20 +517,21 @@ void VarnexGenerator::translateMinMax(const CallInst &I, bool Signed,
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0), R->Format, SignKeep);
   VarnexOperand *B = GetValueOperand(I.getArgOperand(1), R->Format, SignKeep);
   if (!is64Bit(I.getType())) {
-    emitOp(Max ? VXOP_MAX : VXOP_MIN, {A, B}, R);
+    emit(Max ? VXOP_MAX : VXOP_MIN, {A, B}, R);
     return;
   }
   VarnexOperand *T = NewTempOperand(R->Format, 1);
   for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
-    emitOp(VXOP_LT64,
-           {comp(A, 2 * K), comp(A, 2 * K + 1), comp(B, 2 * K),
-            comp(B, 2 * K + 1)},
-           T);
+    emit(VXOP_LT64,
+         {component(A, 2 * K), component(A, 2 * K + 1), component(B, 2 * K),
+          component(B, 2 * K + 1)},
+         T);
     VarnexOperand *First = Max ? B : A, *Second = Max ? A : B;
-    emitOp(VXOP_SELECT, {T, comp(First, 2 * K), comp(Second, 2 * K)},
-           comp(R, 2 * K));
-    emitOp(VXOP_SELECT, {T, comp(First, 2 * K + 1), comp(Second, 2 * K + 1)},
-           comp(R, 2 * K + 1));
+    emit(VXOP_SELECT, {T, component(First, 2 * K), component(Second, 2 * K)},
+         component(R, 2 * K));
+    emit(VXOP_SELECT,
+         {T, component(First, 2 * K + 1), component(Second, 2 * K + 1)},
+         component(R, 2 * K + 1));
   }
 }
 
@@ -533,21 +544,21 @@ void VarnexGenerator::translateRotate(const CallInst &I) {
   WidthClass W = classOf(A->Format);
   switch (W) {
   case W8:
-    emitOp(VXOP_AND, {B, simm(7)}, R);
+    emit(VXOP_AND, {B, imm(7, VXFMT_S32)}, R);
     break;
   case W16:
-    emitOp(VXOP_AND, {B, simm(15)}, R);
+    emit(VXOP_AND, {B, imm(15, VXFMT_S32)}, R);
     break;
   case W32:
-    copyTo(R, B);
+    copy(R, B);
     break;
   default:
     failUnimplementedIntrinsic(I);
     return;
   }
-  emitOp(VXOP_ROTL, {A, R}, R);
+  emit(VXOP_ROTL, {A, R}, R);
   if (W == W16)
-    emitOp(VXOP_AND, {R, simm(0xFFFF)}, R);
+    emit(VXOP_AND, {R, imm(0xFFFF, VXFMT_S32)}, R);
   else if (W == W8)
-    emitOp(VXOP_AND, {R, simm(0xFF)}, R);
+    emit(VXOP_AND, {R, imm(0xFF, VXFMT_S32)}, R);
 }

@@ -75,17 +75,17 @@ void VarnexGenerator::emitMaskedUnary(VarnexOpcode Opcode, VarnexOperand *A,
   switch (A->Format) {
   case VXFMT_S8:
   case VXFMT_U8:
-    emitOp(VXOP_AND, {A, simm(0xFF)}, R);
+    emit(VXOP_AND, {A, imm(0xFF, VXFMT_S32)}, R);
     break;
   case VXFMT_S16:
   case VXFMT_U16:
-    emitOp(VXOP_AND, {A, simm(0xFFFF)}, R);
+    emit(VXOP_AND, {A, imm(0xFFFF, VXFMT_S32)}, R);
     break;
   default:
-    copyTo(R, A);
+    copy(R, A);
     break;
   }
-  emitOp(Opcode, {R}, R);
+  emit(Opcode, {R}, R);
 }
 
 void VarnexGenerator::failUnimplementedIntrinsic(const CallInst &I) {
@@ -237,20 +237,20 @@ bool VarnexGenerator::translateStandardIntrinsic(const CallInst &I) {
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0), VXFMT_F32, SignKeep);
   VarnexOperand *R = GetValueOperand(&I, VXFMT_F32, SignKeep);
   unsigned N = A->ComponentCount;
-  auto Temp = [&](uint32_t Format) { return NewTempOperand(Format, N); };
+  auto Temp = [&](agVX_REGFORMAT Format) { return NewTempOperand(Format, N); };
   auto F = [&](float V) {
     return GetImmediateOperand(floatBits(V), VXFMT_F32);
   };
   // Bits of A's magnitude, and of T with A's sign.
   auto Magnitude = [&](VarnexOperand *Dest) {
-    emitOp(VXOP_AND, {RetypeOperand(A, VXFMT_U32), uimm(0x7FFFFFFF)},
-           RetypeOperand(Dest, VXFMT_U32));
+    emit(VXOP_AND, {RetypeOperand(A, VXFMT_U32), imm(0x7FFFFFFF)},
+         RetypeOperand(Dest, VXFMT_U32));
   };
   auto WithSignOfA = [&](VarnexOperand *T, VarnexOperand *Dest) {
     VarnexOperand *Sign = Temp(VXFMT_U32);
-    emitOp(VXOP_AND, {RetypeOperand(A, VXFMT_U32), uimm(0x80000000)}, Sign);
-    emitOp(VXOP_OR, {RetypeOperand(T, VXFMT_U32), Sign},
-           RetypeOperand(Dest, VXFMT_U32));
+    emit(VXOP_AND, {RetypeOperand(A, VXFMT_U32), imm(0x80000000)}, Sign);
+    emit(VXOP_OR, {RetypeOperand(T, VXFMT_U32), Sign},
+         RetypeOperand(Dest, VXFMT_U32));
   };
 
   if (Id == Intrinsic::rint || Id == Intrinsic::nearbyint ||
@@ -260,34 +260,34 @@ bool VarnexGenerator::translateStandardIntrinsic(const CallInst &I) {
     VarnexOperand *M = Temp(VXFMT_F32), *T = Temp(VXFMT_F32);
     VarnexOperand *Small = Temp(VXFMT_U32);
     Magnitude(M);
-    emitOp(VXOP_LT, {M, F(8388608.0f)}, Small);
-    emitOp(VXOP_ADD, {M, F(8388608.0f)}, T);
-    emitOp(VXOP_SUB, {T, F(8388608.0f)}, T);
+    emit(VXOP_LT, {M, F(8388608.0f)}, Small);
+    emit(VXOP_ADD, {M, F(8388608.0f)}, T);
+    emit(VXOP_SUB, {T, F(8388608.0f)}, T);
     WithSignOfA(T, T);
-    emitOp(VXOP_SELECT, {Small, T, A}, R);
+    emit(VXOP_SELECT, {Small, T, A}, R);
     return true;
   }
   // Truncation: floor above zero, ceil below (ceil keeps -0).
   VarnexOperand *Floor = Temp(VXFMT_F32), *Ceil = Temp(VXFMT_F32);
   VarnexOperand *NotNegative = Temp(VXFMT_U32);
   VarnexOperand *T = Id == Intrinsic::trunc ? R : Temp(VXFMT_F32);
-  emitOp(VXOP_FLOOR, {A}, Floor);
-  emitOp(VXOP_CEIL, {A}, Ceil);
-  emitOp(VXOP_GE, {A, F(0.0f)}, NotNegative);
-  emitOp(VXOP_SELECT, {NotNegative, Floor, Ceil}, T);
+  emit(VXOP_FLOOR, {A}, Floor);
+  emit(VXOP_CEIL, {A}, Ceil);
+  emit(VXOP_GE, {A, F(0.0f)}, NotNegative);
+  emit(VXOP_SELECT, {NotNegative, Floor, Ceil}, T);
   if (Id == Intrinsic::trunc)
     return true;
   // Halves round away from zero: one more step when the part cut off is at
   // least a half. The difference is exact below 2^23 and 0 above.
   VarnexOperand *Cut = Temp(VXFMT_F32), *Away = Temp(VXFMT_U32);
   VarnexOperand *Step = Temp(VXFMT_F32), *Up = Temp(VXFMT_F32);
-  emitOp(VXOP_SUB, {A, T}, Cut);
-  emitOp(VXOP_ABS, {Cut}, Cut);
-  emitOp(VXOP_GE, {Cut, F(0.5f)}, Away);
-  copyTo(Step, F(1.0f));
+  emit(VXOP_SUB, {A, T}, Cut);
+  emit(VXOP_ABS, {Cut}, Cut);
+  emit(VXOP_GE, {Cut, F(0.5f)}, Away);
+  copy(Step, F(1.0f));
   WithSignOfA(Step, Step);
-  emitOp(VXOP_ADD, {T, Step}, Up);
-  emitOp(VXOP_SELECT, {Away, Up, T}, R);
+  emit(VXOP_ADD, {T, Step}, Up);
+  emit(VXOP_SELECT, {Away, Up, T}, R);
   return true;
 }
 
@@ -305,15 +305,15 @@ bool VarnexGenerator::translateBitReverse(const CallInst &I) {
   if (Bits == 64) {
     for (unsigned K = 0; K + 1 < A->ComponentCount; K += 2) {
       VarnexOperand *Low = NewTempOperand(VXFMT_U32, 1);
-      emitOp(VXOP_BITREV, {comp(A, K + 1)}, Low);
-      emitOp(VXOP_BITREV, {comp(A, K)}, comp(R, K + 1));
-      copyTo(comp(R, K), Low);
+      emit(VXOP_BITREV, {component(A, K + 1)}, Low);
+      emit(VXOP_BITREV, {component(A, K)}, component(R, K + 1));
+      copy(component(R, K), Low);
     }
     return true;
   }
-  emitOp(VXOP_BITREV, {A}, R);
+  emit(VXOP_BITREV, {A}, R);
   if (Bits < 32)
-    emitOp(VXOP_LSHR, {R, uimm(32 - Bits)}, R);
+    emit(VXOP_LSHR, {R, imm(32 - Bits)}, R);
   return true;
 }
 
@@ -340,8 +340,7 @@ bool VarnexGenerator::translateTableIntrinsic(const CallInst &I, unsigned Id) {
     Sources[K] =
         GetValueOperand(I.getArgOperand(K), VXFMT_UNTYPED,
                         Row->SourcesSigned ? SignSigned : SignUnsigned);
-  VarnexInst *Rec =
-      EmitPlainInst(mCurrentFunction, Opcode, makeArrayRef(Sources, N));
+  VarnexInst *Rec = emit(Opcode, makeArrayRef(Sources, N));
   if (Desc->HasDest)
     Rec->Dest = GetValueOperand(&I, VXFMT_UNTYPED,
                                 Row->DestSigned ? SignSigned : SignUnsigned);
@@ -357,14 +356,14 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0));
   switch (Id) {
   case kvt::bswap:
-    emitOp(VXOP_BSWAP, {A}, R);
+    emit(VXOP_BSWAP, {A}, R);
     return;
   case kvt::copysign: {
     VarnexOperand *B = GetValueOperand(I.getArgOperand(1));
     VarnexOperand *T = NewTempOperand(VXFMT_U32, R->ComponentCount);
-    emitOp(VXOP_AND, {A, uimm(0x7FFFFFFF)}, T);
-    emitOp(VXOP_AND, {B, uimm(0x80000000)}, R);
-    emitOp(VXOP_OR, {T, R}, R);
+    emit(VXOP_AND, {A, imm(0x7FFFFFFF)}, T);
+    emit(VXOP_AND, {B, imm(0x80000000)}, R);
+    emit(VXOP_OR, {T, R}, R);
     return;
   }
   case kvt::ctlz:
@@ -374,14 +373,15 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
     // when the high word is zero.
     if (is64Bit(Utility::GetPrimitiveType(I.getArgOperand(0)->getType()))) {
       for (unsigned K = 0; K + 1 < A->ComponentCount; K += 2) {
-        VarnexOperand *Lo = comp(R, K);
-        copyTo(comp(R, K + 1), GetImmediateOperand(0, comp(R, K + 1)->Format));
-        VarnexOperand *Cond = comp(A, K + 1);
-        EmitPlainInst(mCurrentFunction, VXOP_IF, Cond);
-        emitOp(VXOP_CLZ, {comp(A, K + 1)}, Lo);
+        VarnexOperand *Lo = component(R, K);
+        copy(component(R, K + 1),
+             GetImmediateOperand(0, component(R, K + 1)->Format));
+        VarnexOperand *Cond = component(A, K + 1);
+        emit(VXOP_IF, Cond);
+        emit(VXOP_CLZ, {component(A, K + 1)}, Lo);
         EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
-        emitOp(VXOP_CLZ, {comp(A, K)}, Lo);
-        emitOp(VXOP_ADD, {Lo, GetImmediateOperand(32, Lo->Format)}, Lo);
+        emit(VXOP_CLZ, {component(A, K)}, Lo);
+        emit(VXOP_ADD, {Lo, GetImmediateOperand(32, Lo->Format)}, Lo);
         EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
       }
       return;
@@ -392,13 +392,13 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
     case VXFMT_S16:
     case VXFMT_U16: {
       bool Is8 = A->Format == VXFMT_S8 || A->Format == VXFMT_U8;
-      emitOp(VXOP_AND, {A, simm(Is8 ? 0xFF : 0xFFFF)}, R);
-      emitOp(VXOP_CLZ, {R}, R);
-      emitOp(VXOP_SUB, {R, simm(Is8 ? 24 : 16)}, R);
+      emit(VXOP_AND, {A, imm(Is8 ? 0xFF : 0xFFFF, VXFMT_S32)}, R);
+      emit(VXOP_CLZ, {R}, R);
+      emit(VXOP_SUB, {R, imm(Is8 ? 24 : 16, VXFMT_S32)}, R);
       return;
     }
     default:
-      emitOp(VXOP_CLZ, {A}, R);
+      emit(VXOP_CLZ, {A}, R);
       return;
     }
   case kvt::ctpop:
@@ -406,10 +406,10 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
       for (unsigned K = 0; 2 * K < A->ComponentCount; ++K) {
         VarnexOperand *T1 = NewTempOperand(A->Format, 1);
         VarnexOperand *T2 = NewTempOperand(A->Format, 1);
-        emitOp(VXOP_POPCNT, {comp(A, 2 * K)}, T1);
-        emitOp(VXOP_POPCNT, {comp(A, 2 * K + 1)}, T2);
-        emitOp(VXOP_ADD, {T1, T2}, comp(R, 2 * K));
-        copyTo(comp(R, 2 * K + 1), GetImmediateOperand(0, R->Format));
+        emit(VXOP_POPCNT, {component(A, 2 * K)}, T1);
+        emit(VXOP_POPCNT, {component(A, 2 * K + 1)}, T2);
+        emit(VXOP_ADD, {T1, T2}, component(R, 2 * K));
+        copy(component(R, 2 * K + 1), GetImmediateOperand(0, R->Format));
       }
       return;
     }
@@ -421,19 +421,19 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
     case VXFMT_U32:
       if (is64Bit(Utility::GetPrimitiveType(I.getArgOperand(0)->getType()))) {
         for (unsigned K = 0; K + 1 < A->ComponentCount; K += 2) {
-          VarnexOperand *Lo = comp(R, K);
-          copyTo(comp(R, K + 1),
-                 GetImmediateOperand(0, comp(R, K + 1)->Format));
-          VarnexOperand *Cond = comp(A, K);
-          EmitPlainInst(mCurrentFunction, VXOP_IF, Cond);
-          emitOp(VXOP_CTZ, {comp(A, K)}, Lo);
+          VarnexOperand *Lo = component(R, K);
+          copy(component(R, K + 1),
+               GetImmediateOperand(0, component(R, K + 1)->Format));
+          VarnexOperand *Cond = component(A, K);
+          emit(VXOP_IF, Cond);
+          emit(VXOP_CTZ, {component(A, K)}, Lo);
           EmitNoOperandInst(mCurrentFunction, VXOP_ELSE);
-          emitOp(VXOP_CTZ, {comp(A, K + 1)}, Lo);
-          emitOp(VXOP_ADD, {Lo, GetImmediateOperand(32, Lo->Format)}, Lo);
+          emit(VXOP_CTZ, {component(A, K + 1)}, Lo);
+          emit(VXOP_ADD, {Lo, GetImmediateOperand(32, Lo->Format)}, Lo);
           EmitNoOperandInst(mCurrentFunction, VXOP_ENDIF);
         }
       } else {
-        emitOp(VXOP_CTZ, {A}, R);
+        emit(VXOP_CTZ, {A}, R);
       }
       return;
     case VXFMT_S16:
@@ -443,8 +443,8 @@ void VarnexGenerator::translateBitIntrinsic(const CallInst &I, unsigned Id) {
       // A stop bit above the value's width makes a zero count the width.
       bool Narrow = A->Format == VXFMT_S8 || A->Format == VXFMT_U8;
       VarnexOperand *T = NewTempOperand(VXFMT_U32, A->ComponentCount);
-      emitOp(VXOP_OR, {A, uimm(Narrow ? 0xFFFFFF00u : 0xFFFF0000u)}, T);
-      emitOp(VXOP_CTZ, {T}, R);
+      emit(VXOP_OR, {A, imm(Narrow ? 0xFFFFFF00u : 0xFFFF0000u)}, T);
+      emit(VXOP_CTZ, {T}, R);
       return;
     }
     default:
@@ -461,26 +461,28 @@ void VarnexGenerator::translateUnaryTargetIntrinsic(const CallInst &I,
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0));
   switch (Id) {
   case kvt::zrc_neg:
-    EmitTypedInst(mCurrentFunction, VXOP_MOV, A, /*Flag=*/1)->Dest = R;
+    EmitTypedInst(mCurrentFunction, VXOP_MOV, A, VarnexTypedFields::negated())
+        ->Dest = R;
     return;
   case kvt::zrc_ctlzs:
-    emitOp(VXOP_CLS, {A}, R);
+    emit(VXOP_CLS, {A}, R);
     return;
   case kvt::zrc_bitrev:
     if (A->isImmediate()) {
-      copyTo(R, GetImmediateOperand(llvm::reverseBits(A->Register), A->Format));
+      copy(R, GetImmediateOperand(llvm::reverseBits(A->Register), A->Format));
       return;
     }
-    emitOp(VXOP_BITREV, {A}, R);
+    emit(VXOP_BITREV, {A}, R);
     return;
   case kvt::zrc_ftb:
     if (is64Bit(I.getType())) {
       // The index fits the low word; the high word is its sign, so that a
       // zero operand gives the 64-bit -1.
       for (unsigned K = 0; 2 * K < R->ComponentCount; ++K) {
-        emitOp(VXOP_FTB64, {comp(A, 2 * K), comp(A, 2 * K + 1)},
-               comp(R, 2 * K));
-        emitOp(VXOP_ASHR, {comp(R, 2 * K), uimm(31)}, comp(R, 2 * K + 1));
+        emit(VXOP_FTB64, {component(A, 2 * K), component(A, 2 * K + 1)},
+             component(R, 2 * K));
+        emit(VXOP_ASHR, {component(R, 2 * K), imm(31)},
+             component(R, 2 * K + 1));
       }
       return;
     }
@@ -488,8 +490,8 @@ void VarnexGenerator::translateUnaryTargetIntrinsic(const CallInst &I,
     return;
   case kvt::zrc_isnan: {
     VarnexOperand *T = NewTempOperand(A->Format, R->ComponentCount);
-    emitOp(VXOP_NE, {A, A}, T);
-    emitOp(VXOP_SELECT, {T, uimm(1), uimm(0)}, R);
+    emit(VXOP_NE, {A, A}, T);
+    emit(VXOP_SELECT, {T, imm(1), imm(0)}, R);
     return;
   }
   default:
@@ -529,8 +531,7 @@ void VarnexGenerator::translateMultiOperandIntrinsic(const CallInst &I,
   uint32_t First = Sources[N - 1]->Format;
   if (First != VXFMT_S32 && First != VXFMT_U32)
     failUnimplementedIntrinsic(I);
-  EmitPlainInst(mCurrentFunction, Opcode, makeArrayRef(Sources, N))->Dest =
-      GetValueOperand(&I);
+  emit(Opcode, makeArrayRef(Sources, N))->Dest = GetValueOperand(&I);
 }
 
 void VarnexGenerator::translateProductIntrinsic(const CallInst &I,
@@ -539,8 +540,8 @@ void VarnexGenerator::translateProductIntrinsic(const CallInst &I,
   VarnexOperand *A = GetValueOperand(I.getArgOperand(0));
   VarnexOperand *B = GetValueOperand(I.getArgOperand(1));
   if (Id == kvt::zrc_cross) {
-    copyTo(comp(R, 3), GetImmediateOperand(0, R->Format));
-    emitOp(VXOP_CROSS, {A, B}, ResizeOperand(R, 3, 0));
+    copy(component(R, 3), GetImmediateOperand(0, R->Format));
+    emit(VXOP_CROSS, {A, B}, ResizeOperand(R, 3, 0));
     return;
   }
   unsigned Lanes = 1;
@@ -548,7 +549,7 @@ void VarnexGenerator::translateProductIntrinsic(const CallInst &I,
     Lanes = VT->getNumElements();
   switch (Lanes) {
   case 1:
-    emitOp(VXOP_MUL, {A, B}, R);
+    emit(VXOP_MUL, {A, B}, R);
     return;
   case 2: {
     // The addend that changes no sum: -0 for floats, since +0 would turn a
@@ -556,14 +557,14 @@ void VarnexGenerator::translateProductIntrinsic(const CallInst &I,
     uint32_t None = A->Format == VXFMT_F32   ? 0x80000000u
                     : A->Format == VXFMT_F16 ? 0x8000u
                                              : 0u;
-    emitOp(VXOP_DP2, {A, B, GetImmediateOperand(None, A->Format)}, R);
+    emit(VXOP_DP2, {A, B, GetImmediateOperand(None, A->Format)}, R);
     return;
   }
   case 3:
-    emitOp(VXOP_DP3, {A, B}, R);
+    emit(VXOP_DP3, {A, B}, R);
     return;
   case 4:
-    emitOp(VXOP_DP4, {A, B}, R);
+    emit(VXOP_DP4, {A, B}, R);
     return;
   default:
     failUnimplementedIntrinsic(I);
@@ -599,11 +600,11 @@ void VarnexGenerator::translatePackIntrinsic(const CallInst &I, unsigned Id) {
       // The record reads four lanes: a shorter tail repeats its own, whose
       // fields land in bytes that are never kept.
       unsigned Present = std::min(Elements - K, 4u);
-      VarnexOperand *Four = ResizeOperand(comp(Src, K), Present,
+      VarnexOperand *Four = ResizeOperand(component(Src, K), Present,
                                           Present == 4 ? VX_SWIZZLE_XYZW : 0);
-      emitOp(VXOP_PACK, {Four, C, N, Z}, T);
+      emit(VXOP_PACK, {Four, C, N, Z}, T);
       for (unsigned J = 0; J < Per && Next < R->ComponentCount; ++J)
-        copyTo(comp(R, Next++), comp(T, J));
+        copy(component(R, Next++), component(T, J));
     }
     return;
   }
@@ -613,9 +614,9 @@ void VarnexGenerator::translatePackIntrinsic(const CallInst &I, unsigned Id) {
   unsigned Step = Width == 32 ? 1 : Width == 16 ? 2 : 4;
   VarnexOperand *T = NewTempOperand(Src->Format, 4);
   for (unsigned K = 0, Lane = 0; Lane < R->ComponentCount; ++K, Lane += Step) {
-    copyTo(T, comp(Src, K));
-    emitOp(VXOP_UNPACK, {T, C, N, Z},
-           ResizeOperand(comp(R, Lane), 4, VX_SWIZZLE_XYZW));
+    copy(T, component(Src, K));
+    emit(VXOP_UNPACK, {T, C, N, Z},
+         ResizeOperand(component(R, Lane), 4, VX_SWIZZLE_XYZW));
   }
 }
 
@@ -624,15 +625,15 @@ void VarnexGenerator::translatePackIntrinsic(const CallInst &I, unsigned Id) {
 //===----------------------------------------------------------------------===//
 
 VarnexOperand *VarnexGenerator::composeGlobalId(unsigned D) {
-  VarnexOperand *Group = mWorkItemInputs[3 + D];
-  VarnexOperand *Local = mWorkItemInputs[D];
-  VarnexOperand *Size = mWorkGroupConstants[4 + D];
-  VarnexOperand *Offset = mWorkGroupConstants[16 + D];
-  VarnexOperand *Zero = uimm(0);
+  VarnexOperand *Group = workItemInput(VX_SPECIAL_GROUP_ID_X, D);
+  VarnexOperand *Local = workItemInput(VX_SPECIAL_LOCAL_ID_X, D);
+  VarnexOperand *Size = workGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0, D);
+  VarnexOperand *Offset = workGroupConstant(CL_WGCONST_GOFFSET0, D);
+  VarnexOperand *Zero = imm(0);
   VarnexOperand *G = NewTempOperand(VXFMT_U32, 1);
-  emitOp(VXOP_MAD,
-         {Size ? Size : Zero, Group ? Group : Zero, Local ? Local : Zero}, G);
-  emitOp(VXOP_ADD, {G, Offset ? Offset : Zero}, G);
+  emit(VXOP_MAD,
+       {Size ? Size : Zero, Group ? Group : Zero, Local ? Local : Zero}, G);
+  emit(VXOP_ADD, {G, Offset ? Offset : Zero}, G);
   // Not kept for later queries: this one may sit on a path they do not.
   return G;
 }
@@ -641,28 +642,28 @@ VarnexOperand *VarnexGenerator::workItemQueryOperand(unsigned Id, unsigned D) {
   VarnexOperand *Op = nullptr;
   switch (Id) {
   case kvt::zrc_ugetglobalid:
-    Op = mWorkItemInputs[6 + D];
+    Op = workItemInput(VX_SPECIAL_GLOBAL_ID_X, D);
     if (!Op)
       Op = composeGlobalId(D);
     break;
   case kvt::zrc_ugetglobaloffset:
-    Op = mWorkGroupConstants[16 + D];
+    Op = workGroupConstant(CL_WGCONST_GOFFSET0, D);
     break;
   case kvt::zrc_ugetglobalsize:
-    Op = mWorkGroupConstants[1 + D];
+    Op = workGroupConstant(CL_WGCONST_GSIZE0, D);
     break;
   case kvt::zrc_ugetgroupid:
-    Op = mWorkItemInputs[3 + D];
+    Op = workItemInput(VX_SPECIAL_GROUP_ID_X, D);
     break;
   case kvt::zrc_ugetlocalid:
-    Op = mWorkItemInputs[D];
+    Op = workItemInput(VX_SPECIAL_LOCAL_ID_X, D);
     break;
   default:
-    Op = mWorkGroupConstants[4 + D];
+    Op = workGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0, D);
     break;
   }
   // An input the prologue did not request is never read by the kernel.
-  return Op ? Op : uimm(0);
+  return Op ? Op : imm(0);
 }
 
 void VarnexGenerator::translateWorkItemQuery(const CallInst &I, unsigned Id) {
@@ -679,10 +680,10 @@ void VarnexGenerator::translateWorkItemQuery(const CallInst &I, unsigned Id) {
   VarnexOperand *Sel = GetValueOperand(Dim);
   VarnexFunction *VF = mCurrentFunction;
   EmitPlainInst(VF, VXOP_SWITCH, Sel);
-  EmitPlainInst(VF, VXOP_CASE, uimm(0));
+  EmitPlainInst(VF, VXOP_CASE, imm(0));
   EmitPlainInst(VF, VXOP_MOV, Ops[0])->Dest = R;
   EmitNoOperandInst(VF, VXOP_BREAK);
-  EmitPlainInst(VF, VXOP_CASE, uimm(1));
+  EmitPlainInst(VF, VXOP_CASE, imm(1));
   EmitPlainInst(VF, VXOP_MOV, Ops[1])->Dest = R;
   EmitNoOperandInst(VF, VXOP_BREAK);
   EmitNoOperandInst(VF, VXOP_DEFAULT);

@@ -12,7 +12,7 @@
 #include "ComputeInfo.h"
 #include "ComputeProgram.h"
 #include "ZRCTargetMachine.h"
-#include "generator/CallLowering.h"
+#include "generator/WorkGroupTaskFit.h"
 #include "platform/kvt/VxIntrinsics.h"
 #include "utility/ByValueArguments.h"
 #include "utility/KernelList.h"
@@ -46,6 +46,8 @@ enum : uint32_t {
   GroupZ = 1u << VX_SPECIAL_GROUP_ID_Z,
   AllLocal = LocalX | LocalY | LocalZ,
   AllGroup = GroupX | GroupY | GroupZ,
+  LocalXY = LocalX | LocalY,
+  AllInputs = AllLocal | AllGroup,
   // Not inputs: the global ids formed from them.
   GlobalX = 1u << VX_SPECIAL_GLOBAL_ID_X,
   AllGlobal = GlobalX | GlobalX << 1 | GlobalX << 2,
@@ -194,7 +196,7 @@ uint32_t VarnexGenerator::computeInputMask() const {
   const auto &Options = mTargetMachine->getOptions();
   bool Mode2 = mDispatchMode == 2;
   if (Options.PresetWorkGroupConstants)
-    return Mode2 ? 63 : 59;
+    return Mode2 ? uint32_t(AllInputs) : uint32_t(LocalXY | AllGroup);
 
   uint32_t Mask = Mode2 ? uint32_t(AllLocal) : 0;
   if (Options.EnableCoefficientUpdate)
@@ -227,13 +229,14 @@ uint32_t VarnexGenerator::computeInputMask() const {
       const auto *Dim = Call->arg_size()
                             ? dyn_cast<ConstantInt>(Call->getArgOperand(0))
                             : nullptr;
-      static const uint32_t Global[3] = {9, 18, 34};
-      static const uint32_t Group[3] = {8, 16, 32};
-      static const uint32_t Local[3] = {1, 2, 4};
+      static const uint32_t Global[3] = {LocalX | GroupX, LocalY | GroupY,
+                                         LocalZ | GroupZ};
+      static const uint32_t Group[3] = {GroupX, GroupY, GroupZ};
+      static const uint32_t Local[3] = {LocalX, LocalY, LocalZ};
       const uint32_t *Row = Id == kvt::zrc_ugetglobalid  ? Global
                             : Id == kvt::zrc_ugetgroupid ? Group
                                                          : Local;
-      uint32_t Any = Id == kvt::zrc_ugetglobalid  ? 59u
+      uint32_t Any = Id == kvt::zrc_ugetglobalid  ? uint32_t(LocalXY | AllGroup)
                      : Id == kvt::zrc_ugetgroupid ? uint32_t(AllGroup)
                                                   : uint32_t(AllLocal);
       bool IsGlobal = Id == kvt::zrc_ugetglobalid;
@@ -251,11 +254,14 @@ uint32_t VarnexGenerator::computeInputMask() const {
 void VarnexGenerator::allocateWorkItemInputs(uint32_t Mask) {
   static const struct {
     uint32_t Bit;
-    unsigned Slot;
+    VarnexSpecialRegister Slot;
     unsigned File;
-  } Order[] = {{LocalX, 0, GRF_Input13}, {GroupX, 3, GRF_Shared},
-               {LocalY, 1, GRF_Input13}, {GroupY, 4, GRF_Shared},
-               {LocalZ, 2, GRF_Input13}, {GroupZ, 5, GRF_Shared}};
+  } Order[] = {{LocalX, VX_SPECIAL_LOCAL_ID_X, GRF_Input13},
+               {GroupX, VX_SPECIAL_GROUP_ID_X, GRF_Shared},
+               {LocalY, VX_SPECIAL_LOCAL_ID_Y, GRF_Input13},
+               {GroupY, VX_SPECIAL_GROUP_ID_Y, GRF_Shared},
+               {LocalZ, VX_SPECIAL_LOCAL_ID_Z, GRF_Input13},
+               {GroupZ, VX_SPECIAL_GROUP_ID_Z, GRF_Shared}};
   for (const auto &Row : Order)
     if (Mask & Row.Bit)
       mWorkItemInputs[Row.Slot] =
@@ -279,24 +285,25 @@ void VarnexGenerator::SetUpPrologue(Module &M) {
       }
     }
   }
-  allocateWorkItemInputs(Mask & 63);
+  allocateWorkItemInputs(Mask & AllInputs);
   if (ZFromY)
-    mWorkItemInputs[2] = NewTempOperand(VXFMT_U32, 1);
+    mWorkItemInputs[VX_SPECIAL_LOCAL_ID_Z] = NewTempOperand(VXFMT_U32, 1);
   for (unsigned D = 0; D < 3; ++D)
     if (Mask & (GlobalX << D))
-      mWorkItemInputs[6 + D] = NewTempOperand(VXFMT_U32, 1);
+      workItemInput(VX_SPECIAL_GLOBAL_ID_X, D) = NewTempOperand(VXFMT_U32, 1);
 
   for (unsigned Id = 0; Id < NumWorkGroupConstants; ++Id)
     mWorkGroupConstants[Id] =
         AllocateRegisterOperand(GRF_WorkGroupConstant, VXFMT_U32, 1);
   if (hasRequiredWGSize())
     for (unsigned D = 0; D < 3; ++D)
-      mWorkGroupConstants[4 + D] =
+      workGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0, D) =
           GetImmediateOperand(mRequiredWGSize[D], VXFMT_U32);
   if (psCI->mAPI == ComputeInfo::API_OpenCL) {
     if (!Options.EnableCoefficientUpdate)
       for (unsigned D = 0; D < 3; ++D)
-        mWorkGroupConstants[13 + D] = GetImmediateOperand(0, VXFMT_U32);
+        workGroupConstant(CL_WGCONST_GROUP_ID_OFFSET0, D) =
+            GetImmediateOperand(0, VXFMT_U32);
     if (hasRequiredWGSize())
       ReadRequiredGlobalSizes();
   }
@@ -312,10 +319,10 @@ void VarnexGenerator::ReadRequiredGlobalSizes() {
     return;
   static const struct {
     const char *Key;
-    unsigned FirstId;
-  } Rows[] = {{"reqd_global_work_group_size", 1},
-              {"reqd_global_num_groups", 10},
-              {"reqd_global_work_group_offset", 16}};
+    CL_WGCONST FirstId;
+  } Rows[] = {{"reqd_global_work_group_size", CL_WGCONST_GSIZE0},
+              {"reqd_global_num_groups", CL_WGCONST_NUM_GROUPS0},
+              {"reqd_global_work_group_offset", CL_WGCONST_GOFFSET0}};
   for (unsigned I = 1, E = Node->getNumOperands(); I < E; ++I) {
     auto *Entry = dyn_cast_or_null<MDNode>(Node->getOperand(I).get());
     if (!Entry || Entry->getNumOperands() != 4)
@@ -329,7 +336,7 @@ void VarnexGenerator::ReadRequiredGlobalSizes() {
           !mdIntAt(Entry, 3, V[2]))
         continue;
       for (unsigned D = 0; D < 3; ++D)
-        mWorkGroupConstants[Row.FirstId + D] =
+        workGroupConstant(Row.FirstId, D) =
             GetImmediateOperand(static_cast<uint32_t>(V[D]), VXFMT_U32);
     }
   }
@@ -368,7 +375,7 @@ void VarnexGenerator::SetUpModuleGlobals() {
         VarnexOperand *Src = GetValueOperand(Init, VXFMT_UNTYPED, SignKeep);
         VarnexOperand *Dest = GetPrivateMemoryOperand(Address, Src->Format, 0);
         Dest->ComponentCount = Src->ComponentCount;
-        EmitCopy(Dest, Src);
+        copyFirstComponent(Dest, Src);
       }
       break;
     }
@@ -409,7 +416,7 @@ VarnexGenerator::SetUpProgramGlobalOperand(const GlobalVariable *G) {
 
 VarnexOperand *VarnexGenerator::startLocalBase() {
   VarnexOperand *Base = NewTempOperand(VXFMT_U32, 1);
-  EmitCopy(Base, GetImmediateOperand(mLocalMemorySize, VXFMT_U32));
+  copyFirstComponent(Base, GetImmediateOperand(mLocalMemorySize, VXFMT_U32));
   return Base;
 }
 
@@ -425,7 +432,8 @@ void VarnexGenerator::emitLocalArgumentBase(VarnexFunction *VF,
   uint32_t W = GetMemoryElementWidth(
       cast<PointerType>(B.Arg->getType())->getPointerElementType());
   if (W > 1 && FirstLocal && mLocalMemorySize % W == 0) {
-    EmitCopy(Op, GetImmediateOperand(mLocalMemorySize / W, VXFMT_U32));
+    copyFirstComponent(Op,
+                       GetImmediateOperand(mLocalMemorySize / W, VXFMT_U32));
   } else if (W > 1) {
     VarnexOperand *Up[2] = {LocalBase, GetImmediateOperand(W - 1, VXFMT_U32)};
     EmitPlainInst(VF, VXOP_ADD, Up)->Dest = LocalBase;
@@ -436,7 +444,7 @@ void VarnexGenerator::emitLocalArgumentBase(VarnexFunction *VF,
                                GetImmediateOperand(Log2_32(W), VXFMT_U32)};
     EmitPlainInst(VF, VXOP_LSHR, Scale)->Dest = GetComponentOperand(Op, 0);
   } else {
-    EmitCopy(Op, LocalBase);
+    copyFirstComponent(Op, LocalBase);
   }
   VarnexOperand *Sources[2] = {LocalBase, B.Size};
   EmitPlainInst(VF, VXOP_ADD, Sources)->Dest = LocalBase;
@@ -464,12 +472,13 @@ void VarnexGenerator::SetUpKernelArguments() {
   const Function &Kernel = *mCurrentKernel;
 
   if (VF->StackOperand)
-    EmitCopy(VF->StackOperand,
-             GetImmediateOperand(mPrivateOffset, VF->StackOperand->Format));
+    copyFirstComponent(
+        VF->StackOperand,
+        GetImmediateOperand(mPrivateOffset, VF->StackOperand->Format));
   for (VarnexOperand *T :
        {mScratchTemps[0], mScratchTemps[1], mBarrierCoefficientTemp})
     if (T)
-      EmitCopy(T, GetImmediateOperand(0, VXFMT_S32));
+      copyFirstComponent(T, GetImmediateOperand(0, VXFMT_S32));
 
   const MDNode *Node = findKernelNode(Kernel);
   const MDNode *AddrSpaces = nullptr, *Access = nullptr, *Types = nullptr,
@@ -567,8 +576,8 @@ void VarnexGenerator::SetUpKernelArguments() {
   }
 
   if (mDispatchMode == 1) {
-    VarnexOperand *Y = mWorkItemInputs[1];
-    VarnexOperand *Z = mWorkItemInputs[2];
+    VarnexOperand *Y = mWorkItemInputs[VX_SPECIAL_LOCAL_ID_Y];
+    VarnexOperand *Z = mWorkItemInputs[VX_SPECIAL_LOCAL_ID_Z];
     if (Y && Z && Z->isTemporary()) {
       VarnexOperand *S1[2] = {Y, GetImmediateOperand(16, VXFMT_U32)};
       EmitPlainInst(VF, VXOP_LSHR, S1)->Dest = Z;
@@ -580,13 +589,15 @@ void VarnexGenerator::SetUpKernelArguments() {
   }
   // Global id = local size x group id + local id + global offset.
   for (unsigned D = 0; D < 3; ++D) {
-    VarnexOperand *Global = mWorkItemInputs[6 + D];
-    if (!Global || !mWorkItemInputs[3 + D] || !mWorkItemInputs[D])
+    VarnexOperand *Global = workItemInput(VX_SPECIAL_GLOBAL_ID_X, D);
+    if (!Global || !workItemInput(VX_SPECIAL_GROUP_ID_X, D) ||
+        !workItemInput(VX_SPECIAL_LOCAL_ID_X, D))
       continue;
-    VarnexOperand *S[3] = {mWorkGroupConstants[4 + D], mWorkItemInputs[3 + D],
-                           mWorkItemInputs[D]};
+    VarnexOperand *S[3] = {workGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0, D),
+                           workItemInput(VX_SPECIAL_GROUP_ID_X, D),
+                           workItemInput(VX_SPECIAL_LOCAL_ID_X, D)};
     EmitPlainInst(VF, VXOP_MAD, makeArrayRef(S, 3))->Dest = Global;
-    VarnexOperand *S2[2] = {Global, mWorkGroupConstants[16 + D]};
+    VarnexOperand *S2[2] = {Global, workGroupConstant(CL_WGCONST_GOFFSET0, D)};
     EmitPlainInst(VF, VXOP_ADD, S2)->Dest = Global;
   }
 
@@ -598,19 +609,21 @@ void VarnexGenerator::SetUpKernelArguments() {
 // divisor reaches 1024.
 void VarnexGenerator::DecodeLocalIds() {
   VarnexFunction *VF = mCurrentFunction;
-  VarnexOperand *X = mWorkItemInputs[0], *Y = mWorkItemInputs[1],
-                *Z = mWorkItemInputs[2];
+  VarnexOperand *X = mWorkItemInputs[VX_SPECIAL_LOCAL_ID_X],
+                *Y = mWorkItemInputs[VX_SPECIAL_LOCAL_ID_Y],
+                *Z = mWorkItemInputs[VX_SPECIAL_LOCAL_ID_Z];
   if (!X || !Y || !Z)
     return;
   VarnexOperand *Zero = GetImmediateOperand(0, VXFMT_U32);
   VarnexOperand *Flat = NewTempOperand(VXFMT_U32, 1);
-  EmitCopy(Flat, X);
-  EmitCopy(X, Zero);
-  EmitCopy(Y, Zero);
-  EmitCopy(Z, Zero);
+  copyFirstComponent(Flat, X);
+  copyFirstComponent(X, Zero);
+  copyFirstComponent(Y, Zero);
+  copyFirstComponent(Z, Zero);
 
-  VarnexOperand *SX = mWorkGroupConstants[4], *SY = mWorkGroupConstants[5],
-                *SZ = mWorkGroupConstants[6];
+  VarnexOperand *SX = mWorkGroupConstants[CL_WGCONST_ENQUEUED_LSIZE0],
+                *SY = mWorkGroupConstants[CL_WGCONST_ENQUEUED_LSIZE1],
+                *SZ = mWorkGroupConstants[CL_WGCONST_ENQUEUED_LSIZE2];
   VarnexOperand *SXY = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *SXYZ = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *M1[2] = {SX, SY};
@@ -638,11 +651,11 @@ void VarnexGenerator::DecodeLocalIds() {
   if (mRequiredWGSize[2] != 1)
     DivRem(Flat, SXY, Z, Rem);
   else
-    EmitCopy(Rem, Flat);
+    copyFirstComponent(Rem, Flat);
   if (mRequiredWGSize[1] == 1)
-    EmitCopy(X, Rem);
+    copyFirstComponent(X, Rem);
   else if (mRequiredWGSize[0] == 1)
-    EmitCopy(Y, Rem);
+    copyFirstComponent(Y, Rem);
   else
     DivRem(Rem, SX, Y, X);
 }
@@ -653,9 +666,9 @@ VarnexOperand *VarnexGenerator::GetGroupEdgeOperand(unsigned D) {
   VarnexFunction *VF = mCurrentFunction;
   VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *One = GetImmediateOperand(1, VXFMT_U32);
-  VarnexOperand *S1[2] = {mWorkGroupConstants[10 + D], One};
+  VarnexOperand *S1[2] = {workGroupConstant(CL_WGCONST_NUM_GROUPS0, D), One};
   EmitPlainInst(VF, VXOP_SUB, S1)->Dest = T;
-  VarnexOperand *S2[2] = {T, mWorkItemInputs[3 + D]};
+  VarnexOperand *S2[2] = {T, workItemInput(VX_SPECIAL_GROUP_ID_X, D)};
   EmitPlainInst(VF, VXOP_EQ, S2)->Dest = T;
   VarnexOperand *S3[3] = {T, One, GetImmediateOperand(0, VXFMT_U32)};
   EmitPlainInst(VF, VXOP_SELECT, S3)->Dest = T;
@@ -664,11 +677,12 @@ VarnexOperand *VarnexGenerator::GetGroupEdgeOperand(unsigned D) {
 
 VarnexOperand *VarnexGenerator::GetLocalSizeOperand(unsigned D) {
   if (!mTargetMachine->getOptions().EnableCoefficientUpdate)
-    return mWorkGroupConstants[4 + D];
+    return workGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0, D);
   VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-  VarnexOperand *S[3] = {GetGroupEdgeOperand(D), mWorkGroupConstants[7 + D],
-                         mWorkGroupConstants[4 + D]};
-  EmitPlainInst(mCurrentFunction, VXOP_SELECT, makeArrayRef(S, 3))->Dest = T;
+  VarnexOperand *S[3] = {GetGroupEdgeOperand(D),
+                         workGroupConstant(CL_WGCONST_LAST_LSIZE0, D),
+                         workGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0, D)};
+  emit(VXOP_SELECT, makeArrayRef(S, 3))->Dest = T;
   return T;
 }
 

@@ -126,8 +126,8 @@ bool VarnexGenerator::hasTwoWordAddress(const Value *Pointer,
 VarnexOperand *VarnexGenerator::highWordOrZero(VarnexOperand *Address,
                                                bool TwoWords) {
   if (TwoWords && Address->ComponentCount >= 2)
-    return comp(Address, 1);
-  return uimm(0);
+    return component(Address, 1);
+  return imm(0);
 }
 
 VarnexInst *VarnexGenerator::EmitMemoryLoad(VarnexOperand *Address,
@@ -135,21 +135,21 @@ VarnexInst *VarnexGenerator::EmitMemoryLoad(VarnexOperand *Address,
                                             unsigned AddrSpace) {
   bool Two = hasTwoWordAddress(Address->Val, false) ||
              (AddrSpace == 5 && isOpenCLModule());
-  return emitOp(VXOP_LOAD,
-                {highWordOrZero(Address, Two), comp(Address, 0), uimm(Third),
-                 uimm(addressSpaceCode(AddrSpace)), uimm(Words)});
+  return emit(VXOP_LOAD,
+              {highWordOrZero(Address, Two), component(Address, 0), imm(Third),
+               imm(addressSpaceCode(AddrSpace)), imm(Words)});
 }
 
 void VarnexGenerator::EmitMemoryStore(VarnexOperand *Address,
                                       VarnexOperand *Data, uint32_t Words) {
   if (Words > 4 && Data->isImmediate()) {
     VarnexOperand *Wide = NewTempOperand(Data->Format, Words);
-    copyTo(Wide, Data);
+    copy(Wide, Data);
     Data = Wide;
   }
   bool Two = hasTwoWordAddress(Address->Val, false);
-  emitOp(VXOP_STORE, {highWordOrZero(Address, Two), comp(Address, 0),
-                      uimm(Words), uimm(3), Data});
+  emit(VXOP_STORE, {highWordOrZero(Address, Two), component(Address, 0),
+                    imm(Words), imm(3), Data});
 }
 
 //===----------------------------------------------------------------------===//
@@ -163,17 +163,17 @@ unsigned VarnexGenerator::UnpackVectorWords(VarnexOperand *Elements,
   SmallVector<Leaf, 16> Leaves;
   collectLeaves(T, 0, 0, Leaves);
   for (const Leaf &L : Leaves) {
-    VarnexOperand *Word = comp(Words, FirstWord + L.ByteOffset / 4);
-    VarnexOperand *Out =
-        RetypeOperand(comp(Elements, FirstElement + L.Component), VXFMT_U32);
+    VarnexOperand *Word = component(Words, FirstWord + L.ByteOffset / 4);
+    VarnexOperand *Out = RetypeOperand(
+        component(Elements, FirstElement + L.Component), VXFMT_U32);
     if (L.Bytes >= 4) {
-      copyTo(Out, Word);
+      copy(Out, Word);
       continue;
     }
     unsigned Shift = 8 * (L.ByteOffset % 4);
-    emitOp(VXOP_LSHR, {Word, simm(Shift)}, Out);
+    emit(VXOP_LSHR, {Word, imm(Shift, VXFMT_S32)}, Out);
     if (Shift + 8 * L.Bytes != 32)
-      emitOp(VXOP_AND, {Out, uimm(byteMask(L.Bytes))}, Out);
+      emit(VXOP_AND, {Out, imm(byteMask(L.Bytes))}, Out);
   }
   return Leaves.size();
 }
@@ -194,29 +194,29 @@ unsigned VarnexGenerator::PackVectorWords(VarnexOperand *Elements,
   unsigned Count = (Utility::GetByteSizeOfType(T, true) + 3) / 4;
   VarnexOperand *Scratch = NewTempOperand(VXFMT_U32, 1);
   for (unsigned W = 0; W < Count; ++W) {
-    VarnexOperand *Word = comp(Words, FirstWord + W);
+    VarnexOperand *Word = component(Words, FirstWord + W);
     bool First = true;
     for (const Leaf &L : Leaves) {
       if (L.ByteOffset / 4 != W)
         continue;
-      VarnexOperand *In =
-          RetypeOperand(comp(Elements, FirstElement + L.Component), VXFMT_U32);
+      VarnexOperand *In = RetypeOperand(
+          component(Elements, FirstElement + L.Component), VXFMT_U32);
       if (L.Bytes >= 4) {
-        copyTo(Word, In);
+        copy(Word, In);
         First = false;
         continue;
       }
       unsigned Shift = 8 * (L.ByteOffset % 4);
       VarnexOperand *Into = First ? Word : Scratch;
-      emitOp(VXOP_AND, {In, uimm(byteMask(L.Bytes))}, Into);
+      emit(VXOP_AND, {In, imm(byteMask(L.Bytes))}, Into);
       if (Shift)
-        emitOp(VXOP_SHL, {Into, simm(Shift)}, Into);
+        emit(VXOP_SHL, {Into, imm(Shift, VXFMT_S32)}, Into);
       if (!First)
-        emitOp(VXOP_OR, {Word, Scratch}, Word);
+        emit(VXOP_OR, {Word, Scratch}, Word);
       First = false;
     }
     if (First)
-      copyTo(Word, uimm(0));
+      copy(Word, imm(0));
   }
   return Count;
 }
@@ -256,7 +256,7 @@ void VarnexGenerator::emitGenericSwitch(
     function_ref<void(VarnexOperand *, unsigned)> Arm) {
   if (!(Possible & 7u))
     return;
-  emitOp(VXOP_SWITCH, {comp(Pointer, 2)});
+  emit(VXOP_SWITCH, {component(Pointer, 2)});
   static const struct {
     unsigned Bit, Tag;
   } Cases[] = {{ComputeInfo::PossibleAS::Local, 3},
@@ -265,7 +265,7 @@ void VarnexGenerator::emitGenericSwitch(
   for (const auto &C : Cases) {
     if (!(Possible & C.Bit))
       continue;
-    emitOp(VXOP_CASE, {uimm(C.Tag)});
+    emit(VXOP_CASE, {imm(C.Tag)});
     Arm(Pointer, C.Tag);
     EmitNoOperandInst(mCurrentFunction, VXOP_BREAK);
   }
@@ -278,8 +278,9 @@ void VarnexGenerator::emitGenericSwitch(
 // null (with the kernel failed) when no register array holds the pointer.
 VarnexOperand *VarnexGenerator::onChipOperand(const Value *Pointer,
                                               VarnexOperand *Address,
-                                              unsigned AS, uint32_t Format,
-                                              unsigned K, const char *Failure) {
+                                              unsigned AS,
+                                              agVX_REGFORMAT Format, unsigned K,
+                                              const char *Failure) {
   if (AS == 0)
     return GetPrivateMemoryOperand(Address, Format, K);
   if (AS == 3)
@@ -354,7 +355,7 @@ void VarnexGenerator::emitOnChipLoad(const LoadInst &I, VarnexOperand *R,
                       "Load from an unknown register array");
     if (!Src)
       return;
-    copyTo(comp(R, K), Src);
+    copy(component(R, K), Src);
   }
 }
 
@@ -370,7 +371,7 @@ void VarnexGenerator::emitOnChipStore(const StoreInst &I, VarnexOperand *D,
       (D->RegisterType == VRT_Memory || D->RegisterType == VRT_RegisterArray)) {
     VarnexOperand *T = NewTempOperand(D->Format, N);
     for (unsigned K = 0; K < N; ++K)
-      copyTo(comp(T, K), comp(D, K));
+      copy(component(T, K), component(D, K));
     D = T;
   }
   for (unsigned K = 0; K < N; ++K) {
@@ -379,7 +380,7 @@ void VarnexGenerator::emitOnChipStore(const StoreInst &I, VarnexOperand *D,
                       "Store to an unknown register array");
     if (!Dst)
       return;
-    copyTo(Dst, comp(D, K));
+    copy(Dst, component(D, K));
   }
 }
 
@@ -400,10 +401,11 @@ void VarnexGenerator::emitGlobalLoad(const LoadInst &I, VarnexOperand *R,
   VarnexInst *Rec;
   if (I.isAtomic()) {
     bool Two = hasTwoWordAddress(I.getPointerOperand(), true);
-    VarnexOperand *Sources[5] = {highWordOrZero(PP, Two), comp(PP, 0), uimm(0),
-                                 uimm(addressSpaceCode(AS)), uimm(Words)};
-    Rec = EmitTypedInst(mCurrentFunction, VXOP_LOAD, Sources, 0, 0, 0,
-                        GetMemoryOrderCode(I), GetMemoryScope(I));
+    VarnexOperand *Sources[5] = {highWordOrZero(PP, Two), component(PP, 0),
+                                 imm(0), imm(addressSpaceCode(AS)), imm(Words)};
+    Rec = EmitTypedInst(
+        mCurrentFunction, VXOP_LOAD, Sources,
+        VarnexTypedFields::selectors(GetMemoryOrderCode(I), GetMemoryScope(I)));
   } else {
     Rec = EmitMemoryLoad(PP, 0, Words, AS);
   }
@@ -415,7 +417,7 @@ void VarnexGenerator::emitGlobalLoad(const LoadInst &I, VarnexOperand *R,
   VarnexOperand *W = NewTempOperand(Scalar ? R->Format : VXFMT_U32, Words);
   Rec->Dest = W;
   if (Scalar)
-    emitOp(VXOP_AND, {W, uimm(byteMask(Bytes))}, R);
+    emit(VXOP_AND, {W, imm(byteMask(Bytes))}, R);
   else
     UnpackVectorWords(R, W, T, 0, 0);
 }
@@ -424,7 +426,7 @@ void VarnexGenerator::emitOnChipGenericAccess(
     VarnexOperand *Pointer, unsigned OnChip,
     function_ref<void(VarnexOperand *, unsigned)> Access) {
   VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-  emitOp(VXOP_MUL, {comp(Pointer, 0), comp(Pointer, 1)}, T);
+  emit(VXOP_MUL, {component(Pointer, 0), component(Pointer, 1)}, T);
   emitGenericSwitch(Pointer, OnChip, [&](VarnexOperand *, unsigned Tag) {
     Access(T, Tag == 3 ? 3 : 0);
   });
@@ -437,8 +439,8 @@ void VarnexGenerator::emitGlobalGuarded(VarnexOperand *Pointer,
   bool Tested = Pointer->PointerKind == VPK_Generic && (Possible & ~GlobalBit);
   if (Tested) {
     VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
-    emitOp(VXOP_EQ, {comp(Pointer, 2), uimm(1)}, T);
-    emitOp(VXOP_IF, {T});
+    emit(VXOP_EQ, {component(Pointer, 2), imm(1)}, T);
+    emit(VXOP_IF, {T});
   }
   Access();
   if (Tested)
@@ -461,8 +463,9 @@ void VarnexGenerator::TranslateLoad(const LoadInst &I) {
     }
     if (I.isAtomic() && AS == 3) {
       VarnexOperand *Mem = GetMemoryOperand(PP, 0, R->Format, 0);
-      EmitTypedInst(mCurrentFunction, VXOP_LATOMIC_LOAD, Mem, 0, 0, 0,
-                    GetMemoryOrderCode(I), GetMemoryScope(I))
+      EmitTypedInst(mCurrentFunction, VXOP_LATOMIC_LOAD, Mem,
+                    VarnexTypedFields::selectors(GetMemoryOrderCode(I),
+                                                 GetMemoryScope(I)))
           ->Dest = R;
       return;
     }
@@ -504,9 +507,9 @@ void VarnexGenerator::emitGlobalStore(const StoreInst &I, VarnexOperand *D,
     // are written.
     unsigned Bytes = Utility::GetByteSizeOfType(T, true);
     Words = (Bytes + 3) / 4;
-    uint32_t Format = Bytes == 1   ? VXFMT_U8
-                      : Bytes == 2 ? VXFMT_U16
-                                   : VXFMT_U32;
+    agVX_REGFORMAT Format = Bytes == 1   ? VXFMT_U8
+                            : Bytes == 2 ? VXFMT_U16
+                                         : VXFMT_U32;
     VarnexOperand *Packed = NewTempOperand(VXFMT_U32, Words);
     PackVectorWords(D, Packed, T, 0, 0);
     D = RetypeOperand(Packed, Format);
@@ -519,14 +522,15 @@ void VarnexGenerator::emitGlobalStore(const StoreInst &I, VarnexOperand *D,
   if (I.isAtomic()) {
     if (Words > 4 && D->isImmediate()) {
       VarnexOperand *Wide = NewTempOperand(D->Format, Words);
-      copyTo(Wide, D);
+      copy(Wide, D);
       D = Wide;
     }
     bool Two = hasTwoWordAddress(I.getPointerOperand(), true);
-    VarnexOperand *Sources[5] = {highWordOrZero(PP, Two), comp(PP, 0),
-                                 uimm(Words), uimm(3), D};
-    EmitTypedInst(mCurrentFunction, VXOP_STORE, Sources, 0, 0, 0,
-                  GetMemoryOrderCode(I), GetMemoryScope(I));
+    VarnexOperand *Sources[5] = {highWordOrZero(PP, Two), component(PP, 0),
+                                 imm(Words), imm(3), D};
+    EmitTypedInst(
+        mCurrentFunction, VXOP_STORE, Sources,
+        VarnexTypedFields::selectors(GetMemoryOrderCode(I), GetMemoryScope(I)));
     return;
   }
   EmitMemoryStore(PP, D, Words);
@@ -545,8 +549,9 @@ void VarnexGenerator::TranslateStore(const StoreInst &I) {
     unsigned N = Utility::GetNumElements(V->getType(), true);
     if (I.isAtomic() && AS == 3) {
       VarnexOperand *Mem = GetMemoryOperand(PP, 0, D->Format, 0);
-      EmitTypedInst(mCurrentFunction, VXOP_LATOMIC_STORE, D, 0, 0, 0,
-                    GetMemoryOrderCode(I), GetMemoryScope(I))
+      EmitTypedInst(mCurrentFunction, VXOP_LATOMIC_STORE, D,
+                    VarnexTypedFields::selectors(GetMemoryOrderCode(I),
+                                                 GetMemoryScope(I)))
           ->Dest = Mem;
       return;
     }
@@ -579,16 +584,17 @@ void VarnexGenerator::TranslateAlloca(const AllocaInst &I) {
     VarnexFunction *VF = mCurrentFunction;
     if (!VF->StackOperand) {
       VF->StackOperand = NewTempOperand(VXFMT_S32, 1);
-      copyTo(VF->StackOperand, simm(0));
+      copy(VF->StackOperand, imm(0, VXFMT_S32));
     }
-    copyTo(R, VF->StackOperand);
-    emitOp(VXOP_ADD, {VF->StackOperand, simm(Utility::GetAllocaNumElements(I))},
-           VF->StackOperand);
+    copy(R, VF->StackOperand);
+    emit(VXOP_ADD,
+         {VF->StackOperand, imm(Utility::GetAllocaNumElements(I), VXFMT_S32)},
+         VF->StackOperand);
     return;
   }
   unsigned Number = static_cast<unsigned>(mPrivateArrays.size()) + 1;
   if (Number >= 256)
     InvalidateKernel("Too many private memory allocations");
   mPrivateArrays[&I] = Number;
-  copyTo(R, simm(0));
+  copy(R, imm(0, VXFMT_S32));
 }

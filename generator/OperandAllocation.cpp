@@ -118,7 +118,7 @@ bool llvm::GetConstantBits(const Constant *C, uint32_t &Bits) {
 }
 
 VarnexOperand *VarnexGenerator::GetImmediateOperand(uint32_t Pattern,
-                                                    uint32_t Format) {
+                                                    agVX_REGFORMAT Format) {
   VarnexOperand *&Slot = mImmediates[{Pattern, Format}];
   if (!Slot) {
     Slot = newOwnedOperand();
@@ -135,8 +135,8 @@ VarnexOperand *VarnexGenerator::GetImmediateOperand(uint32_t Pattern,
 // Formats
 //===----------------------------------------------------------------------===//
 
-uint32_t llvm::GetGLSLVariableFormat(Type *T, unsigned AddrSpace,
-                                     unsigned FastMath, bool Signed) {
+agVX_REGFORMAT llvm::GetGLSLVariableFormat(Type *T, unsigned AddrSpace,
+                                           unsigned FastMath, bool Signed) {
   while (T->isPointerTy())
     T = T->getPointerElementType();
   while (T->isArrayTy()) {
@@ -182,7 +182,7 @@ uint32_t llvm::GetGLSLVariableFormat(Type *T, unsigned AddrSpace,
 }
 
 VarnexOperand *VarnexGenerator::RetypeOperand(VarnexOperand *Op,
-                                              uint32_t Format) {
+                                              agVX_REGFORMAT Format) {
   if (Op->Format == Format)
     return Op;
   VarnexOperand *Copy = copyOperand(Op);
@@ -192,7 +192,7 @@ VarnexOperand *VarnexGenerator::RetypeOperand(VarnexOperand *Op,
 
 VarnexOperand *VarnexGenerator::SetOperandSignedness(VarnexOperand *Op,
                                                      bool Signed) {
-  static const uint32_t Pairs[][2] = {
+  static const agVX_REGFORMAT Pairs[][2] = {
       {VXFMT_S32, VXFMT_U32}, {VXFMT_S16, VXFMT_U16}, {VXFMT_S8, VXFMT_U8}};
   for (const auto &Pair : Pairs)
     if (Op->Format == Pair[0] || Op->Format == Pair[1])
@@ -212,7 +212,7 @@ VarnexOperand *VarnexGenerator::FindValueOperand(const Value *V) const {
 VarnexOperand *VarnexGenerator::SetValueOperand(const Value *V,
                                                 VarnexOperand *Op) {
   if (VarnexOperand *Existing = FindValueOperand(V)) {
-    EmitCopy(Existing, Op);
+    copyFirstComponent(Existing, Op);
     return Existing;
   }
   VarnexOperand *Copy = newOwnedOperand(*Op);
@@ -340,7 +340,8 @@ static bool roundsAfterValue(unsigned File) {
          File == GRF_Argument || File == GRF_ImageState;
 }
 
-VarnexOperand *VarnexGenerator::GetValueOperand(const Value *V, uint32_t Format,
+VarnexOperand *VarnexGenerator::GetValueOperand(const Value *V,
+                                                agVX_REGFORMAT Format,
                                                 uint32_t SignMode) {
   if (VarnexOperand *Op = FindValueOperand(V)) {
     if (Format != VXFMT_UNTYPED)
@@ -516,7 +517,7 @@ VarnexOperand *VarnexGenerator::GetCachedComponentOperand(VarnexOperand *Op,
 
 VarnexOperand *VarnexGenerator::copyIntoTemporary(VarnexOperand *Op) {
   VarnexOperand *Temp = NewTempOperand(Op->Format, 1);
-  EmitCopy(Temp, Op);
+  copyFirstComponent(Temp, Op);
   return Temp;
 }
 
@@ -551,7 +552,7 @@ uint32_t VarnexGenerator::GetMemoryElementWidth(Type *T) {
 VarnexOperand *VarnexGenerator::GetArrayElementOperand(VarnexOperand *Array,
                                                        VarnexOperand *Index,
                                                        uint32_t Offset,
-                                                       uint32_t Format,
+                                                       agVX_REGFORMAT Format,
                                                        uint32_t Width) {
   VarnexOperand Op;
   if (isGraphicsModule()) {
@@ -588,7 +589,7 @@ VarnexOperand *VarnexGenerator::GetArrayElementOperand(VarnexOperand *Array,
 
 VarnexOperand *VarnexGenerator::GetMemoryOperand(VarnexOperand *Address,
                                                  uint32_t Offset,
-                                                 uint32_t Format,
+                                                 agVX_REGFORMAT Format,
                                                  uint32_t Width) {
   VarnexOperand Op;
   Op.RegisterType = VRT_Memory;
@@ -626,7 +627,7 @@ VarnexOperand *VarnexGenerator::GetMemoryOperand(VarnexOperand *Address,
 }
 
 VarnexOperand *VarnexGenerator::GetPrivateMemoryOperand(VarnexOperand *Address,
-                                                        uint32_t Format,
+                                                        agVX_REGFORMAT Format,
                                                         uint32_t Offset) {
   VarnexOperand Op;
   Op.RegisterType = VRT_RegisterArray;

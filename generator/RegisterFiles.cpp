@@ -75,7 +75,7 @@ VarnexOperand *VarnexGenerator::copyOperand(const VarnexOperand *Op) {
 }
 
 VarnexOperand *VarnexGenerator::AllocateRegisterOperand(unsigned File,
-                                                        uint32_t Format,
+                                                        agVX_REGFORMAT Format,
                                                         uint32_t Components,
                                                         const Value *V) {
   assert(File < GRF_Count && "no such register file");
@@ -118,7 +118,7 @@ uint32_t VarnexGenerator::AlignRegisterCounter(unsigned File,
   return Padding;
 }
 
-VarnexOperand *VarnexGenerator::NewTempOperand(uint32_t Format,
+VarnexOperand *VarnexGenerator::NewTempOperand(agVX_REGFORMAT Format,
                                                uint32_t Components,
                                                const Value *V) {
   uint32_t &Counter = mRegisterCounters[GRF_Temporary];

@@ -114,8 +114,8 @@ const RegisterFileInfo &GetRegisterFileInfo(unsigned File);
 
 // The register format of a graphics value or variable. FastMath is the
 // library's own fast-math word (relaxed precision selects 16-bit floats).
-uint32_t GetGLSLVariableFormat(Type *T, unsigned AddrSpace, unsigned FastMath,
-                               bool Signed);
+agVX_REGFORMAT GetGLSLVariableFormat(Type *T, unsigned AddrSpace,
+                                     unsigned FastMath, bool Signed);
 
 // The 32-bit pattern of a constant that fits one immediate.
 bool GetConstantBits(const Constant *C, uint32_t &Bits);
@@ -195,8 +195,31 @@ public:
   // without destination: the operand, 14, 0 and 1 (0 in a RenderScript
   // module).
   VarnexInst *EmitHalfPack(VarnexOperand *Operand);
-  // Appends Dest = copy of Source.
-  VarnexInst *EmitCopy(VarnexOperand *Dest, VarnexOperand *Source);
+  // Appends component 0 of Dest = Source.
+  VarnexInst *copyFirstComponent(VarnexOperand *Dest, VarnexOperand *Source);
+
+  // --- Shorthands, for the generator and every lowering ---------------------
+  // Each appends to, or makes operands for, the current function.
+  // Opcode over Sources; Dest, when given, takes the whole result (both
+  // words of Dest for the opcodes that write a word pair).
+  VarnexInst *emit(VarnexOpcode Opcode, ArrayRef<VarnexOperand *> Sources,
+                   VarnexOperand *Dest = nullptr);
+  // Every component of Source into Dest.
+  VarnexInst *copy(VarnexOperand *Dest, VarnexOperand *Source) {
+    VarnexInst *I = EmitMoveInst(Source);
+    I->Dest = Dest;
+    return I;
+  }
+  VarnexOperand *imm(uint32_t Value, agVX_REGFORMAT Format = VXFMT_U32) {
+    return GetImmediateOperand(Value, Format);
+  }
+  VarnexOperand *temp(agVX_REGFORMAT Format = VXFMT_U32,
+                      uint32_t Components = 1) {
+    return NewTempOperand(Format, Components);
+  }
+  VarnexOperand *component(VarnexOperand *Op, unsigned K) {
+    return GetComponentOperand(Op, K);
+  }
 
   // --- Register files -------------------------------------------------------
   uint32_t getRegisterCounter(unsigned File) const {
@@ -205,23 +228,24 @@ public:
   void setRegisterCounter(unsigned File, uint32_t Value) {
     mRegisterCounters[File] = Value;
   }
-  VarnexOperand *AllocateRegisterOperand(unsigned File, uint32_t Format,
+  VarnexOperand *AllocateRegisterOperand(unsigned File, agVX_REGFORMAT Format,
                                          uint32_t Components,
                                          const Value *V = nullptr);
   uint32_t NextRegisterIndex(unsigned File) const;
   uint32_t AlignRegisterCounter(unsigned File, uint32_t Alignment);
 
   // --- Operands -------------------------------------------------------------
-  VarnexOperand *GetValueOperand(const Value *V, uint32_t Format = 8,
+  VarnexOperand *GetValueOperand(const Value *V,
+                                 agVX_REGFORMAT Format = VXFMT_UNTYPED,
                                  uint32_t SignMode = SignKeep);
   VarnexOperand *SetValueOperand(const Value *V, VarnexOperand *Op);
   // The operand already bound to the value, or null.
   VarnexOperand *FindValueOperand(const Value *V) const;
-  VarnexOperand *NewTempOperand(uint32_t Format, uint32_t Components,
+  VarnexOperand *NewTempOperand(agVX_REGFORMAT Format, uint32_t Components,
                                 const Value *V = nullptr);
   VarnexOperand *NewTempOperandForType(Type *T, bool Signed);
-  VarnexOperand *GetImmediateOperand(uint32_t Pattern, uint32_t Format);
-  VarnexOperand *RetypeOperand(VarnexOperand *Op, uint32_t Format);
+  VarnexOperand *GetImmediateOperand(uint32_t Pattern, agVX_REGFORMAT Format);
+  VarnexOperand *RetypeOperand(VarnexOperand *Op, agVX_REGFORMAT Format);
   VarnexOperand *SetOperandSignedness(VarnexOperand *Op, bool Signed);
   VarnexOperand *ResizeOperand(VarnexOperand *Op, uint32_t Components,
                                uint16_t Swizzle = 0);
@@ -234,11 +258,12 @@ public:
   static uint32_t GetMemoryElementWidth(Type *T);
   VarnexOperand *GetArrayElementOperand(VarnexOperand *Array,
                                         VarnexOperand *Index, uint32_t Offset,
-                                        uint32_t Format, uint32_t Width);
+                                        agVX_REGFORMAT Format, uint32_t Width);
   VarnexOperand *GetMemoryOperand(VarnexOperand *Address, uint32_t Offset,
-                                  uint32_t Format, uint32_t Width);
+                                  agVX_REGFORMAT Format, uint32_t Width);
   VarnexOperand *GetPrivateMemoryOperand(VarnexOperand *Address,
-                                         uint32_t Format, uint32_t Offset);
+                                         agVX_REGFORMAT Format,
+                                         uint32_t Offset);
   VarnexOperand *GetSamplerOperand(const Value *V);
   VarnexOperand *GetImageOperand(const Value *V);
   VarnexOperand *GetImageWriteOperand(const Value *Image);
@@ -266,10 +291,19 @@ public:
   DenseMap<const Value *, unsigned> &getPrivateArrays() {
     return mPrivateArrays;
   }
-  VarnexOperand *&workGroupConstant(unsigned Id) {
+  VarnexOperand *&workGroupConstant(CL_WGCONST Id) {
     return mWorkGroupConstants[Id];
   }
-  VarnexOperand *&workItemInput(unsigned Slot) { return mWorkItemInputs[Slot]; }
+  VarnexOperand *&workItemInput(VarnexSpecialRegister Slot) {
+    return mWorkItemInputs[Slot];
+  }
+  // Dimension D's member of the triple that starts at X.
+  VarnexOperand *&workGroupConstant(CL_WGCONST X, unsigned D) {
+    return mWorkGroupConstants[VxWorkGroupConstant(X, D)];
+  }
+  VarnexOperand *&workItemInput(VarnexSpecialRegister X, unsigned D) {
+    return mWorkItemInputs[VxWorkItemInput(X, D)];
+  }
 
   // Empties the operand state of the kernel before the next one is made.
   // Kernel is the entry point about to be generated (null after the last).
@@ -345,6 +379,8 @@ public:
   // The PHI copies of Succ on the edge from Pred, as one parallel copy.
   void EmitPhiMoves(const BasicBlock *Succ, const BasicBlock *Pred);
   void TranslateCall(const CallInst &I);
+  // A call of a declared function, through the target's lowering hooks.
+  void lowerBuiltinCall(const CallInst &I);
   void TranslateRet(const ReturnInst &I);
   void TranslateBr(const BranchInst &I);
   void TranslateSwitch(const SwitchInst &I);
@@ -380,6 +416,122 @@ public:
   }
 
 private:
+  // --- Helpers of the translation handlers ---------------------------------
+  // A, masked to its narrow width (copied when it has 32 bits), then Opcode
+  // of it, into R.
+  void emitMaskedUnary(VarnexOpcode Opcode, VarnexOperand *A, VarnexOperand *R);
+  // Opcode over sources widened by the caller. Without Shift the result goes to
+  // R; with it the first source takes the wide result and R its high half,
+  // shifted down by Shift.
+  void emitWidenedResult(VarnexOpcode Opcode,
+                         std::initializer_list<VarnexOperand *> Wide,
+                         VarnexOperand *R, VarnexOperand *Shift);
+  bool fpZeroFoldingAllowed() const;
+  bool isOpenCLModule() const;
+  unsigned addressSpaceOf(const llvm::Value *Pointer) const;
+  // Whether an address has two words (atomic forms: without the
+  // address-space-5 exception).
+  bool hasTwoWordAddress(const llvm::Value *Pointer, bool Atomic) const;
+  VarnexOperand *highWordOrZero(VarnexOperand *Address, bool TwoWords);
+  void emitNormaliseBoolean(const llvm::CmpInst &I, VarnexOperand *Result);
+  void emitOffsetRescale(VarnexOperand *Dest, VarnexOperand *Source,
+                         llvm::Type *From, llvm::Type *To);
+  VarnexOperand *getRegisterArrayFor(const llvm::Value *Pointer);
+  const llvm::Value *indexValue(const llvm::Value *Idx);
+  void emitOnChipGenericStep(const llvm::GetElementPtrInst &I,
+                             VarnexOperand *Base, VarnexOperand *Result);
+  // Fails the kernel, and answers true, for an access to private or local
+  // memory through a cast between lanes of different sizes; Accessed, when
+  // given, is the type read, which may differ from the pointer's.
+  bool reinterpretsOnChipLanes(const llvm::Value *Pointer,
+                               llvm::Type *Accessed = nullptr);
+  VarnexOperand *onChipOperand(const llvm::Value *Pointer,
+                               VarnexOperand *Address, unsigned AS,
+                               agVX_REGFORMAT Format, unsigned K,
+                               const char *Failure);
+  void emitOnChipLoad(const llvm::LoadInst &I, VarnexOperand *Result,
+                      VarnexOperand *Address, unsigned AddrSpace);
+  void emitOnChipStore(const llvm::StoreInst &I, VarnexOperand *Data,
+                       VarnexOperand *Address, unsigned AddrSpace, unsigned N);
+  // The spaces a pointer may name (ComputeInfo::PossibleAS bits); a generic
+  // pointer the analysis knows nothing of (one loaded from memory) may name
+  // any.
+  unsigned possibleSpaces(const llvm::Value *P) const;
+  bool isOnChipPrivate(unsigned AS, const VarnexOperand *PP) const;
+  void
+  emitGenericSwitch(VarnexOperand *Pointer, unsigned Possible,
+                    llvm::function_ref<void(VarnexOperand *, unsigned)> Arm);
+  // A generic pointer into on-chip storage: its offset formed once, then
+  // Access for each on-chip space the tag may name (address, space).
+  void emitOnChipGenericAccess(
+      VarnexOperand *Pointer, unsigned OnChip,
+      llvm::function_ref<void(VarnexOperand *, unsigned)> Access);
+  // Access, under a test of the tag when a generic pointer may also point
+  // on chip.
+  void emitGlobalGuarded(VarnexOperand *Pointer, unsigned Possible,
+                         llvm::function_ref<void()> Access);
+  void emitGlobalLoad(const llvm::LoadInst &I, VarnexOperand *Result,
+                      VarnexOperand *Address);
+  void emitGlobalStore(const llvm::StoreInst &I, VarnexOperand *Data,
+                       VarnexOperand *Address);
+  unsigned UnpackVectorWords(VarnexOperand *Elements, VarnexOperand *Words,
+                             llvm::Type *T, unsigned FirstElement,
+                             unsigned FirstWord);
+  unsigned UnpackStructWords(VarnexOperand *Elements, VarnexOperand *Words,
+                             llvm::Type *T, unsigned FirstElement,
+                             unsigned FirstWord);
+  unsigned PackVectorWords(VarnexOperand *Elements, VarnexOperand *Words,
+                           llvm::Type *T, unsigned FirstElement,
+                           unsigned FirstWord);
+  VarnexOperand *svmOffsetWord(unsigned Word);
+  unsigned componentOffsetOf(llvm::Type *Aggregate,
+                             llvm::ArrayRef<unsigned> Indices, bool UsePacked);
+  void emitLocalBracket(bool Open);
+  bool localAtomicsNeedBracket() const;
+  // Fails the kernel, and answers true, for an atomic wider than a word.
+  bool refusesWideAtomic(const llvm::Type *T);
+  bool emitGenericAtomic(const llvm::Value *P, VarnexOperand *PP,
+                         agVX_REGFORMAT Format,
+                         llvm::function_ref<void(VarnexOperand *)> Global,
+                         llvm::function_ref<void(VarnexOperand *)> Local,
+                         llvm::function_ref<void(VarnexOperand *)> Private);
+
+  // --- Helpers of the intrinsic translation --------------------------------
+  // Fails the kernel with "Unimplemented intrinsic NAME".
+  void failUnimplementedIntrinsic(const llvm::CallInst &I);
+  bool translateTableIntrinsic(const llvm::CallInst &I, unsigned Id);
+  // LLVM intrinsics without a number of the maker's; false for others.
+  bool translateStandardIntrinsic(const llvm::CallInst &I);
+  bool translateBitReverse(const llvm::CallInst &I);
+  void translateBitIntrinsic(const llvm::CallInst &I, unsigned Id);
+  void translateUnaryTargetIntrinsic(const llvm::CallInst &I, unsigned Id);
+  void translateMultiOperandIntrinsic(const llvm::CallInst &I, unsigned Id);
+  void translateProductIntrinsic(const llvm::CallInst &I, unsigned Id);
+  void translatePackIntrinsic(const llvm::CallInst &I, unsigned Id);
+  void translateWorkItemQuery(const llvm::CallInst &I, unsigned Id);
+  void translateMemoryIntrinsic(const llvm::CallInst &I, unsigned Id);
+  // The operand a work-item query of one dimension reads; the global id is
+  // composed on first use when the prologue did not make it.
+  VarnexOperand *workItemQueryOperand(unsigned Id, unsigned Dimension);
+  VarnexOperand *composeGlobalId(unsigned Dimension);
+  // Integer arithmetic intrinsics, 8 to 64 bits.
+  void translateOverflowIntrinsic(const llvm::CallInst &I, unsigned Id);
+  void translateNarrowOverflow(const llvm::CallInst &I, unsigned Id,
+                               bool Signed);
+  void translateOverflow64(const llvm::CallInst &I, unsigned Id, bool Signed);
+  void translateIntegerIntrinsic(const llvm::CallInst &I, unsigned Id);
+  void translateAddSubHalf(const llvm::CallInst &I, bool Signed, bool Sub,
+                           bool High);
+  void translateMulHalf(const llvm::CallInst &I, bool Signed, bool High);
+  void translateMulAdd(const llvm::CallInst &I, bool Signed, unsigned Kind);
+  void translateMinMax(const llvm::CallInst &I, bool Signed, bool Max);
+  void translateRotate(const llvm::CallInst &I);
+  // Opens a loop head L1 that leaves to L2 while Counter is zero.
+  void emitCopyLoopHead(VarnexOperand *L1, VarnexOperand *L2,
+                        VarnexOperand *Counter);
+  void emitCopyLoopTail(VarnexOperand *L1, VarnexOperand *L2);
+  VarnexOperand *copyHighWord(VarnexOperand *Address);
+
   // A new operand in the kernel's arena, which deleteOperands() empties.
   VarnexOperand *newOwnedOperand(const VarnexOperand &Init = VarnexOperand());
   bool isReachedFromKernel(const Function &F) const;

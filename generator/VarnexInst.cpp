@@ -67,16 +67,16 @@ void InitVarnexInst(VarnexInst *I, VarnexOpcode Opcode) {
 }
 
 void FillVarnexInst(VarnexInst *I, VarnexOpcode Opcode,
-                    ArrayRef<VarnexOperand *> Sources, uint8_t Flag,
-                    uint32_t Modifier, uint32_t AuxWord) {
+                    ArrayRef<VarnexOperand *> Sources,
+                    const VarnexTypedFields &Fields) {
   assert(Sources.size() <= VX_MAX_SOURCES &&
          "a record takes at most eight sources");
   size_t Count = std::min<size_t>(Sources.size(), VX_MAX_SOURCES);
   I->Opcode = Opcode;
-  I->DestModifier = Modifier;
-  I->Flag = Flag;
-  I->ModifierPresent = Modifier != 0;
-  I->AuxWord = AuxWord;
+  I->DestModifier = Fields.Modifier;
+  I->Flag = Fields.Negate;
+  I->ModifierPresent = Fields.Modifier != 0;
+  I->AuxWord = Fields.AuxWord;
   for (unsigned K = 0; K < VX_MAX_SOURCES; ++K)
     I->Sources[K] = K < Count ? Sources[K] : nullptr;
   I->Dest = nullptr;
@@ -104,19 +104,18 @@ static VarnexInst *appendInst(VarnexFunction *F, VarnexInst *I,
 }
 
 VarnexInst *EmitTypedInst(VarnexFunction *F, VarnexOpcode Opcode,
-                          ArrayRef<VarnexOperand *> Sources, uint8_t Flag,
-                          uint32_t Modifier, uint32_t AuxWord,
-                          uint32_t TypeSelector, uint32_t PrecisionSelector) {
+                          ArrayRef<VarnexOperand *> Sources,
+                          const VarnexTypedFields &Fields) {
   assert(F && "no function to append to");
   VarnexInst *I = newInst(F);
-  FillVarnexInst(I, Opcode, Sources, Flag, Modifier, AuxWord);
-  return appendInst(F, I, TypeSelector, PrecisionSelector);
+  FillVarnexInst(I, Opcode, Sources, Fields);
+  return appendInst(F, I, Fields.TypeSelector, Fields.PrecisionSelector);
 }
 
 VarnexInst *EmitPlainInst(VarnexFunction *F, VarnexOpcode Opcode,
                           ArrayRef<VarnexOperand *> Sources,
                           VarnexOperand *Dest) {
-  VarnexInst *I = EmitTypedInst(F, Opcode, Sources, /*Flag=*/0);
+  VarnexInst *I = EmitTypedInst(F, Opcode, Sources, VarnexTypedFields());
   I->Dest = Dest;
   return I;
 }
@@ -160,16 +159,15 @@ uint8_t CountInputInsts(const VarnexInst *I) {
 
 VarnexInst *VarnexGenerator::EmitMoveInst(VarnexOperand *Source, uint32_t Kind,
                                           uint32_t Modifier) {
-  VarnexInst *I = EmitPlainInst(mCurrentFunction,
-                                Kind == 1 ? VXOP_MOV_RNE : VXOP_MOV, Source);
+  VarnexInst *I = emit(Kind == 1 ? VXOP_MOV_RNE : VXOP_MOV, Source);
   // The modifier reaches the destination, yet the record does not count as
   // modified.
   I->DestModifier = Modifier;
   return I;
 }
 
-VarnexInst *VarnexGenerator::EmitCopy(VarnexOperand *Dest,
-                                      VarnexOperand *Source) {
+VarnexInst *VarnexGenerator::copyFirstComponent(VarnexOperand *Dest,
+                                                VarnexOperand *Source) {
   VarnexInst *I = EmitMoveInst(Source);
   SetVarnexInstDest(*this, I, Dest);
   return I;
@@ -177,7 +175,8 @@ VarnexInst *VarnexGenerator::EmitCopy(VarnexOperand *Dest,
 
 VarnexInst *VarnexGenerator::EmitHalfPack(VarnexOperand *Operand) {
   VarnexOperand *Sources[4] = {
-      Operand, GetImmediateOperand(14, 0), GetImmediateOperand(0, 0),
-      GetImmediateOperand(isRenderScriptModule() ? 0 : 1, 0)};
-  return EmitPlainInst(mCurrentFunction, VXOP_PACK, Sources);
+      Operand, GetImmediateOperand(14, VXFMT_F32),
+      GetImmediateOperand(0, VXFMT_F32),
+      GetImmediateOperand(isRenderScriptModule() ? 0 : 1, VXFMT_F32)};
+  return emit(VXOP_PACK, Sources);
 }

@@ -37,12 +37,6 @@ enum VarnexPointerKind : uint32_t {
   VPK_Generic = 3, // low word, high word, address-space tag
 };
 
-// Register numbers that mark function operands.
-enum : uint32_t {
-  VX_KERNEL_FUNCTION_REGISTER = 0xFFFFFFFFu,
-  VX_COEFF_TASK_FUNCTION_REGISTER = 0xFFFFFFFDu,
-};
-
 // Return positions of a VarnexFunction.
 enum : uint32_t {
   VX_RETURN_POSITION_UNSET = 0xFFFFFFFFu,
@@ -55,7 +49,7 @@ struct VarnexOperand {
   // elements, memory references and anonymous temporaries.
   const llvm::Value *Val = nullptr;
   uint32_t RegisterType = VRT_Temporary;
-  uint32_t Format = 0; // agVX_REGFORMAT
+  agVX_REGFORMAT Format = VXFMT_F32;
   uint32_t ComponentCount = 0;
   // The register; for labels, images and samplers the plain index; for an
   // immediate the 32-bit pattern itself.
@@ -143,11 +137,32 @@ enum : uint32_t {
 VarnexInst *EmitPlainInst(VarnexFunction *F, VarnexOpcode Opcode,
                           llvm::ArrayRef<VarnexOperand *> Sources,
                           VarnexOperand *Dest = nullptr);
+// What a typed record sets beyond its opcode and sources, by name; a call
+// states only the fields it changes.
+struct VarnexTypedFields {
+  uint8_t Negate = 0;    // negates the first source
+  uint32_t Modifier = 0; // the destination modifier
+  uint32_t AuxWord = 0;  // the emitter's own word, never passed on
+  uint32_t TypeSelector = VX_TYPE_NONE;
+  uint32_t PrecisionSelector = VX_PRECISION_NONE;
+
+  static VarnexTypedFields negated() {
+    VarnexTypedFields T;
+    T.Negate = 1;
+    return T;
+  }
+  // The type and precision selectors (the memory order code and scope of an
+  // atomic record).
+  static VarnexTypedFields selectors(uint32_t Type, uint32_t Precision) {
+    VarnexTypedFields T;
+    T.TypeSelector = Type;
+    T.PrecisionSelector = Precision;
+    return T;
+  }
+};
 VarnexInst *EmitTypedInst(VarnexFunction *F, VarnexOpcode Opcode,
-                          llvm::ArrayRef<VarnexOperand *> Sources, uint8_t Flag,
-                          uint32_t Modifier = 0, uint32_t AuxWord = 0,
-                          uint32_t TypeSelector = VX_TYPE_NONE,
-                          uint32_t PrecisionSelector = VX_PRECISION_NONE);
+                          llvm::ArrayRef<VarnexOperand *> Sources,
+                          const VarnexTypedFields &Fields);
 VarnexInst *EmitCopyInst(VarnexFunction *F, VarnexOperand *Dest,
                          VarnexOperand *Source);
 VarnexInst *EmitNoOperandInst(VarnexFunction *F, VarnexOpcode Opcode,
@@ -158,8 +173,8 @@ VarnexInst *EmitNoOperandInst(VarnexFunction *F, VarnexOpcode Opcode,
 void InitVarnexInst(VarnexInst *I, VarnexOpcode Opcode);
 
 void FillVarnexInst(VarnexInst *I, VarnexOpcode Opcode,
-                    llvm::ArrayRef<VarnexOperand *> Sources, uint8_t Flag,
-                    uint32_t Modifier, uint32_t AuxWord);
+                    llvm::ArrayRef<VarnexOperand *> Sources,
+                    const VarnexTypedFields &Fields);
 
 void SetVarnexInstFlags(VarnexInst *I, uint32_t Bits);
 

@@ -29,22 +29,22 @@ void VarnexGenerator::emitVariableLaneAccess(const Instruction &I,
   unsigned W = Utility::GetNumElements(VT->getElementType());
   VarnexOperand *R = GetValueOperand(&I);
   VarnexOperand *Src = GetValueOperand(Vector, R->Format);
-  VarnexOperand *Idx = comp(GetValueOperand(Index), 0);
+  VarnexOperand *Idx = component(GetValueOperand(Index), 0);
   VarnexOperand *E = Inserted ? GetValueOperand(Inserted, R->Format) : nullptr;
   VarnexOperand *Named = NewTempOperand(VXFMT_U32, 1);
   if (Inserted)
-    copyTo(R, Src);
+    copy(R, Src);
   else
     for (unsigned C = 0; C < W; ++C)
-      copyTo(comp(R, C), comp(Src, C));
+      copy(component(R, C), component(Src, C));
   for (unsigned L = Inserted ? 0 : 1; L < Lanes; ++L) {
-    emitOp(VXOP_EQ, {Idx, GetImmediateOperand(L, Idx->Format)}, Named);
+    emit(VXOP_EQ, {Idx, GetImmediateOperand(L, Idx->Format)}, Named);
     for (unsigned C = 0; C < W; ++C) {
-      VarnexOperand *Lane = comp(Inserted ? R : Src, L * W + C);
+      VarnexOperand *Lane = component(Inserted ? R : Src, L * W + C);
       if (Inserted)
-        emitOp(VXOP_SELECT, {Named, comp(E, C), Lane}, Lane);
+        emit(VXOP_SELECT, {Named, component(E, C), Lane}, Lane);
       else
-        emitOp(VXOP_SELECT, {Named, Lane, comp(R, C)}, comp(R, C));
+        emit(VXOP_SELECT, {Named, Lane, component(R, C)}, component(R, C));
     }
   }
 }
@@ -59,7 +59,7 @@ void VarnexGenerator::TranslateExtractElement(const ExtractElementInst &I) {
     if (isa<ConstantDataSequential>(C) || isa<ConstantVector>(C) ||
         isa<ConstantAggregateZero>(C) || isa<UndefValue>(C)) {
       VarnexOperand *R = GetValueOperand(&I);
-      copyTo(R, GetValueOperand(C->getAggregateElement(K), R->Format));
+      copy(R, GetValueOperand(C->getAggregateElement(K), R->Format));
       return;
     }
   }
@@ -68,7 +68,7 @@ void VarnexGenerator::TranslateExtractElement(const ExtractElementInst &I) {
     VarnexOperand *R = GetValueOperand(&I);
     VarnexOperand *Src = GetValueOperand(V, R->Format);
     for (unsigned J = 0; J < Width; ++J)
-      copyTo(comp(R, J), comp(Src, K * Width + J));
+      copy(component(R, J), component(Src, K * Width + J));
     return;
   }
   SetValueOperand(&I, GetCachedComponentOperand(GetValueOperand(V), K));
@@ -88,12 +88,12 @@ void VarnexGenerator::TranslateInsertElement(const InsertElementInst &I) {
     R = SetValueOperand(&I, Src);
   } else {
     R = GetValueOperand(&I);
-    copyTo(R, RetypeOperand(Src, R->Format));
+    copy(R, RetypeOperand(Src, R->Format));
   }
   VarnexOperand *E = GetValueOperand(I.getOperand(1), R->Format);
   unsigned N = Utility::GetNumElements(I.getOperand(1)->getType());
   for (unsigned J = 0; J < N; ++J)
-    copyTo(comp(R, N * K + J), comp(E, J));
+    copy(component(R, N * K + J), component(E, J));
 }
 
 void VarnexGenerator::TranslateShuffleVector(const ShuffleVectorInst &I) {
@@ -104,21 +104,21 @@ void VarnexGenerator::TranslateShuffleVector(const ShuffleVectorInst &I) {
   auto *AT = cast<FixedVectorType>(I.getOperand(0)->getType());
   unsigned NA = AT->getNumElements() * W;
   VarnexOperand *Zero = GetImmediateOperand(0, R->Format);
-  copyTo(R, Zero);
+  copy(R, Zero);
   ArrayRef<int> Mask = I.getShuffleMask();
   for (unsigned E = 0; E < Mask.size(); ++E)
     for (unsigned J = 0; J < W; ++J) {
-      VarnexOperand *Dst = comp(R, E * W + J);
+      VarnexOperand *Dst = component(R, E * W + J);
       int M = Mask[E];
       if (M < 0) {
-        copyTo(Dst, Zero);
+        copy(Dst, Zero);
         continue;
       }
       unsigned C = J + static_cast<unsigned>(M) * W;
       VarnexOperand *Src =
-          C < NA ? comp(A, std::min(C, A->ComponentCount - 1))
-                 : comp(B, std::min(C - NA, B->ComponentCount - 1));
-      copyTo(Dst, Src);
+          C < NA ? component(A, std::min(C, A->ComponentCount - 1))
+                 : component(B, std::min(C - NA, B->ComponentCount - 1));
+      copy(Dst, Src);
     }
 }
 
@@ -151,17 +151,17 @@ void VarnexGenerator::TranslateExtractValue(const ExtractValueInst &I) {
   unsigned Offset = componentOffsetOf(I.getAggregateOperand()->getType(),
                                       I.getIndices(), true);
   for (unsigned J = 0; J < R->ComponentCount; ++J)
-    copyTo(comp(R, J), comp(X, Offset + J));
+    copy(component(R, J), component(X, Offset + J));
 }
 
 void VarnexGenerator::TranslateInsertValue(const InsertValueInst &I) {
   VarnexOperand *R = GetValueOperand(&I);
-  copyTo(R, GetValueOperand(I.getAggregateOperand(), R->Format));
+  copy(R, GetValueOperand(I.getAggregateOperand(), R->Format));
   unsigned Offset =
       componentOffsetOf(I.getType(), I.getIndices(), isGraphicsModule());
   const Value *E = I.getInsertedValueOperand();
   VarnexOperand *EOp = RetypeOperand(GetValueOperand(E), R->Format);
   unsigned N = Utility::GetNumElements(E->getType(), true);
   for (unsigned J = 0; J < N; ++J)
-    copyTo(comp(R, Offset + J), comp(EOp, J));
+    copy(component(R, Offset + J), component(EOp, J));
 }

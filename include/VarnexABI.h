@@ -109,9 +109,18 @@ enum CL_WGCONST {
   CL_WGCONST_ENQUEUED_LSIZE0 = 4,
   CL_WGCONST_ENQUEUED_LSIZE1 = 5,
   CL_WGCONST_ENQUEUED_LSIZE2 = 6,
+  // The size of a dimension's last group, which the group-edge test of
+  // coefficient update takes instead of the enqueued size.
+  CL_WGCONST_LAST_LSIZE0 = 7,
+  CL_WGCONST_LAST_LSIZE1 = 8,
+  CL_WGCONST_LAST_LSIZE2 = 9,
   CL_WGCONST_NUM_GROUPS0 = 10,
   CL_WGCONST_NUM_GROUPS1 = 11,
   CL_WGCONST_NUM_GROUPS2 = 12,
+  // Group-id offsets of coefficient update; 0 without it.
+  CL_WGCONST_GROUP_ID_OFFSET0 = 13,
+  CL_WGCONST_GROUP_ID_OFFSET1 = 14,
+  CL_WGCONST_GROUP_ID_OFFSET2 = 15,
   CL_WGCONST_GOFFSET0 = 16,
   CL_WGCONST_GOFFSET1 = 17,
   CL_WGCONST_GOFFSET2 = 18,
@@ -127,6 +136,29 @@ enum CL_WGCONST {
   RSC_RSDEBUG_SIZE = 30,
   CL_WGCONST_SVM_ADDRESS_OFFSET_HI = 31,
   CL_WGCONST_SVM_ADDRESS_OFFSET_LO = 32,
+  // The device-side lock word's address.
+  CL_WGCONST_DEVICE_LOCK_ADDR_HI = 33,
+  CL_WGCONST_DEVICE_LOCK_ADDR_LO = 34,
+  // Device-side enqueue: where the parent's launch buffers lie and how far
+  // each is filled; a 64-bit address is a pair, high word first.
+  CL_WGCONST_MAX_NUM_CHILD_KERNELS = 35,
+  CL_WGCONST_EVENT_UPDATE_ADDR_HI = 36,
+  CL_WGCONST_EVENT_UPDATE_ADDR_LO = 37,
+  CL_WGCONST_CTRL_STREAM_BASE_HI = 38,
+  CL_WGCONST_CTRL_STREAM_BASE_LO = 39,
+  CL_WGCONST_CTRL_STREAM_READ_OFFSET_HI = 40,
+  CL_WGCONST_CTRL_STREAM_READ_OFFSET_LO = 41,
+  CL_WGCONST_CTRL_STREAM_WRITE_OFFSET_HI = 42,
+  CL_WGCONST_CTRL_STREAM_WRITE_OFFSET_LO = 43,
+  CL_WGCONST_LMX_DATA_SEGMENT_BASE_HI = 44,
+  CL_WGCONST_LMX_DATA_SEGMENT_BASE_LO = 45,
+  CL_WGCONST_LMX_DATA_WRITE_OFFSET_HI = 46,
+  CL_WGCONST_LMX_DATA_WRITE_OFFSET_LO = 47,
+  CL_WGCONST_LMX_DATA_OFFSET = 48,
+  CL_WGCONST_SHAREDS_BASE_HI = 49,
+  CL_WGCONST_SHAREDS_BASE_LO = 50,
+  CL_WGCONST_SHAREDS_WRITE_OFFSET_HI = 51,
+  CL_WGCONST_SHAREDS_WRITE_OFFSET_LO = 52,
   CL_WGCONST_MAX = 53
 };
 
@@ -144,6 +176,61 @@ enum VarnexSpecialRegister {
   VX_SPECIAL_REGISTER_COUNT
 };
 #define VX_SPECIAL_REGISTER_ABSENT 0xFFFFu
+
+// Fields of a child kernel's row in a parent's enqueue table; 0 to 2 are
+// 64-bit addresses.
+enum VarnexChildField VX_ABI_U32 {
+  VX_CHILD_PREGENERATED_STREAM = 0,
+  VX_CHILD_ORIGINAL_LMX_DATA = 1,
+  VX_CHILD_ORIGINAL_SHAREDS = 2,
+  VX_CHILD_LMX_DATA_SIZE = 3,
+  VX_CHILD_SHARED_SIZE = 4,
+  VX_CHILD_CTRL_STREAM_SIZE = 5,
+  VX_CHILD_LMX_SHARED_OFFSET = 6,
+  VX_CHILD_FIELD_COUNT = 7,
+};
+
+// Register numbers of the special registers and function operands.
+enum VarnexRegisterNumber VX_ABI_U32 {
+  VX_INSTANCE_NUMBER_REGISTER = 10, // of register type VRT_InstanceNumber
+  VX_COEFF_TASK_FUNCTION_REGISTER = 0xFFFFFFFDu,
+  VX_KERNEL_FUNCTION_REGISTER = 0xFFFFFFFFu,
+};
+
+// Mutex numbers (the only source of the mutex opcodes); one work-item holds
+// a mutex at a time.
+enum VarnexLock VX_ABI_U32 {
+  VX_LOCK_LOCAL_ATOMICS = 0, // the local-atomic bracket and control buffers
+  VX_LOCK_PLATFORM = 4,
+  VX_LOCK_PIPE = 5,
+};
+
+// Fields of the pipe object "opencl.pipe", 28 packed bytes: the packets'
+// address (64 bits), then 32-bit words.
+enum VarnexPipeField VX_ABI_U32 {
+  VX_PIPE_PACKETS = 0,
+  VX_PIPE_READ_INDEX = 1,
+  VX_PIPE_WRITE_INDEX = 2,
+  VX_PIPE_FREE_SLOTS = 3,
+  VX_PIPE_CAPACITY = 4,
+  VX_PIPE_COMMITTED = 5,
+  VX_PIPE_FIELD_COUNT = 6,
+};
+#define VX_PIPE_OBJECT_BYTES 28u
+// Byte offset of a 32-bit field (after the 64-bit packets address).
+#define VX_PIPE_FIELD_OFFSET(Field) (8u + 4u * ((Field)-1u))
+
+#ifdef __cplusplus
+// Dimension D's member of a run of three (an x, y, z triple of constants or
+// inputs), of the same type.
+inline CL_WGCONST VxWorkGroupConstant(CL_WGCONST X, unsigned D) {
+  return static_cast<CL_WGCONST>(static_cast<unsigned>(X) + D);
+}
+inline VarnexSpecialRegister VxWorkItemInput(VarnexSpecialRegister X,
+                                             unsigned D) {
+  return static_cast<VarnexSpecialRegister>(static_cast<unsigned>(X) + D);
+}
+#endif
 
 #undef VX_ABI_U32
 

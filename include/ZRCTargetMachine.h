@@ -49,6 +49,8 @@ const Target *FindTargetByName(StringRef Name);
 // True when the global's module lists it in "#hsa_agent_allocated_vars".
 bool IsAgentAllocatedGlobal(const GlobalVariable &GV);
 
+struct GeneratorHooks;
+
 class ZRCTargetMachine : public TargetMachine {
 public:
   // The options of one compile; the caller's record is copied over the
@@ -115,6 +117,8 @@ public:
                              formatted_raw_ostream &Out);
   void addPassesToEmitRS(legacy::PassManagerBase &PM,
                          formatted_raw_ostream &Out);
+  // The lowering the Varnex generator is given, as target/ builds it.
+  const GeneratorHooks *getGeneratorHooks() const { return Hooks; }
 
 private:
   VarnexSubTarget SubTarget;
@@ -122,6 +126,7 @@ private:
   Triple TripleCopy;
   ComputeProgram *Program = nullptr;
   ZRCTMOptions Options;
+  const GeneratorHooks *Hooks;
   bool CompileFailed = false;
 };
 

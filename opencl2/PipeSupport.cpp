@@ -13,6 +13,7 @@
 #include "opencl2/Passes.h"
 
 #include "ComputeInfo.h"
+#include "VarnexABI.h"
 #include "utility/Calls.h"
 #include "utility/InvalidInput.h"
 #include "utility/Names.h"
@@ -270,7 +271,10 @@ bool PipeSupportPass::runOnModule(Module &M) {
   Type *I32 = Type::getInt32Ty(Ctx);
   PipeTy = StructType::getTypeByName(Ctx, "opencl.pipe");
   if (!PipeTy || PipeTy->isOpaque()) {
+    // VX_PIPE_PACKETS, then the 32-bit fields in their order.
     Type *Fields[] = {Type::getInt64Ty(Ctx), I32, I32, I32, I32, I32};
+    static_assert(sizeof(Fields) / sizeof(Fields[0]) == VX_PIPE_FIELD_COUNT,
+                  "one member per pipe field");
     if (PipeTy)
       PipeTy->setBody(Fields, /*isPacked=*/true);
     else

@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "ZRCTargetMachine.h"
+#include "target/GeneratorHooks.h"
 
 #include "platform/kvt/ZrcTriple.h"
 #include "utility/TypeLayout.h"
@@ -128,7 +129,8 @@ ZRCTargetMachine::ZRCTargetMachine(const Target &T, const Triple &TT,
                                    CodeGenOpt::Level, bool)
     : TargetMachine(T, getDataLayoutFor(FS, kvt::isZrc64Triple(TT)), TT, CPU,
                     FS, Opts),
-      SubTarget(TT, CPU, FS), LibraryInfo(TT), TripleCopy(TT), Options() {
+      SubTarget(TT, CPU, FS), LibraryInfo(TT), TripleCopy(TT), Options(),
+      Hooks(&getZRCGeneratorHooks()) {
   Options.OptionWord = 500;
   LibraryInfo.disableAllFunctions();
   makeCurrent();

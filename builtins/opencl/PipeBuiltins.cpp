@@ -17,6 +17,7 @@
 
 #include "BuiltinsWriterPass.h"
 #include "LLVMIRWriter.h"
+#include "VarnexABI.h"
 
 #include "utility/Calls.h"
 #include "utility/ReserveIds.h"
@@ -36,17 +37,15 @@ namespace {
 
 using Args = SmallVector<var, 16>;
 
-// Lock numbers 0 and 4 are taken (local atomics and control buffers, the
-// platform lock).
-const int PipeLock = 5;
+const int PipeLock = VX_LOCK_PIPE;
 
 enum Field {
-  Buffer = 0,
-  ReadIndex = 1,
-  WriteIndex = 2,
-  FreeSlots = 3,
-  Capacity = 4,
-  Committed = 5
+  Buffer = VX_PIPE_PACKETS,
+  ReadIndex = VX_PIPE_READ_INDEX,
+  WriteIndex = VX_PIPE_WRITE_INDEX,
+  FreeSlots = VX_PIPE_FREE_SLOTS,
+  Capacity = VX_PIPE_CAPACITY,
+  Committed = VX_PIPE_COMMITTED
 };
 
 // A reservation word: the packet count, and these bits.

@@ -6,7 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "generator/CallLowering.h"
+#include "lowering/LoweringTables.h"
 #include "lowering/common/CommonLowering.h"
 
 #include "ComputeInfo.h"
@@ -21,106 +21,139 @@
 using namespace llvm;
 
 VarnexInst *llvm::EmitImageSizeQuery(VarnexGenerator &G, VarnexOperand *Image) {
-  VarnexOperand *Zero = G.GetImmediateOperand(0, 5);
-  return EmitPlainInst(G.getCurrentVarnexFunction(), VXOP_IMG_SIZE,
-                       {Image, Zero, Zero});
+  VarnexOperand *Zero = G.imm(0, VXFMT_U32);
+  return G.emit(VXOP_IMG_SIZE, {Image, Zero, Zero});
 }
 
 namespace {
 
-// native_ and half_ functions without a body. False for a letter without
-// a lowering, so that the API's lowering reports it.
-bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key, size_t P) {
-  bool Half = P == 5;
-  if (Key.size() <= P)
-    return false;
-  char C = Key[P];
-  char Next = Key.size() > P + 1 ? Key[P + 1] : 0;
-  char Third = Key.size() > P + 3 ? Key[P + 3] : 0;
-  // 'p' (powr) would take the logarithm row and compute a logarithm; its
-  // body comes from the built-in writers, so a call without one is left to
-  // the API's lowering to report.
-  if (C != 'c' && C != 's' && C != 't' && C != 'd' && C != 'r' && C != 'l')
-    return false;
-  // rsqrt would take the reciprocal row: it has the hardware reciprocal
-  // square root of its own, the record the math table's writer uses.
-  bool Rsqrt = C == 'r' && Key.substr(P).startswith("rsqrt");
-  if (C == 'r' && !Rsqrt && !Key.substr(P).startswith("recip"))
-    return false;
+// The native_ and half_ functions without a body, by the name after the
+// prefix. powr and the exponentials get theirs from the built-in writers, so
+// a call without one is left to the API's lowering to report.
+struct MathRow {
+  const char *Name;
+  void (*Emit)(VarnexGenerator &G, const CallInst &I, bool Half,
+               VarnexOperand *R, VarnexOperand *X);
+};
 
-  VarnexFunction *F = G.getCurrentVarnexFunction();
-  VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignKeep);
-  VarnexOperand *X =
-      G.GetValueOperand(I.getArgOperand(0), 8, VarnexGenerator::SignKeep);
-  switch (C) {
-  case 'c':
-    if (Half) {
-      EmitPlainInst(F, VXOP_COS_HALF, X, R);
-    } else {
-      VarnexInst *SC = EmitPlainInst(F, VXOP_SINCOS, X);
-      SC->Dest = G.NewTempOperand(0, X->ComponentCount);
-      SC->Dest2 = R;
-    }
-    return true;
-  case 's':
-    if (Next == 'i') {
-      if (Half) {
-        EmitPlainInst(F, VXOP_SIN_HALF, X, R);
-      } else {
-        VarnexInst *SC = EmitPlainInst(F, VXOP_SINCOS, X);
-        SC->Dest = R;
-        SC->Dest2 = G.NewTempOperand(0, X->ComponentCount);
-      }
-    } else {
-      EmitPlainInst(F, VXOP_SQRT, X, R);
-    }
-    return true;
-  case 't': {
-    VarnexOperand *S = G.NewTempOperand(0, R->ComponentCount);
-    VarnexOperand *Co = G.NewTempOperand(0, R->ComponentCount);
-    if (Half) {
-      EmitPlainInst(F, VXOP_SIN_HALF, X, S);
-      EmitPlainInst(F, VXOP_COS_HALF, X, Co);
-      G.EmitScaledDivide(R, S, Co);
-    } else {
-      VarnexInst *SC = EmitPlainInst(F, VXOP_SINCOS, X);
-      SC->Dest = S;
-      SC->Dest2 = Co;
-      EmitPlainInst(F, VXOP_DIV, {S, Co})->Dest = R;
-    }
+// Sine and cosine from the one record that gives both; Cos picks which
+// destination is the result.
+void emitSinCos(VarnexGenerator &G, bool Cos, VarnexOperand *R,
+                VarnexOperand *X) {
+  VarnexInst *SC = G.emit(VXOP_SINCOS, X);
+  if (Cos) {
+    SC->Dest = G.temp(VXFMT_F32, X->ComponentCount);
+    SC->Dest2 = R;
+  } else {
+    SC->Dest = R;
+    SC->Dest2 = G.temp(VXFMT_F32, X->ComponentCount);
+  }
+}
+
+void emitCos(VarnexGenerator &G, const CallInst &, bool Half, VarnexOperand *R,
+             VarnexOperand *X) {
+  if (Half)
+    G.emit(VXOP_COS_HALF, X, R);
+  else
+    emitSinCos(G, true, R, X);
+}
+
+void emitSin(VarnexGenerator &G, const CallInst &, bool Half, VarnexOperand *R,
+             VarnexOperand *X) {
+  if (Half)
+    G.emit(VXOP_SIN_HALF, X, R);
+  else
+    emitSinCos(G, false, R, X);
+}
+
+void emitSqrt(VarnexGenerator &G, const CallInst &, bool, VarnexOperand *R,
+              VarnexOperand *X) {
+  G.emit(VXOP_SQRT, X, R);
+}
+
+void emitTan(VarnexGenerator &G, const CallInst &, bool Half, VarnexOperand *R,
+             VarnexOperand *X) {
+  VarnexOperand *S = G.temp(VXFMT_F32, R->ComponentCount);
+  VarnexOperand *Co = G.temp(VXFMT_F32, R->ComponentCount);
+  if (Half) {
+    G.emit(VXOP_SIN_HALF, X, S);
+    G.emit(VXOP_COS_HALF, X, Co);
+    G.EmitScaledDivide(R, S, Co);
+  } else {
+    VarnexInst *SC = G.emit(VXOP_SINCOS, X);
+    SC->Dest = S;
+    SC->Dest2 = Co;
+    G.emit(VXOP_DIV, {S, Co})->Dest = R;
+  }
+}
+
+void emitDivide(VarnexGenerator &G, const CallInst &I, bool Half,
+                VarnexOperand *R, VarnexOperand *X) {
+  VarnexOperand *Y = G.GetValueOperand(I.getArgOperand(1), VXFMT_UNTYPED,
+                                       VarnexGenerator::SignKeep);
+  if (Half)
+    G.EmitScaledDivide(R, X, Y);
+  else
+    G.emit(VXOP_DIV, {X, Y})->Dest = R;
+}
+
+// rsqrt has the hardware reciprocal square root of its own, the record the
+// math table's writer uses.
+void emitRsqrt(VarnexGenerator &G, const CallInst &, bool, VarnexOperand *R,
+               VarnexOperand *X) {
+  G.emit(VXOP_RSQ, X, R);
+}
+
+void emitRecip(VarnexGenerator &G, const CallInst &, bool, VarnexOperand *R,
+               VarnexOperand *X) {
+  G.emit(VXOP_RCP, X, R);
+}
+
+// log2 of X, divided by log2 of the base.
+template <uint32_t LogOfBase>
+void emitLog(VarnexGenerator &G, const CallInst &, bool, VarnexOperand *R,
+             VarnexOperand *X) {
+  G.emit(VXOP_LOG2, X, R);
+  if (LogOfBase)
+    G.emit(VXOP_DIV, {R, G.imm(LogOfBase, R->Format)})->Dest = R;
+}
+
+const MathRow MathRows[] = {
+    {"cos", emitCos},
+    {"sin", emitSin},
+    {"sqrt", emitSqrt},
+    {"tan", emitTan},
+    {"divide", emitDivide},
+    {"rsqrt", emitRsqrt},
+    {"recip", emitRecip},
+    {"log2", emitLog<0>},
+    {"log10", emitLog<0x40549A78u>},
+    {"log", emitLog<0x3FB8AA3Bu>},
+};
+
+bool lowerMath(VarnexGenerator &G, const CallInst &I, StringRef Key,
+               size_t Prefix) {
+  StringRef Name = Key.drop_front(Prefix);
+  for (const MathRow &Row : MathRows) {
+    if (!Name.startswith(Row.Name))
+      continue;
+    VarnexOperand *R =
+        G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
+    VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED,
+                                         VarnexGenerator::SignKeep);
+    Row.Emit(G, I, Prefix == 5, R, X);
     return true;
   }
-  case 'd': {
-    VarnexOperand *Y =
-        G.GetValueOperand(I.getArgOperand(1), 8, VarnexGenerator::SignKeep);
-    if (Half)
-      G.EmitScaledDivide(R, X, Y);
-    else
-      EmitPlainInst(F, VXOP_DIV, {X, Y})->Dest = R;
-    return true;
-  }
-  case 'r':
-    EmitPlainInst(F, Rsqrt ? VXOP_RSQ : VXOP_RCP, X, R);
-    return true;
-  default: // 'l': the logarithms
-    EmitPlainInst(F, VXOP_LOG2, X, R);
-    if (Third == '2')
-      return true;
-    // log2 of the base: 10 for log10, e otherwise.
-    EmitPlainInst(F, VXOP_DIV,
-                  {R, G.GetImmediateOperand(
-                          Third == '1' ? 0x40549A78u : 0x3FB8AA3Bu, R->Format)})
-        ->Dest = R;
-    return true;
-  }
+  return false;
 }
 
 bool lowerNumGroups(VarnexGenerator &G, const CallInst &I) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
-  VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignUnsigned);
+  VarnexOperand *R =
+      G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignUnsigned);
   if (I.getType()->isIntegerTy(64)) {
-    EmitCopyInst(F, G.GetComponentOperand(R, 1), G.GetImmediateOperand(0, 5));
-    R = G.GetComponentOperand(R, 0);
+    G.copy(G.component(R, 1), G.imm(0, VXFMT_U32));
+    R = G.component(R, 0);
   }
   const Value *D = I.getArgOperand(0);
   if (const auto *CI = dyn_cast<ConstantInt>(D)) {
@@ -129,20 +162,20 @@ bool lowerNumGroups(VarnexGenerator &G, const CallInst &I) {
     uint64_t Dim = CI->getValue().getLoBits(64).getZExtValue();
     if (Dim > 2)
       Dim = 2;
-    EmitCopyInst(F, R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0 + Dim));
+    G.copy(R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0, Dim));
     return true;
   }
-  EmitPlainInst(F, VXOP_SWITCH,
-                G.GetValueOperand(D, 8, VarnexGenerator::SignKeep));
+  G.emit(VXOP_SWITCH,
+         G.GetValueOperand(D, VXFMT_UNTYPED, VarnexGenerator::SignKeep));
   for (unsigned Dim = 0; Dim < 3; ++Dim) {
     if (Dim < 2)
-      EmitPlainInst(F, VXOP_CASE, G.GetImmediateOperand(Dim, 5));
+      G.emit(VXOP_CASE, G.imm(Dim, VXFMT_U32));
     else
-      EmitPlainInst(F, VXOP_DEFAULT, {});
-    EmitCopyInst(F, R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0 + Dim));
-    EmitPlainInst(F, VXOP_BREAK, {});
+      G.emit(VXOP_DEFAULT, {});
+    G.copy(R, G.workGroupConstant(CL_WGCONST_NUM_GROUPS0, Dim));
+    G.emit(VXOP_BREAK, {});
   }
-  EmitPlainInst(F, VXOP_ENDSWITCH, {});
+  G.emit(VXOP_ENDSWITCH, {});
   return true;
 }
 
@@ -163,30 +196,30 @@ void zeroStaging(VarnexGenerator &G, VarnexOperand *R, VarnexOperand *T1,
                  VarnexOperand *T2) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
   for (VarnexOperand *Op : {R, T1, T2})
-    EmitCopyInst(F, Op, G.GetImmediateOperand(0, Op->Format));
+    G.copy(Op, G.imm(0, Op->Format));
 }
 
 bool lowerFakeHalf(VarnexGenerator &G, const CallInst &I) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
   const Value *Src = I.getArgOperand(0);
-  VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignKeep);
+  VarnexOperand *R =
+      G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
   if (const auto *T = dyn_cast<FPTruncInst>(Src)) {
-    EmitCopyInst(F, R,
-                 G.GetValueOperand(T->getOperand(0), R->Format,
-                                   VarnexGenerator::SignKeep));
+    G.copy(R, G.GetValueOperand(T->getOperand(0), R->Format,
+                                VarnexGenerator::SignKeep));
     return true;
   }
-  VarnexOperand *X = G.GetValueOperand(Src, 8, VarnexGenerator::SignKeep);
-  VarnexOperand *T1 = G.NewTempOperand(X->Format, 1);
-  VarnexOperand *T2 = G.NewTempOperand(R->Format, 1);
+  VarnexOperand *X =
+      G.GetValueOperand(Src, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
+  VarnexOperand *T1 = G.temp(X->Format, 1);
+  VarnexOperand *T2 = G.temp(R->Format, 1);
   zeroStaging(G, R, T1, T2);
   for (unsigned C = 0; C < R->ComponentCount; ++C) {
-    EmitCopyInst(F, T1, G.GetComponentOperand(X, C));
-    EmitPlainInst(F, VXOP_UNPACK,
-                  {T1, G.GetImmediateOperand(14, 0),
-                   G.GetImmediateOperand(0, 0), G.GetImmediateOperand(0, 0)},
-                  T2);
-    EmitCopyInst(F, G.GetComponentOperand(R, C), T2);
+    G.copy(T1, G.component(X, C));
+    G.emit(VXOP_UNPACK,
+           {T1, G.imm(14, VXFMT_F32), G.imm(0, VXFMT_F32), G.imm(0, VXFMT_F32)},
+           T2);
+    G.copy(G.component(R, C), T2);
   }
   return true;
 }
@@ -194,41 +227,77 @@ bool lowerFakeHalf(VarnexGenerator &G, const CallInst &I) {
 bool lowerTrueHalf(VarnexGenerator &G, const CallInst &I) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
   bool RS = G.isRenderScriptModule();
-  VarnexOperand *R = G.GetValueOperand(&I, 8, VarnexGenerator::SignKeep);
-  VarnexOperand *X =
-      G.GetValueOperand(I.getArgOperand(0), 8, VarnexGenerator::SignKeep);
-  VarnexOperand *T1 = G.NewTempOperand(X->Format, 1);
-  VarnexOperand *T2 = G.NewTempOperand(R->Format, 1);
+  VarnexOperand *R =
+      G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
+  VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED,
+                                       VarnexGenerator::SignKeep);
+  VarnexOperand *T1 = G.temp(X->Format, 1);
+  VarnexOperand *T2 = G.temp(R->Format, 1);
   zeroStaging(G, R, T1, T2);
   for (unsigned C = 0; C < R->ComponentCount; ++C) {
-    EmitCopyInst(F, T1, G.GetComponentOperand(X, C));
-    EmitPlainInst(F, VXOP_PACK,
-                  {T1, G.GetImmediateOperand(14, 0),
-                   G.GetImmediateOperand(0, 0),
-                   G.GetImmediateOperand(RS ? 0 : 1, 0)},
-                  T2);
-    EmitCopyInst(F, G.GetComponentOperand(R, C), T2);
+    G.copy(T1, G.component(X, C));
+    G.emit(VXOP_PACK,
+           {T1, G.imm(14, VXFMT_F32), G.imm(0, VXFMT_F32),
+            G.imm(RS ? 0 : 1, VXFMT_F32)},
+           T2);
+    G.copy(G.component(R, C), T2);
   }
   if (!RS)
     return true;
   // RenderScript expects values beyond the half range as infinities.
-  VarnexOperand *A = G.NewTempOperand(0, 1);
-  VarnexOperand *B = G.NewTempOperand(5, 1);
-  VarnexOperand *Limit = G.GetImmediateOperand(0x477FE100u, 0);
-  VarnexOperand *PosInf = G.GetImmediateOperand(0x7C00u, 5);
-  VarnexOperand *NegInf = G.GetImmediateOperand(0xFC00u, 5);
-  VarnexOperand *Zero = G.GetImmediateOperand(0, 0);
+  VarnexOperand *A = G.temp(VXFMT_F32, 1);
+  VarnexOperand *B = G.temp(VXFMT_U32, 1);
+  VarnexOperand *Limit = G.imm(0x477FE100u, VXFMT_F32);
+  VarnexOperand *PosInf = G.imm(0x7C00u, VXFMT_U32);
+  VarnexOperand *NegInf = G.imm(0xFC00u, VXFMT_U32);
+  VarnexOperand *Zero = G.imm(0, VXFMT_F32);
   for (unsigned C = 0; C < X->ComponentCount; ++C) {
-    VarnexOperand *XC = G.GetComponentOperand(X, C);
-    VarnexOperand *RC = G.RetypeOperand(G.GetComponentOperand(R, C), 5);
-    EmitPlainInst(F, VXOP_LT, {XC, Zero}, G.RetypeOperand(B, 0));
-    EmitPlainInst(F, VXOP_SELECT, {B, NegInf, PosInf}, B);
-    EmitPlainInst(F, VXOP_ABS, G.RetypeOperand(XC, 0), A);
-    EmitPlainInst(F, VXOP_LT, {Limit, A}, A);
-    EmitPlainInst(F, VXOP_SELECT, {A, B, RC}, RC);
+    VarnexOperand *XC = G.component(X, C);
+    VarnexOperand *RC = G.RetypeOperand(G.component(R, C), VXFMT_U32);
+    G.emit(VXOP_LT, {XC, Zero}, G.RetypeOperand(B, VXFMT_F32));
+    G.emit(VXOP_SELECT, {B, NegInf, PosInf}, B);
+    G.emit(VXOP_ABS, G.RetypeOperand(XC, VXFMT_F32), A);
+    G.emit(VXOP_LT, {Limit, A}, A);
+    G.emit(VXOP_SELECT, {A, B, RC}, RC);
   }
   return true;
 }
+
+bool lowerNative(VarnexGenerator &G, const CallInst &I, StringRef Key) {
+  return lowerMath(G, I, Key, 7);
+}
+
+bool lowerHalf(VarnexGenerator &G, const CallInst &I, StringRef Key) {
+  return lowerMath(G, I, Key, 5);
+}
+
+bool lowerWorkDim(VarnexGenerator &G, const CallInst &I, StringRef) {
+  G.copy(G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignUnsigned),
+         G.workGroupConstant(CL_WGCONST_WORKDIM));
+  return true;
+}
+
+template <bool (*Lower)(VarnexGenerator &, const CallInst &)>
+bool byCall(VarnexGenerator &G, const CallInst &I, StringRef) {
+  return Lower(G, I);
+}
+
+const BuiltinLoweringRow CommonRows[] = {
+    {"native_", lowerNative},
+    {"half_", lowerHalf},
+    {"get_work_dim", lowerWorkDim},
+    {"get_num_groups", byCall<lowerNumGroups>},
+    {"read_image", LowerImageRead},
+    {"write_image", LowerImageWrite},
+    {"get_image_", LowerImageQuery},
+    {"mem_fence", byCall<lowerFence>},
+    {"read_mem_fence", byCall<lowerFence>},
+    {"write_mem_fence", byCall<lowerFence>},
+    {"convert_", LowerConversionBuiltin},
+    {"printf", byCall<LowerPrintfBuiltin>},
+    {"__GetFakeHalf", byCall<lowerFakeHalf>},
+    {"__GetTrueHalf", byCall<lowerTrueHalf>},
+};
 
 } // namespace
 
@@ -236,32 +305,8 @@ bool llvm::LowerBuiltinCall(VarnexGenerator &G, const CallInst &I) {
   const auto *Callee = dyn_cast<Function>(I.getCalledOperand());
   StringRef Key = Utility::DemangleFunctionName(
       Callee ? Callee->getName() : StringRef(), true);
-
-  if (Key.startswith("native_"))
-    return lowerMath(G, I, Key, 7);
-  if (Key.startswith("half_"))
-    return lowerMath(G, I, Key, 5);
-  if (Key.startswith("get_work_dim")) {
-    EmitCopyInst(G.getCurrentVarnexFunction(),
-                 G.GetValueOperand(&I, 8, VarnexGenerator::SignUnsigned),
-                 G.workGroupConstant(CL_WGCONST_WORKDIM));
-    return true;
-  }
-  if (Key.startswith("get_num_groups"))
-    return lowerNumGroups(G, I);
-  if (Key.startswith("read_image") || Key.startswith("write_image") ||
-      Key.startswith("get_image_"))
-    return LowerImageBuiltin(G, I, Key);
-  if (Key.startswith("mem_fence") || Key.startswith("read_mem_fence") ||
-      Key.startswith("write_mem_fence"))
-    return lowerFence(G, I);
-  if (Key.startswith("convert_"))
-    return LowerConversionBuiltin(G, I, Key);
-  if (Key.startswith("printf"))
-    return LowerPrintfBuiltin(G, I);
-  if (Key.startswith("__GetFakeHalf"))
-    return lowerFakeHalf(G, I);
-  if (Key.startswith("__GetTrueHalf"))
-    return lowerTrueHalf(G, I);
-  return false;
+  return lowerByRows(CommonRows, G, I, Key);
 }
+
+const BuiltinLoweringTable llvm::CommonLoweringTable = {"common", CommonRows,
+                                                        LowerBuiltinCall};

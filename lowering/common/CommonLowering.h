@@ -24,7 +24,9 @@ class VarnexGenerator;
 VarnexInst *EmitImageSizeQuery(VarnexGenerator &G, VarnexOperand *Image);
 
 // The families LowerBuiltinCall sends on; each returns true.
-bool LowerImageBuiltin(VarnexGenerator &G, const CallInst &I, StringRef Key);
+bool LowerImageQuery(VarnexGenerator &G, const CallInst &I, StringRef Key);
+bool LowerImageRead(VarnexGenerator &G, const CallInst &I, StringRef Key);
+bool LowerImageWrite(VarnexGenerator &G, const CallInst &I, StringRef Key);
 bool LowerConversionBuiltin(VarnexGenerator &G, const CallInst &I,
                             StringRef Key);
 bool LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I);

@@ -63,111 +63,106 @@ ConversionKey readKey(StringRef Key, Type *DestScalar) {
 void emitDirectedIntToFloat(VarnexGenerator &G, VarnexOperand *S,
                             VarnexOperand *D, bool Signed, unsigned Mode) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
-  auto Imm = [&](uint32_t V, uint32_t Fmt) {
-    return G.GetImmediateOperand(V, Fmt);
-  };
-  VarnexOperand *U = G.NewTempOperand(5, 1);
-  VarnexOperand *Sign = G.NewTempOperand(5, 1);
-  VarnexOperand *HF = G.NewTempOperand(0, 1);
-  VarnexOperand *H16 = G.NewTempOperand(7, 1);
-  VarnexOperand *E = G.NewTempOperand(0, 1);
-  VarnexOperand *K = G.NewTempOperand(7, 1);
-  VarnexOperand *Msk = G.NewTempOperand(5, 1);
-  VarnexOperand *Sh = G.NewTempOperand(0, 1);
-  VarnexOperand *Sc = G.NewTempOperand(0, 1);
-  VarnexOperand *Dr = G.NewTempOperand(5, 1);
-  VarnexOperand *KK = G.NewTempOperand(7, 1);
+  VarnexOperand *U = G.temp(VXFMT_U32, 1);
+  VarnexOperand *Sign = G.temp(VXFMT_U32, 1);
+  VarnexOperand *HF = G.temp(VXFMT_F32, 1);
+  VarnexOperand *H16 = G.temp(VXFMT_U16, 1);
+  VarnexOperand *E = G.temp(VXFMT_F32, 1);
+  VarnexOperand *K = G.temp(VXFMT_U16, 1);
+  VarnexOperand *Msk = G.temp(VXFMT_U32, 1);
+  VarnexOperand *Sh = G.temp(VXFMT_F32, 1);
+  VarnexOperand *Sc = G.temp(VXFMT_F32, 1);
+  VarnexOperand *Dr = G.temp(VXFMT_U32, 1);
+  VarnexOperand *KK = G.temp(VXFMT_U16, 1);
 
   if (Signed) {
-    EmitPlainInst(F, VXOP_ABS, S, U);
-    EmitPlainInst(F, VXOP_AND, {S, Imm(0x80000000u, 0)}, Sign);
+    G.emit(VXOP_ABS, S, U);
+    G.emit(VXOP_AND, {S, G.imm(0x80000000u, VXFMT_F32)}, Sign);
   } else {
-    EmitCopyInst(F, U, S);
+    G.copy(U, S);
   }
-  VarnexOperand *Small = G.NewTempOperand(5, 1);
-  EmitPlainInst(F, VXOP_LT, {U, Imm(0x1000001u, 5)}, Small);
-  EmitPlainInst(F, VXOP_IF, Small);
+  VarnexOperand *Small = G.temp(VXFMT_U32, 1);
+  G.emit(VXOP_LT, {U, G.imm(0x1000001u, VXFMT_U32)}, Small);
+  G.emit(VXOP_IF, Small);
   G.EmitMoveInst(S, 1)->Dest = D;
   EmitNoOperandInst(F, VXOP_ELSE);
 
-  EmitPlainInst(F, VXOP_LSHR, {U, Imm(16, 4)}, H16);
+  G.emit(VXOP_LSHR, {U, G.imm(16, VXFMT_S32)}, H16);
   G.EmitMoveInst(H16, 0)->Dest = HF;
-  EmitPlainInst(F, VXOP_LOG2, HF, E);
-  EmitPlainInst(F, VXOP_FLOOR, E, E);
+  G.emit(VXOP_LOG2, HF, E);
+  G.emit(VXOP_FLOOR, E, E);
 
-  EmitPlainInst(F, VXOP_ADD, {Imm(0x430F0000u, 0), E}, Sc);
+  G.emit(VXOP_ADD, {G.imm(0x430F0000u, VXFMT_F32), E}, Sc);
   G.EmitMoveInst(Sc, 0)->Dest = KK;
-  EmitPlainInst(F, VXOP_SHL, {KK, Imm(23, 4)}, D);
+  G.emit(VXOP_SHL, {KK, G.imm(23, VXFMT_S32)}, D);
 
-  EmitPlainInst(F, VXOP_ADD, {E, Imm(0x41800000u, 0)}, E);
+  G.emit(VXOP_ADD, {E, G.imm(0x41800000u, VXFMT_F32)}, E);
   G.EmitMoveInst(E, 0)->Dest = K;
-  EmitPlainInst(F, VXOP_SHL, {Imm(1, 4), K}, Msk);
-  EmitPlainInst(F, VXOP_NOT, Msk, Msk);
-  EmitPlainInst(F, VXOP_AND, {Msk, U}, U);
-  EmitPlainInst(F, VXOP_SUB, {E, Imm(0x41B80000u, 0)}, Sh);
-  EmitPlainInst(F, VXOP_SUB, {Imm(0x42000000u, 0), Sh}, Sc);
+  G.emit(VXOP_SHL, {G.imm(1, VXFMT_S32), K}, Msk);
+  G.emit(VXOP_NOT, Msk, Msk);
+  G.emit(VXOP_AND, {Msk, U}, U);
+  G.emit(VXOP_SUB, {E, G.imm(0x41B80000u, VXFMT_F32)}, Sh);
+  G.emit(VXOP_SUB, {G.imm(0x42000000u, VXFMT_F32), Sh}, Sc);
   G.EmitMoveInst(Sc, 0)->Dest = KK;
-  EmitPlainInst(F, VXOP_LSHR, {Imm(0xFFFFFFFFu, 5), KK}, Dr);
-  EmitPlainInst(F, VXOP_AND, {Dr, U}, Dr);
+  G.emit(VXOP_LSHR, {G.imm(0xFFFFFFFFu, VXFMT_U32), KK}, Dr);
+  G.emit(VXOP_AND, {Dr, U}, Dr);
   G.EmitMoveInst(Sh, 0)->Dest = KK;
-  EmitPlainInst(F, VXOP_LSHR, {U, KK}, U);
-  EmitPlainInst(F, VXOP_OR, {D, U}, D);
+  G.emit(VXOP_LSHR, {U, KK}, U);
+  G.emit(VXOP_OR, {D, U}, D);
 
-  EmitPlainInst(F, VXOP_IF, Dr);
-  VarnexOperand *W = G.RetypeOperand(D, 5);
+  G.emit(VXOP_IF, Dr);
+  VarnexOperand *W = G.RetypeOperand(D, VXFMT_U32);
   if (!Signed) {
-    EmitPlainInst(F, VXOP_ADD, {W, Imm(1, 5)}, W);
+    G.emit(VXOP_ADD, {W, G.imm(1, VXFMT_U32)}, W);
     EmitNoOperandInst(F, VXOP_ENDIF);
     EmitNoOperandInst(F, VXOP_ENDIF);
     return;
   }
-  EmitPlainInst(F, VXOP_IF, Sign);
+  G.emit(VXOP_IF, Sign);
   if (Mode == RoundUp)
     EmitNoOperandInst(F, VXOP_ELSE);
-  EmitPlainInst(F, VXOP_ADD, {W, Imm(1, 5)}, W);
+  G.emit(VXOP_ADD, {W, G.imm(1, VXFMT_U32)}, W);
   for (int N = 0; N < 3; ++N)
     EmitNoOperandInst(F, VXOP_ENDIF);
-  EmitPlainInst(F, VXOP_OR, {D, Sign}, D);
+  G.emit(VXOP_OR, {D, Sign}, D);
 }
 
 void lowerNarrow(VarnexGenerator &G, const ConversionKey &K, VarnexOperand *X,
                  VarnexOperand *R) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
   unsigned Mode = K.Mode;
-  uint32_t FX = X->Format, FR = R->Format;
+  agVX_REGFORMAT FX = X->Format, FR = R->Format;
   if (FX == FR) {
-    EmitCopyInst(F, R, X);
+    G.copy(R, X);
     return;
   }
   if (FX == 0 && FR == 1) {
-    VarnexOperand *T1 = G.NewTempOperand(FX, 1);
-    VarnexOperand *T2 = G.NewTempOperand(FR, 1);
-    VarnexOperand *Final = G.GetImmediateOperand(Mode == RoundEven ? 0 : 1, 0);
+    VarnexOperand *T1 = G.temp(FX, 1);
+    VarnexOperand *T2 = G.temp(FR, 1);
+    VarnexOperand *Final = G.imm(Mode == RoundEven ? 0 : 1, VXFMT_F32);
     for (unsigned C = 0; C < R->ComponentCount; ++C) {
-      EmitCopyInst(F, T1, G.GetComponentOperand(X, C));
-      EmitPlainInst(F, VXOP_PACK,
-                    {T1, G.GetImmediateOperand(14, 0),
-                     G.GetImmediateOperand(0, 0), Final},
-                    T2);
-      EmitCopyInst(F, G.GetComponentOperand(R, C), T2);
+      G.copy(T1, G.component(X, C));
+      G.emit(VXOP_PACK, {T1, G.imm(14, VXFMT_F32), G.imm(0, VXFMT_F32), Final},
+             T2);
+      G.copy(G.component(R, C), T2);
     }
     return;
   }
   if ((FX == 4 || FX == 5) && FR == 0 &&
       (Mode == RoundUp || (Mode == RoundDown && K.SourceSigned))) {
     for (unsigned C = 0; C < R->ComponentCount; ++C)
-      emitDirectedIntToFloat(G, G.GetComponentOperand(X, C),
-                             G.GetComponentOperand(R, C), K.SourceSigned, Mode);
+      emitDirectedIntToFloat(G, G.component(X, C), G.component(R, C),
+                             K.SourceSigned, Mode);
     return;
   }
   if (FX == 0 && FR != 0) {
     if (Mode == RoundUp || Mode == RoundDown) {
-      VarnexOperand *T = G.NewTempOperand(FX, X->ComponentCount);
-      EmitPlainInst(F, Mode == RoundUp ? VXOP_CEIL : VXOP_FLOOR, X, T);
+      VarnexOperand *T = G.temp(FX, X->ComponentCount);
+      G.emit(Mode == RoundUp ? VXOP_CEIL : VXOP_FLOOR, X, T);
       X = T;
       Mode = RoundZero;
     }
-    EmitCopyInst(F, R, G.GetImmediateOperand(0, FR));
+    G.copy(R, G.imm(0, FR));
   } else if (Mode == RoundUp || Mode == RoundDown) {
     // Truncation is rounding down for unsigned sources; every other pair
     // here is exact.
@@ -180,9 +175,6 @@ void lowerNarrow(VarnexGenerator &G, const ConversionKey &K, VarnexOperand *X,
 void lowerWide(VarnexGenerator &G, const CallInst &I, const ConversionKey &K,
                VarnexOperand *X, VarnexOperand *R, bool S64, bool D64) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
-  auto Comp = [&](VarnexOperand *Op, unsigned C) {
-    return G.GetComponentOperand(Op, C);
-  };
   unsigned Pairs = (S64 ? X->ComponentCount : R->ComponentCount) / 2;
   Type *DestScalar = I.getType()->getScalarType();
   bool FloatSource =
@@ -191,49 +183,51 @@ void lowerWide(VarnexGenerator &G, const CallInst &I, const ConversionKey &K,
     unsigned Lo = 2 * P, Hi = 2 * P + 1;
     if (S64 && D64) {
       if (!K.Saturate || K.SourceSigned == K.DestSigned) {
-        EmitCopyInst(F, Comp(R, Lo), Comp(X, Lo));
-        EmitCopyInst(F, Comp(R, Hi), Comp(X, Hi));
+        G.copy(G.component(R, Lo), G.component(X, Lo));
+        G.copy(G.component(R, Hi), G.component(X, Hi));
         continue;
       }
       bool ToSigned = !K.SourceSigned;
       uint32_t LimLo = ToSigned ? 0xFFFFFFFFu : 0,
                LimHi = ToSigned ? 0x7FFFFFFFu : 0;
-      VarnexOperand *C = G.NewTempOperand(ToSigned ? 5 : 4, 1);
-      VarnexOperand *Lim = G.NewTempOperand(5, 2);
-      EmitCopyInst(F, Comp(Lim, 0), G.GetImmediateOperand(LimLo, 5));
-      EmitCopyInst(F, Comp(Lim, 1), G.GetImmediateOperand(LimHi, 5));
-      VarnexOperand *V = G.NewTempOperand(X->Format, 2);
-      EmitCopyInst(F, Comp(V, 0), Comp(X, Lo));
-      EmitCopyInst(F, Comp(V, 1), Comp(X, Hi));
-      EmitPlainInst(F, ToSigned ? VXOP_GE64 : VXOP_LT64,
-                    {Comp(V, 0), Comp(V, 1), Comp(Lim, 0), Comp(Lim, 1)}, C);
-      EmitPlainInst(F, VXOP_IF, C);
-      EmitCopyInst(F, Comp(R, Lo), Comp(Lim, 0));
-      EmitCopyInst(F, Comp(R, Hi), Comp(Lim, 1));
+      VarnexOperand *C = G.temp(ToSigned ? VXFMT_U32 : VXFMT_S32, 1);
+      VarnexOperand *Lim = G.temp(VXFMT_U32, 2);
+      G.copy(G.component(Lim, 0), G.imm(LimLo, VXFMT_U32));
+      G.copy(G.component(Lim, 1), G.imm(LimHi, VXFMT_U32));
+      VarnexOperand *V = G.temp(X->Format, 2);
+      G.copy(G.component(V, 0), G.component(X, Lo));
+      G.copy(G.component(V, 1), G.component(X, Hi));
+      G.emit(ToSigned ? VXOP_GE64 : VXOP_LT64,
+             {G.component(V, 0), G.component(V, 1), G.component(Lim, 0),
+              G.component(Lim, 1)},
+             C);
+      G.emit(VXOP_IF, C);
+      G.copy(G.component(R, Lo), G.component(Lim, 0));
+      G.copy(G.component(R, Hi), G.component(Lim, 1));
       EmitNoOperandInst(F, VXOP_ELSE);
-      EmitCopyInst(F, Comp(R, Lo), Comp(X, Lo));
-      EmitCopyInst(F, Comp(R, Hi), Comp(X, Hi));
+      G.copy(G.component(R, Lo), G.component(X, Lo));
+      G.copy(G.component(R, Hi), G.component(X, Hi));
       EmitNoOperandInst(F, VXOP_ENDIF);
       continue;
     }
     if (S64) {
-      VarnexOperand *V = G.NewTempOperand(X->Format, 2);
-      EmitCopyInst(F, Comp(V, 0), Comp(X, Lo));
-      EmitCopyInst(F, Comp(V, 1), Comp(X, Hi));
+      VarnexOperand *V = G.temp(X->Format, 2);
+      G.copy(G.component(V, 0), G.component(X, Lo));
+      G.copy(G.component(V, 1), G.component(X, Hi));
       G.EmitIntToFloatConversion(V, DestScalar, K.SourceSigned, K.DestSigned,
                                  K.Saturate, K.Mode)
-          ->Dest = Comp(R, P);
+          ->Dest = G.component(R, P);
       continue;
     }
-    VarnexOperand *T = G.NewTempOperand(K.DestSigned ? 4 : 5, 2);
+    VarnexOperand *T = G.temp(K.DestSigned ? VXFMT_S32 : VXFMT_U32, 2);
     if (FloatSource)
-      G.EmitFloatToInt64Conversion(Comp(X, P), T, K.DestSigned, K.Saturate,
-                                   K.Mode);
+      G.EmitFloatToInt64Conversion(G.component(X, P), T, K.DestSigned,
+                                   K.Saturate, K.Mode);
     else
-      G.EmitInt64Conversion(Comp(X, P), K.SourceSigned, T, K.DestSigned,
+      G.EmitInt64Conversion(G.component(X, P), K.SourceSigned, T, K.DestSigned,
                             K.Saturate);
-    EmitCopyInst(F, Comp(R, Lo), Comp(T, 0));
-    EmitCopyInst(F, Comp(R, Hi), Comp(T, 1));
+    G.copy(G.component(R, Lo), G.component(T, 0));
+    G.copy(G.component(R, Hi), G.component(T, 1));
   }
 }
 
@@ -245,11 +239,11 @@ bool llvm::LowerConversionBuiltin(VarnexGenerator &G, const CallInst &I,
   Type *DestScalar = I.getType()->getScalarType();
   ConversionKey K = readKey(Key, DestScalar);
   VarnexOperand *X =
-      G.GetValueOperand(I.getArgOperand(0), 8,
+      G.GetValueOperand(I.getArgOperand(0), VXFMT_UNTYPED,
                         K.SourceSigned ? VarnexGenerator::SignSigned
                                        : VarnexGenerator::SignUnsigned);
   VarnexOperand *R =
-      G.GetValueOperand(&I, 8,
+      G.GetValueOperand(&I, VXFMT_UNTYPED,
                         K.DestSigned ? VarnexGenerator::SignSigned
                                      : VarnexGenerator::SignUnsigned);
   bool S64 = SrcScalar->isIntegerTy(64), D64 = DestScalar->isIntegerTy(64);

@@ -52,12 +52,6 @@ struct Entry {
 bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
   VarnexFunction *F = G.getCurrentVarnexFunction();
   bool RS = G.isRenderScriptModule();
-  auto Imm = [&](uint32_t V, uint32_t Fmt) {
-    return G.GetImmediateOperand(V, Fmt);
-  };
-  auto Comp = [&](VarnexOperand *Op, unsigned C) {
-    return G.GetComponentOperand(Op, C);
-  };
 
   // Size the record first: the reservation precedes the store.
   SmallVector<Entry, 8> Entries;
@@ -71,7 +65,8 @@ bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
       E.Kind = EntryKind::String;
       E.Words = 1;
     } else if (T->isPointerTy()) {
-      VarnexOperand *P = G.GetValueOperand(V, 8, VarnexGenerator::SignKeep);
+      VarnexOperand *P =
+          G.GetValueOperand(V, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
       bool Short = P->PointerKind == VPK_Offset || G.hasPointers32();
       E.Kind = Short ? EntryKind::ShortPointer : EntryKind::LongPointer;
       E.Words = Short ? 2 : 3;
@@ -92,94 +87,99 @@ bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
   }
   uint32_t Bytes = Words * 4;
 
-  VarnexOperand *Res = G.GetValueOperand(&I, 4, VarnexGenerator::SignKeep);
+  VarnexOperand *Res =
+      G.GetValueOperand(&I, VXFMT_S32, VarnexGenerator::SignKeep);
   VarnexOperand *Hi = G.workGroupConstant(CL_WGCONST_PRINTF_BASE_ADDR_HI);
   VarnexOperand *Lo = G.workGroupConstant(CL_WGCONST_PRINTF_BASE_ADDR_LO);
   VarnexOperand *Sz = G.workGroupConstant(CL_WGCONST_PRINTF_SIZE);
-  VarnexOperand *Old = G.NewTempOperand(5, 1);
-  VarnexOperand *Size = G.NewTempOperand(5, 1);
-  VarnexOperand *Addr = G.NewTempOperand(5, 2);
+  VarnexOperand *Old = G.temp(VXFMT_U32, 1);
+  VarnexOperand *Size = G.temp(VXFMT_U32, 1);
+  VarnexOperand *Addr = G.temp(VXFMT_U32, 2);
 
-  EmitCopyInst(F, Size, Imm(Bytes, 5));
-  EmitPlainInst(F, VXOP_ATOMIC_ADD, {Hi, Lo, Size}, Old);
-  VarnexInst *Add =
-      EmitPlainInst(F, VXOP_ADD_ADDR, {Lo, Hi, Old}, Comp(Addr, 0));
-  Add->Dest2 = Comp(Addr, 1);
+  G.copy(Size, G.imm(Bytes, VXFMT_U32));
+  G.emit(VXOP_ATOMIC_ADD, {Hi, Lo, Size}, Old);
+  G.emit(VXOP_ADD_ADDR, {Lo, Hi, Old}, Addr);
 
-  VarnexOperand *End = G.NewTempOperand(5, 1);
-  VarnexOperand *Ok = G.NewTempOperand(5, 1);
-  EmitPlainInst(F, VXOP_ADD, {Old, Size}, End);
-  EmitPlainInst(F, VXOP_GE, {Sz, End}, Ok);
-  EmitPlainInst(F, VXOP_IF, Ok);
+  VarnexOperand *End = G.temp(VXFMT_U32, 1);
+  VarnexOperand *Ok = G.temp(VXFMT_U32, 1);
+  G.emit(VXOP_ADD, {Old, Size}, End);
+  G.emit(VXOP_GE, {Sz, End}, Ok);
+  G.emit(VXOP_IF, Ok);
 
-  VarnexOperand *Rec = G.NewTempOperand(5, Words);
+  VarnexOperand *Rec = G.temp(VXFMT_U32, Words);
   unsigned W = 0;
   auto Put = [&](VarnexOperand *Source) {
-    EmitCopyInst(F, Comp(Rec, W++), G.RetypeOperand(Source, 5));
+    G.copy(G.component(Rec, W++), G.RetypeOperand(Source, VXFMT_U32));
   };
   if (RS) {
-    auto Input = [&](unsigned Slot) {
+    auto Input = [&](VarnexSpecialRegister Slot) {
       VarnexOperand *Op = G.workItemInput(Slot);
-      return Op ? Op : Imm(0, 5);
+      return Op ? Op : G.imm(0, VXFMT_U32);
     };
-    auto WG = [&](unsigned Id) { return G.workGroupConstant(Id); };
-    VarnexOperand *L[3] = {G.NewTempOperand(5, 1), G.NewTempOperand(5, 1),
-                           G.NewTempOperand(5, 1)};
-    EmitCopyInst(F, L[0], Input(0));
-    EmitPlainInst(F, VXOP_AND, {Input(1), Imm(0xFFFF, 4)}, L[1]);
-    EmitPlainInst(F, VXOP_LSHR, {Input(1), Imm(16, 4)}, L[2]);
+    auto WG = [&](CL_WGCONST Id) { return G.workGroupConstant(Id); };
+    VarnexOperand *L[3] = {G.temp(VXFMT_U32, 1), G.temp(VXFMT_U32, 1),
+                           G.temp(VXFMT_U32, 1)};
+    G.copy(L[0], Input(VX_SPECIAL_LOCAL_ID_X));
+    G.emit(VXOP_AND, {Input(VX_SPECIAL_LOCAL_ID_Y), G.imm(0xFFFF, VXFMT_S32)},
+           L[1]);
+    G.emit(VXOP_LSHR, {Input(VX_SPECIAL_LOCAL_ID_Y), G.imm(16, VXFMT_S32)},
+           L[2]);
     VarnexOperand *Gid[3];
     for (unsigned D = 0; D < 3; ++D) {
-      Gid[D] = G.NewTempOperand(5, 1);
-      EmitPlainInst(F, VXOP_MAD,
-                    {WG(CL_WGCONST_ENQUEUED_LSIZE0 + D), Input(3 + D), L[D]},
-                    Gid[D]);
-      EmitPlainInst(F, VXOP_ADD, {Gid[D], WG(CL_WGCONST_GOFFSET0 + D)}, Gid[D]);
+      Gid[D] = G.temp(VXFMT_U32, 1);
+      G.emit(VXOP_MAD,
+             {WG(VxWorkGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0, D)),
+              Input(VxWorkItemInput(VX_SPECIAL_GROUP_ID_X, D)), L[D]},
+             Gid[D]);
+      G.emit(VXOP_ADD,
+             {Gid[D], WG(VxWorkGroupConstant(CL_WGCONST_GOFFSET0, D))}, Gid[D]);
     }
-    VarnexOperand *P = G.NewTempOperand(5, 1);
-    VarnexOperand *T = G.NewTempOperand(5, 1);
-    VarnexOperand *Lin = G.NewTempOperand(5, 1);
-    EmitPlainInst(F, VXOP_MUL, {WG(CL_WGCONST_GSIZE0), WG(CL_WGCONST_GSIZE1)},
-                  P);
-    EmitPlainInst(F, VXOP_MAD, {Gid[1], WG(CL_WGCONST_GSIZE0), Gid[0]}, T);
-    EmitPlainInst(F, VXOP_MAD, {Gid[2], P, T}, Lin);
+    VarnexOperand *P = G.temp(VXFMT_U32, 1);
+    VarnexOperand *T = G.temp(VXFMT_U32, 1);
+    VarnexOperand *Lin = G.temp(VXFMT_U32, 1);
+    G.emit(VXOP_MUL, {WG(CL_WGCONST_GSIZE0), WG(CL_WGCONST_GSIZE1)}, P);
+    G.emit(VXOP_MAD, {Gid[1], WG(CL_WGCONST_GSIZE0), Gid[0]}, T);
+    G.emit(VXOP_MAD, {Gid[2], P, T}, Lin);
     Put(Lin);
   }
   StringRef Format;
   uint32_t FormatId = 0;
   if (stringConstant(I.getArgOperand(0), Format))
     FormatId = G.AddFormatString(Format);
-  Put(Imm(FormatId, 5));
+  Put(G.imm(FormatId, VXFMT_U32));
 
   for (const Entry &E : Entries) {
     StringRef Text;
     switch (E.Kind) {
     case EntryKind::String:
       stringConstant(E.V, Text);
-      Put(Imm(G.AddFormatString(Text), 5));
+      Put(G.imm(G.AddFormatString(Text), VXFMT_U32));
       break;
     case EntryKind::Integer: {
-      VarnexOperand *V = G.GetValueOperand(E.V, 8, VarnexGenerator::SignKeep);
+      VarnexOperand *V =
+          G.GetValueOperand(E.V, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
       Type *T = E.V->getType();
-      Put(Imm(T->getScalarType()->getPrimitiveSizeInBits() / 8, 5));
+      Put(G.imm(T->getScalarType()->getPrimitiveSizeInBits() / 8, VXFMT_U32));
       for (unsigned C = 0; C + 1 < E.Words; ++C)
-        Put(Comp(V, C));
+        Put(G.component(V, C));
       break;
     }
     case EntryKind::Float: {
-      VarnexOperand *V = G.GetValueOperand(E.V, 8, VarnexGenerator::SignKeep);
+      VarnexOperand *V =
+          G.GetValueOperand(E.V, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
       for (unsigned C = 0; C < E.Words; ++C)
-        Put(Comp(V, C));
+        Put(G.component(V, C));
       break;
     }
     case EntryKind::ShortPointer:
     case EntryKind::LongPointer: {
-      VarnexOperand *V = G.GetValueOperand(E.V, 8, VarnexGenerator::SignKeep);
+      VarnexOperand *V =
+          G.GetValueOperand(E.V, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
       bool Long = E.Kind == EntryKind::LongPointer;
-      Put(Imm(Long ? 8 : 4, 5));
-      Put(Comp(V, 0));
+      Put(G.imm(Long ? 8 : 4, VXFMT_U32));
+      Put(G.component(V, 0));
       if (Long)
-        Put(V->ComponentCount > 1 ? Comp(V, 1) : Imm(0, 5));
+        Put(V->ComponentCount > 1 ? G.component(V, 1) : G.imm(0, VXFMT_U32));
       break;
     }
     }
@@ -189,22 +189,20 @@ bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
   } else {
     // The buffer's address has two words even with 32-bit pointers: store
     // where the reservation was made.
-    VarnexOperand *Src[5] = {Comp(Addr, 1), Comp(Addr, 0), Imm(Words, 5),
-                             Imm(3, 5), Rec};
-    EmitPlainInst(F, VXOP_STORE, Src);
+    VarnexOperand *Src[5] = {G.component(Addr, 1), G.component(Addr, 0),
+                             G.imm(Words, VXFMT_U32), G.imm(3, VXFMT_U32), Rec};
+    G.emit(VXOP_STORE, Src);
   }
-  EmitCopyInst(F, Res, Imm(0, 4));
+  G.copy(Res, G.imm(0, VXFMT_S32));
 
   EmitNoOperandInst(F, VXOP_ELSE);
   if (RS) {
-    VarnexInst *Drop =
-        EmitPlainInst(F, VXOP_ADD_ADDR, {Lo, Hi, Imm(4, 5)}, Comp(Addr, 0));
-    Drop->Dest2 = Comp(Addr, 1);
-    EmitCopyInst(F, Size, Imm(1, 5));
-    EmitPlainInst(F, VXOP_ATOMIC_ADD, {Comp(Addr, 1), Comp(Addr, 0), Size},
-                  Old);
+    G.emit(VXOP_ADD_ADDR, {Lo, Hi, G.imm(4, VXFMT_U32)}, Addr);
+    G.copy(Size, G.imm(1, VXFMT_U32));
+    G.emit(VXOP_ATOMIC_ADD, {G.component(Addr, 1), G.component(Addr, 0), Size},
+           Old);
   }
-  EmitCopyInst(F, Res, Imm(0xFFFFFFFFu, 4));
+  G.copy(Res, G.imm(0xFFFFFFFFu, VXFMT_S32));
   EmitNoOperandInst(F, VXOP_ENDIF);
   G.setUsesAtomics();
   return true;

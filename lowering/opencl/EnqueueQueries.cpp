@@ -13,6 +13,7 @@
 #include "CodeGenKernel.h"
 #include "ComputeInfo.h"
 #include "ComputeProgram.h"
+#include "generator/CallLowering.h"
 #include "generator/VarnexGenerator.h"
 #include "utility/TypeLayout.h"
 
@@ -33,28 +34,55 @@ enum class QueryKind { Constant, Pair, Slot };
 struct Query {
   const char *Name;
   QueryKind Kind;
-  unsigned Low, High; // work-group constant ids, or the slot in Low
+  // Constant: Low; Pair: Low and High; Slot: the child's table field.
+  CL_WGCONST Low, High;
+  VarnexChildField Slot;
 };
+
+constexpr CL_WGCONST NoConstant = CL_WGCONST_MAX;
+constexpr VarnexChildField NoSlot = VX_CHILD_FIELD_COUNT;
 
 // Tested in this order, by prefix.
 const Query Queries[] = {
-    {"::KVT:GetMaxNumChildKernels", QueryKind::Constant, 35, 0},
-    {"::KVT:GetCtrlStreamSize", QueryKind::Slot, 5, 0},
-    {"::KVT:GetCtrlStreamBase", QueryKind::Pair, 39, 38},
-    {"::KVT:GetEventUpdateAddress", QueryKind::Pair, 37, 36},
-    {"::KVT:GetCtrlStreamCBUFReadOffset", QueryKind::Pair, 41, 40},
-    {"::KVT:GetCtrlStreamCBUFWriteOffset", QueryKind::Pair, 43, 42},
-    {"::KVT:GetLMXDataCBUFWriteOffset", QueryKind::Pair, 47, 46},
-    {"::KVT:GetSharedsCBUFWriteOffset", QueryKind::Pair, 52, 51},
-    {"::KVT:GetPreGeneratedStream", QueryKind::Slot, 0, 0},
-    {"::KVT:GetLMXDataSegmentBase", QueryKind::Pair, 45, 44},
-    {"::KVT:GetSharedsBase", QueryKind::Pair, 50, 49},
-    {"::KVT:GetLMXDataOffset", QueryKind::Constant, 48, 0},
-    {"::KVT:GetLMXDataSize", QueryKind::Slot, 3, 0},
-    {"::KVT:GetOriginalSharedsFor", QueryKind::Slot, 2, 0},
-    {"::KVT:GetOriginalLMXDataAddress", QueryKind::Slot, 1, 0},
-    {"::KVT:GetChildSharedSize", QueryKind::Slot, 4, 0},
-    {"::KVT:GetChildLMXSharedOffset", QueryKind::Slot, 6, 0},
+    {"::KVT:GetMaxNumChildKernels", QueryKind::Constant,
+     CL_WGCONST_MAX_NUM_CHILD_KERNELS, NoConstant, NoSlot},
+    {"::KVT:GetCtrlStreamSize", QueryKind::Slot, NoConstant, NoConstant,
+     VX_CHILD_CTRL_STREAM_SIZE},
+    {"::KVT:GetCtrlStreamBase", QueryKind::Pair, CL_WGCONST_CTRL_STREAM_BASE_LO,
+     CL_WGCONST_CTRL_STREAM_BASE_HI, NoSlot},
+    {"::KVT:GetEventUpdateAddress", QueryKind::Pair,
+     CL_WGCONST_EVENT_UPDATE_ADDR_LO, CL_WGCONST_EVENT_UPDATE_ADDR_HI, NoSlot},
+    {"::KVT:GetCtrlStreamCBUFReadOffset", QueryKind::Pair,
+     CL_WGCONST_CTRL_STREAM_READ_OFFSET_LO,
+     CL_WGCONST_CTRL_STREAM_READ_OFFSET_HI, NoSlot},
+    {"::KVT:GetCtrlStreamCBUFWriteOffset", QueryKind::Pair,
+     CL_WGCONST_CTRL_STREAM_WRITE_OFFSET_LO,
+     CL_WGCONST_CTRL_STREAM_WRITE_OFFSET_HI, NoSlot},
+    {"::KVT:GetLMXDataCBUFWriteOffset", QueryKind::Pair,
+     CL_WGCONST_LMX_DATA_WRITE_OFFSET_LO, CL_WGCONST_LMX_DATA_WRITE_OFFSET_HI,
+     NoSlot},
+    {"::KVT:GetSharedsCBUFWriteOffset", QueryKind::Pair,
+     CL_WGCONST_SHAREDS_WRITE_OFFSET_LO, CL_WGCONST_SHAREDS_WRITE_OFFSET_HI,
+     NoSlot},
+    {"::KVT:GetPreGeneratedStream", QueryKind::Slot, NoConstant, NoConstant,
+     VX_CHILD_PREGENERATED_STREAM},
+    {"::KVT:GetLMXDataSegmentBase", QueryKind::Pair,
+     CL_WGCONST_LMX_DATA_SEGMENT_BASE_LO, CL_WGCONST_LMX_DATA_SEGMENT_BASE_HI,
+     NoSlot},
+    {"::KVT:GetSharedsBase", QueryKind::Pair, CL_WGCONST_SHAREDS_BASE_LO,
+     CL_WGCONST_SHAREDS_BASE_HI, NoSlot},
+    {"::KVT:GetLMXDataOffset", QueryKind::Constant, CL_WGCONST_LMX_DATA_OFFSET,
+     NoConstant, NoSlot},
+    {"::KVT:GetLMXDataSize", QueryKind::Slot, NoConstant, NoConstant,
+     VX_CHILD_LMX_DATA_SIZE},
+    {"::KVT:GetOriginalSharedsFor", QueryKind::Slot, NoConstant, NoConstant,
+     VX_CHILD_ORIGINAL_SHAREDS},
+    {"::KVT:GetOriginalLMXDataAddress", QueryKind::Slot, NoConstant, NoConstant,
+     VX_CHILD_ORIGINAL_LMX_DATA},
+    {"::KVT:GetChildSharedSize", QueryKind::Slot, NoConstant, NoConstant,
+     VX_CHILD_SHARED_SIZE},
+    {"::KVT:GetChildLMXSharedOffset", QueryKind::Slot, NoConstant, NoConstant,
+     VX_CHILD_LMX_SHARED_OFFSET},
 };
 
 const ConstantInt *constantArg(const CallInst &I, unsigned N) {
@@ -92,7 +120,7 @@ uint32_t findConstantEntry(const VarnexKernelRecord &C, uint32_t Kind,
 VarnexOperand *enqueueTable(VarnexGenerator &G, unsigned Index) {
   unsigned Placeholder = VarnexGenerator::FirstEnqueuePlaceholder + Index;
   if (!G.getEnqueueTable(Placeholder))
-    G.AllocateEnqueuedKernelRegisters(G.GetImmediateOperand(0, VXFMT_U32), 4);
+    G.AllocateEnqueuedKernelRegisters(G.imm(0, VXFMT_U32), 4);
   return G.getEnqueueTable(Placeholder);
 }
 
@@ -108,7 +136,7 @@ void emitArgSharedOffset(VarnexGenerator &G, const CallInst &I) {
   if (VarnexKernelRecord *C = getCompiledChild(G, K->getZExtValue(), Failed)) {
     uint32_t At = findConstantEntry(*C, VX_CONST_ARGUMENT, A->getZExtValue(),
                                     C->ConstantRegisterEntries);
-    G.SetValueOperand(&I, G.GetImmediateOperand(At, VXFMT_U32));
+    G.SetValueOperand(&I, G.imm(At, VXFMT_U32));
     return;
   }
   if (Failed)
@@ -118,10 +146,10 @@ void emitArgSharedOffset(VarnexGenerator &G, const CallInst &I) {
   uint64_t Base = 0;
   for (uint64_t E = 0; E < K->getZExtValue() && E < Enqueued.size(); ++E)
     Base += Enqueued[E]->arg_size();
-  G.SetValueOperand(
-      &I, G.GetArrayElementOperand(
-              enqueueTable(G, 8), G.GetImmediateOperand(0, VXFMT_U32),
-              static_cast<uint32_t>(Base + A->getZExtValue()), VXFMT_S32, 1));
+  G.SetValueOperand(&I, G.GetArrayElementOperand(
+                            enqueueTable(G, 8), G.imm(0, VXFMT_U32),
+                            static_cast<uint32_t>(Base + A->getZExtValue()),
+                            VXFMT_S32, 1));
 }
 
 void emitWorkGroupConstantSharedOffset(VarnexGenerator &G, const CallInst &I) {
@@ -137,25 +165,60 @@ void emitWorkGroupConstantSharedOffset(VarnexGenerator &G, const CallInst &I) {
       }
       uint32_t At = findConstantEntry(*C, VX_CONST_WORK_GROUP_CONSTANT,
                                       W->getZExtValue(), 0xFFFFFFFFu);
-      G.SetValueOperand(&I, G.GetImmediateOperand(At, VXFMT_U32));
+      G.SetValueOperand(&I, G.imm(At, VXFMT_U32));
       return;
     }
     if (Failed)
       return;
   }
   VarnexFunction *F = G.getCurrentVarnexFunction();
-  VarnexOperand *T = G.NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *T = G.temp(VXFMT_U32, 1);
   VarnexOperand *Sub[2] = {
-      G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(1)), 0),
-      G.GetImmediateOperand(1, VXFMT_U32)};
-  EmitPlainInst(F, VXOP_SUB, Sub)->Dest = T;
+      G.component(G.GetValueOperand(I.getArgOperand(1)), 0),
+      G.imm(1, VXFMT_U32)};
+  G.emit(VXOP_SUB, Sub)->Dest = T;
   VarnexOperand *Mad[3] = {
-      G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(0)), 0),
-      G.GetImmediateOperand(WorkGroupConstantsPerKernel, VXFMT_U32), T};
-  EmitPlainInst(F, VXOP_MAD, Mad)->Dest = T;
+      G.component(G.GetValueOperand(I.getArgOperand(0)), 0),
+      G.imm(WorkGroupConstantsPerKernel, VXFMT_U32), T};
+  G.emit(VXOP_MAD, Mad)->Dest = T;
   G.SetValueOperand(
       &I, G.GetArrayElementOperand(enqueueTable(G, 7), T, 0, VXFMT_S32, 1));
 }
+
+bool lowerArgSharedOffset(VarnexGenerator &G, const CallInst &I, StringRef) {
+  emitArgSharedOffset(G, I);
+  return true;
+}
+
+bool lowerWorkGroupConstantSharedOffset(VarnexGenerator &G, const CallInst &I,
+                                        StringRef Name) {
+  if (Name != "::KVT:GetWGConstSharedOffset")
+    return false;
+  emitWorkGroupConstantSharedOffset(G, I);
+  return true;
+}
+
+bool lowerHighPart(VarnexGenerator &G, const CallInst &I, StringRef) {
+  VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0));
+  G.copyFirstComponent(G.GetValueOperand(&I), X->ComponentCount >= 2
+                                                  ? G.component(X, 1)
+                                                  : G.imm(0, VXFMT_U32));
+  return true;
+}
+
+bool lowerLowPart(VarnexGenerator &G, const CallInst &I, StringRef) {
+  VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0));
+  G.copyFirstComponent(G.GetValueOperand(&I), G.component(X, 0));
+  return true;
+}
+
+// The offsets and word halves the launch code asks besides the queries.
+const BuiltinLoweringRow OffsetRows[] = {
+    {"::KVT:GetArgSharedOffset", lowerArgSharedOffset},
+    {"::KVT:GetWGConstSharedOffset", lowerWorkGroupConstantSharedOffset},
+    {"::KVT:GetHighPart", lowerHighPart},
+    {"::KVT:GetLowPart", lowerLowPart},
+};
 
 } // namespace
 
@@ -167,40 +230,21 @@ bool llvm::EmitEnqueueQuery(VarnexGenerator &G, const CallInst &I,
     VarnexOperand *Result = G.GetValueOperand(&I);
     switch (Q.Kind) {
     case QueryKind::Constant:
-      G.EmitCopy(Result, G.workGroupConstant(Q.Low));
+      G.copyFirstComponent(Result, G.workGroupConstant(Q.Low));
       break;
     case QueryKind::Pair:
-      G.EmitCopy(G.GetComponentOperand(Result, 0), G.workGroupConstant(Q.Low));
+      G.copyFirstComponent(G.component(Result, 0), G.workGroupConstant(Q.Low));
       if (Result->ComponentCount >= 2)
-        G.EmitCopy(G.GetComponentOperand(Result, 1),
-                   G.workGroupConstant(Q.High));
+        G.copyFirstComponent(G.component(Result, 1),
+                             G.workGroupConstant(Q.High));
       break;
     case QueryKind::Slot:
-      G.EmitCopy(Result, G.AllocateEnqueuedKernelRegisters(
-                             G.GetValueOperand(I.getArgOperand(0)), Q.Low));
+      G.copyFirstComponent(Result,
+                           G.AllocateEnqueuedKernelRegisters(
+                               G.GetValueOperand(I.getArgOperand(0)), Q.Slot));
       break;
     }
     return true;
   }
-  if (Name.startswith("::KVT:GetArgSharedOffset")) {
-    emitArgSharedOffset(G, I);
-    return true;
-  }
-  if (Name == "::KVT:GetWGConstSharedOffset") {
-    emitWorkGroupConstantSharedOffset(G, I);
-    return true;
-  }
-  if (Name.startswith("::KVT:GetHighPart")) {
-    VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0));
-    G.EmitCopy(G.GetValueOperand(&I),
-               X->ComponentCount >= 2 ? G.GetComponentOperand(X, 1)
-                                      : G.GetImmediateOperand(0, VXFMT_U32));
-    return true;
-  }
-  if (Name.startswith("::KVT:GetLowPart")) {
-    VarnexOperand *X = G.GetValueOperand(I.getArgOperand(0));
-    G.EmitCopy(G.GetValueOperand(&I), G.GetComponentOperand(X, 0));
-    return true;
-  }
-  return false;
+  return lowerByRows(OffsetRows, G, I, Name);
 }

@@ -11,6 +11,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "lowering/LoweringTables.h"
 #include "lowering/opencl/WorkGroupFunctions.h"
 
 #include "generator/VarnexGenerator.h"
@@ -31,27 +32,35 @@ class FBarrierEmitter {
 public:
   FBarrierEmitter(VarnexGenerator &G, const CallInst &I, uint32_t Mutex)
       : G(G), F(G.getCurrentVarnexFunction()), Mutex(Mutex) {
-    Address = G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(0)), 0);
+    Address = G.component(G.GetValueOperand(I.getArgOperand(0)), 0);
   }
 
   void emit(FBarrierOp Kind) {
     mutex(VXOP_MUTEX_LOCK);
     // The phase is read under the mutex, so that a flip by another slot
     // cannot fall between the read and the update.
-    VarnexOperand *A1 = op(VXOP_ADD, {Address, imm(1)});
-    VarnexOperand *A2 = op(VXOP_ADD, {A1, imm(1)});
-    Members = word(Address);
-    Phase = word(A1);
-    Arrivals = word(op(VXOP_ADD, {A2, Phase}));
+    VarnexOperand *One = G.imm(1, VXFMT_S32);
+    VarnexOperand *A1 = G.temp(VXFMT_S32);
+    G.emit(VXOP_ADD, {Address, One}, A1);
+    VarnexOperand *A2 = G.temp(VXFMT_S32);
+    G.emit(VXOP_ADD, {A1, One}, A2);
+    Members = memoryWord(Address);
+    Phase = memoryWord(A1);
+    VarnexOperand *A3 = G.temp(VXFMT_S32);
+    G.emit(VXOP_ADD, {A2, Phase}, A3);
+    Arrivals = memoryWord(A3);
     switch (Kind) {
-    case FBarrierOp::Join:
-      EmitCopyInst(F, Members, op(VXOP_ADD, {Members, imm(1)}));
+    case FBarrierOp::Join: {
+      VarnexOperand *Joined = G.temp(VXFMT_S32);
+      G.emit(VXOP_ADD, {Members, One}, Joined);
+      G.copy(Members, Joined);
       break;
+    }
     case FBarrierOp::Leave:
-      op(VXOP_SUB, {Members, imm(1)}, 0, Members);
+      G.emit(VXOP_SUB, {Members, One}, Members);
       break;
     default:
-      op(VXOP_ADD, {Arrivals, imm(1)}, 0, Arrivals);
+      G.emit(VXOP_ADD, {Arrivals, One}, Arrivals);
       break;
     }
     if (Kind == FBarrierOp::Join) {
@@ -67,61 +76,49 @@ public:
     }
     // The last arriver resets the phase's count, flips the phase and
     // releases the waiters.
-    VarnexOperand *All = op(VXOP_EQ, {Arrivals, Members}, VXFMT_U32);
-    EmitPlainInst(F, VXOP_IF, All);
-    EmitCopyInst(F, Arrivals, imm(0));
-    op(VXOP_XOR, {Phase, imm(1)}, 0, Phase);
+    VarnexOperand *All = G.temp();
+    G.emit(VXOP_EQ, {Arrivals, Members}, All);
+    G.emit(VXOP_IF, All);
+    G.copy(Arrivals, G.imm(0, VXFMT_S32));
+    G.emit(VXOP_XOR, {Phase, One}, Phase);
     fence();
     mutex(VXOP_MUTEX_SIGNAL);
     if (Kind == FBarrierOp::Wait)
-      EmitPlainInst(F, VXOP_BR, End);
-    EmitPlainInst(F, VXOP_ELSE, {});
+      G.emit(VXOP_BR, End);
+    G.emit(VXOP_ELSE, {});
     fence();
     mutex(Kind == FBarrierOp::Wait ? VXOP_MUTEX_WAIT : VXOP_MUTEX_RELEASE);
-    EmitPlainInst(F, VXOP_ENDIF, {});
+    G.emit(VXOP_ENDIF, {});
     if (Kind != FBarrierOp::Wait)
       return;
 
     // Woken, the slot looks again: it leaves once the count of the phase it
     // arrived in has been reset.
-    EmitPlainInst(F, VXOP_LABEL, Retry);
+    G.emit(VXOP_LABEL, Retry);
     mutex(VXOP_MUTEX_LOCK);
     fence();
-    VarnexOperand *Done = op(VXOP_EQ, {Arrivals, imm(0)}, VXFMT_U32);
-    EmitPlainInst(F, VXOP_IF, Done);
+    VarnexOperand *Done = G.temp();
+    G.emit(VXOP_EQ, {Arrivals, G.imm(0, VXFMT_S32)}, Done);
+    G.emit(VXOP_IF, Done);
     mutex(VXOP_MUTEX_RELEASE);
-    EmitPlainInst(F, VXOP_BR, End);
-    EmitPlainInst(F, VXOP_ELSE, {});
+    G.emit(VXOP_BR, End);
+    G.emit(VXOP_ELSE, {});
     mutex(VXOP_MUTEX_WAIT);
-    EmitPlainInst(F, VXOP_ENDIF, {});
-    EmitPlainInst(F, VXOP_BR, Retry);
-    EmitPlainInst(F, VXOP_LABEL, End);
+    G.emit(VXOP_ENDIF, {});
+    G.emit(VXOP_BR, Retry);
+    G.emit(VXOP_LABEL, End);
   }
 
 private:
-  VarnexOperand *imm(uint32_t V, uint32_t Format = VXFMT_S32) {
-    return G.GetImmediateOperand(V, Format);
-  }
-  VarnexOperand *word(VarnexOperand *Address) {
+  // The fbarrier word at Address, in group memory.
+  VarnexOperand *memoryWord(VarnexOperand *Address) {
     return G.GetMemoryOperand(Address, 0, VXFMT_S32, 0);
   }
   VarnexOperand *label() {
     return G.AllocateRegisterOperand(GRF_Label, VXFMT_U32, 1);
   }
   void fence() { EmitNoOperandInst(F, VXOP_FENCE_GLOBAL); }
-  void mutex(VarnexOpcode Opcode) {
-    EmitPlainInst(F, Opcode, G.GetImmediateOperand(Mutex, VXFMT_U32));
-  }
-  // Appends the record; its destination is Dest or a new temporary.
-  VarnexOperand *op(VarnexOpcode Opcode,
-                    std::initializer_list<VarnexOperand *> Sources,
-                    uint32_t Format = VXFMT_S32,
-                    VarnexOperand *Dest = nullptr) {
-    if (!Dest)
-      Dest = G.NewTempOperand(Format, 1);
-    EmitPlainInst(F, Opcode, Sources, Dest);
-    return Dest;
-  }
+  void mutex(VarnexOpcode Opcode) { G.emit(Opcode, G.imm(Mutex, VXFMT_U32)); }
 
   VarnexGenerator &G;
   VarnexFunction *F;
@@ -130,32 +127,35 @@ private:
   VarnexOperand *Members = nullptr, *Phase = nullptr, *Arrivals = nullptr;
 };
 
-} // namespace
-
-bool llvm::EmitFBarrierCall(VarnexGenerator &G, const CallInst &I) {
-  const Function *Callee = I.getCalledFunction();
-  if (!Callee)
-    return false;
-  StringRef Name = Utility::DemangleFunctionName(Callee->getName());
-  static const struct {
-    const char *Key;
-    FBarrierOp Kind;
-  } Keys[] = {{"joinfbar", FBarrierOp::Join},
-              {"waitfbar", FBarrierOp::Wait},
-              {"arrivefbar", FBarrierOp::Arrive},
-              {"leavefbar", FBarrierOp::Leave}};
-  for (const auto &Key : Keys) {
-    if (!Name.startswith(Key.Key))
-      continue;
-    const auto *Mutex =
-        I.arg_size() > 1 ? dyn_cast<ConstantInt>(I.getArgOperand(1)) : nullptr;
-    if (!Mutex) {
-      G.InvalidateKernel("fbarrier mutex number must be a constant");
-      return true;
-    }
-    FBarrierEmitter(G, I, static_cast<uint32_t>(Mutex->getZExtValue()))
-        .emit(Key.Kind);
+template <FBarrierOp Kind>
+bool lowerFBarrier(VarnexGenerator &G, const CallInst &I, StringRef) {
+  const auto *Mutex =
+      I.arg_size() > 1 ? dyn_cast<ConstantInt>(I.getArgOperand(1)) : nullptr;
+  if (!Mutex) {
+    G.InvalidateKernel("fbarrier mutex number must be a constant");
     return true;
   }
-  return Name.startswith("__hsa_CRP");
+  FBarrierEmitter(G, I, static_cast<uint32_t>(Mutex->getZExtValue()))
+      .emit(Kind);
+  return true;
 }
+
+const BuiltinLoweringRow FBarrierRows[] = {
+    {"joinfbar", lowerFBarrier<FBarrierOp::Join>},
+    {"waitfbar", lowerFBarrier<FBarrierOp::Wait>},
+    {"arrivefbar", lowerFBarrier<FBarrierOp::Arrive>},
+    {"leavefbar", lowerFBarrier<FBarrierOp::Leave>},
+    {"__hsa_CRP", lowerToNothing},
+};
+
+bool lowerFBarrierCall(VarnexGenerator &G, const CallInst &I) {
+  const Function *Callee = I.getCalledFunction();
+  return Callee &&
+         lowerByRows(FBarrierRows, G, I,
+                     Utility::DemangleFunctionName(Callee->getName()));
+}
+
+} // namespace
+
+const BuiltinLoweringTable llvm::FBarrierLoweringTable = {
+    "hsa-fbarrier", FBarrierRows, lowerFBarrierCall};

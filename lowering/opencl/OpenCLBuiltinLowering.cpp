@@ -6,7 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "generator/CallLowering.h"
+#include "lowering/LoweringTables.h"
 #include "lowering/opencl/WorkGroupFunctions.h"
 
 #include "ComputeInfo.h"
@@ -41,9 +41,11 @@ bool readConstantArg(VarnexGenerator &G, const CallInst &I, unsigned N,
 
 void emitDeviceLockAddress(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *Result = G.GetValueOperand(&I);
-  G.EmitCopy(G.GetComponentOperand(Result, 0), G.workGroupConstant(34));
+  G.copyFirstComponent(G.component(Result, 0),
+                       G.workGroupConstant(CL_WGCONST_DEVICE_LOCK_ADDR_LO));
   if (Result->ComponentCount >= 2)
-    G.EmitCopy(G.GetComponentOperand(Result, 1), G.workGroupConstant(33));
+    G.copyFirstComponent(G.component(Result, 1),
+                         G.workGroupConstant(CL_WGCONST_DEVICE_LOCK_ADDR_HI));
 }
 
 // The address space a generic pointer points into: its tag component. A
@@ -52,7 +54,7 @@ void emitGenericPointerTag(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *Result = G.GetValueOperand(&I, VXFMT_U32);
   const Value *P = I.getArgOperand(0);
   if (isa<Constant>(P)) {
-    G.EmitCopy(Result, G.GetImmediateOperand(0, VXFMT_U32));
+    G.copyFirstComponent(Result, G.imm(0, VXFMT_U32));
     return;
   }
   VarnexOperand *S = G.GetValueOperand(P);
@@ -61,7 +63,7 @@ void emitGenericPointerTag(VarnexGenerator &G, const CallInst &I) {
                        "cannot be asked at run time");
     return;
   }
-  G.EmitCopy(Result, G.GetComponentOperand(S, 2));
+  G.copyFirstComponent(Result, G.component(S, 2));
 }
 
 void emitActualLocalSize(VarnexGenerator &G, const CallInst &I) {
@@ -70,27 +72,19 @@ void emitActualLocalSize(VarnexGenerator &G, const CallInst &I) {
         &I, G.GetLocalSizeOperand(static_cast<unsigned>(D->getZExtValue())));
     return;
   }
-  VarnexFunction *F = G.getCurrentVarnexFunction();
   VarnexOperand *Result = G.GetValueOperand(&I, VXFMT_U32);
   VarnexOperand *Dimension =
-      G.GetComponentOperand(G.GetValueOperand(I.getArgOperand(0)), 0);
-  auto Emit = [&](VarnexOpcode Opcode, VarnexOperand *Source = nullptr) {
-    EmitPlainInst(F, Opcode, makeArrayRef(&Source, Source ? 1 : 0));
-  };
-  auto Copy = [&](unsigned D) {
-    EmitCopyInst(F, Result, G.GetLocalSizeOperand(D));
-  };
-  Emit(VXOP_SWITCH, Dimension);
-  Emit(VXOP_CASE, G.GetImmediateOperand(0, VXFMT_U32));
-  Copy(0);
-  Emit(VXOP_BREAK);
-  Emit(VXOP_CASE, G.GetImmediateOperand(1, VXFMT_U32));
-  Copy(1);
-  Emit(VXOP_BREAK);
-  Emit(VXOP_DEFAULT);
-  Copy(2);
-  Emit(VXOP_BREAK);
-  Emit(VXOP_ENDSWITCH);
+      G.component(G.GetValueOperand(I.getArgOperand(0)), 0);
+  G.emit(VXOP_SWITCH, Dimension);
+  for (unsigned D = 0; D < 3; ++D) {
+    if (D < 2)
+      G.emit(VXOP_CASE, G.imm(D));
+    else
+      G.emit(VXOP_DEFAULT, {});
+    G.copy(Result, G.GetLocalSizeOperand(D));
+    G.emit(VXOP_BREAK, {});
+  }
+  G.emit(VXOP_ENDSWITCH, {});
 }
 
 void emitWorkItemFence(VarnexGenerator &G, const CallInst &I) {
@@ -118,116 +112,116 @@ bool hasUnsignedLastParameter(StringRef Mangled) {
          Mangled.endswith("j") || Mangled.endswith("m");
 }
 
-// The collective functions; false for a name none of them has.
-bool emitWorkGroupFunction(VarnexGenerator &G, const CallInst &I,
-                           StringRef Name) {
-  auto At = [&](size_t P) { return P < Name.size() ? Name[P] : '\0'; };
-  auto Operation = [&](size_t P) -> int {
-    switch (At(P)) {
-    case 'd':
-      return 0;
-    case 'i':
-      return 1;
-    case 'a':
-      return 2;
-    default:
-      return -1;
-    }
-  };
-  bool Signed = !hasUnsignedLastParameter(I.getCalledFunction()->getName());
-  switch (At(11)) {
-  case 'a':
-    EmitWorkGroupAllAny(G, I);
-    return true;
-  case 'b':
-    EmitWorkGroupBroadcast(G, I);
-    return true;
-  case 'r': {
-    int Op = Operation(19);
-    if (Op < 0)
-      return false;
-    EmitWorkGroupReduce(G, I, Op, Signed);
-    return true;
-  }
-  case 's': {
-    int Op = Operation(27);
-    if (Op < 0)
-      return false;
-    EmitWorkGroupScan(G, I, Op, Signed,
-                      Name.startswith("work_group_scan_inclusive"));
-    return true;
-  }
-  default:
-    return false;
-  }
+// The collective functions. Operation 0 add, 1 min, 2 max.
+template <unsigned Operation>
+bool lowerReduce(VarnexGenerator &G, const CallInst &I, StringRef) {
+  EmitWorkGroupReduce(
+      G, I, Operation,
+      !hasUnsignedLastParameter(I.getCalledFunction()->getName()));
+  return true;
 }
 
-bool lowerByName(VarnexGenerator &G, const CallInst &I, StringRef Name) {
-  if (Name.startswith("barrier")) {
-    EmitBarrier(G);
-    return true;
-  }
-  if (Name.startswith("__DuplicateSampler"))
-    return true;
-  if (Name.startswith("__KVT_GetDeviceLockAddress")) {
-    emitDeviceLockAddress(G, I);
-    return true;
-  }
-  if (Name.startswith("__KVT_GetInstanceNumberInSlot")) {
-    G.EmitCopy(G.GetValueOperand(&I), GetInstanceNumberOperand(G));
-    return true;
-  }
-  if (Name.startswith("get_default_queue")) {
-    G.EmitCopy(G.GetValueOperand(&I), G.GetImmediateOperand(0, VXFMT_S32));
-    return true;
-  }
-  if (Name.startswith("__KVT_GetGenericPointerTag")) {
-    emitGenericPointerTag(G, I);
-    return true;
-  }
-  // The platform lock's mutex calls mean the same as the enqueue support's.
-  bool Lock =
-      Name.startswith("::KVT:MutexLock") || Name.startswith("__KVT_MutexLock");
-  if (Lock || Name.startswith("::KVT:MutexRelease") ||
-      Name.startswith("__KVT_MutexRelease")) {
-    uint64_t Number;
-    if (!readConstantArg(G, I, 0, Number))
-      return true;
-    if (Lock)
-      EmitMutexLock(G, static_cast<uint32_t>(Number));
-    else
-      EmitMutexRelease(G, static_cast<uint32_t>(Number));
-    return true;
-  }
-  if (EmitEnqueueQuery(G, I, Name))
-    return true;
-  if (Name.startswith("::KVT:GetActualLocalSize")) {
-    emitActualLocalSize(G, I);
-    return true;
-  }
-  if (Name.startswith("work_group_"))
-    return emitWorkGroupFunction(G, I, Name);
-  if (Name.startswith("atomic_work_item_fence")) {
-    emitWorkItemFence(G, I);
-    return true;
-  }
-  return false;
+template <unsigned Operation, bool Inclusive>
+bool lowerScan(VarnexGenerator &G, const CallInst &I, StringRef) {
+  EmitWorkGroupScan(G, I, Operation,
+                    !hasUnsignedLastParameter(I.getCalledFunction()->getName()),
+                    Inclusive);
+  return true;
 }
 
-} // namespace
+template <void (*Emit)(VarnexGenerator &, const CallInst &)>
+bool emitting(VarnexGenerator &G, const CallInst &I, StringRef) {
+  Emit(G, I);
+  return true;
+}
 
-bool llvm::EmitBuiltinCall(VarnexGenerator &G, const CallInst &I) {
+bool lowerBarrier(VarnexGenerator &G, const CallInst &, StringRef) {
+  EmitBarrier(G);
+  return true;
+}
+
+bool lowerInstanceNumber(VarnexGenerator &G, const CallInst &I, StringRef) {
+  G.copyFirstComponent(G.GetValueOperand(&I), GetInstanceNumberOperand(G));
+  return true;
+}
+
+bool lowerDefaultQueue(VarnexGenerator &G, const CallInst &I, StringRef) {
+  G.copyFirstComponent(G.GetValueOperand(&I), G.imm(0, VXFMT_S32));
+  return true;
+}
+
+// The platform lock's mutex calls mean the same as the enqueue support's.
+template <bool Lock>
+bool lowerMutex(VarnexGenerator &G, const CallInst &I, StringRef) {
+  uint64_t Number;
+  if (!readConstantArg(G, I, 0, Number))
+    return true;
+  if (Lock)
+    EmitMutexLock(G, static_cast<VarnexLock>(Number));
+  else
+    EmitMutexRelease(G, static_cast<VarnexLock>(Number));
+  return true;
+}
+
+const BuiltinLoweringRow OpenCLRows[] = {
+    {"barrier", lowerBarrier},
+    {"__DuplicateSampler", lowerToNothing}, // the sampler itself
+    {"__KVT_GetDeviceLockAddress", emitting<emitDeviceLockAddress>},
+    {"__KVT_GetInstanceNumberInSlot", lowerInstanceNumber},
+    {"get_default_queue", lowerDefaultQueue},
+    {"__KVT_GetGenericPointerTag", emitting<emitGenericPointerTag>},
+    {"::KVT:MutexLock", lowerMutex<true>},
+    {"__KVT_MutexLock", lowerMutex<true>},
+    {"::KVT:MutexRelease", lowerMutex<false>},
+    {"__KVT_MutexRelease", lowerMutex<false>},
+    // Before the queries, whose prefix it shares.
+    {"::KVT:GetActualLocalSize", emitting<emitActualLocalSize>},
+    {"::KVT:Get", EmitEnqueueQuery},
+    {"work_group_all", emitting<EmitWorkGroupAllAny>},
+    {"work_group_any", emitting<EmitWorkGroupAllAny>},
+    {"work_group_broadcast", emitting<EmitWorkGroupBroadcast>},
+    {"work_group_reduce_add", lowerReduce<0>},
+    {"work_group_reduce_min", lowerReduce<1>},
+    {"work_group_reduce_max", lowerReduce<2>},
+    {"work_group_scan_inclusive_add", lowerScan<0, true>},
+    {"work_group_scan_inclusive_min", lowerScan<1, true>},
+    {"work_group_scan_inclusive_max", lowerScan<2, true>},
+    {"work_group_scan_exclusive_add", lowerScan<0, false>},
+    {"work_group_scan_exclusive_min", lowerScan<1, false>},
+    {"work_group_scan_exclusive_max", lowerScan<2, false>},
+    {"atomic_work_item_fence", emitting<emitWorkItemFence>},
+};
+
+StringRef demangledCallee(const CallInst &I) {
   const Function *Callee = I.getCalledFunction();
-  const ComputeInfo *Info = G.getComputeInfo();
-  if (Info && Info->mAPI == ComputeInfo::API_HSA && EmitFBarrierCall(G, I))
-    return true;
-  if (Callee) {
-    StringRef Name = Utility::DemangleFunctionName(Callee->getName());
-    if (lowerByName(G, I, Name))
-      return true;
-  }
+  return Callee ? Utility::DemangleFunctionName(Callee->getName())
+                : StringRef();
+}
+
+bool failUnknown(VarnexGenerator &G, const CallInst &I) {
+  const Function *Callee = I.getCalledFunction();
   LogMessage(VX_LOG_ERROR, "No lowering for %s",
              Callee ? Callee->getName().str().c_str() : "an indirect call");
   G.InvalidateKernel("Unknown builtin");
   return false;
 }
+
+bool lowerHSA(VarnexGenerator &G, const CallInst &I) {
+  if (FBarrierLoweringTable.Lower(G, I))
+    return true;
+  return EmitBuiltinCall(G, I);
+}
+
+} // namespace
+
+bool llvm::EmitBuiltinCall(VarnexGenerator &G, const CallInst &I) {
+  if (I.getCalledFunction() &&
+      lowerByRows(OpenCLRows, G, I, demangledCallee(I)))
+    return true;
+  return failUnknown(G, I);
+}
+
+const BuiltinLoweringTable llvm::OpenCLLoweringTable = {"opencl", OpenCLRows,
+                                                        EmitBuiltinCall};
+const BuiltinLoweringTable llvm::HSALoweringTable = {"hsa", OpenCLRows,
+                                                     lowerHSA};

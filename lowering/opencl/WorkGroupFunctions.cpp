@@ -27,30 +27,6 @@ using namespace llvm;
 
 namespace {
 
-VarnexOperand *imm(VarnexGenerator &G, uint32_t V,
-                   uint32_t Format = VXFMT_U32) {
-  return G.GetImmediateOperand(V, Format);
-}
-
-VarnexFunction *sink(VarnexGenerator &G) {
-  return G.getCurrentVarnexFunction();
-}
-
-void copyTo(VarnexGenerator &G, VarnexOperand *Dest, VarnexOperand *Source) {
-  EmitPlainInst(sink(G), VXOP_MOV, Source)->Dest = Dest;
-}
-
-VarnexOperand *temp(VarnexGenerator &G, uint32_t Format = VXFMT_U32,
-                    unsigned Components = 1) {
-  return G.NewTempOperand(Format, Components);
-}
-
-VarnexOperand *word(VarnexGenerator &G, VarnexOperand *Op, unsigned C) {
-  return G.GetComponentOperand(Op, C);
-}
-
-void endIf(VarnexGenerator &G) { EmitPlainInst(sink(G), VXOP_ENDIF, {}); }
-
 // One of the two collective areas: its phase, shared-register index and the
 // components of one entry.
 struct Area {
@@ -75,7 +51,8 @@ bool getArea(VarnexGenerator &G, unsigned Slot, Area &A) {
 
 // The word at Offset within the area entry selected by Index.
 VarnexOperand *areaWord(VarnexGenerator &G, const Area &A, VarnexOperand *Index,
-                        uint32_t Offset, uint32_t Format, uint32_t Width = 1) {
+                        uint32_t Offset, agVX_REGFORMAT Format,
+                        uint32_t Width = 1) {
   VarnexOperand *Op = G.GetMemoryOperand(Index, Offset, Format, Width);
   Op->Qualifier = A.Qualifier;
   return Op;
@@ -86,14 +63,14 @@ struct Entry {
 };
 
 // The entry of the current phase of the area.
-Entry phaseEntry(VarnexGenerator &G, const Area &A, uint32_t Format) {
-  VarnexOperand *Index = temp(G);
-  EmitPlainInst(sink(G), VXOP_MUL, {imm(G, A.Width), A.Phase}, Index);
+Entry phaseEntry(VarnexGenerator &G, const Area &A, agVX_REGFORMAT Format) {
+  VarnexOperand *Index = G.temp();
+  G.emit(VXOP_MUL, {G.imm(A.Width), A.Phase}, Index);
   return {areaWord(G, A, Index, 0, Format), areaWord(G, A, Index, 1, Format)};
 }
 
 void flipPhase(VarnexGenerator &G, const Area &A) {
-  EmitPlainInst(sink(G), VXOP_SELECT, {A.Phase, imm(G, 0), imm(G, 1)}, A.Phase);
+  G.emit(VXOP_SELECT, {A.Phase, G.imm(0), G.imm(1)}, A.Phase);
 }
 
 bool isWide(const VarnexOperand *V) { return V->ComponentCount >= 2; }
@@ -106,12 +83,12 @@ bool isLargeWorkGroup(VarnexGenerator &G, const CallInst &I) {
 
 } // namespace
 
-void llvm::EmitMutexLock(VarnexGenerator &G, uint32_t Lock) {
-  EmitPlainInst(sink(G), VXOP_MUTEX_LOCK, {imm(G, Lock)});
+void llvm::EmitMutexLock(VarnexGenerator &G, VarnexLock Lock) {
+  G.emit(VXOP_MUTEX_LOCK, {G.imm(Lock)});
 }
 
-void llvm::EmitMutexRelease(VarnexGenerator &G, uint32_t Lock) {
-  EmitPlainInst(sink(G), VXOP_MUTEX_RELEASE, {imm(G, Lock)});
+void llvm::EmitMutexRelease(VarnexGenerator &G, VarnexLock Lock) {
+  G.emit(VXOP_MUTEX_RELEASE, {G.imm(Lock)});
 }
 
 VarnexOperand *llvm::GetInstanceNumberOperand(VarnexGenerator &G) {
@@ -119,7 +96,7 @@ VarnexOperand *llvm::GetInstanceNumberOperand(VarnexGenerator &G) {
   Op.RegisterType = VRT_InstanceNumber;
   Op.Format = VXFMT_S32;
   Op.ComponentCount = 1;
-  Op.Register = 10;
+  Op.Register = VX_INSTANCE_NUMBER_REGISTER;
   return G.NewOwnedOperand(Op);
 }
 
@@ -127,16 +104,15 @@ VarnexOperand *llvm::GetSlotsPerWorkGroupOperand(VarnexGenerator &G) {
   GlobalVariable *Scratch = G.getCoeffScratchGlobal();
   if (Scratch && G.getCoeffScratchElements() >= 7) {
     VarnexOperand *Index = G.NewTempOperand(VXFMT_S32, 1, Scratch);
-    copyTo(G, Index, imm(G, 6, VXFMT_S32));
+    G.copy(Index, G.imm(6, VXFMT_S32));
     return G.GetMemoryOperand(Index, 0, VXFMT_U32, 1);
   }
   if (G.getTargetMachine()->getOptions().EnableCoefficientUpdate) {
-    VarnexOperand *T = temp(G);
-    EmitPlainInst(sink(G), VXOP_MUL,
-                  {G.GetLocalSizeOperand(0), G.GetLocalSizeOperand(1)}, T);
-    EmitPlainInst(sink(G), VXOP_MUL, {T, G.GetLocalSizeOperand(2)}, T);
-    EmitPlainInst(sink(G), VXOP_ADD, {T, imm(G, 31)}, T);
-    EmitPlainInst(sink(G), VXOP_DIV, {T, imm(G, 32)}, T);
+    VarnexOperand *T = G.temp();
+    G.emit(VXOP_MUL, {G.GetLocalSizeOperand(0), G.GetLocalSizeOperand(1)}, T);
+    G.emit(VXOP_MUL, {T, G.GetLocalSizeOperand(2)}, T);
+    G.emit(VXOP_ADD, {T, G.imm(31)}, T);
+    G.emit(VXOP_DIV, {T, G.imm(32)}, T);
     return T;
   }
   return G.workGroupConstant(CL_WGCONST_ENQUEUED_SLOTS_PER_WG);
@@ -150,9 +126,9 @@ void llvm::EmitCoefficientBarrier(VarnexGenerator &G) {
     return;
   }
   VarnexOperand *Slots = GetSlotsPerWorkGroupOperand(G);
-  EmitPlainInst(sink(G), VXOP_BARRIER_COEFF, {Shared, Slots});
-  EmitPlainInst(sink(G), VXOP_SELECT,
-                {Temp, imm(G, 0), imm(G, Shared->ComponentCount / 2)}, Temp);
+  G.emit(VXOP_BARRIER_COEFF, {Shared, Slots});
+  G.emit(VXOP_SELECT, {Temp, G.imm(0), G.imm(Shared->ComponentCount / 2)},
+         Temp);
 }
 
 void llvm::EmitBarrier(VarnexGenerator &G) {
@@ -160,13 +136,13 @@ void llvm::EmitBarrier(VarnexGenerator &G) {
   G.getComputeInfo()->GetRequiredWGSize(G.getCurrentKernel(), X, Y, Z);
   uint64_t N = uint64_t(X) * Y * Z;
   if (N == 0) {
-    EmitPlainInst(sink(G), VXOP_IF, G.workGroupConstant(20));
+    G.emit(VXOP_IF, G.workGroupConstant(CL_WGCONST_BARRIER_EN));
     EmitCoefficientBarrier(G);
-    EmitPlainInst(sink(G), VXOP_ELSE, {});
-    EmitNoOperandInst(sink(G), VXOP_FENCE_GLOBAL);
-    endIf(G);
+    G.emit(VXOP_ELSE, {});
+    EmitNoOperandInst(G.getCurrentVarnexFunction(), VXOP_FENCE_GLOBAL);
+    G.emit(VXOP_ENDIF, {});
   } else if (N <= 32) {
-    EmitNoOperandInst(sink(G), VXOP_FENCE_GLOBAL);
+    EmitNoOperandInst(G.getCurrentVarnexFunction(), VXOP_FENCE_GLOBAL);
   } else {
     EmitCoefficientBarrier(G);
   }
@@ -184,15 +160,15 @@ void llvm::EmitWorkGroupAllAny(VarnexGenerator &G, const CallInst &I) {
   StringRef Name =
       Utility::DemangleFunctionName(I.getCalledFunction()->getName());
   bool Any = Name.size() > 12 && Name[12] == 'n';
-  copyTo(G, Flag, imm(G, Any ? 0 : 1));
+  G.copy(Flag, G.imm(Any ? 0 : 1));
   EmitBarrier(G);
-  EmitPlainInst(sink(G), VXOP_IF, Predicate);
+  G.emit(VXOP_IF, Predicate);
   if (!Any)
-    EmitPlainInst(sink(G), VXOP_ELSE, {});
-  copyTo(G, Flag, imm(G, Any ? 1 : 0));
-  endIf(G);
+    G.emit(VXOP_ELSE, {});
+  G.copy(Flag, G.imm(Any ? 1 : 0));
+  G.emit(VXOP_ENDIF, {});
   EmitBarrier(G);
-  copyTo(G, Result, Flag);
+  G.copy(Result, Flag);
   flipPhase(G, A);
 }
 
@@ -207,27 +183,27 @@ void llvm::EmitWorkGroupBroadcast(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *Match = nullptr;
   for (unsigned D = 0; D < 3 && D + 1 < I.arg_size(); ++D) {
     // An id the kernel set-up did not allocate reads as 0.
-    VarnexOperand *Id = G.workItemInput(D);
+    VarnexOperand *Id = G.workItemInput(VX_SPECIAL_LOCAL_ID_X, D);
     if (!Id)
-      Id = imm(G, 0);
+      Id = G.imm(0);
     VarnexOperand *Coordinate =
-        word(G, G.GetValueOperand(I.getArgOperand(D + 1)), 0);
-    VarnexOperand *T = temp(G);
-    EmitPlainInst(sink(G), VXOP_EQ, {Id, Coordinate}, T);
+        G.component(G.GetValueOperand(I.getArgOperand(D + 1)), 0);
+    VarnexOperand *T = G.temp();
+    G.emit(VXOP_EQ, {Id, Coordinate}, T);
     if (Match)
-      EmitPlainInst(sink(G), VXOP_AND, {Match, T}, Match);
+      G.emit(VXOP_AND, {Match, T}, Match);
     else
       Match = T;
   }
-  EmitPlainInst(sink(G), VXOP_IF, Match);
-  copyTo(G, E.Low, word(G, Value, 0));
+  G.emit(VXOP_IF, Match);
+  G.copy(E.Low, G.component(Value, 0));
   if (isWide(Result))
-    copyTo(G, E.High, word(G, Value, 1));
-  endIf(G);
+    G.copy(E.High, G.component(Value, 1));
+  G.emit(VXOP_ENDIF, {});
   EmitBarrier(G);
-  copyTo(G, word(G, Result, 0), E.Low);
+  G.copy(G.component(Result, 0), E.Low);
   if (isWide(Result))
-    copyTo(G, word(G, Result, 1), E.High);
+    G.copy(G.component(Result, 1), E.High);
   flipPhase(G, A);
 }
 
@@ -258,75 +234,75 @@ void llvm::EmitWorkGroupReduce(VarnexGenerator &G, const CallInst &I,
   Entry E = phaseEntry(G, A, V->Format);
   auto Lock = [&] {
     if (Large)
-      EmitMutexLock(G, 0);
+      EmitMutexLock(G, VX_LOCK_LOCAL_ATOMICS);
   };
   auto Release = [&] {
     if (Large)
-      EmitMutexRelease(G, 0);
+      EmitMutexRelease(G, VX_LOCK_LOCAL_ATOMICS);
   };
   auto U32 = [&](VarnexOperand *Op) { return G.RetypeOperand(Op, VXFMT_U32); };
 
   if (!isWide(V)) {
-    copyTo(G, U32(E.Low), imm(G, Identity));
+    G.copy(U32(E.Low), G.imm(Identity));
     EmitBarrier(G);
-    VarnexOperand *Old = temp(G, V->Format, V->ComponentCount);
+    VarnexOperand *Old = G.temp(V->Format, V->ComponentCount);
     Lock();
     if (Float && Operation != 0) {
       // A NaN compares unequal to itself and takes no part.
-      VarnexOperand *P = temp(G);
-      EmitPlainInst(sink(G), VXOP_EQ, {V, V}, P);
-      EmitPlainInst(sink(G), VXOP_IF, P);
-      EmitPlainInst(sink(G), Update, {E.Low, V}, Old);
-      endIf(G);
+      VarnexOperand *P = G.temp();
+      G.emit(VXOP_EQ, {V, V}, P);
+      G.emit(VXOP_IF, P);
+      G.emit(Update, {E.Low, V}, Old);
+      G.emit(VXOP_ENDIF, {});
     } else {
-      EmitPlainInst(sink(G), Update, {E.Low, V}, Old);
+      G.emit(Update, {E.Low, V}, Old);
     }
     Release();
     EmitBarrier(G);
-    copyTo(G, Result, E.Low);
+    G.copy(Result, E.Low);
     flipPhase(G, A);
     return;
   }
 
-  VarnexOperand *VLo = word(G, V, 0), *VHi = word(G, V, 1);
+  VarnexOperand *VLo = G.component(V, 0), *VHi = G.component(V, 1);
   if (Operation == 0) {
-    copyTo(G, U32(E.Low), imm(G, 0));
-    copyTo(G, U32(E.High), imm(G, 0));
+    G.copy(U32(E.Low), G.imm(0));
+    G.copy(U32(E.High), G.imm(0));
     EmitBarrier(G);
     Lock();
-    VarnexOperand *Old = temp(G);
-    EmitPlainInst(sink(G), VXOP_LATOMIC_ADD, {U32(E.Low), U32(VLo)}, Old);
-    VarnexOperand *SumCarry = temp(G, VXFMT_U32, 2);
-    VarnexInst *Carry = EmitPlainInst(sink(G), VXOP_ADD_CARRY, {Old, U32(VLo)});
-    Carry->Dest = word(G, SumCarry, 0);
-    Carry->Dest2 = word(G, SumCarry, 1);
-    VarnexOperand *H = temp(G, VHi->Format);
-    EmitPlainInst(sink(G), VXOP_ADD,
-                  {G.RetypeOperand(word(G, SumCarry, 1), VHi->Format), VHi}, H);
-    EmitPlainInst(sink(G), VXOP_LATOMIC_ADD, {E.High, H});
+    VarnexOperand *Old = G.temp();
+    G.emit(VXOP_LATOMIC_ADD, {U32(E.Low), U32(VLo)}, Old);
+    VarnexOperand *SumCarry = G.temp(VXFMT_U32, 2);
+    VarnexInst *Carry = G.emit(VXOP_ADD_CARRY, {Old, U32(VLo)});
+    Carry->Dest = G.component(SumCarry, 0);
+    Carry->Dest2 = G.component(SumCarry, 1);
+    VarnexOperand *H = G.temp(VHi->Format);
+    G.emit(VXOP_ADD,
+           {G.RetypeOperand(G.component(SumCarry, 1), VHi->Format), VHi}, H);
+    G.emit(VXOP_LATOMIC_ADD, {E.High, H});
     Release();
   } else {
-    copyTo(G, U32(E.High), imm(G, Identity));
-    copyTo(G, U32(E.Low), imm(G, Operation == 1 ? 0xFFFFFFFFu : 0));
+    G.copy(U32(E.High), G.imm(Identity));
+    G.copy(U32(E.Low), G.imm(Operation == 1 ? 0xFFFFFFFFu : 0));
     EmitBarrier(G);
     Lock();
-    EmitPlainInst(sink(G), Update, {E.High, VHi}, temp(G, VHi->Format));
+    G.emit(Update, {E.High, VHi}, G.temp(VHi->Format));
     Release();
     EmitBarrier(G);
     // Once the high words agree the low words order as unsigned numbers,
     // whatever the sign of the high word.
     Lock();
-    VarnexOperand *P = temp(G);
-    EmitPlainInst(sink(G), VXOP_EQ, {E.High, VHi}, P);
-    EmitPlainInst(sink(G), VXOP_IF, P);
-    EmitPlainInst(sink(G), Update, {U32(E.Low), U32(VLo)}, temp(G));
-    EmitPlainInst(sink(G), VXOP_ELSE, {});
-    endIf(G);
+    VarnexOperand *P = G.temp();
+    G.emit(VXOP_EQ, {E.High, VHi}, P);
+    G.emit(VXOP_IF, P);
+    G.emit(Update, {U32(E.Low), U32(VLo)}, G.temp());
+    G.emit(VXOP_ELSE, {});
+    G.emit(VXOP_ENDIF, {});
     Release();
   }
   EmitBarrier(G);
-  copyTo(G, word(G, Result, 0), E.Low);
-  copyTo(G, word(G, Result, 1), E.High);
+  G.copy(G.component(Result, 0), E.Low);
+  G.copy(G.component(Result, 1), E.High);
   flipPhase(G, A);
 }
 
@@ -335,16 +311,15 @@ void llvm::EmitCombine64(VarnexGenerator &G, VarnexOpcode Kind,
                          VarnexOperand *ALo, VarnexOperand *AHi,
                          VarnexOperand *BLo, VarnexOperand *BHi) {
   if (Kind == VXOP_MIN || Kind == VXOP_MAX) {
-    VarnexOperand *T = temp(G, ALo->Format);
-    EmitPlainInst(sink(G), VXOP_LT64, {ALo, AHi, BLo, BHi}, T);
+    VarnexOperand *T = G.temp(ALo->Format);
+    G.emit(VXOP_LT64, {ALo, AHi, BLo, BHi}, T);
     bool Min = Kind == VXOP_MIN;
-    EmitPlainInst(sink(G), VXOP_SELECT, {T, Min ? ALo : BLo, Min ? BLo : ALo},
-                  DLo);
-    EmitPlainInst(sink(G), VXOP_SELECT, {T, Min ? AHi : BHi, Min ? BHi : AHi},
-                  DHi);
+    G.emit(VXOP_SELECT, {T, Min ? ALo : BLo, Min ? BLo : ALo}, DLo);
+    G.emit(VXOP_SELECT, {T, Min ? AHi : BHi, Min ? BHi : AHi}, DHi);
     return;
   }
-  VarnexInst *I = EmitPlainInst(sink(G), VXOP_ADD64, {ALo, AHi, BLo, BHi}, DLo);
+  VarnexInst *I = EmitPlainInst(G.getCurrentVarnexFunction(), VXOP_ADD64,
+                                {ALo, AHi, BLo, BHi}, DLo);
   I->Dest2 = DHi;
 }
 
@@ -379,27 +354,26 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
   // The phase's half starts one half further in entries, not in words: a
   // 64-bit entry takes two words.
   uint32_t Width = Wide ? 2 : 1;
-  VarnexOperand *Off = temp(G);
-  EmitPlainInst(sink(G), VXOP_MUL, {imm(G, A.Width / Width), A.Phase}, Off);
+  VarnexOperand *Off = G.temp();
+  G.emit(VXOP_MUL, {G.imm(A.Width / Width), A.Phase}, Off);
   auto LocalId = [&](unsigned D) {
-    VarnexOperand *Id = G.workItemInput(D);
-    return Id ? Id : imm(G, 0);
+    VarnexOperand *Id = G.workItemInput(VX_SPECIAL_LOCAL_ID_X, D);
+    return Id ? Id : G.imm(0);
   };
-  VarnexOperand *Flat = temp(G);
-  EmitPlainInst(sink(G), VXOP_MUL, {G.GetLocalSizeOperand(1), LocalId(2)},
-                Flat);
-  EmitPlainInst(sink(G), VXOP_ADD, {LocalId(1), Flat}, Flat);
-  EmitPlainInst(sink(G), VXOP_MUL, {G.GetLocalSizeOperand(0), Flat}, Flat);
-  EmitPlainInst(sink(G), VXOP_ADD, {LocalId(0), Flat}, Flat);
-  VarnexOperand *FlatF = temp(G, VXFMT_F32), *SlotSize = temp(G, VXFMT_F32);
-  copyTo(G, FlatF, Flat);
-  copyTo(G, SlotSize, imm(G, 32));
-  VarnexOperand *QuotientF = temp(G, VXFMT_F32);
-  EmitPlainInst(sink(G), VXOP_DIV, {FlatF, SlotSize}, QuotientF);
-  VarnexOperand *Slot = temp(G);
-  copyTo(G, Slot, QuotientF);
-  VarnexOperand *EntryIndex = temp(G);
-  EmitPlainInst(sink(G), VXOP_ADD, {Slot, Off}, EntryIndex);
+  VarnexOperand *Flat = G.temp();
+  G.emit(VXOP_MUL, {G.GetLocalSizeOperand(1), LocalId(2)}, Flat);
+  G.emit(VXOP_ADD, {LocalId(1), Flat}, Flat);
+  G.emit(VXOP_MUL, {G.GetLocalSizeOperand(0), Flat}, Flat);
+  G.emit(VXOP_ADD, {LocalId(0), Flat}, Flat);
+  VarnexOperand *FlatF = G.temp(VXFMT_F32), *SlotSize = G.temp(VXFMT_F32);
+  G.copy(FlatF, Flat);
+  G.copy(SlotSize, G.imm(32));
+  VarnexOperand *QuotientF = G.temp(VXFMT_F32);
+  G.emit(VXOP_DIV, {FlatF, SlotSize}, QuotientF);
+  VarnexOperand *Slot = G.temp();
+  G.copy(Slot, QuotientF);
+  VarnexOperand *EntryIndex = G.temp();
+  G.emit(VXOP_ADD, {Slot, Off}, EntryIndex);
 
   auto SlotEntry = [&](VarnexOperand *Index) {
     return Entry{areaWord(G, A, Index, 0, V->Format, Width),
@@ -407,44 +381,46 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
   };
   Entry Mine = SlotEntry(EntryIndex);
 
-  copyTo(G, Result, imm(G, 0, Result->Format));
+  G.copy(Result, G.imm(0, Result->Format));
   if (Wide) {
-    copyTo(G, G.RetypeOperand(Mine.High, VXFMT_U32), imm(G, High));
-    copyTo(G, G.RetypeOperand(Mine.Low, VXFMT_U32), imm(G, Low));
+    G.copy(G.RetypeOperand(Mine.High, VXFMT_U32), G.imm(High));
+    G.copy(G.RetypeOperand(Mine.Low, VXFMT_U32), G.imm(Low));
   } else {
-    copyTo(G, G.RetypeOperand(Mine.Low, VXFMT_U32), imm(G, High));
+    G.copy(G.RetypeOperand(Mine.Low, VXFMT_U32), G.imm(High));
   }
-  EmitNoOperandInst(sink(G), VXOP_FENCE_GLOBAL);
+  EmitNoOperandInst(G.getCurrentVarnexFunction(), VXOP_FENCE_GLOBAL);
 
-  VarnexOperand *ResLo = word(G, Result, 0);
-  VarnexOperand *ResHi = Wide ? word(G, Result, 1) : nullptr;
-  VarnexOperand *VLo = word(G, V, 0), *VHi = Wide ? word(G, V, 1) : nullptr;
+  VarnexOperand *ResLo = G.component(Result, 0);
+  VarnexOperand *ResHi = Wide ? G.component(Result, 1) : nullptr;
+  VarnexOperand *VLo = G.component(V, 0),
+                *VHi = Wide ? G.component(V, 1) : nullptr;
   auto Combine = [&](VarnexOperand *DLo, VarnexOperand *DHi, VarnexOperand *ALo,
                      VarnexOperand *AHi, VarnexOperand *BLo,
                      VarnexOperand *BHi) {
     if (Wide)
       EmitCombine64(G, K, DLo, DHi, ALo, AHi, BLo, BHi);
     else
-      EmitPlainInst(sink(G), K, {ALo, BLo}, DLo);
+      G.emit(K, {ALo, BLo}, DLo);
   };
 
   // Within the slot the instances take their turn one after the other.
-  VarnexOperand *Counter = temp(G);
-  copyTo(G, Counter, imm(G, 0));
+  VarnexOperand *Counter = G.temp();
+  G.copy(Counter, G.imm(0));
   VarnexOperand *Loop = G.AllocateRegisterOperand(GRF_Label, VXFMT_S32, 1);
-  VarnexOperand *Limit = temp(G, VXFMT_S32);
-  copyTo(G, Limit, imm(G, 32, VXFMT_S32));
-  EmitPlainInst(sink(G), VXOP_LABEL, Loop);
-  VarnexOperand *P = temp(G);
-  EmitPlainInst(sink(G), VXOP_EQ, {Counter, GetInstanceNumberOperand(G)}, P);
-  EmitPlainInst(sink(G), VXOP_IF, P);
-  VarnexOperand *T = temp(G, V->Format, Wide ? 2 : 1);
-  VarnexOperand *TLo = word(G, T, 0), *THi = Wide ? word(G, T, 1) : nullptr;
+  VarnexOperand *Limit = G.temp(VXFMT_S32);
+  G.copy(Limit, G.imm(32, VXFMT_S32));
+  G.emit(VXOP_LABEL, Loop);
+  VarnexOperand *P = G.temp();
+  G.emit(VXOP_EQ, {Counter, GetInstanceNumberOperand(G)}, P);
+  G.emit(VXOP_IF, P);
+  VarnexOperand *T = G.temp(V->Format, Wide ? 2 : 1);
+  VarnexOperand *TLo = G.component(T, 0),
+                *THi = Wide ? G.component(T, 1) : nullptr;
   auto CopyPair = [&](VarnexOperand *DLo, VarnexOperand *DHi,
                       VarnexOperand *SLo, VarnexOperand *SHi) {
-    copyTo(G, DLo, SLo);
+    G.copy(DLo, SLo);
     if (Wide)
-      copyTo(G, DHi, SHi);
+      G.copy(DHi, SHi);
   };
   if (Inclusive) {
     Combine(TLo, THi, Mine.Low, Mine.High, VLo, VHi);
@@ -455,38 +431,38 @@ void llvm::EmitWorkGroupScan(VarnexGenerator &G, const CallInst &I,
     Combine(TLo, THi, Mine.Low, Mine.High, VLo, VHi);
     CopyPair(Mine.Low, Mine.High, TLo, THi);
   }
-  EmitNoOperandInst(sink(G), VXOP_FENCE_GLOBAL);
-  endIf(G);
-  VarnexOperand *More = temp(G);
-  EmitPlainInst(sink(G), VXOP_LT, {Counter, Limit}, More);
-  EmitPlainInst(sink(G), VXOP_IF, More);
-  EmitPlainInst(sink(G), VXOP_ADD, {Counter, imm(G, 1)}, Counter);
-  EmitPlainInst(sink(G), VXOP_BR, Loop);
-  endIf(G);
+  EmitNoOperandInst(G.getCurrentVarnexFunction(), VXOP_FENCE_GLOBAL);
+  G.emit(VXOP_ENDIF, {});
+  VarnexOperand *More = G.temp();
+  G.emit(VXOP_LT, {Counter, Limit}, More);
+  G.emit(VXOP_IF, More);
+  G.emit(VXOP_ADD, {Counter, G.imm(1)}, Counter);
+  G.emit(VXOP_BR, Loop);
+  G.emit(VXOP_ENDIF, {});
 
   EmitBarrier(G);
 
   // Across slots each work-item adds the totals of the slots before its own.
-  VarnexOperand *J = temp(G);
-  copyTo(G, J, imm(G, 0));
+  VarnexOperand *J = G.temp();
+  G.copy(J, G.imm(0));
   VarnexOperand *Loop2 = G.AllocateRegisterOperand(GRF_Label, VXFMT_S32, 1);
   VarnexOperand *Slots = GetSlotsPerWorkGroupOperand(G);
-  EmitPlainInst(sink(G), VXOP_LABEL, Loop2);
-  VarnexOperand *Index2 = temp(G);
-  copyTo(G, Index2, J);
-  EmitPlainInst(sink(G), VXOP_ADD, {Index2, Off}, Index2);
+  G.emit(VXOP_LABEL, Loop2);
+  VarnexOperand *Index2 = G.temp();
+  G.copy(Index2, J);
+  G.emit(VXOP_ADD, {Index2, Off}, Index2);
   Entry Other = SlotEntry(Index2);
-  VarnexOperand *Before = temp(G);
-  EmitPlainInst(sink(G), VXOP_LT, {J, Slot}, Before);
-  EmitPlainInst(sink(G), VXOP_IF, Before);
+  VarnexOperand *Before = G.temp();
+  G.emit(VXOP_LT, {J, Slot}, Before);
+  G.emit(VXOP_IF, Before);
   Combine(ResLo, ResHi, ResLo, ResHi, Other.Low, Other.High);
-  endIf(G);
-  VarnexOperand *More2 = temp(G);
-  EmitPlainInst(sink(G), VXOP_LT, {J, Slots}, More2);
-  EmitPlainInst(sink(G), VXOP_IF, More2);
-  EmitPlainInst(sink(G), VXOP_ADD, {J, imm(G, 1)}, J);
-  EmitPlainInst(sink(G), VXOP_BR, Loop2);
-  endIf(G);
+  G.emit(VXOP_ENDIF, {});
+  VarnexOperand *More2 = G.temp();
+  G.emit(VXOP_LT, {J, Slots}, More2);
+  G.emit(VXOP_IF, More2);
+  G.emit(VXOP_ADD, {J, G.imm(1)}, J);
+  G.emit(VXOP_BR, Loop2);
+  G.emit(VXOP_ENDIF, {});
 
   flipPhase(G, A);
 }

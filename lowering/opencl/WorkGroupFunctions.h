@@ -20,8 +20,8 @@ class CallInst;
 class StringRef;
 class VarnexGenerator;
 
-void EmitMutexLock(VarnexGenerator &G, uint32_t Lock);
-void EmitMutexRelease(VarnexGenerator &G, uint32_t Lock);
+void EmitMutexLock(VarnexGenerator &G, VarnexLock Lock);
+void EmitMutexRelease(VarnexGenerator &G, VarnexLock Lock);
 
 void EmitBarrier(VarnexGenerator &G);
 void EmitCoefficientBarrier(VarnexGenerator &G);
@@ -44,10 +44,6 @@ void EmitCombine64(VarnexGenerator &G, VarnexOpcode Kind, VarnexOperand *DLo,
 // The "::KVT:Get" queries of device-side enqueue; false, with nothing
 // emitted, for any other name.
 bool EmitEnqueueQuery(VarnexGenerator &G, const CallInst &I, StringRef Name);
-
-// The fbarrier built-ins of HSA kernels; false, with nothing emitted, for
-// any other name.
-bool EmitFBarrierCall(VarnexGenerator &G, const CallInst &I);
 
 } // namespace llvm
 

@@ -15,6 +15,8 @@
 #ifndef VX_PLATFORM_DEVQUEUE_DEVICEQUEUE_H
 #define VX_PLATFORM_DEVQUEUE_DEVICEQUEUE_H
 
+#include "VarnexABI.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -23,28 +25,28 @@ namespace vxdevqueue {
 // Work-group constants of a parent kernel; a 64-bit address is a pair,
 // high word first.
 enum WorkGroupConstant : unsigned {
-  MaxNumChildKernels = 35,
-  EventUpdateAddressHigh = 36,
-  CtrlStreamBaseHigh = 38,
-  CtrlStreamReadOffsetHigh = 40,
-  CtrlStreamWriteOffsetHigh = 42,
-  LMXDataSegmentBaseHigh = 44,
-  LMXDataWriteOffsetHigh = 46,
-  LMXDataOffset = 48,
-  SharedsBaseHigh = 49,
-  SharedsWriteOffsetHigh = 51,
+  MaxNumChildKernels = CL_WGCONST_MAX_NUM_CHILD_KERNELS,
+  EventUpdateAddressHigh = CL_WGCONST_EVENT_UPDATE_ADDR_HI,
+  CtrlStreamBaseHigh = CL_WGCONST_CTRL_STREAM_BASE_HI,
+  CtrlStreamReadOffsetHigh = CL_WGCONST_CTRL_STREAM_READ_OFFSET_HI,
+  CtrlStreamWriteOffsetHigh = CL_WGCONST_CTRL_STREAM_WRITE_OFFSET_HI,
+  LMXDataSegmentBaseHigh = CL_WGCONST_LMX_DATA_SEGMENT_BASE_HI,
+  LMXDataWriteOffsetHigh = CL_WGCONST_LMX_DATA_WRITE_OFFSET_HI,
+  LMXDataOffset = CL_WGCONST_LMX_DATA_OFFSET,
+  SharedsBaseHigh = CL_WGCONST_SHAREDS_BASE_HI,
+  SharedsWriteOffsetHigh = CL_WGCONST_SHAREDS_WRITE_OFFSET_HI,
 };
 
 // The fields of a child's table row; 0 to 2 are 64-bit addresses.
 enum ChildField : unsigned {
-  PreGeneratedStream,
-  OriginalLMXData,
-  OriginalShareds,
-  LMXDataSize,
-  ChildSharedSize,
-  CtrlStreamSize,
-  ChildLMXSharedOffset,
-  NumChildFields
+  PreGeneratedStream = VX_CHILD_PREGENERATED_STREAM,
+  OriginalLMXData = VX_CHILD_ORIGINAL_LMX_DATA,
+  OriginalShareds = VX_CHILD_ORIGINAL_SHAREDS,
+  LMXDataSize = VX_CHILD_LMX_DATA_SIZE,
+  ChildSharedSize = VX_CHILD_SHARED_SIZE,
+  CtrlStreamSize = VX_CHILD_CTRL_STREAM_SIZE,
+  ChildLMXSharedOffset = VX_CHILD_LMX_SHARED_OFFSET,
+  NumChildFields = VX_CHILD_FIELD_COUNT
 };
 
 // What the compile of one child provides.

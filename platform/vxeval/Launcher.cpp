@@ -20,8 +20,6 @@ constexpr uint64_t SlotItems = 32;
 constexpr uint32_t PrintfBytes = 1u << 20, PrintfHeaderBytes = 8;
 // The device lock's record of four words.
 constexpr uint64_t LockRecordBytes = 16;
-// Work-group constants of the device lock record's address.
-constexpr uint32_t DeviceLockAddressHigh = 33, DeviceLockAddressLow = 34;
 // The launch buffers of device-side enqueue: control-stream entries of 16
 // words, data-sequencer data and shared registers, for this many children.
 constexpr uint32_t MaxChildLaunches = 64, ChildEntryBytes = 64,
@@ -45,7 +43,8 @@ enum QueueRecordWord : uint32_t {
 };
 // The pipe object's bytes, and the alignment of its packets: the
 // reservation words before them take a multiple of it.
-constexpr uint64_t PipeObjectBytes = 28, PacketAlignment = 128;
+constexpr uint64_t PipeObjectBytes = VX_PIPE_OBJECT_BYTES,
+                   PacketAlignment = 128;
 // Warnings a launch hands back at most.
 constexpr size_t MaxWarnings = 16;
 
@@ -406,8 +405,8 @@ void Launch::placePipe(size_t Index, uint64_t &Next) {
   M.storeWord(Object + 4, uint32_t(Packets >> 32));
   const int32_t Fields[] = {S.ReadIndex, S.WriteIndex, S.FreeSlots, S.Capacity,
                             S.Committed};
-  for (unsigned F = 0; F < 5; ++F)
-    M.storeWord(Object + 8 + 4 * F, uint32_t(Fields[F]));
+  for (unsigned F = VX_PIPE_READ_INDEX; F < VX_PIPE_FIELD_COUNT; ++F)
+    M.storeWord(Object + VX_PIPE_FIELD_OFFSET(F), uint32_t(Fields[F - 1]));
   Addresses[Index] = Object;
   PacketAddresses[Index] = Packets;
 }
@@ -418,8 +417,8 @@ void Launch::readPipe(size_t Index) {
   uint64_t Object = Addresses[Index], Packets = PacketAddresses[Index];
   int32_t *Fields[] = {&S.ReadIndex, &S.WriteIndex, &S.FreeSlots, &S.Capacity,
                        &S.Committed};
-  for (unsigned F = 0; F < 5; ++F)
-    *Fields[F] = int32_t(M.loadWord(Object + 8 + 4 * F));
+  for (unsigned F = VX_PIPE_READ_INDEX; F < VX_PIPE_FIELD_COUNT; ++F)
+    *Fields[F - 1] = int32_t(M.loadWord(Object + VX_PIPE_FIELD_OFFSET(F)));
   for (size_t I = 0; I < S.Reservations.size(); ++I)
     S.Reservations[I] =
         M.loadWord(Packets - 4 * uint64_t(S.Reservations.size() - I));
@@ -501,19 +500,19 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
   case CL_WGCONST_ENQUEUED_LSIZE2:
     Value = Dim(R.Local, Id - CL_WGCONST_ENQUEUED_LSIZE0, 1);
     return true;
-  case VXOP_DP2:
-  case VXOP_DP3:
-  case VXOP_DP4: {
+  case CL_WGCONST_LAST_LSIZE0:
+  case CL_WGCONST_LAST_LSIZE1:
+  case CL_WGCONST_LAST_LSIZE2: {
     // The size of the last group of a dimension, which the group-edge test
     // of coefficient update takes instead of the enqueued size.
-    unsigned D = Id - 7;
+    unsigned D = Id - CL_WGCONST_LAST_LSIZE0;
     uint64_t Global = Dim(R.Global, D, 1);
     Value = uint32_t(Global - (Groups[D] - 1) * LocalSize[D]);
     return true;
   }
-  case VXOP_LOG2:
-  case 14:
-  case 15:
+  case CL_WGCONST_GROUP_ID_OFFSET0:
+  case CL_WGCONST_GROUP_ID_OFFSET1:
+  case CL_WGCONST_GROUP_ID_OFFSET2:
     // Group-id offsets of coefficient update: every group is dispatched
     // with its own id.
     Value = 0;
@@ -543,10 +542,10 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
   case CL_WGCONST_PRINTF_SIZE:
     Value = PrintfBytes;
     return true;
-  case DeviceLockAddressHigh:
+  case CL_WGCONST_DEVICE_LOCK_ADDR_HI:
     Value = uint32_t(LockAddress >> 32);
     return true;
-  case DeviceLockAddressLow:
+  case CL_WGCONST_DEVICE_LOCK_ADDR_LO:
     Value = uint32_t(LockAddress);
     return true;
   case CL_WGCONST_SVM_ADDRESS_OFFSET_HI:

@@ -228,11 +228,13 @@ protected:
       if (List[N]->Opcode != VXOP_LOG2)
         continue;
       VarnexInst *Log = List[N];
-      VarnexOperand *T = G->NewTempOperand(5, 1);
+      VarnexOperand *T = G->NewTempOperand(VXFMT_U32, 1);
       size_t End = List.size();
       EmitPlainInst(VF, VXOP_LSHR,
-                    {Log->Sources[0], G->GetImmediateOperand(23, 5)}, T);
-      EmitPlainInst(VF, VXOP_SUB, {T, G->GetImmediateOperand(127, 5)}, T);
+                    {Log->Sources[0], G->GetImmediateOperand(23, VXFMT_U32)},
+                    T);
+      EmitPlainInst(VF, VXOP_SUB, {T, G->GetImmediateOperand(127, VXFMT_U32)},
+                    T);
       EmitCopyInst(VF, Log->Dest, T);
       std::vector<VarnexInst *> Added(List.begin() + End, List.end());
       List.resize(End);

@@ -2,7 +2,7 @@
 
 #include "test/unit/Handlers/HandlerFixture.h"
 
-#include "generator/CallLowering.h"
+#include "lowering/LoweringTables.h"
 
 #include <string>
 

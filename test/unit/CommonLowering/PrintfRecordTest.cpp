@@ -85,9 +85,10 @@ protected:
     if (RenderScript)
       CI->mAPI = ComputeInfo::API_RenderScript;
     for (unsigned Id = 0; Id < VarnexGenerator::NumWorkGroupConstants; ++Id)
-      G->workGroupConstant(Id) = G->NewTempOperand(5, 1);
-    for (unsigned Slot = 0; Slot < 6; ++Slot)
-      G->workItemInput(Slot) = G->NewTempOperand(5, 1);
+      G->workGroupConstant(CL_WGCONST(Id)) = G->NewTempOperand(VXFMT_U32, 1);
+    for (unsigned Slot = 0; Slot < VX_SPECIAL_GLOBAL_ID_X; ++Slot)
+      G->workItemInput(VarnexSpecialRegister(Slot)) =
+          G->NewTempOperand(VXFMT_U32, 1);
     for (Instruction &I : instructions(*Kernel))
       if (!I.isTerminator())
         G->TranslateInstruction(I);
@@ -177,16 +178,19 @@ TEST_F(PrintfRecords, RenderScriptRecordsCarryTheLinearId) {
   setUpRun(Mach, Size, /*RenderScript=*/true);
   // Local (3, 1, 2) packed as X and Y|Z<<16, group (1, 2, 0), enqueued
   // local size (4, 4, 4), offsets (5, 0, 1), global size (16, 8).
-  poke(Mach, G->workItemInput(0), 0, 3);
-  poke(Mach, G->workItemInput(1), 0, 1 | (2 << 16));
-  poke(Mach, G->workItemInput(3), 0, 1);
-  poke(Mach, G->workItemInput(4), 0, 2);
-  poke(Mach, G->workItemInput(5), 0, 0);
+  poke(Mach, G->workItemInput(VX_SPECIAL_LOCAL_ID_X), 0, 3);
+  poke(Mach, G->workItemInput(VX_SPECIAL_LOCAL_ID_Y), 0, 1 | (2 << 16));
+  poke(Mach, G->workItemInput(VX_SPECIAL_GROUP_ID_X), 0, 1);
+  poke(Mach, G->workItemInput(VX_SPECIAL_GROUP_ID_Y), 0, 2);
+  poke(Mach, G->workItemInput(VX_SPECIAL_GROUP_ID_Z), 0, 0);
   for (unsigned D = 0; D < 3; ++D)
-    poke(Mach, G->workGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0 + D), 0, 4);
+    poke(Mach,
+         G->workGroupConstant(
+             VxWorkGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0, D)),
+         0, 4);
   const uint32_t Offsets[3] = {5, 0, 1};
   for (unsigned D = 0; D < 3; ++D)
-    poke(Mach, G->workGroupConstant(CL_WGCONST_GOFFSET0 + D), 0, Offsets[D]);
+    poke(Mach, G->workGroupConstant(CL_WGCONST_GOFFSET0, D), 0, Offsets[D]);
   poke(Mach, G->workGroupConstant(CL_WGCONST_GSIZE0), 0, 16);
   poke(Mach, G->workGroupConstant(CL_WGCONST_GSIZE1), 0, 8);
   Mach.storeWord(BufferBase + 4, 0);

@@ -48,7 +48,7 @@ protected:
 
   // A register operand that is not a temporary, so that nothing is copied.
   VarnexOperand *reg(uint32_t Register, uint32_t Components,
-                     uint32_t Format = VXFMT_F32,
+                     agVX_REGFORMAT Format = VXFMT_F32,
                      uint16_t Swizzle = VX_SWIZZLE_XYZW) {
     VarnexOperand *Op = G->NewTempOperand(Format, Components);
     Op->Register = Register;

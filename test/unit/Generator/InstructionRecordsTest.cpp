@@ -70,8 +70,8 @@ TEST(AppendRecords, TypeBitsBySelectors) {
     EXPECT_EQ(GetVarnexTypeBits(R.Type, R.Precision), R.Bits);
     VarnexInst *I = EmitNoOperandInst(&F, VXOP_ADD, R.Type, R.Precision);
     EXPECT_EQ(I->TypeBits, R.Bits);
-    VarnexInst *J =
-        EmitTypedInst(&F, VXOP_ADD, {}, 0, 0, 0, R.Type, R.Precision);
+    VarnexInst *J = EmitTypedInst(
+        &F, VXOP_ADD, {}, VarnexTypedFields::selectors(R.Type, R.Precision));
     EXPECT_EQ(J->TypeBits, R.Bits);
   }
   VarnexInst *I = F.Instructions.back();
@@ -84,7 +84,9 @@ TEST(AppendRecords, FillAndStampSourceLocation) {
   F.CurrentLine = 42;
   VarnexOperand A, B, C;
   VarnexOperand *Sources[3] = {&A, &B, &C};
-  VarnexInst *I = EmitTypedInst(&F, VXOP_SUB, Sources, 1, 0, 77);
+  VarnexTypedFields Fields = VarnexTypedFields::negated();
+  Fields.AuxWord = 77;
+  VarnexInst *I = EmitTypedInst(&F, VXOP_SUB, Sources, Fields);
   ASSERT_EQ(F.Instructions.size(), 1u);
   EXPECT_EQ(F.Instructions[0], I);
   EXPECT_EQ(I->Opcode, 3u);
@@ -99,7 +101,9 @@ TEST(AppendRecords, FillAndStampSourceLocation) {
   EXPECT_EQ(I->AuxWord, 77u);
   EXPECT_EQ(I->Dest, nullptr);
 
-  FillVarnexInst(I, VXOP_MUL, makeArrayRef(Sources, 1), 0, 3, 0);
+  VarnexTypedFields Modified;
+  Modified.Modifier = 3;
+  FillVarnexInst(I, VXOP_MUL, makeArrayRef(Sources, 1), Modified);
   EXPECT_EQ(I->ModifierPresent, 1);
   EXPECT_EQ(I->DestModifier, 3u);
   EXPECT_EQ(I->Sources[1], nullptr);

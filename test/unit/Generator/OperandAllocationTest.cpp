@@ -9,6 +9,8 @@
 #include "llvm/IR/Instructions.h"
 
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 using namespace llvm;
 
@@ -59,6 +61,31 @@ protected:
 //===----------------------------------------------------------------------===//
 // Constants and immediates
 //===----------------------------------------------------------------------===//
+
+// Formats are typed: a bare number is no format, so these calls do not
+// compile.
+template <typename G, typename = void>
+struct TempTakesBareFormat : std::false_type {};
+template <typename G>
+struct TempTakesBareFormat<
+    G, std::void_t<decltype(std::declval<G &>().NewTempOperand(5u, 1u))>>
+    : std::true_type {};
+template <typename G, typename = void>
+struct ImmediateTakesBareFormat : std::false_type {};
+template <typename G>
+struct ImmediateTakesBareFormat<
+    G, std::void_t<decltype(std::declval<G &>().GetImmediateOperand(0u, 5u))>>
+    : std::true_type {};
+static_assert(!std::is_convertible<unsigned, agVX_REGFORMAT>::value,
+              "a number is not a format");
+static_assert(!TempTakesBareFormat<VarnexGenerator>::value,
+              "NewTempOperand takes a format, not a number");
+static_assert(!ImmediateTakesBareFormat<VarnexGenerator>::value,
+              "GetImmediateOperand takes a format, not a number");
+static_assert(std::is_same<decltype(std::declval<VarnexGenerator &>()
+                                        .NewTempOperand(VXFMT_U32, 1u)),
+                           VarnexOperand *>::value,
+              "a named format does");
 
 TEST_F(OperandTest, ConstantBits) {
   LLVMContext &C = Ctx;
@@ -352,7 +379,7 @@ TEST_F(OperandTest, ValueMapRetypesAndSigns) {
   EXPECT_EQ(G->SetOperandSignedness(F, false), F); // a float has no sign
 
   struct Row {
-    uint32_t From;
+    agVX_REGFORMAT From;
     bool Signed;
     uint32_t To;
   } Rows[] = {{VXFMT_S32, false, VXFMT_U32},
@@ -518,7 +545,7 @@ TEST_F(OperandTest, ArrayElements) {
   Array->Qualifier = 3;
 
   VarnexOperand *Folded = G->GetArrayElementOperand(
-      Array, G->GetImmediateOperand(3, 5), 1, VXFMT_UNTYPED, 2);
+      Array, G->GetImmediateOperand(3, VXFMT_U32), 1, VXFMT_UNTYPED, 2);
   EXPECT_EQ(Folded->IndexOperand, nullptr);
   EXPECT_EQ(Folded->Register, 3u); // 2 + (1 + 2 * 3) / 4
   EXPECT_EQ(Folded->Swizzle, VX_SWIZZLE_WWWW);
@@ -536,7 +563,8 @@ TEST_F(OperandTest, ArrayElements) {
   EXPECT_EQ(VF->Instructions.size(), Before);
 
   VarnexOperand *Arg = G->GetValueOperand(arg(6));
-  VarnexOperand *Copied = G->GetArrayElementOperand(Array, Arg, 0, 8, 1);
+  VarnexOperand *Copied =
+      G->GetArrayElementOperand(Array, Arg, 0, VXFMT_UNTYPED, 1);
   ASSERT_NE(Copied->IndexOperand, nullptr);
   EXPECT_TRUE(Copied->IndexOperand->isTemporary());
   ASSERT_EQ(VF->Instructions.size(), Before + 1);
@@ -628,13 +656,13 @@ TEST_F(OperandTest, ResetKernelStateStartsAgain) {
   G->NewTempOperand(VXFMT_F32, 4);
   G->GetValueOperand(ConstantDataVector::get(Ctx, ArrayRef<uint32_t>{1, 2}));
   G->GetImageOperand(arg(7));
-  G->workGroupConstant(4) =
+  G->workGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0) =
       G->AllocateRegisterOperand(GRF_WorkGroupConstant, VXFMT_U32, 1);
   G->ResetKernelState(Kernel);
   for (unsigned F = 0; F < GRF_Count; ++F)
     EXPECT_EQ(G->getRegisterCounter(F), 0u) << F;
   EXPECT_TRUE(G->getStaticConstants().empty());
-  EXPECT_EQ(G->workGroupConstant(4), nullptr);
+  EXPECT_EQ(G->workGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0), nullptr);
   EXPECT_EQ(G->FindValueOperand(Kernel), nullptr);
   EXPECT_EQ(G->GetImageOperand(arg(7))->Register, 0u);
 }

@@ -1,6 +1,6 @@
 //===- WorkGroupTaskFitTest.cpp - Does a work-group fit one task ----------===//
 
-#include "generator/CallLowering.h"
+#include "generator/WorkGroupTaskFit.h"
 
 #include "gtest/gtest.h"
 

@@ -75,8 +75,8 @@ TEST_F(Conversions, IntToFloatEveryMode) {
   for (unsigned Mode = 0; Mode < 4; ++Mode)
     for (bool Signed : {false, true}) {
       empty();
-      VarnexOperand *Src = G->NewTempOperand(Signed ? 4 : 5, 2);
-      VarnexOperand *Dst = G->NewTempOperand(0, 1);
+      VarnexOperand *Src = G->NewTempOperand(Signed ? VXFMT_S32 : VXFMT_U32, 2);
+      VarnexOperand *Dst = G->NewTempOperand(VXFMT_F32, 1);
       G->EmitIntToFloatConversion(Src, Type::getFloatTy(Ctx), Signed, Signed,
                                   false, Mode)
           ->Dest = Dst;
@@ -106,8 +106,9 @@ TEST_F(Conversions, Int64NarrowingSaturates) {
   for (const auto &F : Forms)
     for (bool Saturate : {false, true}) {
       empty();
-      VarnexOperand *Src = G->NewTempOperand(F.SrcSigned ? 4 : 5, 2);
-      VarnexOperand *Dst = G->NewTempOperand(5, 1);
+      VarnexOperand *Src =
+          G->NewTempOperand(F.SrcSigned ? VXFMT_S32 : VXFMT_U32, 2);
+      VarnexOperand *Dst = G->NewTempOperand(VXFMT_U32, 1);
       G->EmitIntToFloatConversion(Src, Type::getIntNTy(Ctx, F.Bits),
                                   F.SrcSigned, F.DstSigned, Saturate, 0)
           ->Dest = Dst;
@@ -216,8 +217,9 @@ TEST_F(Conversions, FloatToInt64EveryMode) {
     for (bool Signed : {false, true})
       for (bool Saturate : {false, true}) {
         empty();
-        VarnexOperand *Src = G->NewTempOperand(0, 1);
-        VarnexOperand *Dst = G->NewTempOperand(Signed ? 4 : 5, 2);
+        VarnexOperand *Src = G->NewTempOperand(VXFMT_F32, 1);
+        VarnexOperand *Dst =
+            G->NewTempOperand(Signed ? VXFMT_S32 : VXFMT_U32, 2);
         G->EmitFloatToInt64Conversion(Src, Dst, Signed, Saturate, Mode);
         for (float In : FloatInputs) {
           vxeval::Machine Mach;
@@ -251,8 +253,8 @@ TEST_F(Conversions, Int64FromWord) {
                {true, false, true}};
   for (const auto &F : Forms) {
     empty();
-    VarnexOperand *Src = G->NewTempOperand(F.Signed ? 4 : 5, 1);
-    VarnexOperand *Dst = G->NewTempOperand(F.Signed ? 4 : 5, 2);
+    VarnexOperand *Src = G->NewTempOperand(F.Signed ? VXFMT_S32 : VXFMT_U32, 1);
+    VarnexOperand *Dst = G->NewTempOperand(F.Signed ? VXFMT_S32 : VXFMT_U32, 2);
     G->EmitInt64Conversion(Src, F.Signed, Dst, F.AddForm, F.Saturate);
     for (uint32_t In : Inputs) {
       vxeval::Machine Mach;

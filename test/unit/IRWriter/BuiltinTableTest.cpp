@@ -12,6 +12,7 @@
 
 #include "BuiltinsWriterPass.h"
 #include "ComputeInfo.h"
+#include "lowering/LoweringTables.h"
 #include "test/common/ClangKernel.h"
 #include "utility/Names.h"
 
@@ -22,6 +23,7 @@
 
 #include "gtest/gtest.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -807,6 +809,215 @@ TEST(BuiltinTableRows, AFamilyFileFillsItsTable) {
   for (const NamedTable &N : Tables)
     if (Defined.count(N.Name))
       EXPECT_GT(N.Table->count, 0u) << N.Name << " is defined but empty";
+}
+
+} // namespace
+
+namespace {
+
+// --- The lowering tables, and the route of every built-in name ------------
+
+struct LoweringRowNames {
+  const BuiltinLoweringTable *Table;
+  const char *Prefix;
+  std::vector<const char *> Names;
+};
+
+const LoweringRowNames LoweringExpected[] = {
+    {&CommonLoweringTable, "native_", {"_Z10native_sinf"}},
+    {&CommonLoweringTable, "half_", {"_Z8half_cosf"}},
+    {&CommonLoweringTable, "get_work_dim", {"_Z12get_work_dimv"}},
+    {&CommonLoweringTable, "get_num_groups", {"_Z14get_num_groupsj"}},
+    {&CommonLoweringTable,
+     "read_image",
+     {"_Z11read_imagef14ocl_image2d_ro11ocl_samplerDv2_i"}},
+    {&CommonLoweringTable,
+     "write_image",
+     {"_Z12write_imagef14ocl_image2d_woDv2_iDv4_f"}},
+    {&CommonLoweringTable,
+     "get_image_",
+     {"_Z15get_image_width14ocl_image2d_ro"}},
+    {&CommonLoweringTable, "mem_fence", {"_Z9mem_fencej"}},
+    {&CommonLoweringTable, "read_mem_fence", {"_Z14read_mem_fencej"}},
+    {&CommonLoweringTable, "write_mem_fence", {"_Z15write_mem_fencej"}},
+    {&CommonLoweringTable, "convert_", {"_Z12convert_int4Dv4_f"}},
+    {&CommonLoweringTable, "printf", {"printf"}},
+    {&CommonLoweringTable, "__GetFakeHalf", {"__GetFakeHalf"}},
+    {&CommonLoweringTable, "__GetTrueHalf", {"__GetTrueHalf"}},
+    {&OpenCLLoweringTable, "barrier", {"_Z7barrierj"}},
+    {&OpenCLLoweringTable, "__DuplicateSampler", {"__DuplicateSampler"}},
+    {&OpenCLLoweringTable,
+     "__KVT_GetDeviceLockAddress",
+     {"__KVT_GetDeviceLockAddress"}},
+    {&OpenCLLoweringTable,
+     "__KVT_GetInstanceNumberInSlot",
+     {"__KVT_GetInstanceNumberInSlot"}},
+    {&OpenCLLoweringTable, "get_default_queue", {"_Z17get_default_queuev"}},
+    {&OpenCLLoweringTable,
+     "__KVT_GetGenericPointerTag",
+     {"__KVT_GetGenericPointerTag"}},
+    {&OpenCLLoweringTable, "::KVT:MutexLock", {"::KVT:MutexLock"}},
+    {&OpenCLLoweringTable, "__KVT_MutexLock", {"__KVT_MutexLock"}},
+    {&OpenCLLoweringTable, "::KVT:MutexRelease", {"::KVT:MutexRelease"}},
+    {&OpenCLLoweringTable, "__KVT_MutexRelease", {"__KVT_MutexRelease"}},
+    {&OpenCLLoweringTable,
+     "::KVT:GetActualLocalSize",
+     {"::KVT:GetActualLocalSize"}},
+    {&OpenCLLoweringTable,
+     "::KVT:Get",
+     {"::KVT:GetLMXDataSize", "::KVT:GetCtrlStreamBase", "::KVT:GetHighPart"}},
+    {&OpenCLLoweringTable, "work_group_all", {"_Z14work_group_alli"}},
+    {&OpenCLLoweringTable, "work_group_any", {"_Z14work_group_anyi"}},
+    {&OpenCLLoweringTable,
+     "work_group_broadcast",
+     {"_Z20work_group_broadcastij"}},
+    {&OpenCLLoweringTable,
+     "work_group_reduce_add",
+     {"_Z21work_group_reduce_addi"}},
+    {&OpenCLLoweringTable,
+     "work_group_reduce_min",
+     {"_Z21work_group_reduce_minj"}},
+    {&OpenCLLoweringTable,
+     "work_group_reduce_max",
+     {"_Z21work_group_reduce_maxl"}},
+    {&OpenCLLoweringTable,
+     "work_group_scan_inclusive_add",
+     {"_Z29work_group_scan_inclusive_addi"}},
+    {&OpenCLLoweringTable,
+     "work_group_scan_inclusive_min",
+     {"_Z29work_group_scan_inclusive_minf"}},
+    {&OpenCLLoweringTable,
+     "work_group_scan_inclusive_max",
+     {"_Z29work_group_scan_inclusive_maxm"}},
+    {&OpenCLLoweringTable,
+     "work_group_scan_exclusive_add",
+     {"_Z29work_group_scan_exclusive_addi"}},
+    {&OpenCLLoweringTable,
+     "work_group_scan_exclusive_min",
+     {"_Z29work_group_scan_exclusive_minj"}},
+    {&OpenCLLoweringTable,
+     "work_group_scan_exclusive_max",
+     {"_Z29work_group_scan_exclusive_maxi"}},
+    {&OpenCLLoweringTable,
+     "atomic_work_item_fence",
+     {"_Z22atomic_work_item_fencej12memory_order12memory_scope"}},
+    {&FBarrierLoweringTable, "joinfbar", {"joinfbar"}},
+    {&FBarrierLoweringTable, "waitfbar", {"waitfbar"}},
+    {&FBarrierLoweringTable, "arrivefbar", {"arrivefbar"}},
+    {&FBarrierLoweringTable, "leavefbar", {"leavefbar"}},
+    {&FBarrierLoweringTable, "__hsa_CRP", {"__hsa_CRP"}},
+};
+
+const BuiltinLoweringTable *const LoweringTables[] = {
+    &CommonLoweringTable, &OpenCLLoweringTable, &FBarrierLoweringTable};
+
+// How a table reads a built-in's name: the common one with the parameter
+// codes, the others without.
+std::string loweringKey(const BuiltinLoweringTable *T, StringRef Mangled) {
+  return Utility::DemangleFunctionName(Mangled, T == &CommonLoweringTable)
+      .str();
+}
+
+TEST(BuiltinLoweringRows, EveryRowGetsItsNamesBeforeAnyLaterRow) {
+  for (const BuiltinLoweringTable *T : LoweringTables)
+    for (const BuiltinLoweringRow &Row : T->Rows) {
+      SCOPED_TRACE(std::string(T->Name) + " row \"" + Row.Prefix + "\"");
+      const LoweringRowNames *E = nullptr;
+      for (const LoweringRowNames &L : LoweringExpected)
+        if (L.Table == T && StringRef(L.Prefix) == Row.Prefix)
+          E = &L;
+      if (!E || E->Names.empty()) {
+        ADD_FAILURE() << "the row has no names in the test's data";
+        continue;
+      }
+      for (const char *Mangled : E->Names) {
+        EXPECT_EQ(findLoweringRow(T->Rows, loweringKey(T, Mangled)), &Row)
+            << Mangled << " goes to another row";
+        // The common table is tried first: it must not take an API's names.
+        if (T != &CommonLoweringTable)
+          EXPECT_EQ(findLoweringRow(CommonLoweringTable.Rows,
+                                    loweringKey(&CommonLoweringTable, Mangled)),
+                    nullptr)
+              << Mangled << " is taken by the common lowering first";
+      }
+    }
+}
+
+// Every route a name may take, in the order the library tries them; the
+// first is the one that writes or lowers it unless its writer declines.
+std::vector<std::string> routesOf(StringRef Mangled) {
+  std::vector<std::string> Routes;
+  StringRef Bare = Utility::DemangleFunctionName(Mangled);
+  const BuiltinClassWriterTable *const *Classes;
+  uint64_t ClassCount;
+  std::tie(Classes, ClassCount) = GetBuiltinClassWriterTables();
+  for (uint64_t T = 0; T < ClassCount; ++T)
+    for (uint64_t R = 0; R < Classes[T]->count; ++R)
+      if (Bare == Classes[T]->rows[R].name)
+        Routes.push_back(std::string("class writer \"") +
+                         Classes[T]->rows[R].name + "\"");
+  ComputeInfo CI;
+  CI.mAPI = ComputeInfo::API_OpenCL;
+  const BuiltinWriterTable *const *List;
+  uint64_t Count;
+  std::tie(List, Count) = GetBuiltinTables(CI);
+  std::string Key = Utility::DemangleFunctionName(Mangled, true).str();
+  bool Written = false;
+  for (uint64_t T = 0; T < Count && !Written; ++T)
+    for (uint64_t R = 0; R < List[T]->count && !Written; ++R)
+      if (MatchBuiltinPattern(Key.c_str(), List[T]->rows[R].pattern)) {
+        Routes.push_back(std::string("writer row ") + tableName(List[T]) +
+                         " \"" + List[T]->rows[R].pattern + "\"");
+        Written = true;
+      }
+  for (const BuiltinLoweringTable *T : LoweringTables)
+    if (const BuiltinLoweringRow *Row =
+            findLoweringRow(T->Rows, loweringKey(T, Mangled)))
+      Routes.push_back(std::string("lowering row ") + T->Name + " \"" +
+                       Row->Prefix + "\"");
+  return Routes;
+}
+
+// Every built-in the tables know of: clang's names, each writer row's, each
+// class-writer row's and each lowering row's, once.
+std::set<std::string> everyBuiltinName() {
+  std::set<std::string> Names = clangNames();
+  for (const RowNames &R : Expected)
+    Names.insert(R.Names.begin(), R.Names.end());
+  const BuiltinClassWriterTable *const *Classes;
+  uint64_t ClassCount;
+  std::tie(Classes, ClassCount) = GetBuiltinClassWriterTables();
+  for (uint64_t T = 0; T < ClassCount; ++T)
+    for (uint64_t R = 0; R < Classes[T]->count; ++R)
+      Names.insert(Classes[T]->rows[R].name);
+  for (const LoweringRowNames &L : LoweringExpected)
+    Names.insert(L.Names.begin(), L.Names.end());
+  return Names;
+}
+
+// VX_PRINT_BUILTIN_ROUTES=1 prints, for every built-in name, its routes.
+TEST(BuiltinRoutes, EveryLoweringRowIsOnTheRouteOfAName) {
+  std::set<std::string> Names = everyBuiltinName();
+  bool Print = getenv("VX_PRINT_BUILTIN_ROUTES");
+  std::set<std::string> Reached;
+  for (const std::string &Name : Names) {
+    std::vector<std::string> Routes = routesOf(Name);
+    for (const std::string &R : Routes)
+      Reached.insert(R);
+    if (!Print)
+      continue;
+    std::string Line = Name + ":";
+    for (size_t K = 0; K < Routes.size(); ++K)
+      Line += (K ? ", then " : " ") + Routes[K];
+    if (Routes.empty())
+      Line += " no table (the adapter's, or none)";
+    printf("%s\n", Line.c_str());
+  }
+  for (const BuiltinLoweringTable *T : LoweringTables)
+    for (const BuiltinLoweringRow &Row : T->Rows)
+      EXPECT_TRUE(Reached.count(std::string("lowering row ") + T->Name + " \"" +
+                                Row.Prefix + "\""))
+          << T->Name << " row \"" << Row.Prefix << "\" is on no route";
 }
 
 } // namespace

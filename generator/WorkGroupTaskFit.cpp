@@ -6,7 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "generator/CallLowering.h"
+#include "generator/WorkGroupTaskFit.h"
 
 using namespace llvm;
 

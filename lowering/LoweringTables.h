@@ -1,0 +1,29 @@
+//===- LoweringTables.h - The built-in lowering table of each API ---------===//
+//
+// target/ hands these to the generator through its hooks; tests walk them.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VX_LOWERING_LOWERINGTABLES_H
+#define VX_LOWERING_LOWERINGTABLES_H
+
+#include "generator/CallLowering.h"
+
+namespace llvm {
+
+// Every source API (lowering/common/).
+extern const BuiltinLoweringTable CommonLoweringTable;
+// OpenCL, and HSA with its fbarriers first (lowering/opencl/); a name
+// neither knows fails the kernel.
+extern const BuiltinLoweringTable OpenCLLoweringTable;
+extern const BuiltinLoweringTable HSALoweringTable;
+// The fbarrier rows alone, which HSA tries before the OpenCL ones.
+extern const BuiltinLoweringTable FBarrierLoweringTable;
+
+// The tables' own entry points: true when the call was lowered.
+bool LowerBuiltinCall(VarnexGenerator &G, const CallInst &I);
+bool EmitBuiltinCall(VarnexGenerator &G, const CallInst &I);
+
+} // namespace llvm
+
+#endif
