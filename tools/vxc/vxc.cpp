@@ -43,6 +43,7 @@
 #include "Adapter.h"
 #include "CodeGenKernel.h"
 #include "ComputeProgram.h"
+#include "ModuleReader.h"
 #include "ProgramRelease.h"
 #include "ZRCTargetMachine.h"
 #include "generator/VarnexGenerator.h"
@@ -57,12 +58,10 @@
 #include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
-#include "llvm/IRReader/IRReader.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/FormattedStream.h"
 #include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Target/TargetOptions.h"
 
@@ -392,10 +391,10 @@ int main(int argc, char **argv) {
     }
     Adapt = true;
   } else {
-    SMDiagnostic Err;
-    M = parseIRFile(Input, Err, Context);
+    std::string Error;
+    M = vxtools::readModule(Input, Context, Error);
     if (!M) {
-      Err.print("vxc", errs());
+      errs() << "vxc: " << Error << "\n";
       return 1;
     }
   }
