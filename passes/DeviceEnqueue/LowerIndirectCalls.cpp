@@ -15,6 +15,7 @@
 #include "passes/DeviceEnqueue/DeviceEnqueue.h"
 #include "passes/Passes.h"
 
+#include "utility/InvalidInput.h"
 #include "utility/Lists.h"
 #include "utility/Names.h"
 
@@ -313,9 +314,9 @@ void LowerIndirectCalls::refuseRecursion() {
       if (auto *Call = dyn_cast<CallInst>(U))
         if (Call->getCalledFunction() == D &&
             Callees.count(Call->getFunction()))
-          enqueue::MarkWithCallers(*Call->getFunction(),
-                                   "Function recursion is not allowed in "
-                                   "OpenCL");
+          Utility::MarkInvalidInputWithCallers(
+              *Call->getFunction(), "Function recursion is not allowed in "
+                                    "OpenCL");
   }
 }
 
@@ -329,11 +330,11 @@ bool refuseMarkers(Module &M) {
       continue;
     for (User *U : F.users())
       if (auto *Call = dyn_cast<CallInst>(U)) {
-        enqueue::MarkWithCallers(*Call->getFunction(),
-                                 "Events are not built: the enqueue_marker "
-                                 "call in " +
-                                     Call->getFunction()->getName().str() +
-                                     " would neither wait nor set its event");
+        Utility::MarkInvalidInputWithCallers(
+            *Call->getFunction(), "Events are not built: the enqueue_marker "
+                                  "call in " +
+                                      Call->getFunction()->getName().str() +
+                                      " would neither wait nor set its event");
         Changed = true;
       }
   }
