@@ -186,6 +186,7 @@ struct Input {
   unsigned Instructions = 0;
   bool Generated = false;
   std::string Shape; // a scaling row: the slope is taken over its sizes
+  unsigned Size = 0; // lanes, blocks or kernels
   std::vector<double> Library, O3; // seconds, one per repetition
   double LibraryMB = -1, O3MB = -1;
 };
@@ -477,6 +478,7 @@ void addScalingRows() {
       In.Text = printModule(*M);
       In.Instructions = countInstructions(*M);
       In.Shape = Sh.Name;
+      In.Size = Size;
       Inputs.push_back(std::move(In));
     }
 }
@@ -691,13 +693,12 @@ void printTable(const FixedCost &Fixed) {
     std::vector<std::pair<double, double>> Lib, O3;
     for (const Input &In : Inputs)
       if (In.Shape == Shape && !In.Library.empty()) {
-        Lib.push_back({double(In.Instructions), median(In.Library)});
-        O3.push_back({double(In.Instructions), median(In.O3)});
+        Lib.push_back({double(In.Size), median(In.Library)});
+        O3.push_back({double(In.Size), median(In.O3)});
       }
     if (Lib.size() > 1)
-      printf("slope of log(ms) over log(instructions), %s: library %.3f, "
-             "-O3 %.3f\n",
-             Shape, slope(Lib), slope(O3));
+      printf("slope of log(ms) over log(%s): library %.3f, -O3 %.3f\n", Shape,
+             slope(Lib), slope(O3));
   }
   printf("fixed cost per compile: module without functions %.3f ms; "
          "building and tearing down the machine and pipeline %.3f ms",
