@@ -33,33 +33,33 @@ def wrapper(data, offset, size):
     return struct.pack("<5I", 0x0B17C0DE, 0, offset, size, 0) + data
 
 
-def seeds(spec):
-    first, last = spec.split("-")
+def seeds(column):
+    first, last = column.split("-")
     return range(int(first), int(last) + 1)
 
 
-def inputs(spec, here, work):
+def inputs(column, here, work):
     """Yields (name, path) for each input that the INPUT column names."""
-    if not spec.startswith("bc:"):
-        yield spec, os.path.join(here, spec)
+    if not column.startswith("bc:"):
+        yield column, os.path.join(here, column)
         return
     with open(os.path.join(here, "vadd.bc"), "rb") as f:
         vadd = f.read()
-    kind, _, arg = spec[3:].partition(":")
+    kind, _, arg = column[3:].partition(":")
     made = []
     if kind == "truncate":
-        made.append((spec, vadd[:-int(arg)]))
+        made.append((column, vadd[:-int(arg)]))
     elif kind == "flip":
-        made += [("%s#%d" % (spec, s), flipped(vadd, s)) for s in seeds(arg)]
+        made += [("%s#%d" % (column, s), flipped(vadd, s)) for s in seeds(arg)]
     elif kind == "random":
-        made += [("%s#%d" % (spec, s), random_bitcode(s)) for s in seeds(arg)]
+        made += [("%s#%d" % (column, s), random_bitcode(s)) for s in seeds(arg)]
     elif kind == "wrapper":
         offset, size = arg.split(":")
-        made.append((spec, wrapper(vadd, int(offset), int(size))))
+        made.append((column, wrapper(vadd, int(offset), int(size))))
     elif kind == "bytes":
-        made.append((spec, bytes.fromhex(arg)))
+        made.append((column, bytes.fromhex(arg)))
     else:
-        raise SystemExit("unknown input kind " + spec)
+        raise SystemExit("unknown input kind " + column)
     for name, data in made:
         path = os.path.join(work, re.sub(r"\W", "_", name) + ".bc")
         with open(path, "wb") as f:
@@ -99,10 +99,10 @@ def main():
     with open(os.path.join(here, "table.txt")) as f:
         rows = [l.split(None, 4) for l in f if l.strip() and l[0] != "#"]
     cases = []
-    for tool, spec, run, exits, pattern in rows:
+    for tool, column, run, exits, pattern in rows:
         allowed = {int(e) for e in exits.split("|")}
         run = None if run == "-" else os.path.join(here, run)
-        for name, path in inputs(spec, here, os.path.join(work, tool)):
+        for name, path in inputs(column, here, os.path.join(work, tool)):
             cases.append((tool, name, path, run, allowed, pattern.strip()))
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         verdicts = list(pool.map(lambda c: check(tools[c[0]], *c[2:]), cases))
