@@ -187,6 +187,9 @@ void ComputeInfo::clearState() {
   mBuiltinVariableCache.clear();
   mInterfaceBlocks11.clear();
   mInterfaceBlocks12.clear();
+  mDemangledNames.clear();
+  mDemangledModule = nullptr;
+  mDemangledNamedValues = 0;
   mModule = nullptr;
   mStackInProgress.clear();
   mAlignmentTentative.clear();

@@ -4,7 +4,9 @@
 
 #include "LogMessage.h"
 
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/InstrTypes.h"
 
 #include <string>
 
@@ -19,4 +21,17 @@ void Utility::MarkInvalidInput(Function &F, StringRef Message) {
 
 StringRef Utility::GetInvalidInputMessage(const Function &F) {
   return F.getFnAttribute(InvalidInputAttribute).getValueAsString();
+}
+
+void Utility::MarkInvalidInputWithCallers(Function &F, StringRef Message) {
+  SmallVector<Function *, 8> Work{&F};
+  while (!Work.empty()) {
+    Function *G = Work.pop_back_val();
+    if (!GetInvalidInputMessage(*G).empty())
+      continue;
+    MarkInvalidInput(*G, Message);
+    for (User *U : G->users())
+      if (auto *Call = dyn_cast<CallBase>(U))
+        Work.push_back(Call->getFunction());
+  }
 }

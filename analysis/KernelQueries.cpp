@@ -20,6 +20,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/ValueSymbolTable.h"
 #include "llvm/Support/ErrorHandling.h"
 
 #include <algorithm>
@@ -176,17 +177,31 @@ bool ComputeInfo::FunctionUsesDemangledFunction(const Function &F,
                                                 StringRef Name, bool *Uses64) {
   if (Uses64)
     *Uses64 = false;
+  // Demangling every function's name on every query made a module of many
+  // kernels quadratic.
+  const Module &M = *F.getParent();
+  size_t Named = M.getValueSymbolTable().size();
+  if (mDemangledModule != &M || mDemangledNamedValues != Named) {
+    mDemangledNames.clear();
+    for (const Function &G : M)
+      mDemangledNames[Utility::DemangleFunctionName(G.getName(), false, nullptr)
+                          .str()]
+          .push_back(G.getName().str());
+    mDemangledModule = &M;
+    mDemangledNamedValues = Named;
+  }
+  auto Found = mDemangledNames.find(Name);
+  if (Found == mDemangledNames.end())
+    return false;
   bool Uses = false;
-  for (const Function &Candidate : *F.getParent()) {
-    if (Utility::DemangleFunctionName(Candidate.getName(), false, nullptr) !=
-        Name)
-      continue;
-    if (!FunctionUsesMangledFunction(F, Candidate.getName()))
+  for (const std::string &Mangled : Found->second) {
+    const Function *Candidate = M.getFunction(Mangled);
+    if (!Candidate || !FunctionUsesMangledFunction(F, Mangled))
       continue;
     if (!Uses64)
       return true;
     Uses = true;
-    if (Candidate.getReturnType()->getScalarSizeInBits() == 64) {
+    if (Candidate->getReturnType()->getScalarSizeInBits() == 64) {
       *Uses64 = true;
       return true;
     }

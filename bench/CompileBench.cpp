@@ -14,10 +14,11 @@
 // The inputs are the differential suite's kernels as the adapter gives them
 // to the driver, each alone and all linked into one module, and generated
 // kernels of 1k to 64k IR instructions with built-in calls, loops, branches
-// and memory traffic. Peak memory is measured for each side in a child
-// process of its own: after a warm-up compile of another module the heap is
-// trimmed and the kernel's high-water mark reset, so the figure is the peak
-// resident growth of parsing and compiling that input alone.
+// and memory traffic, and scaling rows of four sizes each (vector lanes,
+// blocks, kernels) with the slope of each. Peak memory is measured for each
+// side in a child process of its own: after a warm-up compile of another module
+// the heap is trimmed and the kernel's high-water mark reset, so the figure is
+// the peak resident growth of parsing and compiling that input alone.
 //
 // The closing table gives per input the library's whole compile (pipeline,
 // built-in writing, lowering, generator, hand-off of every kernel) and the
@@ -184,6 +185,8 @@ struct Input {
   std::string Text;
   unsigned Instructions = 0;
   bool Generated = false;
+  std::string Shape; // a scaling row: the slope is taken over its sizes
+  unsigned Size = 0; // lanes, blocks or kernels
   std::vector<double> Library, O3; // seconds, one per repetition
   double LibraryMB = -1, O3MB = -1;
 };
@@ -364,6 +367,120 @@ void addGeneratedKernels() {
     In.Generated = true;
     Inputs.push_back(std::move(In));
   }
+}
+
+// Scaling rows, four sizes of each shape, whose slope shows whether a
+// compile grows faster than its input: one kernel multiplying vectors of N
+// lanes (the memory optimisations' alias walk), one kernel of N blocks
+// joined by unconditional branches as a front end leaves them (GVN's block
+// merging), and N one-line kernels in one source (per-kernel queries).
+std::string wideVectorModule(unsigned Lanes) {
+  std::string V = "<" + std::to_string(Lanes) + " x i32>";
+  std::string P = V + " addrspace(1)*";
+  return "target triple = \"spir64-unknown-unknown\"\n"
+         "define spir_kernel void @k(" +
+         P +
+         " %a) {\n"
+         "  %p1 = getelementptr " +
+         V + ", " + P +
+         " %a, i64 1\n"
+         "  %p2 = getelementptr " +
+         V + ", " + P +
+         " %a, i64 2\n"
+         "  %x = load " +
+         V + ", " + P +
+         " %p1\n"
+         "  %y = load " +
+         V + ", " + P +
+         " %p2\n"
+         "  %m = mul " +
+         V +
+         " %x, %y\n"
+         "  store " +
+         V + " %m, " + P +
+         " %a\n"
+         "  ret void\n}\n"
+         "!opencl.kernels = !{!0}\n!0 = !{void (" +
+         P +
+         ")* @k}\n"
+         "!opencl.ocl.version = !{!1}\n!opencl.spir.version = !{!1}\n"
+         "!1 = !{i32 1, i32 2}\n";
+}
+
+std::string chainedBlocksModule(unsigned Blocks) {
+  std::string S = "target triple = \"spir64-unknown-unknown\"\n"
+                  "define spir_kernel void @k(i32 addrspace(1)* %a, i32 %n) "
+                  "{\nentry:\n  %v0 = add i32 %n, 1\n  br label %b0\n";
+  char Line[1024];
+  for (unsigned I = 0; I < Blocks; ++I) {
+    snprintf(Line, sizeof(Line),
+             "b%u:\n  %%x%u = mul i32 %%v%u, %u\n  %%y%u = xor i32 %%x%u, %u\n"
+             "  %%z%u = add i32 %%y%u, %%n\n  %%s%u = lshr i32 %%z%u, %u\n"
+             "  %%t%u = sub i32 %%z%u, %%s%u\n  %%u%u = and i32 %%t%u, %u\n"
+             "  %%p%u = getelementptr i32, i32 addrspace(1)* %%a, i32 %u\n"
+             "  store i32 %%u%u, i32 addrspace(1)* %%p%u\n"
+             "  %%v%u = or i32 %%t%u, %%u%u\n  br label %%b%u\n",
+             I, I, I, 3 + I % 7, I, I, I, I, I, I, I, 1 + I % 5, I, I, I, I, I,
+             I * 37 % 1000 + 1, I, I % 64, I, I, I + 1, I, I, I + 1);
+    S += Line;
+  }
+  S += "b" + std::to_string(Blocks) +
+       ":\n  ret void\n}\n"
+       "!opencl.kernels = !{!0}\n"
+       "!0 = !{void (i32 addrspace(1)*, i32)* @k}\n"
+       "!opencl.ocl.version = !{!1}\n!opencl.spir.version = !{!1}\n"
+       "!1 = !{i32 1, i32 2}\n";
+  return S;
+}
+
+std::string oneLineKernels(unsigned Kernels) {
+  std::string S;
+  char Line[128];
+  for (unsigned I = 0; I < Kernels; ++I) {
+    snprintf(Line, sizeof(Line),
+             "kernel void k%u(global int *a) { a[%u] = %u; }\n", I, I % 64, I);
+    S += Line;
+  }
+  return S;
+}
+
+void addScalingRows() {
+  struct Shape {
+    const char *Name;
+    unsigned First;
+    bool Source; // OpenCL C, compiled by clang; IR text otherwise
+    std::string (*Make)(unsigned);
+  };
+  const Shape Shapes[] = {
+      {"lanes", 8192, false, wideVectorModule},
+      {"blocks", 2500, false, chainedBlocksModule},
+      {"kernels", 1250, true, oneLineKernels},
+  };
+  for (const Shape &Sh : Shapes)
+    for (unsigned Size = Sh.First, K = 0; K < 4; Size *= 2, ++K) {
+      LLVMContext Ctx;
+      std::unique_ptr<Module> M;
+      std::string Text = Sh.Make(Size);
+      if (Sh.Source) {
+        SmallString<128> Path;
+        if (sys::fs::createTemporaryFile("vx-bench", "cl", Path))
+          continue;
+        std::ofstream(Path.c_str()) << Text;
+        M = compileSource(Ctx, Path);
+        sys::fs::remove(Path);
+      } else {
+        M = parse(Ctx, Text);
+      }
+      if (!M)
+        continue;
+      Input In;
+      In.Name = std::string(Sh.Name) + " " + std::to_string(Size);
+      In.Text = printModule(*M);
+      In.Instructions = countInstructions(*M);
+      In.Shape = Sh.Name;
+      In.Size = Size;
+      Inputs.push_back(std::move(In));
+    }
 }
 
 // --vx-digest: the digest of every input's program, one line per input, to
@@ -558,7 +675,7 @@ void printTable(const FixedCost &Fixed) {
     if (In.Generated) {
       LibPoints.push_back({double(In.Instructions), L});
       O3Points.push_back({double(In.Instructions), O});
-    } else if (In.Name != "all linked") {
+    } else if (In.Name != "all linked" && In.Shape.empty()) {
       SumL += L;
       SumO += O;
       if (In.Name == "vadd")
@@ -572,6 +689,17 @@ void printTable(const FixedCost &Fixed) {
     printf("slope of log(ms) over log(instructions), generated kernels: "
            "library %.3f, -O3 %.3f\n",
            slope(LibPoints), slope(O3Points));
+  for (const char *Shape : {"lanes", "blocks", "kernels"}) {
+    std::vector<std::pair<double, double>> Lib, O3;
+    for (const Input &In : Inputs)
+      if (In.Shape == Shape && !In.Library.empty()) {
+        Lib.push_back({double(In.Size), median(In.Library)});
+        O3.push_back({double(In.Size), median(In.O3)});
+      }
+    if (Lib.size() > 1)
+      printf("slope of log(ms) over log(%s): library %.3f, -O3 %.3f\n", Shape,
+             slope(Lib), slope(O3));
+  }
   printf("fixed cost per compile: module without functions %.3f ms; "
          "building and tearing down the machine and pipeline %.3f ms",
          Fixed.EmptyCompile * 1e3, Fixed.BuildAlone * 1e3);
@@ -612,6 +740,7 @@ int main(int argc, char **argv) {
 
   addDiffKernels();
   addGeneratedKernels();
+  addScalingRows();
   if (Inputs.empty()) {
     errs() << "vx-compile-bench: no inputs\n";
     return 1;

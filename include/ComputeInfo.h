@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -217,6 +218,13 @@ public:
       mBuiltinVariableCache;
   InterfaceBlockMap mInterfaceBlocks11;
   InterfaceBlockMap mInterfaceBlocks12;
+  // The module's function names by demangled name, made again when the
+  // number of named values changes; names, not functions, so that a
+  // function erased since is not read.
+  std::map<std::string, SmallVector<std::string, 1>, std::less<>>
+      mDemangledNames;
+  const Module *mDemangledModule = nullptr;
+  size_t mDemangledNamedValues = 0;
 
 private:
   Module *mModule = nullptr;

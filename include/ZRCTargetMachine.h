@@ -144,8 +144,10 @@ using PassCallback =
     std::function<void(legacy::PassManager &, ZRCTargetMachine &)>;
 
 // Runs one OpenCL ("CL") or RenderScript ("RS") compile of the module into
-// the program. False when no target machine could be made, for any other api,
-// when a pass refused the module, or when the last kernel record got no
+// the program. The module is verified first; one that does not verify is
+// refused with the verifier's message. False when no target machine could be
+// made, for any other api, for a module that does not verify, when a pass
+// refused the module, or when the last kernel record got no
 // Varnex program. Without a callback the target machine and the pipeline are
 // made once per thread and option set and run again on later modules.
 bool RunVarnexGenerator(Module &M, ComputeProgram &Program, StringRef Api,

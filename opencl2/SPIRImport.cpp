@@ -5,7 +5,9 @@
 // retargeted, its printf arguments narrowed to float, its string constants
 // moved to the constant address space and its functions marked nounwind
 // (and barrier noduplicate). Any other module fails every kernel with the
-// reason, so the compile reports failure instead of an empty program.
+// reason, so the compile reports failure instead of an empty program. A
+// kernel whose "opencl.kernels" record is wrong, or that reaches an atomic
+// operation on __constant memory, fails alone.
 //
 //===----------------------------------------------------------------------===//
 
@@ -239,6 +241,78 @@ void moveStringsToConstantSpace(Module &M) {
   }
 }
 
+// What is wrong with one "opencl.kernels" record; empty when nothing is.
+std::string kernelRecordProblem(const MDNode &Node, const Function &K,
+                                SmallPtrSetImpl<const Function *> &Seen) {
+  std::string Name = K.getName().str();
+  if (!Seen.insert(&K).second)
+    return "kernel " + Name + " is listed twice in \"opencl.kernels\"";
+  if (K.getCallingConv() == CallingConv::SPIR_FUNC)
+    return "the spir_func " + Name + " is listed as a kernel";
+  // The generator would hand a mangled name off as the built-in's.
+  if (Utility::DemangleFunctionName(K.getName()) != K.getName())
+    return "kernel " + Name + " has a mangled name";
+  for (unsigned I = 1; I < Node.getNumOperands(); ++I) {
+    auto *Info = dyn_cast_or_null<MDNode>(Node.getOperand(I));
+    auto *Key = Info && Info->getNumOperands()
+                    ? dyn_cast_or_null<MDString>(Info->getOperand(0))
+                    : nullptr;
+    if (Key && Key->getString().startswith("kernel_arg_") &&
+        Info->getNumOperands() - 1 != K.arg_size())
+      return "\"" + Key->getString().str() + "\" of kernel " + Name +
+             " gives " + std::to_string(Info->getNumOperands() - 1) +
+             " values for " + std::to_string(K.arg_size()) + " arguments";
+  }
+  return "";
+}
+
+// Refuses each kernel whose record is wrong.
+void refuseBadKernelRecords(Module &M) {
+  NamedMDNode *Kernels = M.getNamedMetadata("opencl.kernels");
+  if (!Kernels)
+    return;
+  SmallPtrSet<const Function *, 8> Seen;
+  for (const MDNode *Node : Kernels->operands())
+    if (Node && Node->getNumOperands() > 0)
+      if (auto *K =
+              mdconst::dyn_extract_or_null<Function>(Node->getOperand(0))) {
+        std::string Problem = kernelRecordProblem(*Node, *K, Seen);
+        if (!Problem.empty())
+          Utility::MarkInvalidInput(*K, "SPIR import: " + Problem);
+      }
+}
+
+bool isConstantPointer(const Value *V) {
+  auto *PT = dyn_cast<PointerType>(V->getType());
+  return PT && PT->getAddressSpace() == 2;
+}
+
+// An atomic operation on __constant memory, which OpenCL does not allow:
+// an atomic instruction, or a call of an atomic built-in, on a pointer to
+// address space 2.
+void refuseConstantAtomics(Module &M) {
+  for (Function &F : M)
+    for (Instruction &I : instructions(F)) {
+      const Value *Pointer = nullptr;
+      if (auto *RMW = dyn_cast<AtomicRMWInst>(&I))
+        Pointer = RMW->getPointerOperand();
+      else if (auto *CX = dyn_cast<AtomicCmpXchgInst>(&I))
+        Pointer = CX->getPointerOperand();
+      else if (auto *Call = dyn_cast<CallInst>(&I))
+        if (Function *Callee = Call->getCalledFunction())
+          if (Call->arg_size() &&
+              Utility::DemangleFunctionName(Callee->getName())
+                  .startswith("atom"))
+            Pointer = Call->getArgOperand(0);
+      if (Pointer && isConstantPointer(Pointer)) {
+        Utility::MarkInvalidInputWithCallers(
+            F, "SPIR import: an atomic operation on __constant memory in " +
+                   F.getName().str());
+        break;
+      }
+    }
+}
+
 } // namespace
 
 bool SPIRImport::runOnModule(Module &M) {
@@ -258,6 +332,8 @@ bool SPIRImport::runOnModule(Module &M) {
     return true;
   }
 
+  refuseBadKernelRecords(M);
+  refuseConstantAtomics(M);
   fixPrintfCalls(M);
 
   for (Function &F : M)

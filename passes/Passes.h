@@ -45,6 +45,8 @@ ModulePass *createExpandWorkGroupSizeQueriesPass();
 ModulePass *createAsyncCopyLowerPass();
 
 // Shape clean-ups around LLVM's optimisers.
+// Merges each block into its only predecessor, as GVN would on entry.
+FunctionPass *createMergeBlocksIntoPredecessorsPass();
 // Sign-extending shift pairs, widened arithmetic, index pairs, read-back
 // insertions and conversions that change nothing.
 FunctionPass *createReplaceSpuriousOpsPass();

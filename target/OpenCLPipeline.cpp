@@ -39,6 +39,7 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(createRemoveDeadFunctionsPass());
   PM.add(createRemovePointerCastsPass());
   PM.add(createPromoteMemoryToRegisterPass());
+  PM.add(createMergeBlocksIntoPredecessorsPass());
   PM.add(createGVNPass(/*NoMemDepAnalysis=*/true));
   // Lower indirect calls.
   PM.add(createLowerIndirectCallsPass());

@@ -11,11 +11,13 @@
 //===----------------------------------------------------------------------===//
 
 #include "ComputeProgram.h"
+#include "LogMessage.h"
 #include "ZRCTargetMachine.h"
 
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/FormattedStream.h"
 
@@ -45,6 +47,21 @@ bool lastKernelHasProgram(const ComputeProgram &Program) {
   if (!Program.Kernels)
     return false;
   return Program.Kernels[Program.KernelCount - 1].InputInstructions != nullptr;
+}
+
+// The passes assume verified IR, and some crash on a module that is not (a
+// self-referencing instruction sends GVN into unbounded recursion). The
+// verifier takes about 0.1 ms on a differential kernel of 200 to 300
+// instructions, some 0.2 % of its compile, so every module is checked.
+bool moduleVerifies(const Module &M) {
+  std::string Broken;
+  raw_string_ostream OS(Broken);
+  if (!verifyModule(M, &OS))
+    return true;
+  OS.flush();
+  LogMessage(VX_LOG_ERROR, "The module does not verify: %s",
+             StringRef(Broken).trim().split('\n').first.str().c_str());
+  return false;
 }
 
 // One target machine with its pipeline.
@@ -179,6 +196,8 @@ bool llvm::RunVarnexGenerator(Module &M, ComputeProgram &Program, StringRef Api,
                               PassCallback Callback) {
   ApiKind Kind = classifyApi(Api);
   if (Kind == ApiKind::Unknown)
+    return false;
+  if (!moduleVerifies(M))
     return false;
 
   static std::once_flag Registered;

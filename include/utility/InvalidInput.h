@@ -24,6 +24,10 @@ constexpr const char *InvalidInputAttribute = "vx-invalid";
 // already marked keeps its first message.
 void MarkInvalidInput(llvm::Function &F, llvm::StringRef Message);
 
+// Marks F and every function that calls it, directly or not: inlining
+// later would carry F's body into its callers without the mark.
+void MarkInvalidInputWithCallers(llvm::Function &F, llvm::StringRef Message);
+
 // The message F is marked with; empty when it is not marked.
 llvm::StringRef GetInvalidInputMessage(const llvm::Function &F);
 

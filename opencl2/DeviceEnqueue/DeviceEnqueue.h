@@ -124,9 +124,6 @@ struct EnqueueLowering {
 // the call stays).
 llvm::Value *LowerEnqueueKernelCall(EnqueueLowering &S, llvm::CallInst *Call);
 
-// Marks F and every function that reaches it as refused with the message.
-void MarkWithCallers(llvm::Function &F, llvm::StringRef Message);
-
 // Inserts the "::KVT:GetKernelID" functions with their bodies, lists the
 // child kernels in "opencl.enqueued_kernels" and builds into each child the
 // constants every launch passes it.

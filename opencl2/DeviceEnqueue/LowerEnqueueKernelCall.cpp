@@ -295,25 +295,11 @@ Function *launchFunctionFor(EnqueueLowering &S, CallInst *Call,
 
 } // namespace
 
-// Inlining later would carry the call into its callers without the mark.
-void enqueue::MarkWithCallers(Function &F, StringRef Message) {
-  SmallVector<Function *, 8> Work{&F};
-  while (!Work.empty()) {
-    Function *G = Work.pop_back_val();
-    if (!Utility::GetInvalidInputMessage(*G).empty())
-      continue;
-    Utility::MarkInvalidInput(*G, Message);
-    for (User *U : G->users())
-      if (auto *Call = dyn_cast<CallBase>(U))
-        Work.push_back(Call->getFunction());
-  }
-}
-
 Value *enqueue::LowerEnqueueKernelCall(EnqueueLowering &S, CallInst *Call) {
   EnqueueShape Shape;
   std::string Problem = examine(S, Call, Shape);
   if (!Problem.empty()) {
-    MarkWithCallers(*Call->getFunction(), Problem);
+    Utility::MarkInvalidInputWithCallers(*Call->getFunction(), Problem);
     return nullptr;
   }
   Function *W = childKernelFor(S, Shape);

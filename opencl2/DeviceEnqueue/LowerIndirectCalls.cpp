@@ -16,9 +16,11 @@
 #include "opencl2/Passes.h"
 #include "passes/Passes.h"
 
+#include "utility/InvalidInput.h"
 #include "utility/Lists.h"
 #include "utility/Names.h"
 
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
@@ -30,7 +32,6 @@
 #include "llvm/Pass.h"
 #include "llvm/Transforms/Utils/Local.h"
 
-#include <map>
 #include <vector>
 
 using namespace llvm;
@@ -49,7 +50,6 @@ public:
 private:
   SmallVector<Function *, 16> DispatchIDs;
   SmallVector<Function *, 4> Dispatchers;
-  std::map<std::pair<Function *, Function *>, Function *> Clones;
   IntegerType *IDType = nullptr;
   enqueue::EnqueueLowering Enqueue;
 
@@ -58,7 +58,7 @@ private:
   void rewriteCalls(Function &F, Utility::ReplaceList &Replace);
   bool resolveStatically(CallInst *Call);
   Function *dispatcherFor(FunctionType *T);
-  void breakRecursion();
+  void refuseRecursion();
 };
 
 char LowerIndirectCalls::ID = 0;
@@ -301,49 +301,25 @@ void LowerIndirectCalls::rewriteCalls(Function &F,
       Replace.add(Call, Result);
 }
 
-void LowerIndirectCalls::breakRecursion() {
-  unsigned Existing = Dispatchers.size();
-  for (unsigned DI = 0; DI != Existing; ++DI) {
-    Function *D = Dispatchers[DI];
-    for (;;) {
-      SmallVector<Function *, 8> Callees;
-      for (BasicBlock &BB : *D)
-        for (Instruction &I : BB)
-          if (auto *Call = dyn_cast<CallInst>(&I))
-            if (Function *Callee = Call->getCalledFunction())
-              Callees.push_back(Callee);
-      CallInst *Found = nullptr;
-      for (User *U : D->users()) {
-        auto *Call = dyn_cast<CallInst>(U);
-        if (Call && Call->getCalledFunction() == D &&
-            is_contained(Callees, Call->getFunction())) {
-          Found = Call;
-          break;
-        }
-      }
-      if (!Found)
-        break;
-      Function *F = Found->getFunction();
-      Function *&Clone = Clones[{D, F}];
-      if (!Clone) {
-        Clone = CloneFunctionWithSuffix(D, "_clone");
-        Dispatchers.push_back(Clone);
-        SmallVector<CallInst *, 2> Back;
-        for (BasicBlock &BB : *Clone)
-          for (Instruction &I : BB)
-            if (auto *Call = dyn_cast<CallInst>(&I))
-              if (Call->getCalledFunction() == F)
-                Back.push_back(Call);
-        for (CallInst *Call : Back) {
-          BasicBlock *BB = Call->getParent();
-          BB->getTerminator()->eraseFromParent();
-          Call->replaceAllUsesWith(UndefValue::get(Call->getType()));
-          Call->eraseFromParent();
-          new UnreachableInst(BB->getContext(), BB);
-        }
-      }
-      Found->setCalledFunction(Clone);
-    }
+// A function that a dispatcher calls and that calls the dispatcher may call
+// itself through the pointer. Nothing can tell whether it will, and
+// breaking the cycle would make a reachable path unreachable, so the
+// function and its callers are refused as direct recursion is.
+void LowerIndirectCalls::refuseRecursion() {
+  for (Function *D : Dispatchers) {
+    SmallPtrSet<Function *, 8> Callees;
+    for (BasicBlock &BB : *D)
+      for (Instruction &I : BB)
+        if (auto *Call = dyn_cast<CallInst>(&I))
+          if (Function *Callee = Call->getCalledFunction())
+            Callees.insert(Callee);
+    for (User *U : D->users())
+      if (auto *Call = dyn_cast<CallInst>(U))
+        if (Call->getCalledFunction() == D &&
+            Callees.count(Call->getFunction()))
+          Utility::MarkInvalidInputWithCallers(
+              *Call->getFunction(), "Function recursion is not allowed in "
+                                    "OpenCL");
   }
 }
 
@@ -357,11 +333,11 @@ bool refuseMarkers(Module &M) {
       continue;
     for (User *U : F.users())
       if (auto *Call = dyn_cast<CallInst>(U)) {
-        enqueue::MarkWithCallers(*Call->getFunction(),
-                                 "Events are not built: the enqueue_marker "
-                                 "call in " +
-                                     Call->getFunction()->getName().str() +
-                                     " would neither wait nor set its event");
+        Utility::MarkInvalidInputWithCallers(
+            *Call->getFunction(), "Events are not built: the enqueue_marker "
+                                  "call in " +
+                                      Call->getFunction()->getName().str() +
+                                      " would neither wait nor set its event");
         Changed = true;
       }
   }
@@ -372,7 +348,6 @@ bool LowerIndirectCalls::runOnModule(Module &M) {
   // The pass object may serve several modules.
   DispatchIDs.clear();
   Dispatchers.clear();
-  Clones.clear();
   Enqueue.clear();
   IDType = IntegerType::get(M.getContext(),
                             M.getDataLayout().getPointerSizeInBits(0));
@@ -413,7 +388,7 @@ bool LowerIndirectCalls::runOnModule(Module &M) {
 
   for (Function *D : Dispatchers)
     M.getFunctionList().push_back(D);
-  breakRecursion();
+  refuseRecursion();
   enqueue::FinishEnqueuedKernels(Enqueue, M);
   return true;
 }

@@ -47,6 +47,18 @@ void MemoryOptimisationsPass::FormBurstLoads(
   };
   Module &M = *mDT->getRoot()->getModule();
 
+  // The bursts are chosen before any is written: a written burst changes
+  // the block, and the next order query would number the block again, which
+  // made a wide vector's loads quadratic. Writing one moves no load of
+  // another, so the choices are those made one burst at a time.
+  struct Planned {
+    Value *Base;
+    int32_t Start;
+    SmallVector<LoadInst *, BurstWords> Slots;
+    Instruction *X;
+    bool BaseDominates;
+  };
+  std::vector<Planned> Plan;
   for (size_t I = 0; I < Keys.size();) {
     Value *Base = Keys[I].Base;
     int32_t Start = Keys[I].Offset;
@@ -77,9 +89,21 @@ void MemoryOptimisationsPass::FormBurstLoads(
     for (LoadInst *L : Slots)
       if (L && !mDT->dominates(X, L))
         X = L;
-    if (auto *BI = dyn_cast<Instruction>(Base))
+    auto *BI = dyn_cast<Instruction>(Base);
+    Plan.push_back({Base, Start, Slots, X, !BI || mDT->dominates(BI, X)});
+  }
+
+  for (Planned &P : Plan) {
+    Value *Base = P.Base;
+    Instruction *X = P.X;
+    ArrayRef<LoadInst *> Slots = P.Slots;
+    LoadInst *L0 = Slots.front();
+    // An earlier burst may have hoisted the base already.
+    if (!P.BaseDominates) {
+      auto *BI = cast<Instruction>(Base);
       if (!mDT->dominates(BI, X) && !HoistWithOperands(BI, X))
         continue;
+    }
 
     Type *T = L0->getType();
     auto *VT = FixedVectorType::get(T, BurstWords);
@@ -93,7 +117,7 @@ void MemoryOptimisationsPass::FormBurstLoads(
     if (!Burst)
       continue;
     CallInst *Call = Utility::CreateCall(
-        B, Burst, {Ptr, B.getInt32(Slots.size()), B.getInt32(Start)},
+        B, Burst, {Ptr, B.getInt32(Slots.size()), B.getInt32(P.Start)},
         "BurstLoad");
     CopyAccessMetadata(L0, Call);
 
@@ -146,6 +170,13 @@ void MemoryOptimisationsPass::FormBurstStores(
     return Map[std::make_pair(baseNumber(K.Base), K.Offset)];
   };
 
+  // Runs are chosen before any is written, as for loads.
+  struct Planned {
+    const AddressKey *E;
+    SmallVector<StoreInst *, BurstWords> Run;
+    StoreInst *X;
+  };
+  std::vector<Planned> Plan;
   for (size_t I = 0; I < Keys.size();) {
     const AddressKey &E = Keys[I];
     size_t J = I + 1;
@@ -163,7 +194,14 @@ void MemoryOptimisationsPass::FormBurstStores(
     for (StoreInst *S : Run)
       if (mDT->dominates(X, S))
         X = S;
+    Plan.push_back({&E, Run, X});
+    I = J;
+  }
 
+  for (Planned &P : Plan) {
+    const AddressKey &E = *P.E;
+    ArrayRef<StoreInst *> Run = P.Run;
+    StoreInst *X = P.X;
     StoreInst *First = Run.front();
     Type *T = First->getValueOperand()->getType();
     auto *VT = FixedVectorType::get(T, BurstWords);
@@ -176,10 +214,8 @@ void MemoryOptimisationsPass::FormBurstStores(
     Module &M = *X->getModule();
     Function *Burst = kvt::getOrDeclareVxIntrinsic(M, kvt::zrc_burststore,
                                                    {Ptr->getType(), VT});
-    if (!Burst) {
-      I = J;
+    if (!Burst)
       continue;
-    }
     Value *Data = UndefValue::get(VT);
     for (unsigned K = 0; K < Run.size(); ++K) {
       Value *V = Run[K]->getValueOperand();
@@ -193,6 +229,5 @@ void MemoryOptimisationsPass::FormBurstStores(
     for (StoreInst *S : Run)
       S->eraseFromParent();
     mChanged = true;
-    I = J;
   }
 }

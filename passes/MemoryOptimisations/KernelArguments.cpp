@@ -110,6 +110,14 @@ bool MemoryOptimisationsPass::RewriteReadOnlyArguments(Function &F) {
   Module &M = *F.getParent();
   BasicBlock &Entry = F.getEntryBlock();
   Instruction *Pos = &*Entry.getFirstInsertionPt();
+  // Every chain is built before any argument is replaced: a replacement may
+  // erase the instruction the chains are inserted before.
+  struct Rewrite {
+    Argument *A;
+    Instruction *First;
+    Value *Result;
+  };
+  SmallVector<Rewrite, 8> Rewrites;
   for (Argument *A : ReadOnly) {
     IRBuilder<> B(Pos);
     auto *PT = cast<PointerType>(A->getType());
@@ -140,8 +148,11 @@ bool MemoryOptimisationsPass::RewriteReadOnlyArguments(Function &F) {
     if (Struct)
       Result = B.CreatePointerCast(
           Call, PT->getPointerElementType()->getPointerTo(2), "PtrValidate");
-    Utility::AddressSpaceReplace(A, Result);
-    First->setOperand(0, A);
+    Rewrites.push_back({A, First, Result});
+  }
+  for (Rewrite &R : Rewrites) {
+    Utility::AddressSpaceReplace(R.A, R.Result);
+    R.First->setOperand(0, R.A);
   }
   return true;
 }

@@ -27,6 +27,9 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
+#include <climits>
+#include <map>
+
 using namespace llvm;
 
 void llvm::CopyAccessMetadata(Instruction *From, Instruction *To) {
@@ -90,36 +93,90 @@ bool replaceLoad(LoadInst *Old, Instruction *New, const char *CastName,
 // one object, or where it looks through a PHI or select; a load whose
 // address leads back to one of those, or to a load of the list (which a
 // replacement may turn into another), is asked about with every load.
+// Within one object, two addresses that are one pointer plus two different
+// constant offsets are never identical, so a load is asked about only with
+// the loads of its own offset from its pointer and those from other
+// pointers: the lanes of a wide vector are not asked about one another.
 class SameAddressCandidates {
 public:
   explicit SameAddressCandidates(ArrayRef<LoadInst *> List) {
     SmallPtrSet<const Value *, 16> Listed(List.begin(), List.end());
     for (unsigned I = 0; I < List.size(); ++I) {
-      const Value *Object =
-          getUnderlyingObject(List[I]->getPointerOperand(), /*MaxLookup=*/0);
+      const Value *Ptr = List[I]->getPointerOperand();
+      const Value *Object = getUnderlyingObject(Ptr, /*MaxLookup=*/0);
       if (isa<PHINode>(Object) ||
           Operator::getOpcode(Object) == Instruction::Select ||
           Listed.count(Object)) {
         Wild.push_back(I);
-        GroupOf.push_back(-1);
+        Where.push_back({});
         continue;
       }
       auto Inserted = GroupIds.try_emplace(Object, Groups.size());
       if (Inserted.second)
         Groups.emplace_back();
-      Groups[Inserted.first->second].push_back(I);
-      GroupOf.push_back(Inserted.first->second);
+      Group &G = Groups[Inserted.first->second];
+      const DataLayout &DL = List[I]->getModule()->getDataLayout();
+      APInt Offset(DL.getIndexTypeSizeInBits(Ptr->getType()), 0);
+      const Value *Base = Ptr->stripAndAccumulateConstantOffsets(
+          DL, Offset, /*AllowNonInbounds=*/true);
+      auto Sub = G.BaseIds.try_emplace(Base, G.Bases.size());
+      if (Sub.second)
+        G.Bases.emplace_back();
+      int64_t Key =
+          Offset.getMinSignedBits() <= 64 ? Offset.getSExtValue() : INT64_MIN;
+      G.Bases[Sub.first->second].push_back(I);
+      G.Offsets[{Sub.first->second, Key}].push_back(I);
+      Where.push_back({int(Inserted.first->second), Sub.first->second, Key});
     }
   }
 
   // Calls F on each later load that may read I's address, in list order.
   template <typename Fn> void forEachAfter(unsigned I, Fn F) const {
-    if (GroupOf[I] < 0) {
-      for (unsigned J = I + 1; J < GroupOf.size(); ++J)
+    const Place &P = Where[I];
+    if (P.Group < 0) {
+      for (unsigned J = I + 1; J < Where.size(); ++J)
         F(J);
       return;
     }
-    ArrayRef<unsigned> A = after(Groups[GroupOf[I]], I), B = after(Wild, I);
+    const Group &G = Groups[P.Group];
+    ArrayRef<unsigned> Own =
+        after(G.Offsets.find({P.Base, P.Offset})->second, I);
+    if (G.Bases.size() == 1) {
+      merge(Own, after(Wild, I), F);
+      return;
+    }
+    SmallVector<unsigned, 16> Later(Own.begin(), Own.end());
+    for (unsigned B = 0; B < G.Bases.size(); ++B)
+      if (B != P.Base) {
+        ArrayRef<unsigned> Other = after(G.Bases[B], I);
+        Later.append(Other.begin(), Other.end());
+      }
+    llvm::sort(Later);
+    merge(Later, after(Wild, I), F);
+  }
+
+private:
+  struct Group {
+    DenseMap<const Value *, unsigned> BaseIds;
+    std::vector<SmallVector<unsigned, 4>> Bases;
+    std::map<std::pair<unsigned, int64_t>, SmallVector<unsigned, 2>> Offsets;
+  };
+  struct Place {
+    int Group = -1;
+    unsigned Base = 0;
+    int64_t Offset = 0;
+  };
+  DenseMap<const Value *, unsigned> GroupIds;
+  std::vector<Group> Groups;
+  SmallVector<unsigned, 8> Wild;
+  std::vector<Place> Where;
+
+  static ArrayRef<unsigned> after(ArrayRef<unsigned> Sorted, unsigned I) {
+    return Sorted.drop_front(std::upper_bound(Sorted.begin(), Sorted.end(), I) -
+                             Sorted.begin());
+  }
+  template <typename Fn>
+  static void merge(ArrayRef<unsigned> A, ArrayRef<unsigned> B, Fn F) {
     while (!A.empty() || !B.empty()) {
       if (B.empty() || (!A.empty() && A.front() < B.front())) {
         F(A.front());
@@ -129,17 +186,6 @@ public:
         B = B.drop_front();
       }
     }
-  }
-
-private:
-  DenseMap<const Value *, unsigned> GroupIds;
-  std::vector<SmallVector<unsigned, 4>> Groups;
-  SmallVector<unsigned, 8> Wild;
-  std::vector<int> GroupOf;
-
-  static ArrayRef<unsigned> after(ArrayRef<unsigned> Sorted, unsigned I) {
-    return Sorted.drop_front(std::upper_bound(Sorted.begin(), Sorted.end(), I) -
-                             Sorted.begin());
   }
 };
 } // namespace

@@ -513,6 +513,8 @@ bool Parser::pipeArgument(const std::vector<std::string> &W, size_t Index,
   uint64_t Capacity, Packets = 0;
   if (!unsignedInt(W[4], Capacity, MaxElements))
     return false;
+  if (!Capacity)
+    return fail("a pipe holds at least one packet");
   TotalBytes += Capacity * (T.Bytes * Lanes + 4);
   if (TotalBytes > MaxTotalBytes)
     return fail("the buffers take more than " + std::to_string(MaxTotalBytes) +

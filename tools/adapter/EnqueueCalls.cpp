@@ -18,6 +18,8 @@
 
 #include "AdapterSteps.h"
 
+#include "utility/InvalidInput.h"
+
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
@@ -247,11 +249,16 @@ bool EnqueueRewriter::rewrite(CallInst *Call, EnqueueForm Form) {
     if (LitTy && LitTy->getNumElements() >= 3)
       InvokeValue = GlobalLit->getInitializer()->getAggregateElement(2u);
   }
-  if (!LitTy || LitTy->getNumElements() < 3 || !InvokeValue)
+  auto *Invoke = InvokeValue
+                     ? dyn_cast<Function>(InvokeValue->stripPointerCasts())
+                     : nullptr;
+  // Left as it is, the call would fail later as an unknown built-in.
+  if (!LitTy || LitTy->getNumElements() < 3 || !Invoke ||
+      Invoke->arg_size() == 0) {
+    Utility::MarkInvalidInputWithCallers(
+        *Call->getFunction(), "enqueue_kernel needs a block literal");
     return false;
-  auto *Invoke = dyn_cast<Function>(InvokeValue->stripPointerCasts());
-  if (!Invoke || Invoke->arg_size() == 0)
-    return false;
+  }
   SmallVector<Value *, 4> Sizes;
   IRBuilder<> B(Call);
   if (hasSizes(Form)) {

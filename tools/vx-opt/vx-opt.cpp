@@ -2,9 +2,10 @@
 //
 //   vx-opt [--adapt] [-PASS ...] [-S] [-o OUT] [--no-verify] input.ll|input.bc
 //
-// Like opt: the passes run in the order given, the module is verified and
-// printed as text (bitcode without -S when writing to a file). --adapt first
-// turns clang-14 output into the driver's layout.
+// Like opt: the input is verified, the passes run in the order given, the
+// module is verified again (unless --no-verify) and printed as text (bitcode
+// without -S when writing to a file). --adapt first turns clang-14 output
+// into the driver's layout.
 //
 //===----------------------------------------------------------------------===//
 
@@ -12,6 +13,7 @@
 #include "BuiltinClassWriter.h"
 #include "BuiltinsWriterPass.h"
 #include "graphics/Passes.h"
+#include "ModuleReader.h"
 #include "opencl2/Passes.h"
 #include "passes/Passes.h"
 #include "renderscript/Passes.h"
@@ -21,13 +23,11 @@
 #include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
-#include "llvm/IRReader/IRReader.h"
 #include "llvm/InitializePasses.h"
 #include "llvm/Pass.h"
 #include "llvm/PassInfo.h"
 #include "llvm/PassRegistry.h"
 #include "llvm/Support/FileSystem.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -108,10 +108,10 @@ int main(int argc, char **argv) {
     Input = "-";
 
   LLVMContext Context;
-  SMDiagnostic Err;
-  std::unique_ptr<Module> M = parseIRFile(Input, Err, Context);
+  std::string Error;
+  std::unique_ptr<Module> M = vxtools::readModule(Input, Context, Error);
   if (!M) {
-    Err.print("vx-opt", errs());
+    errs() << "vx-opt: " << Error << "\n";
     return 1;
   }
   if (Adapt)

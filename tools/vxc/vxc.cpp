@@ -52,6 +52,7 @@
 #include "Adapter.h"
 #include "CodeGenKernel.h"
 #include "ComputeProgram.h"
+#include "ModuleReader.h"
 #include "ProgramRelease.h"
 #include "ZRCTargetMachine.h"
 #include "generator/VarnexGenerator.h"
@@ -66,12 +67,10 @@
 #include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
-#include "llvm/IRReader/IRReader.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/FormattedStream.h"
 #include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Target/TargetOptions.h"
 
@@ -445,10 +444,10 @@ int main(int argc, char **argv) {
     }
     Adapt = true;
   } else {
-    SMDiagnostic Err;
-    M = parseIRFile(Input, Err, Context);
+    std::string Error;
+    M = vxtools::readModule(Input, Context, Error);
     if (!M) {
-      Err.print("vxc", errs());
+      errs() << "vxc: " << Error << "\n";
       return 1;
     }
   }

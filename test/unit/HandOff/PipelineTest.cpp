@@ -66,6 +66,9 @@ const Names Head = {"SPIR import pass",
                     "Dead function removal",
                     "RemovePointerCasts",
                     "Promote Memory to Register",
+                    // GVN's own block merging, done without its per-merge
+                    // dominator tree update.
+                    "Merge blocks into their predecessors",
                     "Global Value Numbering",
                     "Lower indirect function calls",
                     "Duplicate Kernels Pass",

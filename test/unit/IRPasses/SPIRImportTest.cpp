@@ -135,6 +135,81 @@ INSTANTIATE_TEST_SUITE_P(Modules, SPIRImportModule,
                            return std::string(I.param.Name);
                          });
 
+// Kernel records and atomics that the import refuses, each a whole module.
+struct RecordCase {
+  const char *Name;
+  const char *Module;  // after the SPIR triple and versions
+  const char *Kernel;  // the function whose mark is read
+  const char *Message; // empty when accepted
+};
+
+const RecordCase RecordCases[] = {
+    {"ArgumentInfoPerArgument",
+     "define spir_kernel void @k(i32 %x, float %y) {\n ret void\n}\n"
+     "!opencl.kernels = !{!0}\n!0 = !{void (i32, float)* @k, !2}\n"
+     "!2 = !{!\"kernel_arg_type\", !\"int\", !\"float\"}\n",
+     "k", ""},
+    {"EmptyArgumentInfo",
+     "define spir_kernel void @k(i32 %x) {\n ret void\n}\n"
+     "!opencl.kernels = !{!0}\n!0 = !{void (i32)* @k, !2, !3}\n"
+     "!2 = !{!\"kernel_arg_addr_space\"}\n!3 = !{!\"kernel_arg_type\"}\n",
+     "k",
+     "SPIR import: \"kernel_arg_addr_space\" of kernel k gives 0 values for 1 "
+     "arguments"},
+    {"MangledName",
+     "define spir_kernel void @_Z13get_global_idj(i32 %x) {\n ret void\n}\n"
+     "!opencl.kernels = !{!0}\n!0 = !{void (i32)* @_Z13get_global_idj}\n",
+     "_Z13get_global_idj",
+     "SPIR import: kernel _Z13get_global_idj has a mangled name"},
+    {"SpirFuncListed",
+     "define spir_func void @k() {\n ret void\n}\n"
+     "!opencl.kernels = !{!0}\n!0 = !{void ()* @k}\n",
+     "k", "SPIR import: the spir_func k is listed as a kernel"},
+    {"ListedTwice",
+     "define spir_kernel void @k() {\n ret void\n}\n"
+     "!opencl.kernels = !{!0, !0}\n!0 = !{void ()* @k}\n",
+     "k", "SPIR import: kernel k is listed twice in \"opencl.kernels\""},
+    {"AtomicBuiltinOnConstant",
+     "declare spir_func i32 @_Z10atomic_addPU3AS2Vii(i32 addrspace(2)*, i32)\n"
+     "define spir_func void @f(i32 addrspace(2)* %p) {\n"
+     " %r = call spir_func i32 @_Z10atomic_addPU3AS2Vii(i32 addrspace(2)* %p, "
+     "i32 1)\n ret void\n}\n"
+     "define spir_kernel void @k(i32 addrspace(2)* %p) {\n"
+     " call spir_func void @f(i32 addrspace(2)* %p)\n ret void\n}\n"
+     "!opencl.kernels = !{!0}\n!0 = !{void (i32 addrspace(2)*)* @k}\n",
+     "k", "SPIR import: an atomic operation on __constant memory in f"},
+    {"AtomicInstructionOnConstant",
+     "define spir_kernel void @k(i32 addrspace(2)* %p) {\n"
+     " %r = atomicrmw add i32 addrspace(2)* %p, i32 1 seq_cst\n ret void\n}\n"
+     "!opencl.kernels = !{!0}\n!0 = !{void (i32 addrspace(2)*)* @k}\n",
+     "k", "SPIR import: an atomic operation on __constant memory in k"},
+    {"AtomicOnGlobal",
+     "declare spir_func i32 @_Z10atomic_addPU3AS1Vii(i32 addrspace(1)*, i32)\n"
+     "define spir_kernel void @k(i32 addrspace(1)* %p) {\n"
+     " %r = call spir_func i32 @_Z10atomic_addPU3AS1Vii(i32 addrspace(1)* %p, "
+     "i32 1)\n ret void\n}\n"
+     "!opencl.kernels = !{!0}\n!0 = !{void (i32 addrspace(1)*)* @k}\n",
+     "k", ""},
+};
+
+class SPIRImportRecord : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(SPIRImportRecord, KernelFailsWithTheReason) {
+  const RecordCase &C = GetParam();
+  LLVMContext Ctx;
+  auto M = vxtest::parseIR(Ctx, std::string(SPIRHead) + Versions + C.Module);
+  ASSERT_TRUE(M);
+  vxtest::runPasses(*M, {createSPIRImportPass("zrc")});
+  EXPECT_EQ(Utility::GetInvalidInputMessage(*M->getFunction(C.Kernel)),
+            C.Message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, SPIRImportRecord,
+                         ::testing::ValuesIn(RecordCases),
+                         [](const ::testing::TestParamInfo<RecordCase> &I) {
+                           return std::string(I.param.Name);
+                         });
+
 TEST(SPIRImport, OwnTripleIsLeftAlone) {
   LLVMContext Ctx;
   auto M =

@@ -3,6 +3,7 @@
 #include "ComputeProgram.h"
 #include "ZRCTargetMachine.h"
 
+#include "platform/android/log.h"
 #include "test/common/ParseIR.h"
 
 #include "llvm/IR/LegacyPassManager.h"
@@ -101,6 +102,39 @@ TEST(RunVarnexGenerator, LayoutFollowsPointerWidth) {
   EXPECT_TRUE(R64.Result);
   EXPECT_EQ(StringRef(R64.Layout).substr(0, 12), "e-p:64:64:64");
   EXPECT_TRUE(R64.CallbackRan);
+}
+
+TEST(RunVarnexGenerator, RefusesModuleThatDoesNotVerify) {
+  // Parsed, but broken: the add is its own operand in a reachable block,
+  // which sent GVN into unbounded recursion.
+  LLVMContext Ctx;
+  auto M = vxtest::parseIR(Ctx, R"(
+define void @k(i32 addrspace(1)* %p) {
+entry:
+  br label %loop
+loop:
+  %x = add i32 %x, 1
+  store i32 %x, i32 addrspace(1)* %p
+  br label %loop
+}
+!opencl.kernels = !{!0}
+!0 = !{void (i32 addrspace(1)*)* @k}
+)");
+  ASSERT_TRUE(M);
+  ASSERT_FALSE(vxtest::verify(*M).empty());
+  vxlog_set_echo(0);
+  vxlog_clear();
+  ComputeProgram Program = {};
+  bool CallbackRan = false;
+  EXPECT_FALSE(RunVarnexGenerator(
+      *M, Program, "CL", TargetOptions(), {},
+      [&](legacy::PassManager &, ZRCTargetMachine &) { CallbackRan = true; }));
+  vxlog_set_echo(1);
+  EXPECT_FALSE(CallbackRan);
+  EXPECT_EQ(Program.Kernels, nullptr);
+  ASSERT_EQ(vxlog_count(), 1u);
+  EXPECT_STREQ(vxlog_line(0), "The module does not verify: Only PHI nodes "
+                              "may reference their own value!");
 }
 
 TEST(RunVarnexGenerator, NoKernelsIsSuccess) {

@@ -1,8 +1,8 @@
 ; Functions whose address is taken become dispatch IDs in the order their
 ; addresses are met; a call through a pointer whose target a stack slot or a
 ; constant table shows calls it directly, any other goes through one
-; dispatcher per function type. A block reaching itself through the
-; dispatcher calls a clone whose case for it is unreachable.
+; dispatcher per function type. A function reaching itself through the
+; dispatcher is refused, with its callers, as direct recursion is.
 ; RUN: %vx-opt -lower-indirect-calls -S %s | FileCheck %s
 
 target datalayout = "e-p:64:64"
@@ -21,9 +21,9 @@ define internal i32 @inc(i32 %x) {
   ret i32 %r
 }
 
-; CHECK-LABEL: define internal void @walk(
+; CHECK: define internal void @walk(i8* %self, i32 %n) #[[REFUSED:[0-9]+]]
 ; CHECK: %indirect_selector = ptrtoint void (i8*, i32)* %f to i64
-; CHECK-NEXT: call void @"KVT::IndirectCallDispatch_clone"(i64 %indirect_selector, i8* %self, i32 %n)
+; CHECK-NEXT: call void @"KVT::IndirectCallDispatch"(i64 %indirect_selector, i8* %self, i32 %n)
 define internal void @walk(i8* %self, i32 %n) {
   %f = bitcast i8* %self to void (i8*, i32)*
   call void %f(i8* %self, i32 %n)
@@ -35,7 +35,7 @@ define internal float @neg(float %x) {
   ret float %r
 }
 
-; CHECK-LABEL: define void @k(
+; CHECK: define void @k({{.*}} #[[REFUSED]]
 define void @k(i32 addrspace(1)* %out, i32 %sel, float (float)* %fp) {
   %slot = alloca [1 x i8*]
   %s0 = getelementptr [1 x i8*], [1 x i8*]* %slot, i32 0, i32 0
@@ -97,8 +97,6 @@ define void @k(i32 addrspace(1)* %out, i32 %sel, float (float)* %fp) {
 ; CHECK-NEXT: {{^}}[[DEF2]]:
 ; CHECK-NEXT: unreachable
 
-; CHECK-LABEL: define private void @"KVT::IndirectCallDispatch_clone"(i64 %0, i8* %1, i32 %2)
-; CHECK: walk:
-; CHECK-NEXT: unreachable
-
-; CHECK: attributes #[[ATTR]] = { alwaysinline }
+; CHECK-NOT: _clone
+; CHECK: attributes #[[REFUSED]] = { "vx-invalid"="Function recursion is not allowed in OpenCL" }
+; CHECK: attributes #[[ATTR]] = { alwaysinline "vx-invalid"="Function recursion is not allowed in OpenCL" }

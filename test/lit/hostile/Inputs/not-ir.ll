@@ -1,0 +1,2 @@
+define void @k( {
+  ret
