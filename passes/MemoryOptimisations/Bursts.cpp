@@ -47,6 +47,17 @@ void MemoryOptimisationsPass::FormBurstLoads(
   };
   Module &M = *mDT->getRoot()->getModule();
 
+  // Every run and its first load are found before any burst is built: each
+  // burst inserts instructions, after which the dominator tree would number
+  // the whole block again for the next run's question. The loads never move,
+  // so the answers stay the same.
+  struct Run {
+    SmallVector<LoadInst *, BurstWords> Slots;
+    Value *Base;
+    int32_t Start;
+    Instruction *First;
+  };
+  SmallVector<Run, 8> Runs;
   for (size_t I = 0; I < Keys.size();) {
     Value *Base = Keys[I].Base;
     int32_t Start = Keys[I].Offset;
@@ -77,6 +88,13 @@ void MemoryOptimisationsPass::FormBurstLoads(
     for (LoadInst *L : Slots)
       if (L && !mDT->dominates(X, L))
         X = L;
+    Runs.push_back({std::move(Slots), Base, Start, X});
+  }
+
+  for (Run &R : Runs) {
+    Value *Base = R.Base;
+    Instruction *X = R.First;
+    LoadInst *L0 = R.Slots.front();
     if (auto *BI = dyn_cast<Instruction>(Base))
       if (!mDT->dominates(BI, X) && !HoistWithOperands(BI, X))
         continue;
@@ -93,12 +111,12 @@ void MemoryOptimisationsPass::FormBurstLoads(
     if (!Burst)
       continue;
     CallInst *Call = Utility::CreateCall(
-        B, Burst, {Ptr, B.getInt32(Slots.size()), B.getInt32(Start)},
+        B, Burst, {Ptr, B.getInt32(R.Slots.size()), B.getInt32(R.Start)},
         "BurstLoad");
     CopyAccessMetadata(L0, Call);
 
-    for (unsigned K = 0; K < Slots.size(); ++K) {
-      LoadInst *L = Slots[K];
+    for (unsigned K = 0; K < R.Slots.size(); ++K) {
+      LoadInst *L = R.Slots[K];
       if (!L)
         continue;
       B.SetInsertPoint(L);
