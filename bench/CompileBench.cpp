@@ -12,18 +12,22 @@
 // and the medians are compared.
 //
 // The inputs are the differential suite's kernels as the adapter gives them
-// to the driver, each alone and all linked into one module, and generated
-// kernels of 1k to 64k IR instructions with built-in calls, loops, branches
-// and memory traffic, and scaling rows of four sizes each (vector lanes,
+// to the driver, each alone and all linked into one module, three families
+// of generated kernels of 1k to 64k IR instructions: "generated", loops with
+// built-in calls, branches and memory traffic, "straight", one float chain
+// over global loads, and "unit loops", one kernel of a loop per unit, each
+// given as the front end's SPIR module and again in the driver's own triple
+// and layout ("drv"); and scaling rows of four sizes each (vector lanes,
 // blocks, kernels) with the slope of each. Peak memory is measured for each
-// side in a child process of its own: after a warm-up compile of another module
-// the heap is trimmed and the kernel's high-water mark reset, so the figure is
-// the peak resident growth of parsing and compiling that input alone.
+// side in a child process of its own: after a warm-up compile of another
+// module the heap is trimmed and the kernel's high-water mark reset, so the
+// figure is the peak resident growth of parsing and compiling that input
+// alone.
 //
 // The closing table gives per input the library's whole compile (pipeline,
 // built-in writing, lowering, generator, hand-off of every kernel) and the
 // -O3 pipeline in ms and their ratio, both peaks in MB, the slope of
-// log(time) over log(instructions) on the generated kernels, and the fixed
+// log(time) over log(instructions) on each generated family, and the fixed
 // cost per compile: a compile of a module with no functions, and building
 // and tearing down the target machine with the OpenCL pipeline alone.
 // --vx-digest prints a digest of each input's Varnex program instead.
@@ -67,6 +71,7 @@
 #include <ctime>
 #include <fstream>
 #include <malloc.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -184,7 +189,8 @@ struct Input {
   std::string Name;
   std::string Text;
   unsigned Instructions = 0;
-  bool Generated = false;
+  // The generated family, empty for other inputs; one slope each.
+  std::string Family;
   std::string Shape; // a scaling row: the slope is taken over its sizes
   unsigned Size = 0; // lanes, blocks or kernels
   std::vector<double> Library, O3; // seconds, one per repetition
@@ -327,45 +333,116 @@ std::string generatedSource(unsigned Blocks) {
   return S;
 }
 
-std::unique_ptr<Module> compileGenerated(LLVMContext &Ctx, unsigned Blocks) {
+// Units units of one float chain over global loads: the straight-line
+// shape of a large unrolled kernel, one basic block.
+std::string straightSource(unsigned Units) {
+  std::string S = "__kernel void straight(__global const float *a, __global "
+                  "float *b) {\n  float acc = a[0];\n";
+  char Line[128];
+  for (unsigned U = 1; U <= Units; ++U) {
+    snprintf(Line, sizeof(Line), "  acc = acc * a[%u] + %u.5f;\n", U, U % 7);
+    S += Line;
+  }
+  S += "  b[get_global_id(0)] = acc;\n}\n";
+  return S;
+}
+
+// One kernel of Units loops one after the other, each a multiply-add over
+// global loads with a built-in: LLVM's loop passes see every loop of the
+// function at once.
+std::string loopsSource(unsigned Units) {
+  std::string S = "__kernel void loops(__global const float *in, __global "
+                  "float *out, int m) {\n  size_t g = get_global_id(0);\n"
+                  "  float a = in[g], b = in[g + 1];\n";
+  char Line[256];
+  for (unsigned U = 0; U < Units; ++U) {
+    unsigned K = U * 7 % 61 + 2;
+    snprintf(Line, sizeof(Line),
+             "  for (int j = 0; j < m; ++j) {\n"
+             "    a = a * in[g + j + %u] + %u.5f;\n"
+             "    b = fmax(b, a - in[g + %u]);\n"
+             "  }\n",
+             K, U % 9, K);
+    S += Line;
+  }
+  S += "  out[g] = a + b;\n}\n";
+  return S;
+}
+
+std::unique_ptr<Module> compileGenerated(LLVMContext &Ctx,
+                                         std::string (*Source)(unsigned),
+                                         unsigned Units) {
   SmallString<128> Path;
   if (sys::fs::createTemporaryFile("vx-bench", "cl", Path))
     return nullptr;
   {
     std::ofstream Out(Path.c_str());
-    Out << generatedSource(Blocks);
+    Out << Source(Units);
   }
   std::unique_ptr<Module> M = compileSource(Ctx, Path);
   sys::fs::remove(Path);
   return M;
 }
 
+// The front end's module is a SPIR module (spir64 triple and layout,
+// "opencl.spir.version"), which the import retargets; a driver may also
+// hand over a module already in the target's triple and layout, which the
+// import leaves as it is.
+void moveToDriverLayout(Module &M) {
+  M.setTargetTriple("zrc64");
+  M.setDataLayout(ZRCTargetMachine::getDataLayoutFor("", /*Is64Bit=*/true));
+  if (NamedMDNode *Spir = M.getNamedMetadata("opencl.spir.version"))
+    M.eraseNamedMetadata(Spir);
+}
+
+// Each family at 1k to MaxSize instructions, as SPIR modules and in the
+// driver's layout.
 void addGeneratedKernels() {
-  // Instructions per block and outside the blocks, from two small kernels.
-  unsigned Eight, SixtyFour;
-  {
-    LLVMContext Ctx;
-    std::unique_ptr<Module> A = compileGenerated(Ctx, 8);
-    std::unique_ptr<Module> B = compileGenerated(Ctx, 64);
-    if (!A || !B)
-      return;
-    Eight = countInstructions(*A);
-    SixtyFour = countInstructions(*B);
-  }
-  double PerBlock = (SixtyFour - Eight) / 56.0, Fixed = Eight - 8 * PerBlock;
-  for (unsigned Size = 1024; Size <= MaxSize; Size *= 2) {
-    unsigned Blocks = std::max(
-        1u, static_cast<unsigned>(std::lround((Size - Fixed) / PerBlock)));
-    LLVMContext Ctx;
-    std::unique_ptr<Module> M = compileGenerated(Ctx, Blocks);
-    if (!M)
-      continue;
-    Input In;
-    In.Name = "generated " + std::to_string(Size / 1024) + "k";
-    In.Text = printModule(*M);
-    In.Instructions = countInstructions(*M);
-    In.Generated = true;
-    Inputs.push_back(std::move(In));
+  struct FamilyRow {
+    const char *Name;
+    std::string (*Source)(unsigned);
+  };
+  static const FamilyRow Families[] = {{"generated", generatedSource},
+                                       {"straight", straightSource},
+                                       {"unit loops", loopsSource}};
+  for (const FamilyRow &Family : Families) {
+    // Instructions per unit and outside the units, from two small kernels.
+    unsigned Eight, SixtyFour;
+    {
+      LLVMContext Ctx;
+      std::unique_ptr<Module> A = compileGenerated(Ctx, Family.Source, 8);
+      std::unique_ptr<Module> B = compileGenerated(Ctx, Family.Source, 64);
+      if (!A || !B)
+        continue;
+      Eight = countInstructions(*A);
+      SixtyFour = countInstructions(*B);
+    }
+    double PerUnit = (SixtyFour - Eight) / 56.0, Fixed = Eight - 8 * PerUnit;
+    std::vector<Input> InLayout;
+    for (unsigned Size = 1024; Size <= MaxSize; Size *= 2) {
+      unsigned Units = std::max(
+          1u, static_cast<unsigned>(std::lround((Size - Fixed) / PerUnit)));
+      LLVMContext Ctx;
+      std::unique_ptr<Module> M = compileGenerated(Ctx, Family.Source, Units);
+      if (!M)
+        continue;
+      Input In;
+      In.Name =
+          std::string(Family.Name) + " " + std::to_string(Size / 1024) + "k";
+      In.Text = printModule(*M);
+      In.Instructions = countInstructions(*M);
+      In.Family = Family.Name;
+      moveToDriverLayout(*M);
+      Input Driver;
+      Driver.Name = In.Name + " drv";
+      Driver.Text = printModule(*M);
+      Driver.Instructions = In.Instructions;
+      Driver.Family = In.Family + " drv";
+      Inputs.push_back(std::move(In));
+      InLayout.push_back(std::move(Driver));
+    }
+    for (Input &In : InLayout)
+      Inputs.push_back(std::move(In));
   }
 }
 
@@ -661,20 +738,25 @@ double slope(const std::vector<std::pair<double, double>> &Points) {
 }
 
 void printTable(const FixedCost &Fixed) {
-  printf("\n%-14s %8s %10s %10s %7s %9s %9s %7s\n", "input", "instr",
+  printf("\n%-20s %8s %10s %10s %7s %9s %9s %7s\n", "input", "instr",
          "library ms", "-O3 ms", "ratio", "lib MB", "-O3 MB", "mem");
   double SumL = 0, SumO = 0, VaddL = 0;
-  std::vector<std::pair<double, double>> LibPoints, O3Points;
+  // Per generated family, in the order met: (instructions, seconds).
+  std::vector<std::string> Families;
+  std::map<std::string, std::vector<std::pair<double, double>>> LibPoints,
+      O3Points;
   for (const Input &In : Inputs) {
     if (In.Library.empty())
       continue;
     double L = median(In.Library), O = median(In.O3);
-    printf("%-14s %8u %10.3f %10.3f %7.2f %9.1f %9.1f %7.2f\n", In.Name.c_str(),
+    printf("%-20s %8u %10.3f %10.3f %7.2f %9.1f %9.1f %7.2f\n", In.Name.c_str(),
            In.Instructions, L * 1e3, O * 1e3, L / O, In.LibraryMB, In.O3MB,
            In.O3MB > 0 ? In.LibraryMB / In.O3MB : 0.0);
-    if (In.Generated) {
-      LibPoints.push_back({double(In.Instructions), L});
-      O3Points.push_back({double(In.Instructions), O});
+    if (!In.Family.empty()) {
+      if (!LibPoints.count(In.Family))
+        Families.push_back(In.Family);
+      LibPoints[In.Family].push_back({double(In.Instructions), L});
+      O3Points[In.Family].push_back({double(In.Instructions), O});
     } else if (In.Name != "all linked" && In.Shape.empty()) {
       SumL += L;
       SumO += O;
@@ -683,12 +765,13 @@ void printTable(const FixedCost &Fixed) {
     }
   }
   if (SumO > 0)
-    printf("%-14s %8s %10.3f %10.3f %7.2f\n", "kernels summed", "", SumL * 1e3,
+    printf("%-20s %8s %10.3f %10.3f %7.2f\n", "kernels summed", "", SumL * 1e3,
            SumO * 1e3, SumL / SumO);
-  if (LibPoints.size() > 1)
-    printf("slope of log(ms) over log(instructions), generated kernels: "
-           "library %.3f, -O3 %.3f\n",
-           slope(LibPoints), slope(O3Points));
+  for (const std::string &Family : Families)
+    if (LibPoints[Family].size() > 1)
+      printf("slope of log(ms) over log(instructions), %s: library %.3f, "
+             "-O3 %.3f\n",
+             Family.c_str(), slope(LibPoints[Family]), slope(O3Points[Family]));
   for (const char *Shape : {"lanes", "blocks", "kernels"}) {
     std::vector<std::pair<double, double>> Lib, O3;
     for (const Input &In : Inputs)
