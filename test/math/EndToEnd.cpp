@@ -328,6 +328,10 @@ int runRelaxed(const Function &F, const std::string &Base,
 int runAgainstBench(const Bodies &B, const Function &F, const std::string &Base,
                     const std::string &Vxc, uint64_t Count) {
   std::vector<Input> In = sampleInputs(F, Count, 0xe2e);
+  // The exact zeros, whose signs the bench's table holds.
+  forEachExactZero({F.Name}, [&](const Function &, const Input &I, bool) {
+    In.push_back(I);
+  });
   std::vector<float> Got;
   std::string Log;
   if (!runKernel(F, In, Base, Vxc, "", Got, Log)) {
