@@ -36,27 +36,28 @@ float halfValue(uint16_t H) {
   return H & 0x8000 ? -V : V;
 }
 
-// OpenCL's half bounds in half ulps; 0 is bit for bit. Absent: not held.
+// OpenCL's half bounds in half ulps; 0 is bit for bit. Absent: not held
+// (nextafter, whose reference here steps a float, not a half).
 struct HalfBound {
   const char *Name;
   double Ulp;
 };
 const HalfBound HalfBounds[] = {
-    {"ceil", 0},    {"floor", 0},     {"trunc", 0},     {"rint", 0},
-    {"round", 0},   {"fabs", 0},      {"copysign", 0},  {"fdim", 0},
-    {"fma", 0},     {"fmod", 0},      {"ldexp", 0},     {"maxmag", 0},
-    {"minmag", 0},  {"nextafter", 0}, {"remainder", 0}, {"logb", 0},
-    {"fmax", 0},    {"fmin", 0},      {"sqrt", 1.5},    {"rsqrt", 1},
-    {"exp2", 2},    {"exp", 2},       {"exp10", 2},     {"log2", 2},
-    {"log", 2},     {"log10", 2},     {"pow", 4},       {"powr", 4},
-    {"pown", 4},    {"rootn", 4},     {"cbrt", 2},      {"log1p", 2},
-    {"expm1", 2},   {"atan", 2},      {"tgamma", 4},    {"lgamma", 4},
-    {"sin", 2},     {"cos", 2},       {"tan", 2},       {"sinpi", 2},
-    {"cospi", 2},   {"tanpi", 2},     {"asin", 2},      {"acos", 2},
-    {"asinpi", 2},  {"acospi", 2},    {"atanpi", 2},    {"erf", 4},
-    {"sinh", 2},    {"cosh", 2},      {"tanh", 2},      {"asinh", 2},
-    {"acosh", 2},   {"atanh", 2},     {"erfc", 4},      {"atan2", 2},
-    {"atan2pi", 2}, {"hypot", 2},
+    {"ceil", 0},   {"floor", 0},     {"trunc", 0},    {"rint", 0},
+    {"round", 0},  {"fabs", 0},      {"copysign", 0}, {"fdim", 0},
+    {"fma", 0},    {"fmod", 0},      {"ldexp", 0},    {"maxmag", 0},
+    {"minmag", 0}, {"remainder", 0}, {"logb", 0},     {"fmax", 0},
+    {"fmin", 0},   {"sqrt", 1.5},    {"rsqrt", 1},    {"exp2", 2},
+    {"exp", 2},    {"exp10", 2},     {"log2", 2},     {"log", 2},
+    {"log10", 2},  {"pow", 4},       {"powr", 4},     {"pown", 4},
+    {"rootn", 4},  {"cbrt", 2},      {"log1p", 2},    {"expm1", 2},
+    {"atan", 2},   {"tgamma", 4},    {"lgamma", 4},   {"sin", 2},
+    {"cos", 2},    {"tan", 2},       {"sinpi", 2},    {"cospi", 2},
+    {"tanpi", 2},  {"asin", 2},      {"acos", 2},     {"asinpi", 2},
+    {"acospi", 2}, {"atanpi", 2},    {"erf", 4},      {"sinh", 2},
+    {"cosh", 2},   {"tanh", 2},      {"asinh", 2},    {"acosh", 2},
+    {"atanh", 2},  {"erfc", 4},      {"atan2", 2},    {"atan2pi", 2},
+    {"hypot", 2},
 };
 
 // Vector half forms that lose their operands in the generator, not in the
@@ -64,10 +65,10 @@ const HalfBound HalfBounds[] = {
 // Their lanes unlike the scalar are shown as known, not counted, until the
 // generator is mended.
 const char *const KnownVectorFaults[] = {
-    "ceil",  "fabs",    "sqrt",   "rsqrt",     "exp2",      "log2",     "log",
-    "log10", "atan",    "sin",    "cos",       "atanpi",    "copysign", "fdim",
-    "fma",   "fmod",    "maxmag", "minmag",    "nextafter", "pow",      "powr",
-    "atan2", "atan2pi", "hypot",  "remainder", "fmax",      "fmin"};
+    "ceil",    "fabs",  "sqrt",      "rsqrt",  "exp2",   "log2",     "log",
+    "log10",   "atan",  "sin",       "cos",    "atanpi", "copysign", "fdim",
+    "fma",     "fmod",  "maxmag",    "minmag", "pow",    "powr",     "atan2",
+    "atan2pi", "hypot", "remainder", "fmax",   "fmin"};
 
 bool knownVectorFault(const Function &F) {
   for (const char *N : KnownVectorFaults)
@@ -83,19 +84,7 @@ const HalfBound *halfBound(const Function &F) {
   return nullptr;
 }
 
-int operands(Shape S) {
-  switch (S) {
-  case Shape::F_F:
-    return 1;
-  case Shape::F_FF:
-  case Shape::F_FI:
-    return 2;
-  case Shape::F_FFF:
-    return 3;
-  default:
-    return 0;
-  }
-}
+int operands(Shape S) { return std::max(floatOperands(S), 0); }
 
 // ulp of a half at V: 2^(max(e, -14) - 10).
 double halfUlp(double V) {
@@ -148,17 +137,15 @@ void writeKernel(const Function &F, const std::string &Path) {
     K << ", __global half *o" << W;
   K << ") {\n  size_t base = get_global_id(0) * " << PerItem << ";\n";
   for (unsigned W : Widths) {
-    std::string H = vec("half", W), B = vec(IntB ? "int" : "half", W);
-    auto Load = [&](const char *P, const std::string &T) {
+    auto Load = [&](const char *P) {
       return W == 1 ? std::string(P) + "[at]"
                     : "vload" + std::to_string(W) + "(0, " + P + " + at)";
     };
-    (void)B;
     K << "  for (size_t j = 0; j + " << W << " <= " << PerItem << "; j += " << W
       << ") {\n    size_t at = base + j;\n    ";
-    std::string Call = std::string(F.Name) + "(" + Load("a", H) +
-                       (N > 1 ? ", " + Load("b", B) : "") +
-                       (N > 2 ? ", " + Load("c", H) : "") + ")";
+    std::string Call = std::string(F.Name) + "(" + Load("a") +
+                       (N > 1 ? ", " + Load("b") : "") +
+                       (N > 2 ? ", " + Load("c") : "") + ")";
     if (W == 1)
       K << "o1[at] = " << Call << ";\n  }\n";
     else
@@ -175,24 +162,7 @@ void writeRun(const Function &F, const std::vector<Input> &In,
   bool IntB = F.Sig == Shape::F_FI;
   std::ofstream R(Path);
   R << "kernel k\nglobal " << In.size() / PerItem << "\n";
-  char Buf[48];
-  for (int Arg = 0; Arg < 3; ++Arg) {
-    bool Int = Arg == 1 && IntB;
-    R << "arg " << Arg << " buffer " << (Int ? "int " : "half ") << In.size()
-      << " values";
-    for (const Input &I : In) {
-      float V = Arg == 0 ? I.A : Arg == 1 ? I.B : I.C;
-      if (Int) {
-        int32_t Bits;
-        std::memcpy(&Bits, &V, 4);
-        std::snprintf(Buf, sizeof Buf, " %d", Bits);
-      } else {
-        std::snprintf(Buf, sizeof Buf, " %a", double(V));
-      }
-      R << Buf;
-    }
-    R << "\n";
-  }
+  writeOperands(R, In, IntB, "half");
   for (unsigned K = 0; K < std::size(Widths); ++K)
     R << "arg " << 3 + K << " buffer half " << In.size() << " zero\n";
   for (unsigned K = 0; K < std::size(Widths); ++K)
@@ -236,9 +206,8 @@ std::vector<Input> halfInputs(const Function &F, uint64_t Step,
       I.C = halfValue(uint16_t(Rng()));
       // Nearby magnitudes, where remainders and differences matter.
       if (K % 2 && !IntB)
-        I.B = halfValue(
-            uint16_t((Rng() & 0x8000) |
-                     ((uint32_t(std::fabs(I.A) >= 0 ? Rng() : 0) % 0x7c00))));
+        I.B = float(roundToHalf(std::ldexp(double(I.A), int(Rng() % 11) - 5) *
+                                (Rng() % 2 ? 1 : -1)));
       In.push_back(I);
     }
   }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,15 @@ std::vector<Input> sampleInputs(const Function &F, uint64_t Count,
 // returns 1 when any result differs or misses its bound.
 int runEndToEnd(const Bodies &B, const std::string &Vxc, uint64_t Count,
                 const std::vector<std::string> &Only, bool Relaxed);
+
+// The operands of a shape in an end-to-end kernel (F_FI: one float and an
+// int), or -1 when the harness does not drive this shape end to end.
+int floatOperands(Shape S);
+
+// The run-file lines of the three operand buffers (arguments 0 to 2) of
+// the inputs, the second an int buffer when IntB.
+void writeOperands(std::ostream &R, const std::vector<Input> &In, bool IntB,
+                   const char *FloatType);
 
 // Runs every half overload through vxc --run for the scalar and each
 // vector width: unary functions on every Step-th half, others on the
