@@ -440,6 +440,11 @@ public:
   using BuiltinClassWriter::BuiltinClassWriter;
   void Build() override;
   virtual void WriteBody() = 0;
+
+protected:
+  // Whether a half vector form calls the float scalar form on its lanes,
+  // widened, and narrows the results: for bodies that compute in float.
+  virtual bool HalfLanesInFloat() const { return false; }
 };
 
 // The entry of a class-writer row for the class W: W is built on the

@@ -178,12 +178,26 @@ void BuiltinClassWriter::Finish() {
 }
 
 void ScalarisingClassWriter::Build() {
+  Type *FloatTy = Type::getFloatTy(F->getContext());
+  bool ViaFloat = HalfLanesInFloat() && F->getReturnType()->isVectorTy() &&
+                  F->getReturnType()->getScalarType()->isHalfTy();
+  auto LaneType = [&](Type *T) {
+    return ViaFloat && T->getScalarType()->isHalfTy() ? FloatTy
+                                                      : T->getScalarType();
+  };
   SmallVector<Mangler::TypeSignPair, 16> Scalar;
-  for (const WriterRegister &R : ArgRegisters)
+  for (const WriterRegister &R : ArgRegisters) {
+    ViaFloat &= !R.GetType()->isPointerTy();
     Scalar.push_back(
         Mangler::TypeSignPair(R.GetType(), R.IsSigned()).GetScalar());
+  }
+  if (ViaFloat)
+    for (Mangler::TypeSignPair &P : Scalar)
+      P = Mangler::TypeSignPair(LaneType(P.type), P.isSigned);
   Mangler::TypeSignPair Ret =
       Mangler::TypeSignPair(F->getReturnType(), false).GetScalar();
+  if (ViaFloat)
+    Ret = Mangler::TypeSignPair(FloatTy, false);
   StringRef Bare = Utility::DemangleFunctionName(F->getName());
   Function *ScalarF = Mangler::BuildFunction(*GetModule(), Bare, Scalar, Ret);
   if (!ScalarF) {
@@ -211,7 +225,12 @@ void ScalarisingClassWriter::Build() {
     WriterOperandList Ops;
     for (const WriterRegister &R : ArgRegisters) {
       Type *T = R.GetType();
-      if (T->isVectorTy()) {
+      if (T->isVectorTy() && ViaFloat) {
+        Ops.push_back(WriterRegister(
+                          this, 1,
+                          WriterElementRef(R, WriterOperand(Lane)).GetValue())
+                          .ConvertToType(LaneType(T), true));
+      } else if (T->isVectorTy()) {
         Ops.push_back(WriterElementRef(R, WriterOperand(Lane)));
       } else if (T->isPointerTy() &&
                  T->getPointerElementType()->isVectorTy()) {
@@ -223,6 +242,8 @@ void ScalarisingClassWriter::Build() {
       }
     }
     WriterRegister V = Call(ScalarF, Ops.data(), Ops.size());
+    if (ViaFloat)
+      V = V.ConvertToType(RetTy->getElementType(), true);
     WriterElementRef(Result, WriterOperand(Lane)).Store(V);
   }
   Return(Result);

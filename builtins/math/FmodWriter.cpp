@@ -28,6 +28,9 @@ public:
   using ScalarisingClassWriter::ScalarisingClassWriter;
   void WriteBody() override;
 
+protected:
+  bool HalfLanesInFloat() const override { return true; }
+
 private:
   void writeHalf(WriterRegister X, WriterRegister Y);
 };

@@ -40,3 +40,17 @@ double vxmath::FloatOfBits(uint32_t Bits) {
   std::memcpy(&F, &Bits, sizeof F);
   return F;
 }
+
+bool vxmath::IsHalf(const LLVMIRWriter::var &V) {
+  return V.GetType()->getScalarType()->isHalfTy();
+}
+
+bool vxmath::HalfLanesViaFloat(const WriterArgs &Args) {
+  bool Half = false;
+  for (const LLVMIRWriter::var &A : Args) {
+    if (A.GetType()->isPointerTy())
+      return false;
+    Half |= IsHalf(A);
+  }
+  return Half;
+}

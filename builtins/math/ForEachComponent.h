@@ -32,6 +32,11 @@ Literal(const LLVMIRWriter::Internal::Register &Like, double V);
 // The float with these bits, as a double.
 double FloatOfBits(uint32_t Bits);
 
+bool IsHalf(const LLVMIRWriter::var &V);
+// Whether the lanes of a half form run W's float body, widened and narrowed
+// back: half operands, none of them a pointer.
+bool HalfLanesViaFloat(const WriterArgs &Args);
+
 // The lanes' results of W, DT the type a lane returns (NoType: the first
 // lane argument's type).
 template <LLVMIRWriter::DataType DT>
@@ -39,13 +44,14 @@ void ApplyPerComponent(BuiltinWriterFn W, WriterArgs &Args) {
   using namespace LLVMIRWriter;
   AdoptGLSLSignedness(Args);
   unsigned Lanes = Args.empty() ? 1 : Args[0].GetVectorSize();
+  bool ViaFloat = HalfLanesViaFloat(Args);
   vector Result(static_cast<unsigned char>(Lanes));
   for (unsigned I = 0; I < Lanes; ++I) {
     WriterArgs Lane;
     for (var &A : Args)
-      Lane.emplace_back(A[I]);
+      Lane.emplace_back(ViaFloat && IsHalf(A) ? var(To<Float>(A[I])) : A[I]);
     Internal::Register R = Inst::Call<0, DT>(W, Lane);
-    Result[I] = R;
+    Result[I] = ViaFloat && DT == NoType ? To<Half>(R) : R;
   }
   Inst::Return(Result);
 }

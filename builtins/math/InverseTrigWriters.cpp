@@ -135,6 +135,10 @@ void AsinpiWriter(Args &A) {
 void AcospiWriter(Args &A) {
   Register X = A[0];
   Register AX = Inst::Abs(X);
+  // The outer piece gives -0 there.
+  Inst::If(X == Register(1.0f));
+  Inst::Return(Register(0.0f));
+  Inst::EndIf();
   Inst::If(AX < floatBits(0x3f50a3d7));
   Inst::Return(Register(Inst::Call<1u, NoType>(AcosWriter, X)) *
                floatBits(OneOverPi));

@@ -30,18 +30,19 @@ WriterRegister nanLike(BuiltinClassWriter &W, const WriterValue &V) {
           &W, 1, UndefValue::get(Type::getFloatTy(V.GetType()->getContext()))));
 }
 
-// A half form: the float built-in of the same name on both operands,
-// widened into float stack variables, narrowed back on return.
+// A half form: the float built-in of the same name on the operands (one or
+// two), widened into float stack variables, narrowed back on return.
 void returnFloatForm(BuiltinClassWriter &W, const char *Name,
-                     const WriterValue &A, const WriterValue &B,
+                     const WriterValue &A, const WriterValue *B,
                      const char *NameA, const char *NameB) {
   Type *FloatTy = Type::getFloatTy(W.GetFunction()->getContext());
   WriterStackVar FA(&W, NameA, FloatTy, true);
   WriterStackVar FB(&W, NameB, FloatTy, true);
   FA.Store(A.ConvertToType(FloatTy, true));
-  FB.Store(B.ConvertToType(FloatTy, true));
+  if (B)
+    FB.Store(B->ConvertToType(FloatTy, true));
   WriterOperand Ops[] = {FA, FB};
-  W.Return(W.CallBuiltin(Name, Ops, 2, {FloatTy, true})
+  W.Return(W.CallBuiltin(Name, Ops, B ? 2 : 1, {FloatTy, true})
                .ConvertToType(A.GetType(), true));
 }
 
@@ -51,6 +52,9 @@ class TanWriter : public ScalarisingClassWriter {
 public:
   using ScalarisingClassWriter::ScalarisingClassWriter;
   void WriteBody() override;
+
+protected:
+  bool HalfLanesInFloat() const override { return true; }
 };
 
 void TanWriter::WriteBody() {
@@ -61,6 +65,11 @@ void TanWriter::WriteBody() {
   WriterStackVar Y0(this, "Y0", T, true);
   WriterStackVar Dest(this, "dest", T, true);
   WriterStackVar J(this, "j", T, true);
+  // The fraction's constants and the reduction are float's.
+  if (isHalf(Src)) {
+    returnFloatForm(*this, "tan", Src, nullptr, "floatSrc", "unused");
+    return;
+  }
 
   If(IsFinite(Src, true).Not());
   Return(nanLike(*this, Src));
@@ -110,6 +119,9 @@ class RemainderWriter : public ScalarisingClassWriter {
 public:
   using ScalarisingClassWriter::ScalarisingClassWriter;
   void WriteBody() override;
+
+protected:
+  bool HalfLanesInFloat() const override { return true; }
 };
 
 void RemainderWriter::WriteBody() {
@@ -117,7 +129,7 @@ void RemainderWriter::WriteBody() {
   WriterRegister Div = GetArg(1, "divisor");
   Type *T = Num.GetType();
   if (isHalf(Num)) {
-    returnFloatForm(*this, "remainder", Num, Div, "floatNumerator",
+    returnFloatForm(*this, "remainder", Num, &Div, "floatNumerator",
                     "floatDivisor");
     return;
   }
@@ -181,6 +193,9 @@ class HypotWriter : public ScalarisingClassWriter {
 public:
   using ScalarisingClassWriter::ScalarisingClassWriter;
   void WriteBody() override;
+
+protected:
+  bool HalfLanesInFloat() const override { return true; }
 };
 
 void HypotWriter::WriteBody() {
@@ -189,7 +204,7 @@ void HypotWriter::WriteBody() {
   Type *T = X.GetType();
   WriterRegister AX = Abs(X), AY = Abs(Y);
   if (isHalf(X)) {
-    returnFloatForm(*this, "hypot", AX, AY, "floatX", "floatY");
+    returnFloatForm(*this, "hypot", AX, &AY, "floatX", "floatY");
     return;
   }
 

@@ -27,6 +27,42 @@
 
 namespace vxacc {
 
+int floatOperands(Shape S) {
+  switch (S) {
+  case Shape::F_F:
+    return 1;
+  case Shape::F_FF:
+  case Shape::F_FI:
+    return 2;
+  case Shape::F_FFF:
+    return 3;
+  default:
+    return -1;
+  }
+}
+
+void writeOperands(std::ostream &R, const std::vector<Input> &In, bool IntB,
+                   const char *FloatType) {
+  char Buf[40];
+  for (int Arg = 0; Arg < 3; ++Arg) {
+    bool Int = Arg == 1 && IntB;
+    R << "arg " << Arg << " buffer " << (Int ? "int" : FloatType) << " "
+      << In.size() << " values";
+    for (const Input &I : In) {
+      float V = Arg == 0 ? I.A : Arg == 1 ? I.B : I.C;
+      if (Int) {
+        int32_t Bits;
+        std::memcpy(&Bits, &V, 4);
+        std::snprintf(Buf, sizeof Buf, " %d", Bits);
+      } else {
+        std::snprintf(Buf, sizeof Buf, " %a", double(V));
+      }
+      R << Buf;
+    }
+    R << "\n";
+  }
+}
+
 namespace {
 
 bool sameBits(float A, float B) {
@@ -41,22 +77,6 @@ bool sameBits(float A, float B) {
 }
 
 bool subnormal(float X) { return X != 0 && std::fabs(X) < 0x1p-126f; }
-
-// The float operands of a shape in the kernel (F_FI: one float and an int),
-// or -1 when the harness does not drive this shape end to end.
-int floatOperands(Shape S) {
-  switch (S) {
-  case Shape::F_F:
-    return 1;
-  case Shape::F_FF:
-  case Shape::F_FI:
-    return 2;
-  case Shape::F_FFF:
-    return 3;
-  default:
-    return -1;
-  }
-}
 
 // Writes a kernel calling F on the inputs and its run file into Base.cl and
 // Base.run, runs VXC (with Flags) on them, and reads the results back; false
@@ -77,24 +97,7 @@ bool runKernel(const Function &F, const std::vector<Input> &In,
       << ");\n}\n";
     std::ofstream R(Base + ".run");
     R << "kernel k\nglobal " << In.size() << "\n";
-    for (int Arg = 0; Arg < 3; ++Arg) {
-      bool Int = Arg == 1 && IntB;
-      R << "arg " << Arg << " buffer " << (Int ? "int " : "float ") << In.size()
-        << " values";
-      for (const Input &I : In) {
-        float V = Arg == 0 ? I.A : Arg == 1 ? I.B : I.C;
-        char Buf[40];
-        if (Int) {
-          int32_t Bits;
-          std::memcpy(&Bits, &V, 4);
-          std::snprintf(Buf, sizeof Buf, " %d", Bits);
-        } else {
-          std::snprintf(Buf, sizeof Buf, " %a", double(V));
-        }
-        R << Buf;
-      }
-      R << "\n";
-    }
+    writeOperands(R, In, IntB, "float");
     R << "arg 3 buffer float " << In.size() << " zero\nprint 3\n";
   }
   std::string Cmd =
@@ -328,6 +331,10 @@ int runRelaxed(const Function &F, const std::string &Base,
 int runAgainstBench(const Bodies &B, const Function &F, const std::string &Base,
                     const std::string &Vxc, uint64_t Count) {
   std::vector<Input> In = sampleInputs(F, Count, 0xe2e);
+  // The exact zeros, whose signs the bench's table holds.
+  forEachExactZero({F.Name}, [&](const Function &, const Input &I, bool) {
+    In.push_back(I);
+  });
   std::vector<float> Got;
   std::string Log;
   if (!runKernel(F, In, Base, Vxc, "", Got, Log)) {

@@ -316,6 +316,10 @@ bool sameFloat(double Got, double Ref) {
 double errorOf(const Function &F, double Got, double Ref) {
   if (F.Bound == 0)
     return sameFloat(Got, Ref) ? 0 : Infinite;
+  // An exact zero has its sign: a zero of the other sign is wrong, however
+  // near (EitherZero and the open cases pass it later).
+  if (Ref == 0 && Got == 0 && std::signbit(Got) != std::signbit(Ref))
+    return Infinite;
   double E = ulpError(Got, Ref);
   // lgamma near its zeros is held to an absolute bound, 2^-20, shown
   // scaled so that the bound reads as the function's ulp bound.
@@ -327,7 +331,7 @@ double errorOf(const Function &F, double Got, double Ref) {
 // A result below the normal range may come back as a zero.
 bool flushedResult(const Function &F, double Got, double Ref,
                    bool BelowNormal) {
-  if (Got != 0 || !std::isfinite(Ref) ||
+  if (Got != 0 || !std::isfinite(Ref) || (Ref == 0 && !BelowNormal) ||
       (std::fabs(Ref) >= MinNormal && !BelowNormal))
     return false;
   // Exact functions keep the sign of the zero they flush.

@@ -14,7 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,32 @@ std::vector<Input> sampleInputs(const Function &F, uint64_t Count,
 // returns 1 when any result differs or misses its bound.
 int runEndToEnd(const Bodies &B, const std::string &Vxc, uint64_t Count,
                 const std::vector<std::string> &Only, bool Relaxed);
+
+// The operands of a shape in an end-to-end kernel (F_FI: one float and an
+// int), or -1 when the harness does not drive this shape end to end.
+int floatOperands(Shape S);
+
+// The run-file lines of the three operand buffers (arguments 0 to 2) of
+// the inputs, the second an int buffer when IntB.
+void writeOperands(std::ostream &R, const std::vector<Input> &In, bool IntB,
+                   const char *FloatType);
+
+// Runs every half overload through vxc --run for the scalar and each
+// vector width: unary functions on every Step-th half, others on the
+// specials and Count random operands; scored against the reference with
+// OpenCL's half bounds, the vector lanes bit for bit against the scalar.
+// Returns 1 on any failure.
+int runHalfEndToEnd(const std::string &Vxc, uint64_t Step, uint64_t Count,
+                    const std::vector<std::string> &Only);
+
+// The points of the exact-zero table (selected by name, all when Only is
+// empty): the function, its input and whether the zero is -0.
+void forEachExactZero(
+    const std::vector<std::string> &Only,
+    const std::function<void(const Function &, const Input &, bool)> &Visit);
+// Runs the bodies on every point of the table; prints the wrong signs and
+// returns 1 when there is one.
+int checkExactZeros(const Bodies &B, const std::vector<std::string> &Only);
 
 // Frees the calling thread's cached constants of the multiple-precision
 // library, before the thread ends.

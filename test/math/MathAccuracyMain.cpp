@@ -46,6 +46,9 @@ struct Options {
   std::vector<std::string> Only;
   bool Exhaustive = false;
   bool Relaxed = false;
+  bool ExactZeros = false;
+  std::string HalfVxc;
+  uint64_t HalfStep = 1;
   unsigned Part = 0, Parts = 1;
   std::string Table, Show, Vxc;
 };
@@ -157,10 +160,10 @@ void printRow(const Function &F, const Score &S, const char *Name = nullptr) {
               static_cast<unsigned long long>(S.Count));
   // The saved table keeps no first failure.
   if (S.Failures)
-    std::printf("           %llu failures%s%s\n",
-                static_cast<unsigned long long>(S.Failures),
-                S.FirstFailure.empty() ? "" : ", first: ",
-                S.FirstFailure.c_str());
+    std::printf(
+        "           %llu failures%s%s\n",
+        static_cast<unsigned long long>(S.Failures),
+        S.FirstFailure.empty() ? "" : ", first: ", S.FirstFailure.c_str());
 }
 
 int runSample(const Options &O, const Bodies &B) {
@@ -314,6 +317,12 @@ bool parse(int Argc, char **Argv, Options &O) {
       O.Table = V;
     } else if (A == "--show" && (V = Next())) {
       O.Show = V;
+    } else if (A == "--half" && (V = Next())) {
+      O.HalfVxc = V;
+    } else if (A == "--half-step" && (V = Next())) {
+      O.HalfStep = std::max<uint64_t>(1, std::strtoull(V, nullptr, 0));
+    } else if (A == "--exact-zeros") {
+      O.ExactZeros = true;
     } else if (A == "--relaxed") {
       O.Relaxed = true;
     } else if (A == "--end-to-end" && (V = Next())) {
@@ -340,7 +349,12 @@ int main(int Argc, char **Argv) {
     std::fprintf(stderr, "vx-mathacc: %s", B.error().c_str());
     return 1;
   }
-  int Result = !O.Vxc.empty()
+  if (!O.HalfVxc.empty())
+    return runHalfEndToEnd(O.HalfVxc, O.HalfStep,
+                           O.Count == uint64_t(1) << 20 ? 4096 : O.Count,
+                           O.Only);
+  int Result = O.ExactZeros ? checkExactZeros(B, O.Only)
+               : !O.Vxc.empty()
                    ? runEndToEnd(B, O.Vxc, O.Count, O.Only, O.Relaxed)
                : O.Exhaustive ? runExhaustive(O, B)
                               : runSample(O, B);

@@ -273,8 +273,8 @@ TEST_F(MathClassWriters, SinAndCosAreTheWholeVectorOpcode) {
 
 namespace {
 
-// Half forms: tan computes in half, remainder and hypot widen to the float
-// built-ins and narrow the result.
+// Half forms: tan, remainder and hypot widen to the float built-ins and
+// narrow the result (tan's fraction in half was wrong from 0.5 on).
 TEST(MathClassWritersHalf, HalfFormsAreWritten) {
   LLVMContext Ctx;
   auto M = vxtest::parseIR(Ctx, R"(
@@ -293,7 +293,7 @@ define void @k(half %x, half* %p) {
   writeClassBodies(*M);
   ASSERT_EQ(vxtest::verify(*M), "");
   for (const char *Name : {"_Z3tanDh", "_Z9remainderDhDh", "_Z5hypotDhDh",
-                           "_Z9remainderff", "_Z5hypotff"})
+                           "_Z3tanf", "_Z9remainderff", "_Z5hypotff"})
     EXPECT_FALSE(M->getFunction(Name)->isDeclaration()) << Name;
   auto calls = [&](const char *Caller, const char *Callee) {
     for (Instruction &I : instructions(*M->getFunction(Caller)))
@@ -305,7 +305,8 @@ define void @k(half %x, half* %p) {
   };
   EXPECT_TRUE(calls("_Z9remainderDhDh", "_Z9remainderff"));
   EXPECT_TRUE(calls("_Z5hypotDhDh", "_Z5hypotff"));
-  EXPECT_TRUE(calls("_Z3tanDh", "_Z21::KVT::RangeReductionf"));
+  EXPECT_TRUE(calls("_Z3tanDh", "_Z3tanf"));
+  EXPECT_TRUE(calls("_Z3tanf", "_Z21::KVT::RangeReductionf"));
 }
 
 } // namespace
