@@ -36,6 +36,10 @@ ModulePass *createStoreGlobalInfoPass();
 // "KVT::UnsupportedKernel".
 ModulePass *createModuleFunctionalitiesCheckingPass();
 
+// rsGetElementAt calls become byte addresses over the allocation queries;
+// with runtime information, loads of other elements get a placeholder.
+ModulePass *createRSReplaceRsGetElementAtPass();
+
 // Folds the allocation queries of allocations the driver describes into
 // its constants; unshared allocations get a no-alias base pointer.
 ModulePass *createReplaceRuntimeConstantsPass();

@@ -15,6 +15,7 @@
 
 #include "generator/VarnexGenerator.h"
 #include "passes/Passes.h"
+#include "platform/kvt/ZrcTriple.h"
 #include "renderscript/Passes.h"
 
 #include "llvm/IR/LegacyPassManager.h"
@@ -37,7 +38,7 @@ void ZRCTargetMachine::addPassesToEmitRS(legacy::PassManagerBase &PM,
   PM.add(createFilterscriptFunctionConversionPass());
   PM.add(createFunctionCallInliningPass());
   PM.add(createAlwaysInlinerLegacyPass());
-  if (getTargetTriple().isArch64Bit()) {
+  if (kvt::isZrc64Triple(getTargetTriple())) {
     PM.add(createSROAPass());
   } else {
     PM.add(createGVNPass(/*NoMemDepAnalysis=*/false));
@@ -53,7 +54,7 @@ void ZRCTargetMachine::addPassesToEmitRS(legacy::PassManagerBase &PM,
   PM.add(createGlobalOptimizerPass());
   PM.add(createBreakConstantExpressionsPass());
   // RS transformation (element writes as rsGetElementAt plus a store).
-  // rsGetElementAt replacement (element addresses).
+  PM.add(createRSReplaceRsGetElementAtPass());
   PM.add(createReplaceRuntimeConstantsPass());
   PM.add(createRSCreateLocalMemoryPass());
   PM.add(createLCSSAPass());
