@@ -36,6 +36,18 @@ ModulePass *createStoreGlobalInfoPass();
 // "KVT::UnsupportedKernel".
 ModulePass *createModuleFunctionalitiesCheckingPass();
 
+// rsGetElementAt calls become byte addresses over the allocation queries;
+// with runtime information, loads of other elements get a placeholder.
+ModulePass *createRSReplaceRsGetElementAtPass();
+
+// Folds the allocation queries of allocations the driver describes into
+// its constants; unshared allocations get a no-alias base pointer.
+ModulePass *createReplaceRuntimeConstantsPass();
+
+// Gives every __rsGetLocalBuffer call of a kernel its own array global in
+// the local address space.
+ModulePass *createRSCreateLocalMemoryPass();
+
 } // namespace llvm
 
 // The module's first global of that name, whatever its type; else a new

@@ -11,6 +11,8 @@
 
 #include "passes/CoercedArgumentFixup/CoercedArgumentFixup.h"
 
+#include "analysis/RSTypes.h"
+
 #include "utility/Calls.h"
 #include "utility/InvalidInput.h"
 #include "utility/Lists.h"
@@ -192,10 +194,15 @@ bool demangledParameterTypes(const Function &F,
   if (!SignatureReader(F.getContext(), Codes).read(Read) ||
       Read.size() != F.arg_size())
     return false;
-  for (unsigned K = 0, E = Read.size(); K != E; ++K)
-    Params.push_back(Read[K] && !Read[K]->isVoidTy()
+  // A runtime function's object parameter stays a pointer: the object
+  // lowering recognises the runtime functions by that form.
+  for (unsigned K = 0, E = Read.size(); K != E; ++K) {
+    Type *Declared = F.getFunctionType()->getParamType(K);
+    Params.push_back(Read[K] && !Read[K]->isVoidTy() &&
+                             !IsRSObjectPointerType(Declared)
                          ? Read[K]
-                         : F.getFunctionType()->getParamType(K));
+                         : Declared);
+  }
   return true;
 }
 

@@ -34,16 +34,22 @@ struct Recorded {
 };
 
 // The passes before LLVM's module pipeline, the pipeline, and after it.
-Recorded record(const ZRCTargetMachine::ZRCTMOptions &Options) {
+// The RenderScript pipeline when RS is set, on the triple given.
+Recorded record(const ZRCTargetMachine::ZRCTMOptions &Options,
+                const char *Triple = "zrc64", bool RS = false,
+                TargetOptions TO = TargetOptions()) {
   InitialiseVXWriter();
   std::unique_ptr<TargetMachine> TM(
-      FindTargetByName("zrc64")->createTargetMachine(
-          "zrc64", "", "CL", TargetOptions(), None, None));
+      FindTargetByName(Triple)->createTargetMachine(
+          Triple, "", RS ? "RS" : "CL", TO, None, None));
   auto &ZTM = static_cast<ZRCTargetMachine &>(*TM);
   ZTM.setOptions(Options);
   RecordingPassManager PM;
   formatted_raw_ostream Out(nulls());
-  ZTM.addPassesToEmitOpenCL(PM, Out);
+  if (RS)
+    ZTM.addPassesToEmitRS(PM, Out);
+  else
+    ZTM.addPassesToEmitOpenCL(PM, Out);
   Recorded R;
   auto First =
       std::find(PM.Names.begin(), PM.Names.end(), "Annotation2Metadata");
@@ -99,26 +105,36 @@ Names concat(std::initializer_list<Names> Parts) {
 TEST(OpenCLPipeline, OptimisationOn) {
   ZRCTargetMachine::ZRCTMOptions Options = {};
   Recorded R = record(Options);
-  EXPECT_EQ(R.Before,
-            concat({Head,
-                    {"Replace spurious operations", "Canonicalize natural loops",
-                     "Extract Loop-invariant operations"}}));
-  EXPECT_EQ(
-      R.After,
-      Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
-             "Promote Memory to Register", "Replace spurious operations",
-             "OptimiseSwitches", "OptimisePhis", "Break constant expressions",
-             "AsyncCopyLower", "LowerPointerCasts",
-             "Insert integer vector pack and unpack instructions",
-             "Aggressive Dead Code Elimination",
-             "Simplify the CFG", "Memory optimisations",
-             "Copy written by-value arguments", "Dead Store Elimination",
-             "Global Value Numbering", "Aggressive Dead Code Elimination",
-             "Global Variable Optimizer",
-             "Specialise KernelEnqueue per KernelID", LowerShuffleName,
-             "Duplicate sampler objects", "Break constant expressions",
-             "Expand LLVM 14 intrinsics", "HalfSupportPass",
-             "Varnex generator"}));
+  EXPECT_EQ(R.Before, concat({Head,
+                              {"Replace spurious operations",
+                               "Canonicalize natural loops",
+                               "Extract Loop-invariant operations"}}));
+  EXPECT_EQ(R.After,
+            Names({"Dead function removal",
+                   "ZRC LLVM intrinsics lowering pass",
+                   "Promote Memory to Register",
+                   "Replace spurious operations",
+                   "OptimiseSwitches",
+                   "OptimisePhis",
+                   "Break constant expressions",
+                   "AsyncCopyLower",
+                   "LowerPointerCasts",
+                   "Insert integer vector pack and unpack instructions",
+                   "Aggressive Dead Code Elimination",
+                   "Simplify the CFG",
+                   "Memory optimisations",
+                   "Copy written by-value arguments",
+                   "Dead Store Elimination",
+                   "Global Value Numbering",
+                   "Aggressive Dead Code Elimination",
+                   "Global Variable Optimizer",
+                   "Specialise KernelEnqueue per KernelID",
+                   LowerShuffleName,
+                   "Duplicate sampler objects",
+                   "Break constant expressions",
+                   "Expand LLVM 14 intrinsics",
+                   "HalfSupportPass",
+                   "Varnex generator"}));
   // Level 3 with the inliner of threshold 50 and loop unrolling.
   auto Has = [&](const char *Name) {
     return std::count(R.Builder.begin(), R.Builder.end(), Name) > 0;
@@ -137,22 +153,32 @@ TEST(OpenCLPipeline, OptimisationOff) {
             Names({"Annotation2Metadata", "Force set function attributes",
                    "Function Integration/Inlining", "A No-Op Barrier Pass",
                    "Annotation Remarks"}));
-  EXPECT_EQ(
-      R.After,
-      Names({"Dead function removal", "ZRC LLVM intrinsics lowering pass",
-             "Replace spurious operations", "OptimiseSwitches", "OptimisePhis",
-             "Break constant expressions", "AsyncCopyLower",
-             "LowerPointerCasts",
-             "Insert integer vector pack and unpack instructions",
-             "Aggressive Dead Code Elimination", "Simplify the CFG",
-             "Copy written by-value arguments", "Dead Store Elimination",
-             "Global Value Numbering",
-             "Aggressive Dead Code Elimination", "Global Variable Optimizer",
-             "Lower image stack slots", "Aggressive Dead Code Elimination",
-             "Specialise KernelEnqueue per KernelID", LowerShuffleName,
-             "Duplicate sampler objects",
-             "Break constant expressions", "Expand LLVM 14 intrinsics",
-             "HalfSupportPass", "Varnex generator"}));
+  EXPECT_EQ(R.After,
+            Names({"Dead function removal",
+                   "ZRC LLVM intrinsics lowering pass",
+                   "Replace spurious operations",
+                   "OptimiseSwitches",
+                   "OptimisePhis",
+                   "Break constant expressions",
+                   "AsyncCopyLower",
+                   "LowerPointerCasts",
+                   "Insert integer vector pack and unpack instructions",
+                   "Aggressive Dead Code Elimination",
+                   "Simplify the CFG",
+                   "Copy written by-value arguments",
+                   "Dead Store Elimination",
+                   "Global Value Numbering",
+                   "Aggressive Dead Code Elimination",
+                   "Global Variable Optimizer",
+                   "Lower image stack slots",
+                   "Aggressive Dead Code Elimination",
+                   "Specialise KernelEnqueue per KernelID",
+                   LowerShuffleName,
+                   "Duplicate sampler objects",
+                   "Break constant expressions",
+                   "Expand LLVM 14 intrinsics",
+                   "HalfSupportPass",
+                   "Varnex generator"}));
 }
 
 // The coefficient-update pass is not part of the pipeline yet: the options
@@ -179,6 +205,56 @@ TEST(OpenCLPipeline, CoefficientOptionsAddTheTaskPass) {
       }
       EXPECT_EQ(R.After, Expected);
     }
+  }
+}
+
+TEST(RenderScriptPipeline, StepsInOrderByTriple) {
+  // Step 8 by the pointer width: SROA on "zrc64", GVN and CFG
+  // simplification on "zrc". The optimiser level is 3 whatever the options.
+  ZRCTargetMachine::ZRCTMOptions Options = {};
+  Options.DisableOptimisation = 1;
+  for (bool Wide : {true, false}) {
+    SCOPED_TRACE(Wide ? "zrc64" : "zrc");
+    Recorded R = record(Options, Wide ? "zrc64" : "zrc", /*RS=*/true);
+    Names Step8 = Wide ? Names({"SROA"})
+                       : Names({"Global Value Numbering", "Simplify the CFG"});
+    EXPECT_EQ(
+        R.Before,
+        concat(
+            {{"Dead function removal", "Inliner for always_inline functions",
+              // The fix-up and the object lowering keep LLVM's default name.
+              "Unnamed pass: implement Pass::getPassName()",
+              "Unnamed pass: implement Pass::getPassName()",
+              "Filterscript Function Conversion Pass", "Function call inlining",
+              "Inliner for always_inline functions"},
+             Step8,
+             {"Dead function removal", "Dead Code Elimination",
+              "Break constant expressions", "Argument Processing Pass",
+              "Store global info pass", "Module functionalities checking",
+              "Dead function removal", "Global Variable Optimizer",
+              "Break constant expressions", "RS Replace rsGetElementAt Pass",
+              "Replace Runtime Constants Pass", "RS Create Local Memory Pass",
+              "Loop-Closed SSA Form Pass", "Canonicalize natural loops",
+              "Induction Variable Simplification",
+              "Unnamed pass: implement Pass::getPassName()",
+              "Built-in function writing"}}));
+    EXPECT_EQ(
+        R.After,
+        Names({"ZRC LLVM intrinsics lowering pass", "Function call inlining",
+               "Inliner for always_inline functions", "Dead function removal",
+               "Promote Memory to Register", "Break constant expressions",
+               "LowerPointerCasts",
+               "Insert integer vector pack and unpack instructions",
+               "Memory optimisations", "Dead Store Elimination",
+               "Aggressive Dead Code Elimination", LowerShuffleName,
+               "Break constant expressions", "Expand LLVM 14 intrinsics",
+               "HalfSupportPass", "Varnex generator"}));
+    auto Has = [&](const char *Name) {
+      return std::count(R.Builder.begin(), R.Builder.end(), Name) > 0;
+    };
+    EXPECT_TRUE(Has("Function Integration/Inlining"));
+    EXPECT_TRUE(Has("Unroll loops"));
+    EXPECT_FALSE(Has("SLP Vectorizer"));
   }
 }
 

@@ -185,15 +185,19 @@ TEST(CoercedArgumentFixup, DeclarationsTakeTheirMangledTypes) {
       {"_Z3baz7Unknowni", "i64, i32", "void (i64, i32)"},
       {"_Z3oddQi", "i64, i32", "void (i64, i32)"},
       {"plain", "i64", "void (i64)"},
+      // A runtime function's object stays a pointer for the object lowering.
+      {"_Z19rsAllocationGetDimX13rs_allocation", "%struct.rs_allocation*",
+       "void (%struct.rs_allocation*)"},
   };
   for (const DeclarationCase &C : Cases) {
     SCOPED_TRACE(C.Name);
     LLVMContext Ctx;
     std::string Decl =
         std::string("declare void @") + C.Name + "(" + C.Declared + ")\n";
-    auto M = vxtest::parseIR(Ctx, "%struct.S = type { i32, i32 }\n" + Decl +
-                                      "define void @caller(" + C.Declared +
-                                      ") {\n  ret void\n}\n");
+    auto M = vxtest::parseIR(Ctx, "%struct.S = type { i32, i32 }\n"
+                                  "%struct.rs_allocation = type { i32* }\n" +
+                                      Decl + "define void @caller(" +
+                                      C.Declared + ") {\n  ret void\n}\n");
     ASSERT_TRUE(M);
     // The caller passes its own arguments on.
     Function *Caller = M->getFunction("caller");
