@@ -35,6 +35,11 @@ void SoftmaxFunWriter(WriterArgs &A);
 void ParallelExponentAndPartSumWriter(WriterArgs &A);
 void ParallelSumReductionWriter(WriterArgs &A);
 void MatrixVectorProductWriter(WriterArgs &A);
+// CSR products and convolution rearrangements (SparseAndIm2Col.cpp).
+void SpmvCsrScalarWriter(WriterArgs &A);
+void SpmvCsrVectorWriter(WriterArgs &A);
+void ConvInput2ColWriter(WriterArgs &A);
+void ConvInput2RowWriter(WriterArgs &A);
 // A block whose writer is not there yet: refused with a message.
 void PendingBlockWriter(WriterArgs &A);
 

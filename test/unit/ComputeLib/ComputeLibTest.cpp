@@ -676,7 +676,18 @@ TEST(ComputeLibVector, BadDeclarationsAreRefused) {
       "define void @k(float addrspace(1)* %p) {\n"
       "  call void @__KVT_MatrixVectorProduct(float addrspace(1)* %p, float "
       "addrspace(1)* %p, float addrspace(1)* %p, float 1.0, i32 1)\n"
-      "  ret void\n}\n"};
+      "  ret void\n}\n",
+      "declare void @__KVT_Spmv_csr_scalar(float addrspace(1)*, i32 "
+      "addrspace(1)*, float addrspace(1)*, float addrspace(1)*, float "
+      "addrspace(1)*, i32)\n"
+      "define void @k(float addrspace(1)* %p, i32 addrspace(1)* %q) {\n"
+      "  call void @__KVT_Spmv_csr_scalar(float addrspace(1)* %p, i32 "
+      "addrspace(1)* %q, float addrspace(1)* %p, float addrspace(1)* %p, "
+      "float addrspace(1)* %p, i32 1)\n  ret void\n}\n",
+      "declare void @__KVT_ConvInput2Col(float addrspace(1)*, i32, i32)\n"
+      "define void @k(float addrspace(1)* %p) {\n"
+      "  call void @__KVT_ConvInput2Col(float addrspace(1)* %p, i32 1, i32 "
+      "1)\n  ret void\n}\n"};
   for (const char *C : Cases) {
     LLVMContext Ctx;
     auto M = vxtest::parseIR(
