@@ -25,6 +25,11 @@ void ComplexComputeVectorMADWriter(WriterArgs &A);
 void CopyToSharedWriter(WriterArgs &A);
 // The quantised 8-bit product (QuantisedMatMul.cpp).
 void BNNMSubRowWriter(WriterArgs &A);
+// Convolution, pooling and normalisation (ConvolvePoolLRN.cpp).
+void ConvolveUnitStrideWriter(WriterArgs &A);
+void MaxPoolWriter(WriterArgs &A);
+void AvgPoolWriter(WriterArgs &A);
+void LRNScaledValuesWriter(WriterArgs &A);
 // Vector blocks, reductions and the matrix-vector product
 // (VectorKernels.cpp).
 void VecAddWriter(WriterArgs &A);

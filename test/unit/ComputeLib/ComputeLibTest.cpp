@@ -729,4 +729,26 @@ define void @k(float addrspace(1)* %i, float addrspace(1)* %o, i64 addrspace(1)*
   EXPECT_FALSE(M->getFunction("k")->hasFnAttribute("vx-invalid"));
 }
 
+// The driver kernels of the vector, sparse and convolution blocks: every
+// block gets a well-formed body, none refused.
+TEST(ComputeLibDrivers, EveryOtherBlockIsWritten) {
+  for (const char *File : {"test/diff/kvtvec.cl", "test/diff/kvtsparse.cl",
+                           "test/diff/kvtconv.cl"})
+    for (bool Ptr32 : {false, true}) {
+      LLVMContext Ctx;
+      vxtest::KernelOptions Opts;
+      Opts.Pointers32 = Ptr32;
+      Opts.ClangArgs = {"-DVX_KVT"};
+      auto M = vxtest::compileKernel(Ctx, File, Opts);
+      ASSERT_TRUE(M) << File;
+      writeBlocks(*M);
+      ASSERT_EQ(vxtest::verify(*M), "") << File;
+      for (Function &F : *M)
+        if (F.getName().contains("__KVT_")) {
+          EXPECT_FALSE(F.isDeclaration()) << F.getName().str();
+          EXPECT_FALSE(F.hasFnAttribute("vx-invalid")) << F.getName().str();
+        }
+    }
+}
+
 } // namespace
