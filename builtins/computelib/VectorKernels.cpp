@@ -116,6 +116,21 @@ void elementWise(Args &A, ElementOp Op) {
   Inst::Return();
 }
 
+// The rounds of a tree sum over the local array at P0: element lid gets
+// element lid + half after a barrier, halving down to 1.
+void treeRounds(const Register &P0, const Register &Lid, const Register &Lsz) {
+  var Half = Lsz / Int32(2);
+  Inst::While(Half > Int32(0));
+  {
+    Inst::Barrier(barrierFlags());
+    Inst::If(Lid < Half);
+    Inst::Store(Inst::Load(P0 + Lid) + Inst::Load(P0 + (Lid + Half)), P0 + Lid);
+    Inst::EndIf();
+    Half = Half / Int32(2);
+  }
+  Inst::EndWhile();
+}
+
 // Steps 1-6 of the tree sum shared by the two reductions: element lid of
 // the local array gets Value (or zero for global ids at or beyond n), the
 // group's sum goes to partial[group].
@@ -141,16 +156,7 @@ void treeSum(Args &A, bool Exponent) {
   Inst::Else();
   Inst::Store(Register(Constant::getNullValue(T)), P0 + Lid);
   Inst::EndIf();
-  var Half = Lsz / Int32(2);
-  Inst::While(Half > Int32(0));
-  {
-    Inst::Barrier(barrierFlags());
-    Inst::If(Lid < Half);
-    Inst::Store(Inst::Load(P0 + Lid) + Inst::Load(P0 + (Lid + Half)), P0 + Lid);
-    Inst::EndIf();
-    Half = Half / Int32(2);
-  }
-  Inst::EndWhile();
+  treeRounds(P0, Lid, Lsz);
   Inst::If(Lid == Int32(0));
   Inst::Store(Inst::Load(P0), A[1] + Grp);
   Inst::EndIf();
@@ -219,17 +225,7 @@ void MatrixVectorProductWriter(Args &A) {
     Inst::EndWhile();
     Inst::Store(Acc, D0 + Lid);
     Inst::Barrier(barrierFlags());
-    var Half = Lsz / Int32(2);
-    Inst::While(Half > Int32(0));
-    {
-      Inst::Barrier(barrierFlags());
-      Inst::If(Lid < Half);
-      Inst::Store(Inst::Load(D0 + Lid) + Inst::Load(D0 + (Lid + Half)),
-                  D0 + Lid);
-      Inst::EndIf();
-      Half = Half / Int32(2);
-    }
-    Inst::EndWhile();
+    treeRounds(D0, Lid, Lsz);
     Inst::If(Lid == Int32(0));
     Inst::Store(Inst::Load(D0), A[2] + Row);
     Inst::EndIf();

@@ -129,8 +129,8 @@ TEST(ComputeLibTables, EveryOverloadAndLongerNameReachesItsRowOnlyInOpenCL) {
       Function *F = M->getFunction(Pool);
       ASSERT_TRUE(F) << Pool;
       EXPECT_TRUE(F->isDeclaration()) << Pool;
-      // The pooling row's writer comes with the next blocks: until then it
-      // refuses, which shows the row was reached.
+      // The pooling row's writer refuses these parameter lists, which
+      // shows the row was reached.
       EXPECT_EQ(F->hasFnAttribute("vx-invalid"), C.Reached)
           << Pool << " in " << C.Metadata;
     }
