@@ -123,7 +123,7 @@ void LRNWindowStep(const Register &Out, const Register &In,
                    const Register &HeadSlot, const Register &Size,
                    const Register &Step, const Register &PostPad,
                    const Register &K, const Register &SumSlot,
-                   const Register &AlphaOverSize) {
+                   const Register &AlphaOverSize, bool SkipBeforeStart) {
   var Head = Inst::Load(HeadSlot);
   var J = Head - Size;
   Inst::If(J >= Int32(0));
@@ -132,8 +132,12 @@ void LRNWindowStep(const Register &Out, const Register &In,
     Inst::Store(Inst::Load(SumSlot) - W * W, SumSlot);
   }
   Inst::EndIf();
-  Register Centre = Out + (Head - PostPad) * Step;
-  Inst::Store(K + Inst::Load(SumSlot) * AlphaOverSize, Centre);
+  Register Position = Head - PostPad;
+  if (SkipBeforeStart)
+    Inst::If(Position >= Int32(0));
+  Inst::Store(K + Inst::Load(SumSlot) * AlphaOverSize, Out + Position * Step);
+  if (SkipBeforeStart)
+    Inst::EndIf();
   Inst::Store(Head + Int32(1), HeadSlot);
 }
 

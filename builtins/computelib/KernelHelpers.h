@@ -86,12 +86,13 @@ Register AddToSlot(const Register &Slot, const Register &Inc);
 void AccumulateSquare(const Register &Acc, const Register &Src);
 // One step of a local response normalisation window over in: drops the
 // element that leaves the window from the running sum of squares, writes
-// out's element for the window's centre and moves the head on.
+// out's element for the window's centre and moves the head on. With
+// SkipBeforeStart a centre before element 0 is not written.
 void LRNWindowStep(const Register &Out, const Register &In,
                    const Register &HeadSlot, const Register &Size,
                    const Register &Step, const Register &PostPad,
                    const Register &K, const Register &SumSlot,
-                   const Register &AlphaOverSize);
+                   const Register &AlphaOverSize, bool SkipBeforeStart = false);
 
 // Lanes 2i and 2i+1 of V as a two-lane value.
 Register ComplexLane(const Register &V, unsigned I);

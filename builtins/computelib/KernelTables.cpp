@@ -20,9 +20,9 @@
 using namespace computelib;
 using llvm::BuiltinsWriterPass;
 
-// Convolution, pooling, normalisation and the stripe products have their
-// rows before their writers: a module that calls one fails with a message
-// instead of reaching the generator without a body.
+// The blocks whose writers are not there yet have their rows all the same: a
+// module that calls one fails with a message instead of reaching the generator
+// without a body.
 void computelib::PendingBlockWriter(WriterArgs &) {
   RefuseBlock(*BuiltinsWriterPass::GetCurrentFunction()->GetLLVMFunc(),
               "this building block is not supported yet");
@@ -31,6 +31,7 @@ void computelib::PendingBlockWriter(WriterArgs &) {
 namespace {
 
 BuiltinWriterEntry KernelRows[12];
+BuiltinWriterEntry VectorRows[14];
 BuiltinClassWriterEntry ClassRows[6];
 
 struct FillTables {
@@ -39,13 +40,13 @@ struct FillTables {
         {"__KVT_Gen_MatMul_SubRow", GenMatMulSubRowWriter, 0, 0},
         {"__KVT_Complex_MatMul32", ComplexMatMul32Writer, 0, 0},
         {"__KVT_BNNM_SubRow", BNNMSubRowWriter, 0, 0},
-        {"__KVT_Convolve_UnitStride_NoPadding", PendingBlockWriter, 0, 0},
-        {"__KVT_MaxPool", PendingBlockWriter, 0, 0},
-        {"__KVT_AvgPool", PendingBlockWriter, 0, 0},
+        {"__KVT_Convolve_UnitStride_NoPadding", ConvolveUnitStrideWriter, 0, 0},
+        {"__KVT_MaxPool", MaxPoolWriter, 0, 0},
+        {"__KVT_AvgPool", AvgPoolWriter, 0, 0},
         {"__KVT_MatMul_SubRow_ArbSize", MatMulSubRowArbSizeWriter, 0, 0},
         {"__KVT_Copy_To_Shared", CopyToSharedWriter, 0, 0},
         {"__KVT_Complex_ComputeVectorMAD", ComplexComputeVectorMADWriter, 0, 0},
-        {"__KVT_LRN_Compute_Scaled_Values", PendingBlockWriter, 0, 0},
+        {"__KVT_LRN_Compute_Scaled_Values", LRNScaledValuesWriter, 0, 0},
         {"__KVT_MatMul_Stripe_Real", PendingBlockWriter, 0, 0},
         {"__KVT_MatMul_Stripe_Complex", PendingBlockWriter, 0, 0},
     };
@@ -53,6 +54,28 @@ struct FillTables {
     for (size_t I = 0; I < std::size(Rows); ++I)
       KernelRows[I] = Rows[I];
     KVTKernelBuiltinTable.rows = KernelRows;
+
+    const BuiltinWriterEntry Vector[] = {
+        {"__KVT_VecAdd", VecAddWriter, 0, 0},
+        {"__KVT_VecSub", VecSubWriter, 0, 0},
+        {"__KVT_VecDotProduct", VecDotProductWriter, 0, 0},
+        {"__KVT_SigmoidFun", SigmoidFunWriter, 0, 0},
+        {"__KVT_SoftmaxFun", SoftmaxFunWriter, 0, 0},
+        {"__KVT_ParallelExponentAndPartSum", ParallelExponentAndPartSumWriter,
+         0, 0},
+        {"__KVT_ParallelSumReduction", ParallelSumReductionWriter, 0, 0},
+        {"__KVT_MatrixVectorProduct", MatrixVectorProductWriter, 0, 0},
+        {"__KVT_Spmv_csr_scalar", SpmvCsrScalarWriter, 0, 0},
+        {"__KVT_Spmv_csr_vector", SpmvCsrVectorWriter, 0, 0},
+        {"__KVT_ConvInput2Col", ConvInput2ColWriter, 0, 0},
+        {"__KVT_ConvInput2Row", ConvInput2RowWriter, 0, 0},
+        {"__KVT_FFT", PendingBlockWriter, 0, 0},
+        {"__KVT_IFFT", PendingBlockWriter, 0, 0},
+    };
+    static_assert(std::size(Vector) == std::size(VectorRows), "14 rows");
+    for (size_t I = 0; I < std::size(Vector); ++I)
+      VectorRows[I] = Vector[I];
+    KVTVectorKernelBuiltinTable.rows = VectorRows;
 
     const BuiltinClassWriterEntry Classes[] = {
         {"__KVT_MatMul32_Real_Part1", WriteMatMul32RealPart1},
@@ -72,5 +95,7 @@ struct FillTables {
 } // namespace
 
 BuiltinWriterTable KVTKernelBuiltinTable = {nullptr, std::size(KernelRows)};
+BuiltinWriterTable KVTVectorKernelBuiltinTable = {nullptr,
+                                                  std::size(VectorRows)};
 BuiltinClassWriterTable KVTKernelClassWriterTable = {nullptr,
                                                      std::size(ClassRows)};

@@ -25,6 +25,26 @@ void ComplexComputeVectorMADWriter(WriterArgs &A);
 void CopyToSharedWriter(WriterArgs &A);
 // The quantised 8-bit product (QuantisedMatMul.cpp).
 void BNNMSubRowWriter(WriterArgs &A);
+// Convolution, pooling and normalisation (ConvolvePoolLRN.cpp).
+void ConvolveUnitStrideWriter(WriterArgs &A);
+void MaxPoolWriter(WriterArgs &A);
+void AvgPoolWriter(WriterArgs &A);
+void LRNScaledValuesWriter(WriterArgs &A);
+// Vector blocks, reductions and the matrix-vector product
+// (VectorKernels.cpp).
+void VecAddWriter(WriterArgs &A);
+void VecSubWriter(WriterArgs &A);
+void VecDotProductWriter(WriterArgs &A);
+void SigmoidFunWriter(WriterArgs &A);
+void SoftmaxFunWriter(WriterArgs &A);
+void ParallelExponentAndPartSumWriter(WriterArgs &A);
+void ParallelSumReductionWriter(WriterArgs &A);
+void MatrixVectorProductWriter(WriterArgs &A);
+// CSR products and convolution rearrangements (SparseAndIm2Col.cpp).
+void SpmvCsrScalarWriter(WriterArgs &A);
+void SpmvCsrVectorWriter(WriterArgs &A);
+void ConvInput2ColWriter(WriterArgs &A);
+void ConvInput2RowWriter(WriterArgs &A);
 // A block whose writer is not there yet: refused with a message.
 void PendingBlockWriter(WriterArgs &A);
 

@@ -12,8 +12,12 @@
 // CHECK-DAG: error: {{.*}}__KVT_Copy_To_Shared{{.*}}: the building block takes 6 parameters, the declaration has 1
 // CHECK-DAG: failed kernel: classes
 // CHECK-DAG: error: {{.*}}__KVT_MatMul32_Real_StoreResult{{.*}}: the building block needs a floating-point scalar for parameter 5
+// CHECK-DAG: failed kernel: pool
+// CHECK-DAG: error: {{.*}}__KVT_MaxPool{{.*}}: the building block takes 10 parameters, the declaration has 2
+// CHECK-DAG: failed kernel: sum
+// CHECK-DAG: error: {{.*}}__KVT_ParallelSumReduction{{.*}}: the building block takes 3 parameters, the declaration has 1
 // CHECK-DAG: failed kernel: pending
-// CHECK-DAG: error: {{.*}}__KVT_MaxPool{{.*}}: this building block is not supported yet
+// CHECK-DAG: error: {{.*}}__KVT_MatMul_Stripe_Real{{.*}}: this building block is not supported yet
 // CHECK: result: failure
 
 void __KVT_Gen_MatMul_SubRow(global float *A, int K);
@@ -26,6 +30,8 @@ void __KVT_MatMul32_Real_StoreResult(global float *c, float *tempResult,
                                      int height, int strideC, int WGSIZE,
                                      int alpha, float beta);
 void __KVT_MaxPool(global float *in, global float *out);
+void __KVT_ParallelSumReduction(global float *in);
+void __KVT_MatMul_Stripe_Real(global float *a);
 
 void indirect(global float *p, int k) { __KVT_Gen_MatMul_SubRow(p, k); }
 
@@ -42,6 +48,10 @@ kernel void classes(global float *c) {
   __KVT_MatMul32_Real_StoreResult(c, acc, 50, 64, 32, 2, 1.0f);
 }
 
-kernel void pending(global float *p) { __KVT_MaxPool(p, p + 16); }
+kernel void pool(global float *p) { __KVT_MaxPool(p, p + 16); }
+
+kernel void sum(global float *p) { __KVT_ParallelSumReduction(p); }
+
+kernel void pending(global float *p) { __KVT_MatMul_Stripe_Real(p); }
 
 kernel void fine(global float *o) { o[get_global_id(0)] = 3; }

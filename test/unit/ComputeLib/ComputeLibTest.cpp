@@ -16,6 +16,7 @@
 
 #include "gtest/gtest.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <random>
@@ -128,8 +129,8 @@ TEST(ComputeLibTables, EveryOverloadAndLongerNameReachesItsRowOnlyInOpenCL) {
       Function *F = M->getFunction(Pool);
       ASSERT_TRUE(F) << Pool;
       EXPECT_TRUE(F->isDeclaration()) << Pool;
-      // The pooling row's writer comes with the next blocks: until then it
-      // refuses, which shows the row was reached.
+      // The pooling row's writer refuses these parameter lists, which
+      // shows the row was reached.
       EXPECT_EQ(F->hasFnAttribute("vx-invalid"), C.Reached)
           << Pool << " in " << C.Metadata;
     }
@@ -547,6 +548,207 @@ TEST(ComputeLibDrivers, QuantisedProductMatchesTheIntegerFormula) {
                  C.CMul, 0, 0);
     EXPECT_EQ(Out, Expected) << "K = " << C.K;
   }
+}
+
+TEST(ComputeLibTables, VectorRowsInOrder) {
+  const char *Patterns[] = {"__KVT_VecAdd",
+                            "__KVT_VecSub",
+                            "__KVT_VecDotProduct",
+                            "__KVT_SigmoidFun",
+                            "__KVT_SoftmaxFun",
+                            "__KVT_ParallelExponentAndPartSum",
+                            "__KVT_ParallelSumReduction",
+                            "__KVT_MatrixVectorProduct",
+                            "__KVT_Spmv_csr_scalar",
+                            "__KVT_Spmv_csr_vector",
+                            "__KVT_ConvInput2Col",
+                            "__KVT_ConvInput2Row",
+                            "__KVT_FFT",
+                            "__KVT_IFFT"};
+  ASSERT_EQ(KVTVectorKernelBuiltinTable.count, std::size(Patterns));
+  ASSERT_TRUE(KVTVectorKernelBuiltinTable.rows);
+  for (size_t I = 0; I < std::size(Patterns); ++I) {
+    const BuiltinWriterEntry &Row = KVTVectorKernelBuiltinTable.rows[I];
+    EXPECT_STREQ(Row.pattern, Patterns[I]);
+    EXPECT_TRUE(Row.writer);
+    EXPECT_EQ(Row.unsignedArgs, 0);
+    EXPECT_EQ(Row.relaxedPrecision, 0u);
+  }
+}
+
+// One reduction on float and one on half in a module: the local array of
+// each element type is its own.
+const char *TwoTypes = R"(
+declare void @__KVT_ParallelSumReduction(float addrspace(1)*, float addrspace(1)*, i32)
+declare void @__KVT_ParallelSumReduction_half(half addrspace(1)*, half addrspace(1)*, i32)
+declare void @__KVT_MatrixVectorProduct(float addrspace(1)*, float addrspace(1)*, float addrspace(1)*, i32, i32)
+define void @sum_f(float addrspace(1)* %i, float addrspace(1)* %p, i32 %n) {
+  call void @__KVT_ParallelSumReduction(float addrspace(1)* %i, float addrspace(1)* %p, i32 %n)
+  ret void
+}
+define void @sum_h(half addrspace(1)* %i, half addrspace(1)* %p, i32 %n) {
+  call void @__KVT_ParallelSumReduction_half(half addrspace(1)* %i, half addrspace(1)* %p, i32 %n)
+  ret void
+}
+define void @matvec(float addrspace(1)* %a, float addrspace(1)* %x, float addrspace(1)* %y, i32 %r, i32 %c) {
+  call void @__KVT_MatrixVectorProduct(float addrspace(1)* %a, float addrspace(1)* %x, float addrspace(1)* %y, i32 %r, i32 %c)
+  ret void
+}
+!opencl.ocl.version = !{!0}
+!0 = !{i32 1, i32 2}
+)";
+
+TEST(ComputeLibVector, EachElementTypeGetsItsOwnPartialSums) {
+  LLVMContext Ctx;
+  auto M = vxtest::parseIR(Ctx, TwoTypes);
+  ASSERT_TRUE(M);
+  writeBlocks(*M);
+  ASSERT_EQ(vxtest::verify(*M), "");
+  struct Row {
+    const char *Name;
+    Type *Element;
+  };
+  const Row Rows[] = {{"::KVT::PartialSumArray", Type::getFloatTy(Ctx)},
+                      {"::KVT::PartialSumArray.f16", Type::getHalfTy(Ctx)}};
+  for (const Row &R : Rows) {
+    GlobalVariable *G = M->getGlobalVariable(R.Name, true);
+    ASSERT_TRUE(G) << R.Name;
+    EXPECT_EQ(G->getValueType(), ArrayType::get(R.Element, 32)) << R.Name;
+    EXPECT_EQ(G->getAddressSpace(), 3u);
+  }
+  // The matrix-vector product reads x directly: no private staging array
+  // for a row index to leave.
+  for (BasicBlock &BB : *M->getFunction("__KVT_MatrixVectorProduct"))
+    for (Instruction &I : BB)
+      EXPECT_FALSE(isa<AllocaInst>(&I));
+
+  vxbench::ExecutionBench Bench(*M);
+  ASSERT_TRUE(Bench.ok()) << Bench.error();
+  const int N = 50, Groups = 8, Lsz = 8;
+  std::vector<float> In(Groups * Lsz), Partial(Groups, -1);
+  std::vector<uint16_t> InH(Groups * Lsz), PartialH(Groups, 0xFFFF);
+  for (int I = 0; I < Groups * Lsz; ++I) {
+    In[I] = float(I % 7) + 0.5f;
+    // Halves of small integers plus one half: exact in every sum here.
+    InH[I] = uint16_t(0x3800 + 0x400 * (I % 3)); // 0.5, 1, 2
+  }
+  Bench.launch("sum_f", vxbench::NDRange({Groups * Lsz}, {Lsz}), In.data(),
+               Partial.data(), N);
+  Bench.launch("sum_h", vxbench::NDRange({Groups * Lsz}, {Lsz}), InH.data(),
+               PartialH.data(), N);
+  auto halfValue = [](uint16_t H) {
+    return std::ldexp(float(1024 + (H & 0x3FF)), ((H >> 10) & 31) - 25);
+  };
+  for (int G = 0; G < Groups; ++G) {
+    float Want = 0, WantH = 0;
+    for (int L = 0; L < Lsz; ++L) {
+      int I = G * Lsz + L;
+      if (I < N) {
+        Want += In[I];
+        WantH += halfValue(InH[I]);
+      }
+    }
+    EXPECT_EQ(Partial[G], Want) << "group " << G;
+    EXPECT_EQ(PartialH[G] ? halfValue(PartialH[G]) : 0.0f, WantH)
+        << "group " << G;
+  }
+}
+
+// Declarations that the blocks cannot fill fail their kernels with a
+// message; the module stays well formed.
+TEST(ComputeLibVector, BadDeclarationsAreRefused) {
+  const char *Cases[] = {
+      "declare void @__KVT_VecAdd(float addrspace(1)*)\n"
+      "define void @k(float addrspace(1)* %p) {\n"
+      "  call void @__KVT_VecAdd(float addrspace(1)* %p)\n  ret void\n}\n",
+      "declare void @__KVT_SigmoidFun(half addrspace(1)*, half addrspace(1)*, "
+      "i32)\n"
+      "define void @k(half addrspace(1)* %p) {\n"
+      "  call void @__KVT_SigmoidFun(half addrspace(1)* %p, half "
+      "addrspace(1)* %p, i32 1)\n  ret void\n}\n",
+      "declare void @__KVT_ParallelSumReduction(float addrspace(1)*, i32 "
+      "addrspace(1)*, i32)\n"
+      "define void @k(float addrspace(1)* %p, i32 addrspace(1)* %q) {\n"
+      "  call void @__KVT_ParallelSumReduction(float addrspace(1)* %p, i32 "
+      "addrspace(1)* %q, i32 1)\n  ret void\n}\n",
+      "declare void @__KVT_MatrixVectorProduct(float addrspace(1)*, float "
+      "addrspace(1)*, float addrspace(1)*, float, i32)\n"
+      "define void @k(float addrspace(1)* %p) {\n"
+      "  call void @__KVT_MatrixVectorProduct(float addrspace(1)* %p, float "
+      "addrspace(1)* %p, float addrspace(1)* %p, float 1.0, i32 1)\n"
+      "  ret void\n}\n",
+      "declare void @__KVT_Spmv_csr_scalar(float addrspace(1)*, i32 "
+      "addrspace(1)*, float addrspace(1)*, float addrspace(1)*, float "
+      "addrspace(1)*, i32)\n"
+      "define void @k(float addrspace(1)* %p, i32 addrspace(1)* %q) {\n"
+      "  call void @__KVT_Spmv_csr_scalar(float addrspace(1)* %p, i32 "
+      "addrspace(1)* %q, float addrspace(1)* %p, float addrspace(1)* %p, "
+      "float addrspace(1)* %p, i32 1)\n  ret void\n}\n",
+      "declare void @__KVT_ConvInput2Col(float addrspace(1)*, i32, i32)\n"
+      "define void @k(float addrspace(1)* %p) {\n"
+      "  call void @__KVT_ConvInput2Col(float addrspace(1)* %p, i32 1, i32 "
+      "1)\n  ret void\n}\n"};
+  for (const char *C : Cases) {
+    LLVMContext Ctx;
+    auto M = vxtest::parseIR(
+        Ctx,
+        std::string(C) + "!opencl.ocl.version = !{!0}\n!0 = !{i32 1, i32 2}\n");
+    ASSERT_TRUE(M) << C;
+    writeBlocks(*M);
+    ASSERT_EQ(vxtest::verify(*M), "") << C;
+    EXPECT_TRUE(M->getFunction("k")->hasFnAttribute("vx-invalid")) << C;
+  }
+}
+
+// The blocks declare the global linear id without parameters; clang names
+// it with none ("v"). Both get the work-item body.
+TEST(ComputeLibVector, BothGlobalLinearIdNamesGetBodies) {
+  LLVMContext Ctx;
+  auto M = vxtest::parseIR(Ctx, R"(
+declare i64 @_Z20get_global_linear_idv()
+declare void @__KVT_SigmoidFun(float addrspace(1)*, float addrspace(1)*, i32)
+define void @k(float addrspace(1)* %i, float addrspace(1)* %o, i64 addrspace(1)* %q) {
+  call void @__KVT_SigmoidFun(float addrspace(1)* %i, float addrspace(1)* %o, i32 4)
+  %g = call i64 @_Z20get_global_linear_idv()
+  store i64 %g, i64 addrspace(1)* %q
+  ret void
+}
+!opencl.ocl.version = !{!0}
+!0 = !{i32 1, i32 2}
+)");
+  ASSERT_TRUE(M);
+  writeBlocks(*M);
+  ASSERT_EQ(vxtest::verify(*M), "");
+  for (const char *Name :
+       {"_Z20get_global_linear_idj", "_Z20get_global_linear_idv"}) {
+    Function *F = M->getFunction(Name);
+    ASSERT_TRUE(F) << Name;
+    EXPECT_FALSE(F->isDeclaration()) << Name;
+    EXPECT_EQ(F->arg_size(), 0u) << Name;
+  }
+  EXPECT_FALSE(M->getFunction("k")->hasFnAttribute("vx-invalid"));
+}
+
+// The driver kernels of the vector, sparse and convolution blocks: every
+// block gets a well-formed body, none refused.
+TEST(ComputeLibDrivers, EveryOtherBlockIsWritten) {
+  for (const char *File : {"test/diff/kvtvec.cl", "test/diff/kvtsparse.cl",
+                           "test/diff/kvtconv.cl"})
+    for (bool Ptr32 : {false, true}) {
+      LLVMContext Ctx;
+      vxtest::KernelOptions Opts;
+      Opts.Pointers32 = Ptr32;
+      Opts.ClangArgs = {"-DVX_KVT"};
+      auto M = vxtest::compileKernel(Ctx, File, Opts);
+      ASSERT_TRUE(M) << File;
+      writeBlocks(*M);
+      ASSERT_EQ(vxtest::verify(*M), "") << File;
+      for (Function &F : *M)
+        if (F.getName().contains("__KVT_")) {
+          EXPECT_FALSE(F.isDeclaration()) << F.getName().str();
+          EXPECT_FALSE(F.hasFnAttribute("vx-invalid")) << F.getName().str();
+        }
+    }
 }
 
 } // namespace
