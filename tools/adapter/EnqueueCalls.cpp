@@ -21,6 +21,7 @@
 #include "utility/InvalidInput.h"
 
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -317,7 +318,7 @@ bool EnqueueRewriter::rewrite(CallInst *Call, EnqueueForm Form) {
 // __get_kernel_preferred_work_group_size_multiple_impl become the mangled
 // built-ins of the block, which the library answers whatever the block is.
 // The per-block kernels clang made for them go with the enqueued ones.
-bool rewriteKernelQueries(Module &M, std::vector<Function *> &ClangKernels) {
+bool rewriteKernelQueries(Module &M, SetVector<Function *> &ClangKernels) {
   static const struct {
     const char *Clang, *Library;
   } Queries[] = {
@@ -338,12 +339,11 @@ bool rewriteKernelQueries(Module &M, std::vector<Function *> &ClangKernels) {
       Value *Literal = Call->getArgOperand(1);
       // The block's own parameters beyond its literal are local pointers.
       bool LocalArgs = Kernel && Kernel->arg_size() > 1;
-      std::string Name = "_Z" + std::to_string(strlen(Q.Library)) +
-                         Q.Library +
-                         (LocalArgs ? "U13block_pointerFvPU3AS3vzE"
-                                    : "U13block_pointerFvvE");
-      auto *FT = FunctionType::get(Call->getType(), {Literal->getType()},
-                                   false);
+      std::string Name =
+          "_Z" + std::to_string(strlen(Q.Library)) + Q.Library +
+          (LocalArgs ? "U13block_pointerFvPU3AS3vzE" : "U13block_pointerFvvE");
+      auto *FT =
+          FunctionType::get(Call->getType(), {Literal->getType()}, false);
       FunctionCallee Query = M.getOrInsertFunction(Name, FT);
       auto *QF = dyn_cast<Function>(Query.getCallee());
       if (!QF || QF->getFunctionType() != FT)
@@ -356,7 +356,7 @@ bool rewriteKernelQueries(Module &M, std::vector<Function *> &ClangKernels) {
       Call->replaceAllUsesWith(New);
       Call->eraseFromParent();
       if (Kernel)
-        ClangKernels.push_back(Kernel);
+        ClangKernels.insert(Kernel);
       Changed = true;
     }
     if (F->use_empty())
@@ -382,7 +382,9 @@ bool vxadapter::rewriteEnqueueCalls(Module &M) {
         if (Call->getCalledFunction() == &F)
           Calls.push_back({Call, Form});
   }
-  std::vector<Function *> ClangKernels;
+  // A block enqueued or queried twice names its kernel twice: each is
+  // erased once.
+  SetVector<Function *> ClangKernels;
   Changed |= rewriteKernelQueries(M, ClangKernels);
   for (auto &Entry : Calls) {
     Value *Kernel = Entry.first->getArgOperand(hasEvents(Entry.second) ? 6 : 3);
@@ -390,7 +392,7 @@ bool vxadapter::rewriteEnqueueCalls(Module &M) {
       continue;
     Changed = true;
     if (auto *K = dyn_cast<Function>(Kernel->stripPointerCasts()))
-      ClangKernels.push_back(K);
+      ClangKernels.insert(K);
   }
   // clang's per-block kernels and the replaced declarations, once unused.
   for (Function *F : Declarations)

@@ -1,7 +1,8 @@
 // Device-side enqueue written for OpenCL C 3.0 compiles as it does under 2.0:
 // blocks capturing pointers and scalars, blocks with local-memory arguments,
-// 1-, 2- and 3-D ranges, a block that enqueues another, and clang's kernel
-// queries of a block, which the library answers with 32.
+// 1-, 2- and 3-D ranges, a block that enqueues another, one block enqueued
+// twice, and clang's kernel queries of a block, which the library answers
+// with 32.
 // RUN: %vxc -cl-std=CL3.0 %s > %t.30
 // RUN: %vxc -cl-std=CL2.0 %s > %t.20
 // RUN: FileCheck %s < %t.30
@@ -49,6 +50,17 @@ kernel void nested(global int *out) {
     enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT,
                    ndrange_1D(4), ^{ out[get_global_id(0)] = 9; });
   });
+}
+
+// One block enqueued twice and queried twice: clang's kernel for it goes
+// once.
+kernel void twice(global int *out) {
+  void (^b)(void) = ^{ out[get_global_id(0)] += 1; };
+  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT,
+                 ndrange_1D(8), b);
+  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL,
+                 ndrange_1D(8), b);
+  out[100] = get_kernel_work_group_size(b);
 }
 
 kernel void queries(global uint *out) {
