@@ -220,6 +220,9 @@ enum VarnexPipeField VX_ABI_U32 {
 // Byte offset of a 32-bit field (after the 64-bit packets address).
 #define VX_PIPE_FIELD_OFFSET(Field) (8u + 4u * ((Field)-1u))
 
+// The device's local (work-group) memory in bytes, as a runtime reports it.
+#define VX_DEVICE_LOCAL_MEMORY_BYTES 32768u
+
 #ifdef __cplusplus
 // Dimension D's member of a run of three (an x, y, z triple of constants or
 // inputs), of the same type.

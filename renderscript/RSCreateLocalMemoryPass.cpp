@@ -11,6 +11,7 @@
 
 #include "ComputeInfo.h"
 #include "Utility.h"
+#include "VarnexABI.h"
 #include "utility/InvalidInput.h"
 
 #include "llvm/ADT/SmallVector.h"
@@ -26,8 +27,7 @@ using namespace llvm;
 namespace {
 
 constexpr unsigned LocalAddressSpace = 3;
-// The device's work-group memory in bytes.
-constexpr uint64_t LocalMemoryBytes = 32768;
+constexpr uint64_t LocalMemoryBytes = VX_DEVICE_LOCAL_MEMORY_BYTES;
 
 class RSCreateLocalMemoryPass : public ModulePass {
 public:

@@ -11,6 +11,7 @@
 #define VX_PLATFORM_VXEVAL_LAUNCHER_H
 
 #include "ComputeProgram.h"
+#include "VarnexABI.h"
 
 #include <cstdint>
 #include <string>
@@ -82,7 +83,7 @@ bool pushPacket(LaunchArgument &Pipe, const uint8_t *Packet);
 std::vector<uint8_t> readablePackets(const LaunchArgument &Pipe);
 
 // The emulated device's local memory, as a runtime would report it.
-constexpr uint64_t DeviceLocalMemoryBytes = 32768;
+constexpr uint64_t DeviceLocalMemoryBytes = VX_DEVICE_LOCAL_MEMORY_BYTES;
 
 struct NDRange {
   unsigned Dimensions = 1;
