@@ -563,8 +563,8 @@ uint32_t Compiler::emit(VarnexHwOutput &Output) {
   Output.Library000[1] = static_cast<uint32_t>(Records.size());
   Output.ConstantRegisterCount = Block->RecordCount;
   Output.SamplerStateWord =
-      ZRC_SAMPLER_STATE_WORDS | (ZRC_STATE_TYPE_SAMPLER << 8);
-  Output.ImageStateWord = ZRC_IMAGE_STATE_WORDS | (ZRC_STATE_TYPE_IMAGE << 8);
+      ZRC_SAMPLER_STATE_WORDS | (ZRC_STATE_LAYOUT_TYPE << 8);
+  Output.ImageStateWord = ZRC_IMAGE_STATE_WORDS | (ZRC_STATE_LAYOUT_TYPE << 8);
   Output.LibraryMemory = Block;
   Output.ConstantLayout = &Block->Layout;
   ++LiveOutputs;

@@ -46,7 +46,7 @@ enum ZrcResult {
   ZRC_RESULT_UNDEFINED_TARGET = 8, /* branch or call to nothing */
   ZRC_RESULT_BAD_FORMAT = 9,       /* format on an untyped opcode */
   ZRC_RESULT_OUT_OF_MEMORY = 10,
-  ZRC_RESULT_FORCED_FAILURE = 11,  /* test knob */
+  ZRC_RESULT_FORCED_FAILURE = 11,   /* test knob */
   ZRC_RESULT_OUT_OF_RESOURCES = 13, /* the program does not fit the hardware */
   ZRC_RESULT_BAD_DEBUG_INFO = 14    /* a malformed debug-record chain */
 };
@@ -125,8 +125,8 @@ ZRC_EXPORT int zrcStandInLastOptions(VarnexCompileOptions *Out);
 #define ZRC_HW_VERSION 1u
 #define ZRC_IMAGE_STATE_WORDS 4u
 #define ZRC_SAMPLER_STATE_WORDS 2u
-#define ZRC_STATE_TYPE_IMAGE 1u
-#define ZRC_STATE_TYPE_SAMPLER 2u
+/* The one layout of image and sampler state slots. */
+#define ZRC_STATE_LAYOUT_TYPE 0u
 
 #ifdef __cplusplus
 }

@@ -339,12 +339,12 @@ TEST_F(StandInTest, ImageSamplerAndIndexedConstants) {
   uint32_t Type, Slot, Word;
   DXMVarnexUnpackImageStateConstantOffset(C.Output.ImageStateWord, 9, &Type,
                                           &Slot, &Word);
-  EXPECT_EQ(Type, ZRC_STATE_TYPE_IMAGE);
+  EXPECT_EQ(Type, 0u);
   EXPECT_EQ(Slot, 2u);
   EXPECT_EQ(Word, 1u);
   DXMVarnexUnpackSampleStateConstantOffset(C.Output.SamplerStateWord, 3, &Type,
                                            &Slot, &Word);
-  EXPECT_EQ(Type, ZRC_STATE_TYPE_SAMPLER);
+  EXPECT_EQ(Type, 0u);
   EXPECT_EQ(Slot, 1u);
   EXPECT_EQ(Word, 1u);
 }
