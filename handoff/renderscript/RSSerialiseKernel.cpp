@@ -118,8 +118,10 @@ bool writeTable(const ComputeGlobalMap &Globals, const VarnexKernelRecord &K,
           Memory ? D.MemoryRecords : D.RegisterRecords;
       if (!Count)
         continue;
-      if (!Records || !runBuilder(T, Buffer, Records, Count, Layout->Buffers))
+      if (!Records || !runBuilder(T, Buffer, Records, Count, Layout->Buffers)) {
+        LogMessage(VX_LOG_ERROR, "%s", Failure);
         return false;
+      }
     }
   }
   T.Processed = true;
