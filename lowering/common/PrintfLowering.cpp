@@ -6,7 +6,8 @@
 // format after the run. A record that does not fit is dropped without
 // giving its bytes back: under concurrency a give-back would let a later
 // record start inside an earlier one. The fill offset may then pass the
-// buffer's size, so readers stop at the smaller of the two.
+// buffer's size, so readers stop at the smaller of the two, and may wrap,
+// so a record also fits only when its end lies past its start.
 //
 //===----------------------------------------------------------------------===//
 
@@ -104,6 +105,11 @@ bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *Ok = G.temp(VXFMT_U32, 1);
   G.emit(VXOP_ADD, {Old, Size}, End);
   G.emit(VXOP_GE, {Sz, End}, Ok);
+  // The fill offset wraps after 2^32 bytes of records; an end that wrapped
+  // would pass the size test and overwrite the buffer's head.
+  VarnexOperand *NoWrap = G.temp(VXFMT_U32, 1);
+  G.emit(VXOP_LT, {Old, End}, NoWrap);
+  G.emit(VXOP_AND, {Ok, NoWrap}, Ok);
   G.emit(VXOP_IF, Ok);
 
   VarnexOperand *Rec = G.temp(VXFMT_U32, Words);

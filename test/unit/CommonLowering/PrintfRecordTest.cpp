@@ -170,6 +170,20 @@ TEST_F(PrintfRecords, FullBufferDropsRecordWithoutGivingBack) {
   EXPECT_EQ(opcodes().find("(201)"), std::string::npos);
 }
 
+// A fill offset about to wrap gives an end below the size: that record
+// must still be dropped. The next one starts past the header again.
+TEST_F(PrintfRecords, WrappingFillOffsetDropsRecord) {
+  vxeval::Machine Mach;
+  setUpRun(Mach, 4096);
+  Mach.storeWord(BufferBase, 0xFFFFFFF0u);
+  run(Mach);
+  EXPECT_EQ(peek(Mach, G->FindValueOperand(inst("a")), 0), 0xFFFFFFFFu);
+  uint32_t Second = 0xFFFFFFF0u + FirstRecordBytes;
+  ASSERT_GE(Second, HeaderBytes);
+  EXPECT_EQ(peek(Mach, G->FindValueOperand(inst("b")), 0), 0u);
+  EXPECT_EQ(Mach.loadWord(BufferBase), Second + SecondRecordBytes);
+}
+
 // RenderScript records start with the work-item's linear id, and a dropped
 // record is counted in the header's second word.
 TEST_F(PrintfRecords, RenderScriptRecordsCarryTheLinearId) {
