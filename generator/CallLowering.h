@@ -20,10 +20,15 @@
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
 
+struct VarnexKernelArgument;
+struct VarnexKernelRecord;
+
 namespace llvm {
+class Argument;
 class CallInst;
 class Module;
 class VarnexGenerator;
+class raw_ostream;
 
 struct BuiltinLoweringRow {
   const char *Prefix;
@@ -50,6 +55,24 @@ bool lowerByRows(ArrayRef<BuiltinLoweringRow> Rows, VarnexGenerator &G,
 // Module APIs with a lowering table of their own (ComputeInfo::API).
 enum : unsigned { NumLoweringAPIs = ComputeInfo::API_GLSL + 1 };
 
+// What a RenderScript compile does besides translating: the kernel stream
+// the generator writes front to back, and the roles of kernel arguments.
+// Each answers false, with its reason logged, when the compile must fail.
+struct RenderScriptHooks {
+  // The stream's sections before the first kernel.
+  bool (*WriteLeadingSections)(VarnexGenerator &G, Module &M, raw_ostream *OS,
+                               uint32_t KernelCount);
+  // Compiles a finalised kernel's record into the stream; the record is
+  // released on every path.
+  bool (*CompileKernel)(VarnexGenerator &G, VarnexKernelRecord *K,
+                        raw_ostream *OS);
+  // The script's globals, after the last kernel.
+  bool (*WriteGlobals)(VarnexGenerator &G, raw_ostream *OS);
+  // The kernel argument entry of A.
+  bool (*ClassifyKernelArg)(VarnexGenerator &G, const Argument &A,
+                            VarnexKernelArgument &E);
+};
+
 struct GeneratorHooks {
   // Built-ins every API shares, tried first.
   const BuiltinLoweringTable *Common = nullptr;
@@ -58,7 +81,7 @@ struct GeneratorHooks {
   const BuiltinLoweringTable *API[NumLoweringAPIs] = {};
   // Slots that later APIs fill; empty ones are not called.
   void (*EmitGraphicsEntryRecords)(VarnexGenerator &G) = nullptr;
-  bool (*CompileRenderScript)(VarnexGenerator &G, Module &M) = nullptr;
+  const RenderScriptHooks *RenderScript = nullptr;
   void (*EmitDebugInformation)(VarnexGenerator &G) = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "ComputeInfo.h"
 #include "ComputeProgram.h"
 #include "ZRCTargetMachine.h"
+#include "generator/CallLowering.h"
 #include "generator/WorkGroupTaskFit.h"
 #include "platform/kvt/VxIntrinsics.h"
 #include "utility/ByValueArguments.h"
@@ -199,6 +200,11 @@ uint32_t VarnexGenerator::computeInputMask() const {
     return Mode2 ? uint32_t(AllInputs) : uint32_t(LocalXY | AllGroup);
 
   uint32_t Mask = Mode2 ? uint32_t(AllLocal) : 0;
+  // The linear id of rsRand's state and of printf and __rsDebug records.
+  if (isRenderScriptModule())
+    for (const char *Name : {"rsRand", "printf", "__rsDebug"})
+      if (psCI->FunctionUsesDemangledFunction(*mCurrentKernel, Name))
+        Mask |= LocalXY | AllGroup;
   if (Options.EnableCoefficientUpdate)
     Mask |= AllGroup;
   for (const Function &F : *mModule) {
@@ -343,10 +349,13 @@ void VarnexGenerator::ReadRequiredGlobalSizes() {
 }
 
 void VarnexGenerator::SetUpModuleGlobals() {
+  bool RS = isRenderScriptModule();
   for (const GlobalVariable &G : mModule->globals()) {
     if (!psCI->IsGlobalUsedBy(&G, mCurrentKernel))
       continue;
-    switch (G.getAddressSpace()) {
+    if (RS && SetUpRSModuleGlobal(G))
+      continue;
+    switch (RS ? psCI->RSDecideAddressSpace(&G) : G.getAddressSpace()) {
     case 3:
       break; // placed with the local globals
     case 1:
@@ -387,6 +396,8 @@ void VarnexGenerator::SetUpModuleGlobals() {
       break;
     }
   }
+  if (RS)
+    makeRSAllocationArrays();
 }
 
 VarnexOperand *
@@ -513,7 +524,15 @@ void VarnexGenerator::SetUpKernelArguments() {
   VarnexOperand *LocalBase = nullptr;
   for (const Argument &A : Kernel.args()) {
     VarnexKernelArgument &E = mKernelArguments[A.getArgNo()];
-    ClassifyKernelArg(A, E);
+    if (isRenderScriptModule()) {
+      const RenderScriptHooks *RS = renderScriptHooks();
+      if (!RS || !RS->ClassifyKernelArg(*this, A, E)) {
+        InvalidateKernel("Unexpected argument found");
+        break;
+      }
+    } else {
+      ClassifyKernelArg(A, E);
+    }
     unsigned MD = A.getArgNo() + 1;
     auto *PT = dyn_cast<PointerType>(A.getType());
     if (HaveMetadata) {
@@ -600,6 +619,9 @@ void VarnexGenerator::SetUpKernelArguments() {
     VarnexOperand *S2[2] = {Global, workGroupConstant(CL_WGCONST_GOFFSET0, D)};
     EmitPlainInst(VF, VXOP_ADD, S2)->Dest = Global;
   }
+  if (isRenderScriptModule() &&
+      psCI->FunctionUsesDemangledFunction(Kernel, "rsRand"))
+    SetUpRSRand();
 
   TranslateFunction(Kernel);
 }

@@ -15,6 +15,7 @@
 #include "ComputeInfo.h"
 #include "ComputeProgram.h"
 #include "ZRCTargetMachine.h"
+#include "generator/CallLowering.h"
 #include "platform/zrc/zrc.h"
 #include "utility/KernelList.h"
 #include "utility/Names.h"
@@ -30,6 +31,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/ErrorHandling.h"
+#include "llvm/Support/FormattedStream.h"
 #include "llvm/Support/MathExtras.h"
 
 #include <cstdio>
@@ -241,6 +243,24 @@ void VarnexGenerator::SetUpConstantGlobal(const GlobalVariable *G) {
 }
 
 void VarnexGenerator::FinalizeKernel(Module &M) {
+  if (isRenderScriptModule()) {
+    // The record goes into the kernel stream, never to the caller.
+    auto *R = static_cast<VarnexKernelRecord *>(
+        calloc(1, sizeof(VarnexKernelRecord)));
+    if (!R) {
+      failRenderScript("Out of memory!");
+      return;
+    }
+    FinalizeRSKernel(M, R);
+    const RenderScriptHooks *RS = renderScriptHooks();
+    if (!mKernelValid || !RS) {
+      GLSLFreeComputeKernel(nullptr, R);
+      return;
+    }
+    if (!RS->CompileKernel(*this, R, mOut))
+      failRenderScript("Unable to generate the binary.");
+    return;
+  }
   ComputeProgram *Program = getProgram();
   if (!Program || !Program->Kernels)
     return;

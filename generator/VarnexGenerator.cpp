@@ -35,6 +35,7 @@ VarnexGenerator::VarnexGenerator(ZRCTargetMachine *TM,
 VarnexGenerator::~VarnexGenerator() {
   // The analysis may be gone already: release without asking it.
   releaseKernelArguments();
+  ReleaseComputeGlobals(mComputeGlobals);
   for (GlobalVariable *G : mScratchGlobals)
     delete G;
   delete mCoeffScratchGlobal;
@@ -72,13 +73,8 @@ bool VarnexGenerator::runOnModule(Module &M) {
                                          psCI->mEnqueuedKernels.size());
   ComputeProgram *Program = getProgram();
 
-  if (isRenderScriptModule()) {
-    // The kernel stream writer of RenderScript is a later piece of work.
-    LogMessage(VX_LOG_ERROR, "RenderScript kernel streams are not built yet");
-    if (mTargetMachine)
-      mTargetMachine->setCompileFailed();
-    return false;
-  }
+  if (isRenderScriptModule())
+    return runRenderScriptModule(M);
   if (Count == 0)
     return false;
   // A program that an earlier generator filled is left as it is: its
@@ -136,6 +132,10 @@ void VarnexGenerator::resetKernelFlags() {
   mGlobalDataBase = mAgentBufferBase = nullptr;
   mKernelArguments = nullptr;
   mKernelArgumentCount = 0;
+  for (VarnexOperand *&A : mRSAllocationArrays)
+    A = nullptr;
+  mRSAllocationCount = 0;
+  mRSRandState = nullptr;
 }
 
 void VarnexGenerator::cleanUpKernel() {
@@ -165,6 +165,9 @@ void VarnexGenerator::cleanUpKernel() {
 void VarnexGenerator::GenerateEntryPoints(Module &M,
                                           ArrayRef<Function *> Kernels) {
   for (Function *Kernel : Kernels) {
+    // A RenderScript compile ends with its first failed kernel.
+    if (mRSFailed)
+      break;
     ResetKernelState(Kernel);
     mCurrentKernel = Kernel;
     resetKernelFlags();
@@ -311,10 +314,16 @@ VarnexFunction *VarnexGenerator::CreateVarnexFunction(const Function *F) {
 }
 
 void VarnexGenerator::InvalidateKernel(const char *Message) {
+  const char *Text = Message ? Message : "Kernel is being invalidated";
+  // A RenderScript kernel's failure fails the compile; the reason is
+  // logged once, as the first failure is what the caller needs.
+  if (isRenderScriptModule()) {
+    if (mKernelValid && !mRSFailed)
+      failRenderScript(Text);
+    mKernelValid = false;
+    return;
+  }
   mKernelValid = false;
-  if (isRenderScriptModule())
-    report_fatal_error(Message ? Message : "Kernel is being invalidated");
   // Outside RenderScript the reason would otherwise be lost.
-  LogMessage(VX_LOG_ERROR, "%s",
-             Message ? Message : "Kernel is being invalidated");
+  LogMessage(VX_LOG_ERROR, "%s", Text);
 }

@@ -10,6 +10,7 @@
 #ifndef VX_GENERATOR_VARNEXGENERATOR_H
 #define VX_GENERATOR_VARNEXGENERATOR_H
 
+#include "generator/ComputeGlobal.h"
 #include "generator/VarnexInst.h"
 
 #include "llvm/ADT/ArrayRef.h"
@@ -70,6 +71,7 @@ class Module;
 class Type;
 class Value;
 class ZRCTargetMachine;
+struct RenderScriptHooks;
 class formatted_raw_ostream;
 
 // The generator's register files. Each fixes the register type and qualifier
@@ -373,6 +375,23 @@ public:
   // The format string's id in the kernel's table, added when new.
   uint32_t AddFormatString(StringRef Text);
 
+  // --- RenderScript ----------------------------------------------------------
+  // The script's globals as the kernel stream describes them, by index.
+  ComputeGlobalMap &getComputeGlobals() { return mComputeGlobals; }
+  // The register array of allocation field F (0 pointer, 1 width, 2 height,
+  // 3 depth, 4 element size, 5 stride) of the current kernel, or null when
+  // the kernel binds no allocation.
+  VarnexOperand *getRSAllocationArray(unsigned F) const {
+    return F < 6 ? mRSAllocationArrays[F] : nullptr;
+  }
+  // The kernel's random-number state (three components), or null.
+  VarnexOperand *getRSRandState() const { return mRSRandState; }
+  // The record of the global, or null when it has none.
+  ComputeGlobal *findComputeGlobal(const GlobalVariable *G);
+  // The compile failed: no later kernel is generated and the stream is
+  // incomplete, for the caller to discard.
+  bool renderScriptFailed() const { return mRSFailed; }
+
   // --- Function translation ------------------------------------------------
   void TranslateFunction(const Function &F);
   void TranslateInstruction(const Instruction &I);
@@ -620,6 +639,23 @@ private:
   bool mHasSharedRegisterLocals = false;
   bool mHasDynamicLocalMemory = false;
   bool mCurrentIsEnqueued = false;
+
+  // RenderScript.
+  ComputeGlobalMap mComputeGlobals;
+  VarnexOperand *mRSAllocationArrays[6] = {};
+  uint32_t mRSAllocationCount = 0;
+  VarnexOperand *mRSRandState = nullptr;
+  bool mRSFailed = false;
+  bool runRenderScriptModule(Module &M);
+  void failRenderScript(const char *Message);
+  void AllocateComputeGlobals(Module &M);
+  // The RenderScript placement of the kernel's module globals; true when
+  // it placed G.
+  bool SetUpRSModuleGlobal(const GlobalVariable &G);
+  void makeRSAllocationArrays();
+  void SetUpRSRand();
+  void FinalizeRSKernel(Module &M, VarnexKernelRecord *R);
+  const RenderScriptHooks *renderScriptHooks() const;
 
   void startModule();
   void resetKernelFlags();

@@ -17,8 +17,16 @@ extern const BuiltinLoweringTable CommonLoweringTable;
 // neither knows fails the kernel.
 extern const BuiltinLoweringTable OpenCLLoweringTable;
 extern const BuiltinLoweringTable HSALoweringTable;
+// RenderScript's runtime functions (lowering/renderscript/); a name it
+// does not know fails the compile.
+extern const BuiltinLoweringTable RenderScriptLoweringTable;
 // The fbarrier rows alone, which HSA tries before the OpenCL ones.
 extern const BuiltinLoweringTable FBarrierLoweringTable;
+
+// The RenderScript entry of a kernel argument: kind and role by the
+// kernel's parameters; false for a parameter of no role.
+bool ClassifyRSKernelArg(VarnexGenerator &G, const Argument &A,
+                         VarnexKernelArgument &E);
 
 // The tables' own entry points: true when the call was lowered.
 bool LowerBuiltinCall(VarnexGenerator &G, const CallInst &I);

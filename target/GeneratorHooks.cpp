@@ -7,19 +7,26 @@
 
 #include "target/GeneratorHooks.h"
 
+#include "handoff/renderscript/RSStreamHooks.h"
 #include "lowering/LoweringTables.h"
 
 using namespace llvm;
 
 namespace {
 
+const RenderScriptHooks RSHooks = {
+    WriteRSLeadingSections, CompileRSKernelIntoStream, SerialiseGlobalVariables,
+    ClassifyRSKernelArg};
+
 GeneratorHooks makeHooks() {
   GeneratorHooks H;
   H.Common = &CommonLoweringTable;
   H.API[ComputeInfo::API_OpenCL] = &OpenCLLoweringTable;
   H.API[ComputeInfo::API_HSA] = &HSALoweringTable;
-  // RenderScript and graphics built-ins, graphics entry records, the
-  // RenderScript compile and debug emission come with their APIs.
+  H.API[ComputeInfo::API_RenderScript] = &RenderScriptLoweringTable;
+  H.RenderScript = &RSHooks;
+  // Graphics built-ins, graphics entry records and debug emission come
+  // with their APIs.
   return H;
 }
 

@@ -31,6 +31,21 @@ bool LowerConversionBuiltin(VarnexGenerator &G, const CallInst &I,
                             StringRef Key);
 bool LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I);
 
+// A record reserved in a driver buffer addressed by (Hi, Lo) and of Limit
+// bytes: Old is its offset, Address its address; Size holds its bytes.
+struct DeviceRecord {
+  VarnexOperand *Old, *Size, *Address;
+};
+// Reserves Bytes and opens the conditional block of a record that fits.
+DeviceRecord OpenDeviceRecord(VarnexGenerator &G, VarnexOperand *Hi,
+                              VarnexOperand *Lo, VarnexOperand *Limit,
+                              uint32_t Bytes);
+// In the block's else branch: counts the dropped record at byte 4.
+void CountDroppedRecord(VarnexGenerator &G, VarnexOperand *Hi,
+                        VarnexOperand *Lo, const DeviceRecord &R);
+// The work-item's global linear id under RenderScript.
+VarnexOperand *EmitLinearWorkItemId(VarnexGenerator &G);
+
 } // namespace llvm
 
 #endif

@@ -1,13 +1,9 @@
 //===- PrintfLowering.cpp - printf as a record in the printf buffer -------===//
 //
 // The device does not format: each call reserves a record in the printf
-// buffer with a global atomic add on the fill offset and, when the record
-// fits, stores the format's number and the arguments for the driver to
-// format after the run. A record that does not fit is dropped without
-// giving its bytes back: under concurrency a give-back would let a later
-// record start inside an earlier one. The fill offset may then pass the
-// buffer's size, so readers stop at the smaller of the two, and may wrap,
-// so a record also fits only when its end lies past its start.
+// buffer (DeviceRecords.cpp) and, when the record fits, stores the
+// format's number and the arguments for the driver to format after the
+// run.
 //
 //===----------------------------------------------------------------------===//
 
@@ -93,61 +89,16 @@ bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
   VarnexOperand *Hi = G.workGroupConstant(CL_WGCONST_PRINTF_BASE_ADDR_HI);
   VarnexOperand *Lo = G.workGroupConstant(CL_WGCONST_PRINTF_BASE_ADDR_LO);
   VarnexOperand *Sz = G.workGroupConstant(CL_WGCONST_PRINTF_SIZE);
-  VarnexOperand *Old = G.temp(VXFMT_U32, 1);
-  VarnexOperand *Size = G.temp(VXFMT_U32, 1);
-  VarnexOperand *Addr = G.temp(VXFMT_U32, 2);
-
-  G.copy(Size, G.imm(Bytes, VXFMT_U32));
-  G.emit(VXOP_ATOMIC_ADD, {Hi, Lo, Size}, Old);
-  G.emit(VXOP_ADD_ADDR, {Lo, Hi, Old}, Addr);
-
-  VarnexOperand *End = G.temp(VXFMT_U32, 1);
-  VarnexOperand *Ok = G.temp(VXFMT_U32, 1);
-  G.emit(VXOP_ADD, {Old, Size}, End);
-  G.emit(VXOP_GE, {Sz, End}, Ok);
-  // The fill offset wraps after 2^32 bytes of records; an end that wrapped
-  // would pass the size test and overwrite the buffer's head.
-  VarnexOperand *NoWrap = G.temp(VXFMT_U32, 1);
-  G.emit(VXOP_LT, {Old, End}, NoWrap);
-  G.emit(VXOP_AND, {Ok, NoWrap}, Ok);
-  G.emit(VXOP_IF, Ok);
+  DeviceRecord Record = OpenDeviceRecord(G, Hi, Lo, Sz, Bytes);
+  VarnexOperand *Addr = Record.Address;
 
   VarnexOperand *Rec = G.temp(VXFMT_U32, Words);
   unsigned W = 0;
   auto Put = [&](VarnexOperand *Source) {
     G.copy(G.component(Rec, W++), G.RetypeOperand(Source, VXFMT_U32));
   };
-  if (RS) {
-    auto Input = [&](VarnexSpecialRegister Slot) {
-      VarnexOperand *Op = G.workItemInput(Slot);
-      return Op ? Op : G.imm(0, VXFMT_U32);
-    };
-    auto WG = [&](CL_WGCONST Id) { return G.workGroupConstant(Id); };
-    VarnexOperand *L[3] = {G.temp(VXFMT_U32, 1), G.temp(VXFMT_U32, 1),
-                           G.temp(VXFMT_U32, 1)};
-    G.copy(L[0], Input(VX_SPECIAL_LOCAL_ID_X));
-    G.emit(VXOP_AND, {Input(VX_SPECIAL_LOCAL_ID_Y), G.imm(0xFFFF, VXFMT_S32)},
-           L[1]);
-    G.emit(VXOP_LSHR, {Input(VX_SPECIAL_LOCAL_ID_Y), G.imm(16, VXFMT_S32)},
-           L[2]);
-    VarnexOperand *Gid[3];
-    for (unsigned D = 0; D < 3; ++D) {
-      Gid[D] = G.temp(VXFMT_U32, 1);
-      G.emit(VXOP_MAD,
-             {WG(VxWorkGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0, D)),
-              Input(VxWorkItemInput(VX_SPECIAL_GROUP_ID_X, D)), L[D]},
-             Gid[D]);
-      G.emit(VXOP_ADD,
-             {Gid[D], WG(VxWorkGroupConstant(CL_WGCONST_GOFFSET0, D))}, Gid[D]);
-    }
-    VarnexOperand *P = G.temp(VXFMT_U32, 1);
-    VarnexOperand *T = G.temp(VXFMT_U32, 1);
-    VarnexOperand *Lin = G.temp(VXFMT_U32, 1);
-    G.emit(VXOP_MUL, {WG(CL_WGCONST_GSIZE0), WG(CL_WGCONST_GSIZE1)}, P);
-    G.emit(VXOP_MAD, {Gid[1], WG(CL_WGCONST_GSIZE0), Gid[0]}, T);
-    G.emit(VXOP_MAD, {Gid[2], P, T}, Lin);
-    Put(Lin);
-  }
+  if (RS)
+    Put(EmitLinearWorkItemId(G));
   StringRef Format;
   uint32_t FormatId = 0;
   if (stringConstant(I.getArgOperand(0), Format))
@@ -202,14 +153,9 @@ bool llvm::LowerPrintfBuiltin(VarnexGenerator &G, const CallInst &I) {
   G.copy(Res, G.imm(0, VXFMT_S32));
 
   EmitNoOperandInst(F, VXOP_ELSE);
-  if (RS) {
-    G.emit(VXOP_ADD_ADDR, {Lo, Hi, G.imm(4, VXFMT_U32)}, Addr);
-    G.copy(Size, G.imm(1, VXFMT_U32));
-    G.emit(VXOP_ATOMIC_ADD, {G.component(Addr, 1), G.component(Addr, 0), Size},
-           Old);
-  }
+  if (RS)
+    CountDroppedRecord(G, Hi, Lo, Record);
   G.copy(Res, G.imm(0xFFFFFFFFu, VXFMT_S32));
   EmitNoOperandInst(F, VXOP_ENDIF);
-  G.setUsesAtomics();
   return true;
 }

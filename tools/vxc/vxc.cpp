@@ -56,6 +56,7 @@
 #include "ProgramRelease.h"
 #include "ZRCTargetMachine.h"
 #include "generator/VarnexGenerator.h"
+#include "handoff/renderscript/RSKernelStream.h"
 #include "platform/android/log.h"
 #include "platform/vxeval/Launcher.h"
 #include "platform/vxeval/Printf.h"
@@ -63,10 +64,12 @@
 #include "platform/zrc/ProgramPrinter.h"
 #include "platform/zrc/zrc.h"
 
+#include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/FormattedStream.h"
@@ -86,6 +89,7 @@ namespace {
 void usage() {
   errs() << "usage: vxc [--api CL|RS] [--ptr32] [-O0] [--adapt] "
             "[--print-module]\n"
+            "           [--api RS -o STREAM] [--rs-checksum-library PATH]\n"
             "           [--rs-recompile A,B,C] "
             "[--rs-runtime-info NAME:TYPE:X,Y,Z,SX,SY,F7,F8,F9]\n"
             "           [--generator-only] [--span-tasks|--no-span-tasks] "
@@ -182,6 +186,46 @@ bool runGeneratorOnly(Module &M, ComputeProgram &Program,
          Program.Kernels[Program.KernelCount - 1].InputInstructions;
 }
 
+// A RenderScript compile as a driver runs it: the pipeline with the kernel
+// stream as its output. The stream is kept only when the compile succeeded:
+// a failed one leaves an incomplete stream.
+bool compileRenderScriptStream(Module &M, const TargetOptions &TargetOpts,
+                               const ZRCTargetMachine::ZRCTMOptions &Options,
+                               std::string &Stream) {
+  InitialiseVXWriter();
+  StringRef TripleName = Options.Pointers32 ? "zrc" : "zrc64";
+  const Target *T = FindTargetByName(TripleName);
+  if (!T || verifyModule(M, &errs()))
+    return false;
+  std::unique_ptr<TargetMachine> Machine(T->createTargetMachine(
+      TripleName, "", "RS", TargetOpts, None, None, CodeGenOpt::None));
+  if (!Machine)
+    return false;
+  auto &TM = static_cast<ZRCTargetMachine &>(*Machine);
+  ComputeProgram Program = {};
+  TM.makeCurrent();
+  TM.setProgram(&Program);
+  TM.setOptions(Options);
+  M.setDataLayout(TM.createDataLayout());
+  std::string Bytes;
+  raw_string_ostream OS(Bytes);
+  {
+    formatted_raw_ostream Out(OS);
+    legacy::PassManager PM;
+    PM.add(new TargetLibraryInfoWrapperPass(TM.getLibraryInfo()));
+    PM.add(createTargetTransformInfoWrapperPass(TM.getTargetIRAnalysis()));
+    TM.addPassesToEmitRS(PM, Out);
+    PM.run(M);
+  }
+  OS.flush();
+  TM.setProgram(nullptr);
+  vxtools::releaseProgram(Program);
+  if (TM.compileFailed())
+    return false;
+  Stream = std::move(Bytes);
+  return true;
+}
+
 // The launch of --run: compiles the kernel the run file names, runs it on
 // the emulator and prints the buffers the file asks for.
 int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
@@ -269,7 +313,7 @@ std::string listedKernels(const Module &M, unsigned &Count) {
 
 int main(int argc, char **argv) {
   std::string Api = "CL";
-  std::string Input, RunPath;
+  std::string Input, RunPath, StreamPath;
   int SpanTasks = -1; // -1: chosen from the run's work-group size
   bool PrintModule = false, Adapt = false, GeneratorOnly = false,
        PrintInput = false;
@@ -305,6 +349,10 @@ int main(int argc, char **argv) {
       Options.EnableCoefficientUpdate = 1;
     else if (Arg == "--run" && I + 1 < argc)
       RunPath = argv[++I];
+    else if (Arg == "-o" && I + 1 < argc)
+      StreamPath = argv[++I];
+    else if (Arg == "--rs-checksum-library" && I + 1 < argc)
+      zeved::SetChecksumLibrary(argv[++I]);
     else if (Arg == "--warn-unwritten")
       Launch.WarnUnwritten = true;
     else if (Arg == "--warn-races")
@@ -458,6 +506,33 @@ int main(int argc, char **argv) {
     vxadapter::adaptClangModule(*M);
   if (PrintInput) {
     M->print(outs(), nullptr);
+    return 0;
+  }
+
+  if (!StreamPath.empty()) {
+    if (Api != "RS") {
+      errs() << "vxc: -o writes a RenderScript kernel stream: give --api RS\n";
+      return 2;
+    }
+    vxlog_clear();
+    std::string Stream;
+    bool Ok = compileRenderScriptStream(*M, TargetOpts, Options, Stream);
+    for (size_t I = 0, E = vxlog_count(); I < E; ++I)
+      if (vxlog_priority(I) == ANDROID_LOG_ERROR)
+        errs() << "error: " << vxlog_line(I) << "\n";
+    if (!Ok) {
+      errs() << "vxc: the compile failed; no stream written\n";
+      return 1;
+    }
+    std::error_code EC;
+    raw_fd_ostream File(StreamPath, EC);
+    if (EC) {
+      errs() << "vxc: cannot write " << StreamPath << ": " << EC.message()
+             << "\n";
+      return 1;
+    }
+    File << Stream;
+    outs() << "stream: " << Stream.size() << " bytes\n";
     return 0;
   }
 
