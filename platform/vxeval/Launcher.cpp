@@ -66,6 +66,7 @@ public:
       M.setRandomSchedule(Options.ScheduleSeed);
   }
   bool run();
+  const std::vector<PresetSlot> *Preset = nullptr;
 
 private:
   bool fail(const std::string &Message) {
@@ -548,6 +549,14 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
   case CL_WGCONST_DEVICE_LOCK_ADDR_LO:
     Value = uint32_t(LockAddress);
     return true;
+  case RSC_SHARED_COMMAND_COUNTER:
+    // One launch: its command counter.
+    Value = 1;
+    return true;
+  case RSC_SHARED_RAND:
+    // The launch's random seed, fixed so that runs repeat.
+    Value = 0x2545F491u;
+    return true;
   case CL_WGCONST_SVM_ADDRESS_OFFSET_HI:
   case CL_WGCONST_SVM_ADDRESS_OFFSET_LO:
     // Buffers are addressed directly: no shared virtual memory offset.
@@ -733,6 +742,23 @@ bool Launch::imageWord(const KernelConstantEntry &E, uint32_t &Value) {
 }
 
 bool Launch::collectSlots() {
+  if (Preset) {
+    for (const PresetSlot &P : *Preset) {
+      uint32_t Value = P.Value;
+      if (P.Kind == PresetSlot::WorkGroupConstant) {
+        if (!workGroupConstant(P.Value, Value))
+          return false;
+      } else if (P.Kind != PresetSlot::Literal) {
+        if (P.Value >= Addresses.size())
+          return fail("constant slot names argument " +
+                      std::to_string(P.Value) + " the launch does not have");
+        Value = uint32_t(Addresses[P.Value] >>
+                         (P.Kind == PresetSlot::AddressHigh ? 32 : 0));
+      }
+      Slots.push_back({P.Bank, P.Component, Value});
+    }
+    return true;
+  }
   // Preset slots lead the table; no register record names them.
   uint32_t Entries = K.ConstantRegisterEntries;
   if (!Entries)
@@ -892,6 +918,18 @@ bool vxeval::launchKernel(const VarnexKernelRecord &K, const NDRange &Range,
                           std::vector<uint8_t> *Printf,
                           const LaunchOptions &Options) {
   return Launch(K, Range, Args, Error, Program, Printf, Options).run();
+}
+
+bool vxeval::launchKernelWithSlots(const VarnexKernelRecord &K,
+                                   const NDRange &Range,
+                                   std::vector<LaunchArgument> &Args,
+                                   const std::vector<PresetSlot> &Slots,
+                                   std::string &Error,
+                                   std::vector<uint8_t> *Printf,
+                                   const LaunchOptions &Options) {
+  Launch L(K, Range, Args, Error, nullptr, Printf, Options);
+  L.Preset = &Slots;
+  return L.run();
 }
 
 LaunchArgument vxeval::makePipeArgument(uint32_t PacketBytes,

@@ -117,6 +117,24 @@ bool launchKernel(const VarnexKernelRecord &K, const NDRange &Range,
                   std::vector<uint8_t> *Printf = nullptr,
                   const LaunchOptions &Options = LaunchOptions());
 
+// A constant slot whose value the caller's driver decides rather than a
+// constant table: a literal, a work-group constant by id, or a word of
+// the address the launch gives a buffer argument.
+struct PresetSlot {
+  enum SlotKind { Literal, WorkGroupConstant, AddressLow, AddressHigh };
+  SlotKind Kind = Literal;
+  uint32_t Bank = 0, Component = 0;
+  uint32_t Value = 0; // the literal, the id, or the argument's index
+};
+
+// launchKernel with the constant slots given.
+bool launchKernelWithSlots(const VarnexKernelRecord &K, const NDRange &Range,
+                           std::vector<LaunchArgument> &Args,
+                           const std::vector<PresetSlot> &Slots,
+                           std::string &Error,
+                           std::vector<uint8_t> *Printf = nullptr,
+                           const LaunchOptions &Options = LaunchOptions());
+
 } // namespace vxeval
 
 #endif

@@ -54,12 +54,14 @@
 #include "ComputeProgram.h"
 #include "ModuleReader.h"
 #include "ProgramRelease.h"
+#include "RSRunFile.h"
 #include "ZRCTargetMachine.h"
 #include "generator/VarnexGenerator.h"
 #include "handoff/renderscript/RSKernelStream.h"
 #include "platform/android/log.h"
 #include "platform/vxeval/Launcher.h"
 #include "platform/vxeval/Printf.h"
+#include "platform/vxeval/RSDriver.h"
 #include "platform/vxeval/RunFile.h"
 #include "platform/zrc/ProgramPrinter.h"
 #include "platform/zrc/zrc.h"
@@ -224,6 +226,50 @@ bool compileRenderScriptStream(Module &M, const TargetOptions &TargetOpts,
     return false;
   Stream = std::move(Bytes);
   return true;
+}
+
+// The launch of --run for a script: its kernel stream run by the
+// emulator's RenderScript driver, as a device's driver runs it.
+int runScript(const std::string &Stream, vxrs::Launch &L, StringRef RunPath,
+              bool Pointers32, vxeval::LaunchOptions Options) {
+  vxeval::RSLaunch R;
+  R.Kernel = L.Run.Kernel;
+  R.Pointers32 = Pointers32;
+  R.HasLocal = L.Run.HasLocal;
+  for (unsigned D = 0; D < 3; ++D)
+    R.Local[D] = L.Run.Range.Local[D];
+  for (unsigned A = 0; A < L.Run.Args.size(); ++A) {
+    vxeval::RSAllocationBinding B;
+    B.Arg = A;
+    L.dims(A, B.Dims);
+    B.ElementSize = L.elementSize(A);
+    bool Bound = false;
+    for (const vxrs::Binding &G : L.Bindings)
+      if (G.Arg == A) {
+        B.Global = G.Global;
+        R.Globals.push_back(B);
+        Bound = true;
+      }
+    if (!Bound)
+      R.KernelAllocations.push_back(B);
+  }
+  for (const vxrs::Setting &S : L.Settings)
+    R.Values.push_back({S.Global, S.Bytes});
+  std::vector<uint8_t> Bytes(Stream.begin(), Stream.end());
+  std::string Error;
+  std::vector<std::string> Warnings;
+  Options.Warnings = &Warnings;
+  bool Ran =
+      vxeval::launchRSStream(Bytes, R, L.Run.Args, Error, nullptr, Options);
+  for (const std::string &W : Warnings)
+    errs() << "vxc: kernel '" << R.Kernel << "': warning: " << W << "\n";
+  if (!Ran) {
+    errs() << "vxc: " << RunPath << ": kernel '" << R.Kernel << "': " << Error
+           << "\n";
+    return 1;
+  }
+  outs() << vxeval::printBuffers(L.Run);
+  return 0;
 }
 
 // The launch of --run: compiles the kernel the run file names, runs it on
@@ -447,7 +493,20 @@ int main(int argc, char **argv) {
 
   // A bad run file is reported before anything is compiled.
   vxeval::RunFile Run;
-  if (!RunPath.empty()) {
+  vxrs::Launch ScriptLaunch;
+  bool ScriptRun = !RunPath.empty() && StringRef(Input).endswith(".rs");
+  if (ScriptRun) {
+    auto Text = MemoryBuffer::getFile(RunPath);
+    std::string Error;
+    if (!Text) {
+      errs() << "vxc: cannot read " << RunPath << "\n";
+      return 1;
+    }
+    if (!vxrs::parseLaunch((*Text)->getBuffer().str(), ScriptLaunch, Error)) {
+      errs() << "vxc: " << RunPath << ": " << Error << "\n";
+      return 1;
+    }
+  } else if (!RunPath.empty()) {
     auto Text = MemoryBuffer::getFile(RunPath);
     if (!Text) {
       errs() << "vxc: cannot read " << RunPath << ": "
@@ -509,6 +568,18 @@ int main(int argc, char **argv) {
     return 0;
   }
 
+  if (ScriptRun) {
+    vxlog_clear();
+    std::string Stream;
+    if (!compileRenderScriptStream(*M, TargetOpts, Options, Stream)) {
+      for (size_t I = 0, E = vxlog_count(); I < E; ++I)
+        if (vxlog_priority(I) == ANDROID_LOG_ERROR)
+          errs() << "error: " << vxlog_line(I) << "\n";
+      errs() << "vxc: the compile failed\n";
+      return 1;
+    }
+    return runScript(Stream, ScriptLaunch, RunPath, Options.Pointers32, Launch);
+  }
   if (!StreamPath.empty()) {
     if (Api != "RS") {
       errs() << "vxc: -o writes a RenderScript kernel stream: give --api RS\n";
