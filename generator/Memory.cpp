@@ -230,12 +230,15 @@ VarnexOperand *VarnexGenerator::getRegisterArrayFor(const Value *Pointer) {
   if (const auto *LI = dyn_cast_or_null<LoadInst>(Base))
     Base = psCI->GetOriginalPointer(LI->getPointerOperand());
   if (const auto *G = dyn_cast_or_null<GlobalVariable>(Base)) {
-    if (isGraphicsModule() || isRenderScriptModule())
+    if (isGraphicsModule())
       return GetGlobalOperand(G);
-    // A constant global kept in registers lives in its static range.
+    // A constant global kept in registers lives in its static range, a
+    // script value in the range the driver fills.
     for (VarnexOperand *Range : mGlobalRangeOperands)
       if (Range->Val == G)
         return Range;
+    if (isRenderScriptModule())
+      return GetGlobalOperand(G);
     return nullptr;
   }
   if (Base)

@@ -168,7 +168,32 @@ bool VarnexGenerator::SetUpRSModuleGlobal(const GlobalVariable &G) {
     ++mRSAllocationCount;
     return true;
   }
-  return false;
+  // A script value that stays in registers: the driver fills its range
+  // with the value (runtime constants of the stream's register table).
+  if (psCI->RSDecideAddressSpace(&G) != 2 || psCI->RangeNeedsSpilling(&G) ||
+      (G.isConstant() && G.hasInitializer()))
+    return false;
+  Type *T = G.getValueType();
+  VarnexOperand Address;
+  Address.Val = &G;
+  Address.RegisterType = VRT_Immediate;
+  Address.Format = VXFMT_S32;
+  Address.ComponentCount = pointerComponents();
+  Address.PointerKind = VPK_Offset;
+  Address.Swizzle = VX_SWIZZLE_XYZW;
+  SetValueOperand(&G, newOwnedOperand(Address));
+  AlignRegisterCounter(GRF_ImageState, 4);
+  unsigned Components = Utility::GetNumElements(T);
+  VarnexOperand *Range = AllocateRegisterOperand(
+      GRF_ImageState, Utility::GetZRCFormat(Utility::GetPrimitiveType(T), true),
+      Components, &G);
+  Range->Qualifier = 2;
+  mGlobalRangeOperands.push_back(Range);
+  if (HasSlot) {
+    C->FirstRegister[Slot] = Range->Register;
+    C->LastRegister[Slot] = Range->Register + (Components - 1) / 4;
+  }
+  return true;
 }
 
 void VarnexGenerator::makeRSAllocationArrays() {

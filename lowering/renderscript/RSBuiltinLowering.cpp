@@ -12,6 +12,7 @@
 
 #include "LogMessage.h"
 #include "Utility.h"
+#include "analysis/RSTypes.h"
 #include "generator/VarnexGenerator.h"
 #include "utility/Names.h"
 #include "utility/TypeLayout.h"
@@ -38,8 +39,15 @@ enum AllocationField : unsigned {
 // Word Offset of field F of the call's allocation into the result.
 bool lowerAllocationField(VarnexGenerator &G, const CallInst &I, unsigned F,
                           unsigned Offset) {
+  // Only an allocation global has a number: any other value (an object
+  // the front end passed by value and no pass resolved) would read the
+  // fields of whichever allocation happens to be number 0.
   VarnexOperand *Array = G.getRSAllocationArray(F);
-  if (I.arg_size() < 1 || !Array) {
+  const auto *Global =
+      I.arg_size()
+          ? dyn_cast<GlobalVariable>(I.getArgOperand(0)->stripPointerCasts())
+          : nullptr;
+  if (!Array || !Global || !IsRSAllocationType(Global->getValueType())) {
     G.InvalidateKernel("Allocation query on no allocation");
     return true;
   }
