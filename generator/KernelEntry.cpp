@@ -512,6 +512,7 @@ void VarnexGenerator::SetUpKernelArguments() {
     if (!mKernelArguments)
       report_fatal_error("Out of memory!");
     mKernelArgumentCount = Count;
+    mRSArguments = isRenderScriptModule();
   }
   // Each list names itself first, then one entry per argument.
   for (const MDNode *List : {AddrSpaces, Access, Types, TypeQuals, Names})

@@ -107,10 +107,17 @@ bool VarnexGenerator::runOnModule(Module &M) {
 }
 
 void VarnexGenerator::releaseKernelArguments() {
+  // RenderScript entries hold their one string where OpenCL ones hold
+  // their kind, and their role where OpenCL ones hold the type name.
   for (unsigned I = 0; mKernelArguments && I < mKernelArgumentCount; ++I) {
+    if (mRSArguments) {
+      free(mKernelArguments[I].RSName);
+      continue;
+    }
     free(mKernelArguments[I].Name);
     free(mKernelArguments[I].TypeName);
   }
+  mRSArguments = false;
   free(mKernelArguments);
   mKernelArguments = nullptr;
   mKernelArgumentCount = 0;

@@ -646,6 +646,7 @@ private:
   uint32_t mRSAllocationCount = 0;
   VarnexOperand *mRSRandState = nullptr;
   bool mRSFailed = false;
+  bool mRSArguments = false; // the argument entries are RenderScript's
   bool runRenderScriptModule(Module &M);
   void failRenderScript(const char *Message);
   void AllocateComputeGlobals(Module &M);

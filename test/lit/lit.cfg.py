@@ -11,6 +11,11 @@ config.test_exec_root = os.path.join(os.path.dirname(config.vx_tools_dir), "test
 llvm_bin = config.llvm_tools_dir
 config.substitutions.append(("%vx-opt", os.path.join(config.vx_tools_dir, "vx-opt")))
 config.substitutions.append(("%vxc", os.path.join(config.vx_tools_dir, "vxc")))
+# The tests' own reader of RenderScript kernel streams, and the checksum
+# library the streams are signed with.
+vx_build = os.path.dirname(config.vx_tools_dir)
+config.substitutions.append(("%vx-rs-stream", os.path.join(vx_build, "test", "rsstream", "vx-rs-stream")))
+config.substitutions.append(("%zeved", os.path.join(vx_build, "platform", "zeved", "libZEVED.sha1.so")))
 # vx-clrun is built only where an OpenCL runtime is found.
 vx_clrun = os.path.join(config.vx_tools_dir, "vx-clrun", "vx-clrun")
 config.substitutions.append(("%vx-clrun", vx_clrun))
