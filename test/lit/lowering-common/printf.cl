@@ -16,6 +16,9 @@ __kernel void k(__global int *p, __global float4 *f) {
 // CHECK-NEXT: add.addr(1) [[A:r[0-9]+]].x___:u32, [[A]]._y__:u32 <- [[LO]]:u32, [[HI]]:u32, [[OLD]].xxxx:u32
 // CHECK-NEXT: add(0) [[END:r[0-9]+]].x___:u32 <- [[OLD]].xxxx:u32, [[SIZE]].xxxx:u32
 // CHECK-NEXT: ge(53) [[OK:r[0-9]+]].x___:u32 <- [[SZ:c[0-9]+@q1.[xyzw]+]]:u32, [[END]].xxxx:u32
+// An end that wrapped past 2^32 does not fit either.
+// CHECK-NEXT: lt(54) [[NOWRAP:r[0-9]+]].x___:u32 <- [[OLD]].xxxx:u32, [[END]].xxxx:u32
+// CHECK-NEXT: and(62) [[OK]].x___ <- [[OK]].xxxx, [[NOWRAP]].xxxx
 // CHECK-NEXT: if(148) <- [[OK]].xxxx:u32
 // CHECK-NEXT: mov(158) [[REC:r[0-9]+]].x___:u32 <- imm(0x00000001).xxxx:u32
 // CHECK-NEXT: mov(158) [[REC]]._y__:u32 <- imm(0x00000004).xxxx:u32
