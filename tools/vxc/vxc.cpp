@@ -161,7 +161,7 @@ void compileAndPrint(ComputeProgram &Program, uint32_t Index) {
 
 // Releases what a caller releases. The records live in one array while
 // The generator alone over the module, with the driver's target machine.
-bool runGeneratorOnly(Module &M, ComputeProgram &Program,
+bool runGeneratorOnly(Module &M, ComputeProgram &Program, StringRef Api,
                       const ZRCTargetMachine::ZRCTMOptions &Options) {
   InitialiseVXWriter();
   StringRef TripleName = Options.Pointers32 ? "zrc" : "zrc64";
@@ -169,7 +169,7 @@ bool runGeneratorOnly(Module &M, ComputeProgram &Program,
   if (!T)
     return false;
   std::unique_ptr<TargetMachine> Machine(T->createTargetMachine(
-      TripleName, "", "CL", TargetOptions(), None, None, CodeGenOpt::None));
+      TripleName, "", Api, TargetOptions(), None, None, CodeGenOpt::None));
   if (!Machine)
     return false;
   auto &TM = static_cast<ZRCTargetMachine &>(*Machine);
@@ -561,7 +561,7 @@ int main(int argc, char **argv) {
   // clang's own output reads as the driver's once adapted, as a .cl source
   // does.
   bool IsScript = StringRef(Input).endswith(".rs");
-  if (!IsScript && (Adapt || vxadapter::needsAdapting(*M)))
+  if (!IsScript && Api != "RS" && (Adapt || vxadapter::needsAdapting(*M)))
     vxadapter::adaptClangModule(*M);
   if (PrintInput) {
     M->print(outs(), nullptr);
@@ -610,7 +610,7 @@ int main(int argc, char **argv) {
   ComputeProgram Program = {};
   vxlog_clear();
   bool Ok = GeneratorOnly
-                ? runGeneratorOnly(*M, Program, Options)
+                ? runGeneratorOnly(*M, Program, Api, Options)
                 : RunVarnexGenerator(*M, Program, Api, TargetOpts, Options);
   if (!RunPath.empty()) {
     int Code = 1;
