@@ -94,12 +94,31 @@ bool VarnexGenerator::runRenderScriptModule(Module &M) {
     GenerateEntryPoints(M, psCI->mEnqueuedKernels);
   if (!mRSFailed)
     GenerateEntryPoints(M, psCI->mKernels);
+  numberFormatStrings(M);
   if (!mRSFailed && !RS->WriteGlobals(*this, OS))
     failRenderScript(nullptr);
   ReleaseComputeGlobals(mComputeGlobals);
   mStringTable.clear();
   mStrings.clear();
   return false;
+}
+
+// The driver formats printf and __rsDebug records with the texts of the
+// globals that carry their numbers.
+void VarnexGenerator::numberFormatStrings(Module &M) {
+  for (auto &Entry : mComputeGlobals) {
+    ComputeGlobal &C = *Entry.second;
+    const GlobalVariable *G = C.Name ? M.getNamedGlobal(C.Name) : nullptr;
+    const auto *DS = G && G->hasInitializer()
+                         ? dyn_cast<ConstantDataSequential>(G->getInitializer())
+                         : nullptr;
+    if (!DS || !DS->isString())
+      continue;
+    StringRef Raw = DS->getRawDataValues();
+    auto It = mStringTable.find(Raw.substr(0, Raw.find('\0')).str());
+    if (It != mStringTable.end())
+      C.StringNumber = It->second;
+  }
 }
 
 void VarnexGenerator::AllocateComputeGlobals(Module &M) {

@@ -650,6 +650,7 @@ private:
   bool runRenderScriptModule(Module &M);
   void failRenderScript(const char *Message);
   void AllocateComputeGlobals(Module &M);
+  void numberFormatStrings(Module &M);
   // The RenderScript placement of the kernel's module globals; true when
   // it placed G.
   bool SetUpRSModuleGlobal(const GlobalVariable &G);
