@@ -248,6 +248,18 @@ bool rebuildRecords(const StreamKernel &K, std::vector<VarnexInputInst> &Out,
 
 } // namespace
 
+bool vxeval::readRSGlobalIndices(const std::vector<uint8_t> &Stream,
+                                 std::map<std::string, uint32_t> &Indices,
+                                 std::string &Error) {
+  std::vector<StreamKernel> Kernels;
+  std::vector<StreamGlobal> Globals;
+  if (!readStream(Stream, Kernels, Globals, Error))
+    return false;
+  for (const StreamGlobal &G : Globals)
+    Indices[G.Name] = G.Index;
+  return true;
+}
+
 bool vxeval::launchRSStream(const std::vector<uint8_t> &Stream,
                             const RSLaunch &L,
                             std::vector<LaunchArgument> &Args,
@@ -267,6 +279,13 @@ bool vxeval::launchRSStream(const std::vector<uint8_t> &Stream,
   }
 
   // Globals by index: allocations and values by their names.
+  for (const auto &Known : L.KnownIndices) {
+    bool Listed = false;
+    for (const StreamGlobal &G : Globals)
+      Listed |= G.Name == Known.first;
+    if (!Listed)
+      Globals.push_back({Known.first, Known.second});
+  }
   unsigned Inputs = 0;
   for (uint32_t Role : K->Roles)
     Inputs += Role == 1;

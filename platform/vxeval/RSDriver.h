@@ -14,6 +14,7 @@
 #include "platform/vxeval/Launcher.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,15 @@ struct RSLaunch {
   uint64_t Local[3] = {1, 1, 1};
   // The script was compiled for 32-bit pointers.
   bool Pointers32 = false;
+  // Global indices by name, for a stream compiled with runtime
+  // information, which lists no globals: those of the first stream.
+  std::map<std::string, uint32_t> KnownIndices;
 };
+
+// The global indices a stream lists, by name.
+bool readRSGlobalIndices(const std::vector<uint8_t> &Stream,
+                         std::map<std::string, uint32_t> &Indices,
+                         std::string &Error);
 
 // Runs the launch; Args hold the allocations' cells, read back after it.
 // False with a message for a stream that does not read or a launch the

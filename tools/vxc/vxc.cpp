@@ -82,6 +82,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,7 @@ void usage() {
             "[--print-module]\n"
             "           [--api RS -o STREAM] [--rs-checksum-library PATH]\n"
             "           [--rs-recompile A,B,C] "
-            "[--rs-runtime-info NAME:TYPE:X,Y,Z,SX,SY,F7,F8,F9]\n"
+            "[--rs-runtime-info NAME:TYPE:X,Y,Z,SX,SY,F7,F8,F9|run]\n"
             "           [--generator-only] [--span-tasks|--no-span-tasks] "
             "[--coefficient-update]\n"
             "           [--print-input] [--opencl-c-header] [-cl-std=CLx.y]\n"
@@ -231,8 +232,11 @@ bool compileRenderScriptStream(Module &M, const TargetOptions &TargetOpts,
 // The launch of --run for a script: its kernel stream run by the
 // emulator's RenderScript driver, as a device's driver runs it.
 int runScript(const std::string &Stream, vxrs::Launch &L, StringRef RunPath,
-              bool Pointers32, vxeval::LaunchOptions Options) {
+              bool Pointers32, vxeval::LaunchOptions Options,
+              const std::map<std::string, uint32_t> *KnownIndices = nullptr) {
   vxeval::RSLaunch R;
+  if (KnownIndices)
+    R.KnownIndices = *KnownIndices;
   R.Kernel = L.Run.Kernel;
   R.Pointers32 = Pointers32;
   R.HasLocal = L.Run.HasLocal;
@@ -360,6 +364,9 @@ std::string listedKernels(const Module &M, unsigned &Count) {
 int main(int argc, char **argv) {
   std::string Api = "CL";
   std::string Input, RunPath, StreamPath;
+  // --run compiles twice, the second time with the run's allocations as
+  // runtime information.
+  bool RuntimeInfoFromRun = false;
   int SpanTasks = -1; // -1: chosen from the run's work-group size
   bool PrintModule = false, Adapt = false, GeneratorOnly = false,
        PrintInput = false;
@@ -430,6 +437,10 @@ int main(int argc, char **argv) {
         errs() << "vxc: --rs-recompile takes three numbers A,B,C\n";
         return 2;
       }
+    } else if (Arg == "--rs-runtime-info" && I + 1 < argc &&
+               StringRef(argv[I + 1]) == "run") {
+      RuntimeInfoFromRun = true;
+      ++I;
     } else if (Arg == "--rs-runtime-info" && I + 1 < argc) {
       // NAME:TYPE:DIMX,DIMY,DIMZ,STRIDEX,STRIDEY,F7,F8,F9
       SmallVector<StringRef, 3> Fields;
@@ -569,16 +580,59 @@ int main(int argc, char **argv) {
   }
 
   if (ScriptRun) {
-    vxlog_clear();
-    std::string Stream;
-    if (!compileRenderScriptStream(*M, TargetOpts, Options, Stream)) {
+    auto compileOrReport = [&](Module &Script, std::string &Stream) {
+      vxlog_clear();
+      if (compileRenderScriptStream(Script, TargetOpts, Options, Stream))
+        return true;
       for (size_t I = 0, E = vxlog_count(); I < E; ++I)
         if (vxlog_priority(I) == ANDROID_LOG_ERROR)
           errs() << "error: " << vxlog_line(I) << "\n";
       errs() << "vxc: the compile failed\n";
+      return false;
+    };
+    std::string Stream;
+    if (!compileOrReport(*M, Stream))
+      return 1;
+    if (!RuntimeInfoFromRun)
+      return runScript(Stream, ScriptLaunch, RunPath, Options.Pointers32,
+                       Launch);
+    // As a driver recompiles once it knows the bound allocations: the
+    // second stream lists no globals, so their indices are the first's.
+    std::map<std::string, uint32_t> Indices;
+    std::string Error;
+    if (!vxeval::readRSGlobalIndices(
+            std::vector<uint8_t>(Stream.begin(), Stream.end()), Indices,
+            Error)) {
+      errs() << "vxc: " << Error << "\n";
       return 1;
     }
-    return runScript(Stream, ScriptLaunch, RunPath, Options.Pointers32, Launch);
+    for (const vxrs::Binding &B : ScriptLaunch.Bindings) {
+      vxadapter::RSRuntimeInfoRow Row;
+      Row.Global = B.Global;
+      vxeval::RunFile &Run = ScriptLaunch.Run;
+      uint32_t Size = ScriptLaunch.elementSize(B.Arg);
+      unsigned Lane = vxrs::typeSize(Run.Types[B.Arg]);
+      Row.Element = vxeval::elementTypeName(Run.Types[B.Arg]);
+      if (Lane && Size / Lane > 1)
+        Row.Element += std::to_string(Size / Lane);
+      for (unsigned D = 0; D < 3; ++D)
+        Row.Values[D] = B.Dims[D];
+      Row.Values[3] = B.Dims[0] * Size;
+      Row.Values[4] = B.Dims[0] * B.Dims[1] * Size;
+      Script.RuntimeInfo.push_back(Row);
+    }
+    LLVMContext Second;
+    std::unique_ptr<Module> Recompiled =
+        vxadapter::compileRenderScript(Second, Input, Script, Error);
+    if (!Recompiled) {
+      errs() << "vxc: " << Error << "\n";
+      return 1;
+    }
+    std::string Stream2;
+    if (!compileOrReport(*Recompiled, Stream2))
+      return 1;
+    return runScript(Stream2, ScriptLaunch, RunPath, Options.Pointers32, Launch,
+                     &Indices);
   }
   if (!StreamPath.empty()) {
     if (Api != "RS") {

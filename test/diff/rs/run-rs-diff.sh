@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# run-rs-diff.sh VXC VX-CLRUN SCRIPT.rs RUNFILE OUTDIR [--ptr32]
+# run-rs-diff.sh VXC VX-CLRUN SCRIPT.rs RUNFILE OUTDIR [VXC-FLAG...]
 #
 # Runs RUNFILE's launch of SCRIPT.rs through its kernel stream on the
-# emulator (vxc --api RS --run) and on the host (vx-clrun --rs), keeps both
-# outputs in OUTDIR and compares them bit for bit.
+# emulator (vxc --api RS --run, with the flags) and on the host
+# (vx-clrun --rs), keeps both outputs in OUTDIR and compares them bit for
+# bit.
 set -u
 if [ $# -lt 5 ]; then
-  echo "usage: run-rs-diff.sh VXC VX-CLRUN SCRIPT.rs RUNFILE OUTDIR [--ptr32]" >&2
+  echo "usage: run-rs-diff.sh VXC VX-CLRUN SCRIPT.rs RUNFILE OUTDIR [VXC-FLAG...]" >&2
   exit 2
 fi
 vxc=$1 clrun=$2 script=$3 run=$4 outdir=$5
 shift 5
 mkdir -p "$outdir"
-name=$(basename "$run" .run)${1:+.ptr32}
+flags=$(printf '%s' "$*" | tr -c 'a-zA-Z0-9' '_')
+name=$(basename "$run" .run)${flags:+.$flags}
 expected=$outdir/$name.expected
 actual=$outdir/$name.actual
 "$clrun" --rs "$run" "$script" >"$expected" || {
