@@ -144,7 +144,7 @@ VarnexDebugInfoBuilder *llvm::CreateDebugInfoBuilder(
     VarnexDebugInfoBuilder::OperandMap &Samplers,
     VarnexDebugInfoBuilder::OperandMap &ConstantPointers,
     VarnexDebugInfoBuilder::NumberMap &PrivateArrays,
-    VarnexDebugInfoBuilder::NumberMap &LocalMemory, bool OptimisationOff) {
+    VarnexDebugInfoBuilder::LocalNumberMap &LocalMemory, bool OptimisationOff) {
   return new VarnexDebugInfoBuilder(M, CI, Values, Images, Samplers,
                                     ConstantPointers, PrivateArrays,
                                     LocalMemory, OptimisationOff);
@@ -159,7 +159,8 @@ void llvm::EmitKernelDebugInfo(VarnexDebugInfoBuilder *B, const Function *F,
                                VarnexKernelRecord *Record) {
   if (!B)
     return;
-  B->EmitKernel(F, Record);
+  if (Record)
+    B->EmitKernel(F, Record);
   B->DetachVarnexFunctions();
 }
 

@@ -33,7 +33,8 @@ struct DebugModule {
   std::unique_ptr<llvm::Module> M;
   std::unique_ptr<llvm::ComputeInfo> CI;
   llvm::VarnexDebugInfoBuilder::OperandMap Values, Images, Samplers, Constants;
-  llvm::VarnexDebugInfoBuilder::NumberMap PrivateArrays, LocalMemories;
+  llvm::VarnexDebugInfoBuilder::NumberMap PrivateArrays;
+  llvm::VarnexDebugInfoBuilder::LocalNumberMap LocalMemories;
   std::unique_ptr<llvm::VarnexDebugInfoBuilder> Builder;
 
   // Builds on M as it is.
