@@ -14,16 +14,13 @@
 
 #include "CodeGenKernel.h"
 #include "ComputeProgram.h"
-#include "ProgramRelease.h"
 #include "VarnexCompile.h"
 #include "VarnexDebugRecord.h"
-#include "ZRCTargetMachine.h"
 #include "platform/android/log.h"
 #include "platform/zrc/ProgramPrinter.h"
 #include "test/common/ClangKernel.h"
 
 #include "llvm/Support/Regex.h"
-#include "llvm/Target/TargetOptions.h"
 
 #include "gtest/gtest.h"
 
@@ -55,39 +52,6 @@ const Source Sources[] = {
     {"test/diff/consttables.cl", "CL1.2"},
 };
 
-// One compile of a source through the driver; with Debug, clang writes
-// debug information. The library's option is on either way, so that a
-// module without debug metadata is compiled with it too.
-struct Compiled {
-  LLVMContext Ctx;
-  std::unique_ptr<Module> M;
-  ComputeProgram Program = {};
-
-  bool compile(const Source &S, bool Debug) {
-    KernelOptions Options;
-    Options.Standard = S.Standard;
-    if (Debug)
-      Options.ClangArgs = debugClangArgs();
-    M = compileKernel(Ctx, S.Path, Options);
-    if (!M)
-      return false;
-    ZRCTargetMachine::ZRCTMOptions Opts = {};
-    Opts.DebugInformation = 1;
-    Program.DriverFlags = VX_DRIVER_DEBUG_INFO;
-    RunVarnexGenerator(*M, Program, "CL", TargetOptions(), Opts);
-    return Program.Kernels != nullptr;
-  }
-  ~Compiled() { vxtools::releaseProgram(Program); }
-
-  std::map<std::string, VarnexKernelRecord *> records() {
-    std::map<std::string, VarnexKernelRecord *> Out;
-    for (uint32_t I = 0; I < Program.KernelCount; ++I)
-      if (Program.Kernels[I].Name)
-        Out[Program.Kernels[I].Name] = &Program.Kernels[I];
-    return Out;
-  }
-};
-
 // The program's text without what only debug information gives: the source
 // lines and the record identifiers.
 std::string programWithoutDebugFields(const VarnexKernelRecord &K) {
@@ -110,9 +74,9 @@ bool logHas(StringRef Text) {
 class RealKernels : public ::testing::TestWithParam<Source> {};
 
 TEST_P(RealKernels, ChainsAreWholeStampedAndChangeNoCode) {
-  Compiled WithDebug, Without;
-  ASSERT_TRUE(WithDebug.compile(GetParam(), true));
-  ASSERT_TRUE(Without.compile(GetParam(), false));
+  DriverCompile WithDebug, Without;
+  ASSERT_TRUE(WithDebug.compile(GetParam().Path, GetParam().Standard, true));
+  ASSERT_TRUE(Without.compile(GetParam().Path, GetParam().Standard, false));
   std::map<std::string, VarnexKernelRecord *> Plain = Without.records();
   ASSERT_FALSE(Plain.empty());
 
@@ -171,8 +135,8 @@ VARNEX_DIE_ATTRIBUTE *firstReference(VARNEX_DIE *First) {
 }
 
 TEST(RealKernelChains, BrokenChainsFailTheKernelWithAMessage) {
-  Compiled C;
-  ASSERT_TRUE(C.compile(Sources[1], true));
+  DriverCompile C;
+  ASSERT_TRUE(C.compile(Sources[1].Path, Sources[1].Standard, true));
   VarnexKernelRecord &K = C.Program.Kernels[0];
   ASSERT_TRUE(K.DebugInfo && *K.DebugInfo && (*K.DebugInfo)->Next);
   VARNEX_DIE *First = *K.DebugInfo, *Second = First->Next;
