@@ -76,6 +76,7 @@
 #include "llvm/Support/Format.h"
 #include "llvm/Support/FormattedStream.h"
 #include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/Path.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Target/TargetOptions.h"
 
@@ -300,10 +301,9 @@ int main(int argc, char **argv) {
       Options.Pointers32 = 1;
     else if (Arg == "-O0")
       Options.DisableOptimisation = 1;
-    else if (Arg == "-g") {
+    else if (Arg == "-g")
       Options.DebugInformation = 1;
-      Clang.ExtraArgs.push_back("-debug-info-kind=limited");
-    } else if (Arg == "--print-debug-info")
+    else if (Arg == "--print-debug-info")
       PrintDebugInfo = true;
     else if (Arg == "--generator-only")
       GeneratorOnly = true;
@@ -406,6 +406,15 @@ int main(int argc, char **argv) {
     usage();
     return 2;
   }
+  bool IsScript = StringRef(Input).endswith(".rs");
+  if (Options.DebugInformation && IsScript) {
+    Clang.ExtraArgs.push_back("-g"); // clang's driver compiles scripts
+  } else if (Options.DebugInformation) {
+    // clang -cc1's compile unit otherwise names its input "<stdin>".
+    Clang.ExtraArgs.insert(Clang.ExtraArgs.end(),
+                           {"-debug-info-kind=limited", "-main-file-name",
+                            sys::path::filename(Input).str()});
+  }
 
   // A bad run file is reported before anything is compiled.
   vxeval::RunFile Run;
@@ -435,7 +444,7 @@ int main(int argc, char **argv) {
 
   LLVMContext Context;
   std::unique_ptr<Module> M;
-  if (StringRef(Input).endswith(".rs")) {
+  if (IsScript) {
     Script.Pointers32 = Options.Pointers32;
     Script.ExtraArgs = Clang.ExtraArgs;
     std::string Error;
@@ -463,7 +472,6 @@ int main(int argc, char **argv) {
   }
   // clang's own output reads as the driver's once adapted, as a .cl source
   // does.
-  bool IsScript = StringRef(Input).endswith(".rs");
   if (!IsScript && (Adapt || vxadapter::needsAdapting(*M)))
     vxadapter::adaptClangModule(*M);
   if (PrintInput) {
