@@ -117,9 +117,9 @@ const GeneratorHooks *VarnexGenerator::getHooks() const {
 
 void VarnexGenerator::createDebugInfo(Module &M) {
   destroyDebugInfo();
-  const GeneratorHooks *Hooks = getHooks();
   if (!mTargetMachine || !mTargetMachine->getOptions().DebugInformation)
     return;
+  const GeneratorHooks *Hooks = getHooks();
   if (!Hooks || !Hooks->CreateDebugInfo) {
     LogMessage(VX_LOG_WARNING,
                "This target builds no debug information; compiling without it");
