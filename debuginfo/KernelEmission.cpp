@@ -133,9 +133,9 @@ void VarnexDebugInfoBuilder::StampInstructions(VarnexKernelRecord *Record) {
 }
 
 void VarnexDebugInfoBuilder::DetachVarnexFunctions() {
-  for (auto &Pair : entryIds)
-    if (auto *S = dyn_entry_cast<DebugSubprogramEntry>(Pair.first))
-      S->varnexFunction = nullptr;
+  for (DebugSubprogramEntry *S : attachedSubprograms)
+    S->varnexFunction = nullptr;
+  attachedSubprograms.clear();
 }
 
 VarnexDebugInfoBuilder *llvm::CreateDebugInfoBuilder(

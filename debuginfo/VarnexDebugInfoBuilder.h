@@ -310,6 +310,8 @@ private:
       pointerCopiesByOperand;
   std::map<const DebugEntry *, DebugTypeEntry *> spilledPointerCopies;
   std::deque<VarnexOperand> keptOperands;
+  // The entries that name a function of the kernel being generated.
+  std::vector<DebugSubprogramEntry *> attachedSubprograms;
 };
 
 // The generator's debug-emission hooks, called in this order: once after the
