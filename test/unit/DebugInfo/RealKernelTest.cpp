@@ -20,11 +20,11 @@
 #include "platform/zrc/ProgramPrinter.h"
 #include "test/common/ClangKernel.h"
 
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/Support/Regex.h"
 
 #include "gtest/gtest.h"
 
-#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -55,11 +55,16 @@ const Source Sources[] = {
 // The program's text without what only debug information gives: the source
 // lines and the record identifiers.
 std::string programWithoutDebugFields(const VarnexKernelRecord &K) {
-  std::string Text = printVarnexProgramToString(K.InputInstructions);
-  for (const char *Field : {" line=", " die="}) {
-    Regex Pattern(std::string(Field) + "[0-9]+");
-    while (Pattern.match(Text))
-      Text = Pattern.sub("", Text);
+  Regex Fields(" (line|die)=[0-9]+");
+  SmallVector<StringRef, 0> Lines;
+  std::string Program = printVarnexProgramToString(K.InputInstructions);
+  StringRef(Program).split(Lines, '\n');
+  std::string Text;
+  for (StringRef Line : Lines) {
+    std::string Kept = Line.str();
+    while (Fields.match(Kept)) // a record has each field once
+      Kept = Fields.sub("", Kept);
+    Text += Kept + "\n";
   }
   return Text;
 }
