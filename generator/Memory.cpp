@@ -234,9 +234,8 @@ VarnexOperand *VarnexGenerator::getRegisterArrayFor(const Value *Pointer) {
       return GetGlobalOperand(G);
     // A constant global kept in registers lives in its static range, a
     // script value in the range the driver fills.
-    for (VarnexOperand *Range : mGlobalRangeOperands)
-      if (Range->Val == G)
-        return Range;
+    if (VarnexOperand *Range = mConstantRanges.lookup(G))
+      return Range;
     if (isRenderScriptModule())
       return GetGlobalOperand(G);
     return nullptr;

@@ -55,8 +55,7 @@ uint32_t *slotArray(uint32_t Count) {
 } // namespace
 
 const RenderScriptHooks *VarnexGenerator::renderScriptHooks() const {
-  const GeneratorHooks *Hooks =
-      mTargetMachine ? mTargetMachine->getGeneratorHooks() : nullptr;
+  const GeneratorHooks *Hooks = getHooks();
   return Hooks ? Hooks->RenderScript : nullptr;
 }
 
@@ -90,6 +89,7 @@ bool VarnexGenerator::runRenderScriptModule(Module &M) {
     return false;
   }
   AllocateComputeGlobals(M);
+  createDebugInfo(M);
   if (!mRSFailed)
     GenerateEntryPoints(M, psCI->mEnqueuedKernels);
   if (!mRSFailed)
@@ -100,6 +100,7 @@ bool VarnexGenerator::runRenderScriptModule(Module &M) {
   ReleaseComputeGlobals(mComputeGlobals);
   mStringTable.clear();
   mStrings.clear();
+  destroyDebugInfo();
   return false;
 }
 
@@ -208,6 +209,7 @@ bool VarnexGenerator::SetUpRSModuleGlobal(const GlobalVariable &G) {
       Components, &G);
   Range->Qualifier = 2;
   mGlobalRangeOperands.push_back(Range);
+  mConstantRanges[&G] = Range;
   if (HasSlot) {
     C->FirstRegister[Slot] = Range->Register;
     C->LastRegister[Slot] = Range->Register + (Components - 1) / 4;

@@ -7,6 +7,7 @@
 
 #include "target/GeneratorHooks.h"
 
+#include "debuginfo/VarnexDebugInfoBuilder.h"
 #include "handoff/renderscript/RSStreamHooks.h"
 #include "lowering/LoweringTables.h"
 
@@ -25,8 +26,11 @@ GeneratorHooks makeHooks() {
   H.API[ComputeInfo::API_HSA] = &HSALoweringTable;
   H.API[ComputeInfo::API_RenderScript] = &RenderScriptLoweringTable;
   H.RenderScript = &RSHooks;
-  // Graphics built-ins, graphics entry records and debug emission come
-  // with their APIs.
+  H.CreateDebugInfo = &CreateDebugInfoBuilder;
+  H.AttachDebugFunction = &AttachDebugFunction;
+  H.EmitKernelDebugInfo = &EmitKernelDebugInfo;
+  H.DestroyDebugInfo = &DestroyDebugInfoBuilder;
+  // Graphics built-ins and graphics entry records come with their API.
   return H;
 }
 
