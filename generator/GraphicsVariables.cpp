@@ -294,8 +294,12 @@ VarnexGenerator::AllocateEnqueuedKernelRegisters(VarnexOperand *Index,
                                               Arguments};
     for (unsigned K = 0; K < NumEnqueueTables; ++K) {
       AlignRegisterCounter(GRF_Enqueue, 4);
-      mEnqueueTables[FirstEnqueuePlaceholder + K] =
+      VarnexOperand *Table =
           AllocateRegisterOperand(GRF_Enqueue, VXFMT_S32, Sizes[K]);
+      mEnqueueTables[FirstEnqueuePlaceholder + K] = Table;
+      // The record's register ranges are how the constant table tells
+      // which table, kernel and word each loaded constant is.
+      mGlobalRangeOperands.push_back(Table);
     }
   }
 

@@ -201,6 +201,15 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
            << "\n";
     return 1;
   }
+  // Every child the launch may enqueue is built, as a driver builds the
+  // whole program: a child chosen at run time was not built for its parent.
+  for (uint32_t I = 0; I < Program.KernelCount; ++I)
+    if (Program.Kernels[I].IsEnqueued && compileOnce(Program, I) != 0) {
+      errs() << "vxc: child kernel '"
+             << (Program.Kernels[I].Name ? Program.Kernels[I].Name : "")
+             << "': hand-off failed\n";
+      return 1;
+    }
   std::string Error;
   std::vector<uint8_t> PrintfBuffer;
   const VarnexKernelRecord &K = Program.Kernels[Index];
