@@ -88,7 +88,8 @@ kernel void enq_2d(global int *out, global int *res) {
 }
 
 // Ranges that are not multiples of their groups launch in pieces: every
-// work-item of each piece runs once with its own ids.
+// work-item of each piece runs once with its own ids and sees the whole
+// range's global size and group count.
 kernel void enq_split(global int *out, global int *res) {
   int i = (int)get_global_id(0);
   size_t g[2] = {10, 6}, l[2] = {4, 4};
@@ -96,14 +97,19 @@ kernel void enq_split(global int *out, global int *res) {
     res[0] = enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT,
                             ndrange_1D(100, 32), ^{
                               int j = (int)get_global_id(0);
-                              atomic_add(&out[j], j + 1);
+                              atomic_add(&out[j],
+                                         j + 1 +
+                                             (int)get_global_size(0) * 1000 +
+                                             (int)get_num_groups(0) * 100000);
                             });
   else
     res[1] = enqueue_kernel(
         get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_2D(g, l), ^{
           int x = (int)get_global_id(0), y = (int)get_global_id(1);
           atomic_add(&out[100 + y * 10 + x],
-                     1000 + (int)get_group_id(0) * 10 + (int)get_group_id(1));
+                     1000 + (int)get_group_id(0) * 10 + (int)get_group_id(1) +
+                         (int)(get_global_size(0) * get_global_size(1)) *
+                             10000);
         });
 }
 

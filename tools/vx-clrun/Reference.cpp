@@ -915,14 +915,15 @@ void enqSplit(RunFile &Run) {
   forEachItem(Run.Range, [&](const Item &It) {
     if (It.Global[0] == 0) {
       for (int32_t J = 0; J < 100; ++J)
-        Out.set(uint64_t(J), Out.get(uint64_t(J)) + J + 1);
+        Out.set(uint64_t(J),
+                Out.get(uint64_t(J)) + J + 1 + 100 * 1000 + 4 * 100000);
       Res.set(0, 0);
       return;
     }
     for (int32_t Y = 0; Y < 6; ++Y)
       for (int32_t X = 0; X < 10; ++X) {
         uint64_t At = uint64_t(100 + Y * 10 + X);
-        Out.set(At, Out.get(At) + 1000 + X / 4 * 10 + Y / 4);
+        Out.set(At, Out.get(At) + 1000 + X / 4 * 10 + Y / 4 + 60 * 10000);
       }
     Res.set(1, 0);
   });

@@ -155,7 +155,7 @@ TEST_F(LauncherTest, FillsEnqueueConstantsAndChildTables) {
       {{13, 35, 0, 0}, 64}, // children a launch may enqueue
       {{13, 48, 0, 0}, 3},  // the entry's data-address word
       {{14, 0, 3, 0}, 4},   // the child's data words
-      {{14, 0, 4, 0}, 4},   // its shareds: three entries and one more
+      {{14, 0, 4, 0}, 5},   // its shareds: three entries, two words more
       {{14, 0, 5, 0}, 16},  // its control-stream entry
       {{14, 0, 6, 0}, 0},   // the data word of the shareds' address
       {{13, 38, 0, 0}, 1},  // buffers lie above 4 GiB
@@ -167,9 +167,13 @@ TEST_F(LauncherTest, FillsEnqueueConstantsAndChildTables) {
     ASSERT_TRUE(launchKernel(*K, Range, Args, Error, &Program)) << Error;
     EXPECT_EQ(word(1), C.Value + 1) << C.Entry.Kind << " " << C.Entry.A;
   }
-  Table[2] = {14, 1, 5, 0};
+  // Words of a table's last register past the kernels are padding.
+  Table[2] = {14, 3, 5, 0};
+  ASSERT_TRUE(launchKernel(*K, Range, Args, Error, &Program)) << Error;
+  EXPECT_EQ(word(1), 1u);
+  Table[2] = {14, 4, 5, 0};
   EXPECT_FALSE(launchKernel(*K, Range, Args, Error, &Program));
-  EXPECT_NE(Error.find("names child 1, which is not among the program's 1 "
+  EXPECT_NE(Error.find("names child 4, which is not among the program's 1 "
                        "kernels"),
             std::string::npos)
       << Error;
