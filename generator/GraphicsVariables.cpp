@@ -277,15 +277,18 @@ VarnexGenerator::AllocateEnqueuedKernelRegisters(VarnexOperand *Index,
                                                  unsigned Slot) {
   assert(Slot <= 6 && "no such enqueue table slot");
   unsigned PointerWidth = pointerComponents();
+  // The launch buffers' addresses are 64-bit device addresses whatever the
+  // kernel's pointer width.
+  const unsigned AddressWidth = 2;
   if (mEnqueueTables.empty()) {
     unsigned N = psCI ? psCI->mEnqueuedKernels.size() : 0;
     unsigned Arguments = 0;
     if (psCI)
       for (const Function *F : psCI->mEnqueuedKernels)
         Arguments += F->arg_size();
-    const unsigned Sizes[NumEnqueueTables] = {PointerWidth * N,
-                                              PointerWidth * N,
-                                              PointerWidth * N,
+    const unsigned Sizes[NumEnqueueTables] = {AddressWidth * N,
+                                              AddressWidth * N,
+                                              AddressWidth * N,
                                               PointerWidth * N,
                                               N,
                                               N,
@@ -305,7 +308,7 @@ VarnexGenerator::AllocateEnqueuedKernelRegisters(VarnexOperand *Index,
 
   // Slots 0 to 2 read the pointer tables, one pointer per kernel; 3 reads
   // the fourth pointer table by component; 4 to 6 the per-kernel tables.
-  unsigned Width = Slot <= 2 ? PointerWidth : 1;
+  unsigned Width = Slot <= 2 ? AddressWidth : 1;
   VarnexOperand *Element =
       GetArrayElementOperand(mEnqueueTables[FirstEnqueuePlaceholder + Slot],
                              Index, 0, VXFMT_S32, Width);
