@@ -306,8 +306,8 @@ VarnexGenerator::AllocateEnqueuedKernelRegisters(VarnexOperand *Index,
     }
   }
 
-  // Slots 0 to 2 read the pointer tables, one pointer per kernel; 3 reads
-  // the fourth pointer table by component; 4 to 6 the per-kernel tables.
+  // Slots 0 to 2 read the address tables, one address per kernel; 3 reads
+  // the fourth table by component; 4 to 6 the per-kernel tables.
   unsigned Width = Slot <= 2 ? AddressWidth : 1;
   VarnexOperand *Element =
       GetArrayElementOperand(mEnqueueTables[FirstEnqueuePlaceholder + Slot],
