@@ -6,6 +6,9 @@
 // RUN: printf 'kernel parent\nglobal 2\narg 0 buffer int 8 zero\narg 1 buffer int 2 const 7\nprint 0 1\n' > %t.run
 // RUN: %vxc -cl-std=CL2.0 --run %t.run %s | FileCheck %s
 // RUN: %vxc -cl-std=CL3.0 --run %t.run %s | FileCheck %s
+// RUN: printf 'kernel dims\nglobal 1\narg 0 buffer int 2 zero\nprint 0\n' > %t.dims
+// RUN: %not %vxc -cl-std=CL2.0 --run %t.dims %s 2>&1 | FileCheck %s --check-prefix=DIMS
+// DIMS: vxc: kernel 'dims': control-stream record 0 (child '::KVT::EnqueuedKernel.1'): the child reads its work dimension, which its launch does not carry
 // CHECK:      buffer 0 int 8
 // CHECK-NEXT: 0
 // CHECK-NEXT: 1
@@ -23,4 +26,10 @@ kernel void parent(global int *out, global int *res) {
   res[i] = enqueue_kernel(
       get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(4),
       ^{ out[i * 4 + get_global_id(0)] = (int)(i * 10 + get_global_id(0)); });
+}
+
+// No control-stream entry carries the child's work dimension.
+kernel void dims(global int *out) {
+  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(2),
+                 ^{ out[get_global_id(0)] = (int)get_work_dim(); });
 }
