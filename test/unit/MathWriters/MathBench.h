@@ -18,6 +18,12 @@ namespace mathtest {
 // FastMath, FiniteMathOnly and OptimiseO3 are the math tests' modes.
 using Flags = vxtest::WriteOptions;
 
+// What a compile with -cl-finite-math-only writes.
+inline Flags finiteMathOnly() {
+  Flags F;
+  F.FiniteMathOnly = true;
+  return F;
+}
 // What a compile with -cl-fast-relaxed-math writes, after opt-14 -O3.
 inline Flags relaxedO3() {
   Flags F;
