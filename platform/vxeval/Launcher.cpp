@@ -1010,6 +1010,10 @@ bool Launch::runGroups() {
   for (uint64_t Flat : Order)
     if (!runGroup(Flat))
       return false;
+  if (Options.PrintfLaunches)
+    Options.PrintfLaunches->push_back(
+        {K->FormatStrings, K->FormatStringCount,
+         std::min(M.loadWord(PrintfAddress), PrintfBytes)});
   return true;
 }
 

@@ -219,6 +219,8 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
   }
   std::vector<std::string> Warnings;
   Launch.Warnings = &Warnings;
+  std::vector<vxeval::PrintfLaunch> PrintfLaunches;
+  Launch.PrintfLaunches = &PrintfLaunches;
   bool Ran = vxeval::launchKernel(K, Run.Range, Run.Args, Error, &Program,
                                   &PrintfBuffer, Launch);
   for (const std::string &W : Warnings)
@@ -229,9 +231,10 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
   }
   // printf output comes first, as a device's would before the buffers are
   // read back.
+  // Each launch's records name its own kernel's strings.
   std::string Printed;
-  if (!vxeval::formatPrintfBuffer(PrintfBuffer, K.FormatStrings,
-                                  K.FormatStringCount, Printed, Error)) {
+  if (!vxeval::formatPrintfLaunches(PrintfBuffer, PrintfLaunches, Printed,
+                                    Error)) {
     outs() << Printed;
     errs() << "vxc: kernel '" << Run.Kernel << "': " << Error << "\n";
     return 1;

@@ -9,6 +9,12 @@
 // RUN: printf 'kernel dims\nglobal 1\narg 0 buffer int 2 zero\nprint 0\n' > %t.dims
 // RUN: %not %vxc -cl-std=CL2.0 --run %t.dims %s 2>&1 | FileCheck %s --check-prefix=DIMS
 // DIMS: vxc: kernel 'dims': control-stream record 0 (child '::KVT::EnqueuedKernel.1'): the child reads its work dimension, which its launch does not carry
+// RUN: printf 'kernel says\nglobal 1\narg 0 buffer int 2 zero\nprint 0\n' > %t.says
+// RUN: %vxc -cl-std=CL2.0 --run %t.says %s | FileCheck %s --check-prefix=SAYS
+// SAYS:      parent 7
+// SAYS-NEXT: child 0 of two
+// SAYS-NEXT: child 1 of two
+// SAYS-NEXT: buffer 0 int 2
 // CHECK:      buffer 0 int 8
 // CHECK-NEXT: 0
 // CHECK-NEXT: 1
@@ -32,4 +38,14 @@ kernel void parent(global int *out, global int *res) {
 kernel void dims(global int *out) {
   enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(2),
                  ^{ out[get_global_id(0)] = (int)get_work_dim(); });
+}
+
+// A child's printf records name the child's own strings.
+kernel void says(global int *out) {
+  printf("parent %d\n", 7);
+  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(2),
+                 ^{
+                   printf("child %d of %s\n", (int)get_global_id(0), "two");
+                   out[get_global_id(0)] = 1;
+                 });
 }
