@@ -5,6 +5,7 @@
 #include "platform/vxeval/Evaluator.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 using namespace vxeval;
 
@@ -137,6 +138,8 @@ private:
   // constant table) and the range its control-stream entry gives.
   bool InChild = false;
   std::vector<uint32_t> ChildShareds;
+  // Per argument of the child, its first constant-table entry.
+  std::unordered_map<uint32_t, uint32_t> ChildArgumentEntries;
   NDRange ChildRange;
   uint64_t GlobalDataAddress = 0;
   std::vector<uint64_t> InitialiserAddresses;
@@ -436,6 +439,10 @@ bool Launch::runChild(uint32_t Record) {
   K = &C;
   R = &ChildRange;
   InChild = true;
+  ChildArgumentEntries.clear();
+  for (uint32_t E = 0; K->ConstantTable && E < K->ConstantRegisterEntries; ++E)
+    if (K->ConstantTable[E].Kind == VX_CONST_ARGUMENT)
+      ChildArgumentEntries.insert({K->ConstantTable[E].A, E});
   Slots.clear();
   InitialiserAddresses.clear();
   P = Program();
@@ -690,10 +697,8 @@ bool Launch::childWord(const KernelConstantEntry &E, uint32_t At,
                        uint32_t &Value) {
   uint32_t From = At;
   if (E.Kind == VX_CONST_ARGUMENT) {
-    From = 0;
-    while (From < At && !(K->ConstantTable[From].Kind == VX_CONST_ARGUMENT &&
-                          K->ConstantTable[From].A == E.A))
-      ++From;
+    auto First = ChildArgumentEntries.find(E.A);
+    From = First == ChildArgumentEntries.end() ? At : First->second;
     const VarnexKernelArgument *A =
         K->Arguments && E.A < K->ArgumentCount ? &K->Arguments[E.A] : nullptr;
     // A pointer's word 0 is its high word, word 1 its low one (a local
