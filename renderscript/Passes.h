@@ -6,6 +6,9 @@
 #include "llvm/ADT/StringRef.h"
 
 namespace llvm {
+class ComputeInfo;
+class DominatorTree;
+class Function;
 class GlobalVariable;
 class Module;
 class ModulePass;
@@ -47,6 +50,15 @@ ModulePass *createReplaceRuntimeConstantsPass();
 // Gives every __rsGetLocalBuffer call of a kernel its own array global in
 // the local address space.
 ModulePass *createRSCreateLocalMemoryPass();
+
+// Loads through selects and PHI nodes of bases in constant memory or uniform
+// blocks become one load per base, chosen by branch diamonds.
+ModulePass *createRSExpandSelectsPass();
+
+// The same for one function, whose dominator tree is kept up to date; true
+// when a load was replaced.
+bool expandSelectsInFunction(Function &F, const ComputeInfo &CI,
+                             DominatorTree &DT);
 
 } // namespace llvm
 
