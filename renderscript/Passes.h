@@ -9,6 +9,8 @@ namespace llvm {
 class ComputeInfo;
 class DominatorTree;
 class Function;
+class FunctionPass;
+class FunctionType;
 class GlobalVariable;
 class Module;
 class ModulePass;
@@ -39,6 +41,10 @@ ModulePass *createStoreGlobalInfoPass();
 // "KVT::UnsupportedKernel".
 ModulePass *createModuleFunctionalitiesCheckingPass();
 
+// Element writes become rsGetElementAt addresses plus stores; lifetime
+// markers go and struct copies copy through the typed pointers.
+FunctionPass *createRSTransformationPass();
+
 // rsGetElementAt calls become byte addresses over the allocation queries;
 // with runtime information, loads of other elements get a placeholder.
 ModulePass *createRSReplaceRsGetElementAtPass();
@@ -66,5 +72,10 @@ bool expandSelectsInFunction(Function &F, const ComputeInfo &CI,
 // zero-initialised external global of type T at the end of the list.
 llvm::GlobalVariable *getOrCreateGlobal(llvm::Module &M, llvm::Type *T,
                                         llvm::StringRef Name);
+
+// The declaration of that name and type, readnone and nounwind; null when
+// the module has the name with another type (LLVM would hand back a cast).
+llvm::Function *declareReadNone(llvm::Module &M, llvm::StringRef Name,
+                                llvm::FunctionType *FT);
 
 #endif
