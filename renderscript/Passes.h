@@ -14,6 +14,7 @@ class FunctionType;
 class GlobalVariable;
 class Module;
 class ModulePass;
+class Pass;
 class TargetMachine;
 class Type;
 
@@ -65,6 +66,10 @@ ModulePass *createRSExpandSelectsPass();
 // when a load was replaced.
 bool expandSelectsInFunction(Function &F, const ComputeInfo &CI,
                              DominatorTree &DT);
+
+// Unrolls loops of a constant trip count by its largest divisor up to 16,
+// in functions of at most 3000 instructions.
+Pass *createRSLoopUnrollPass();
 
 } // namespace llvm
 
