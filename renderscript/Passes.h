@@ -71,6 +71,10 @@ bool expandSelectsInFunction(Function &F, const ComputeInfo &CI,
 // in functions of at most 3000 instructions.
 Pass *createRSLoopUnrollPass();
 
+// Distributes constant products over sums holding a constant and folds
+// chains of constant additions into one constant added last.
+FunctionPass *createConstantOffsetSimplifierPass();
+
 } // namespace llvm
 
 // The module's first global of that name, whatever its type; else a new
