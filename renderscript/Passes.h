@@ -75,6 +75,10 @@ Pass *createRSLoopUnrollPass();
 // chains of constant additions into one constant added last.
 FunctionPass *createConstantOffsetSimplifierPass();
 
+// Loads of described allocations marked by sample placeholders become
+// samples of the allocation as an image; the placeholders go.
+ModulePass *createComputeMemoryLoadOptimiserPass();
+
 } // namespace llvm
 
 // The module's first global of that name, whatever its type; else a new
