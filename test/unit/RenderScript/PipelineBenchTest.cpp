@@ -1,12 +1,12 @@
-//===- PipelineBenchTest.cpp - The first RenderScript passes, run ---------===//
+//===- PipelineBenchTest.cpp - RenderScript pipelines, run ----------------===//
 //
 // A script goes through the pipeline's steps up to the argument processing
 // (LLVM's inliners where the pipeline has them; not the coerced-argument
-// fix-up, which gives the runtime declarations by-value objects that the
-// object lowering does not read) and runs on the IR
-// execution bench, its allocation globals bound to host arrays through a
-// host model of rsGetElementAt and the dimension queries. Its buffers must
-// be those vx-clrun --rs computes for the same script and run file.
+// fix-up), or through the whole pipeline up to the generator with the
+// verifier after every pass, and runs on the IR execution bench, its
+// allocation globals bound to host arrays through host models of
+// rsGetElementAt, the allocation queries and rsSamplePhony. Its buffers
+// must be those vx-clrun --rs computes for the same script and run file.
 //
 //===----------------------------------------------------------------------===//
 
@@ -15,6 +15,7 @@
 #include "Adapter.h"
 #include "RSRunFile.h"
 #include "Utility.h"
+#include "ZRCTargetMachine.h"
 #include "passes/Passes.h"
 #include "renderscript/Passes.h"
 #include "test/bench/ExecutionBench.h"
@@ -23,10 +24,14 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/LegacyPassManager.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/FileUtilities.h"
+#include "llvm/Support/FormattedStream.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/Program.h"
+#include "llvm/Target/TargetOptions.h"
 #include "llvm/Transforms/IPO.h"
 #include "llvm/Transforms/IPO/AlwaysInliner.h"
 #include "llvm/Transforms/Scalar.h"
@@ -41,6 +46,35 @@
 using namespace llvm;
 
 namespace {
+
+// The pipeline's passes up to the generator, the verifier after each.
+class UpToTheGenerator : public legacy::PassManagerBase {
+public:
+  legacy::PassManager PM;
+  void add(Pass *P) override {
+    if (P->getPassName() == "Varnex generator") {
+      delete P;
+      return;
+    }
+    PM.add(P);
+    PM.add(createVerifierPass());
+  }
+};
+
+void runWholePipeline(Module &M, bool Form64) {
+  InitialiseVXWriter();
+  const char *Triple = Form64 ? "zrc64" : "zrc";
+  const Target *T = FindTargetByName(Triple);
+  ASSERT_NE(T, nullptr);
+  std::unique_ptr<TargetMachine> TM(
+      T->createTargetMachine(Triple, "", "RS", TargetOptions(), None, None));
+  std::string Ignored;
+  raw_string_ostream OS(Ignored);
+  formatted_raw_ostream Out(OS);
+  UpToTheGenerator Steps;
+  static_cast<ZRCTargetMachine &>(*TM).addPassesToEmitRS(Steps, Out);
+  Steps.PM.run(M);
+}
 
 void runPipelineSteps(Module &M, bool Form64) {
   legacy::PassManager PM;
@@ -63,7 +97,7 @@ void runPipelineSteps(Module &M, bool Form64) {
   PM.run(M);
 }
 
-// Bodies for the element address and dimension queries over a
+// Bodies for the element address, allocation queries and samples over a
 // HostAllocation, and an entry that calls the kernel with its (now unused)
 // parameters.
 void addHostModels(Module &M, Function &Kernel) {
@@ -76,12 +110,24 @@ void addHostModels(Module &M, Function &Kernel) {
         !F.getArg(0)->getType()->isPointerTy())
       continue;
     StringRef Name = Utility::DemangleFunctionName(F.getName());
-    bool Get = Name == "rsGetElementAt";
-    int Dim = Name == "rsAllocationGetDimX"   ? 1
-              : Name == "rsAllocationGetDimY" ? 2
-              : Name == "rsAllocationGetDimZ" ? 3
-                                              : 0;
-    if (!Get && !Dim)
+    enum {
+      None,
+      Get,
+      Dim,
+      Size,
+      Base,
+      StrideX,
+      StrideY,
+      Sample
+    } Kind = Name == "rsGetElementAt"                    ? Get
+             : Name.startswith("rsAllocationGetDim")     ? Dim
+             : Name == "rsAllocationGetElementSize"      ? Size
+             : Name.startswith("rsGetAllocationBasePtr") ? Base
+             : Name == "rsAllocationGetStrideX"          ? StrideX
+             : Name == "rsAllocationGetStrideY"          ? StrideY
+             : Name == "rsSamplePhony"                   ? Sample
+                                                         : None;
+    if (Kind == None)
       continue;
     IRBuilder<> B(BasicBlock::Create(C, "entry", &F));
     Value *Slot =
@@ -91,9 +137,54 @@ void addHostModels(Module &M, Function &Kernel) {
       return B.CreateLoad(Host->getElementType(I),
                           B.CreateStructGEP(Host, A, I));
     };
-    if (Dim) {
-      B.CreateRet(Field(Dim));
+    auto Int = [&](Value *V) {
+      return B.CreateZExtOrTrunc(V, F.getReturnType());
+    };
+    switch (Kind) {
+    case Dim:
+      B.CreateRet(Int(Field(Name.back() - 'X' + 1)));
       continue;
+    case Size:
+      B.CreateRet(Int(Field(4)));
+      continue;
+    case Base:
+      B.CreateRet(B.CreatePointerCast(Field(0), F.getReturnType()));
+      continue;
+    case StrideX:
+      B.CreateRet(Int(B.CreateMul(Field(1), Field(4))));
+      continue;
+    case StrideY:
+      B.CreateRet(Int(B.CreateMul(B.CreateMul(Field(1), Field(2)), Field(4))));
+      continue;
+    case Sample: {
+      // The image the folding describes: u + v * width, where width is
+      // dimX for 2-D and for 3-D with dimX * dimY > 16384, dimX * dimY for
+      // other 3-D, 16384 for long 1-D.
+      Value *Coords = F.getArg(2);
+      Value *U = Coords, *V = ConstantFP::get(B.getFloatTy(), 0.0);
+      if (Coords->getType()->isVectorTy()) {
+        U = B.CreateExtractElement(Coords, B.getInt32(0));
+        V = B.CreateExtractElement(Coords, B.getInt32(1));
+      }
+      Value *X = Field(1), *Y = Field(2), *Z = Field(3);
+      Value *XY = B.CreateMul(X, Y);
+      Value *One = B.getInt32(1), *Max = B.getInt32(16384);
+      Value *Width =
+          B.CreateSelect(B.CreateICmpNE(Z, One),
+                         B.CreateSelect(B.CreateICmpUGT(XY, Max), X, XY),
+                         B.CreateSelect(B.CreateICmpEQ(Y, One), Max, X));
+      Value *Index = B.CreateAdd(B.CreateFPToUI(U, I32),
+                                 B.CreateMul(B.CreateFPToUI(V, I32), Width));
+      Value *Bytes = B.CreateMul(B.CreateZExt(Index, B.getInt64Ty()),
+                                 B.CreateZExt(Field(4), B.getInt64Ty()));
+      Value *P = B.CreateGEP(B.getInt8Ty(), Field(0), Bytes);
+      B.CreateRet(
+          B.CreateLoad(F.getReturnType(),
+                       B.CreateBitCast(P, F.getReturnType()->getPointerTo())));
+      continue;
+    }
+    default:
+      break;
     }
     // x + dimX * (y + dimY * z)
     Value *Offset = B.CreateZExt(F.getArg(F.arg_size() - 1), B.getInt64Ty());
@@ -140,7 +231,21 @@ std::string hostReference(const std::string &RunPath,
 struct Case {
   const char *Run;
   bool Form64;
+  const char *Script = "scale.rs";
+  // The whole pipeline instead of its first steps.
+  bool Whole = false;
+  // Runtime rows for every bound allocation and the launch's size, as the
+  // driver's recompile gives them.
+  bool Described = false;
 };
+
+unsigned callsOf(const Module &M, StringRef Identifier) {
+  unsigned N = 0;
+  for (const Function &F : M)
+    if (Utility::DemangleFunctionName(F.getName()) == Identifier)
+      N += F.getNumUses();
+  return N;
+}
 
 class RSPipelineBench : public ::testing::TestWithParam<Case> {};
 
@@ -149,8 +254,8 @@ TEST_P(RSPipelineBench, MatchesTheHostReference) {
   GTEST_SKIP() << "vx-clrun is not built here";
 #endif
   const Case &C = GetParam();
-  std::string Script =
-      vxtest::sourcePath("test/lit/renderscript/Inputs/scale.rs");
+  std::string Script = vxtest::sourcePath(
+      std::string("test/lit/renderscript/Inputs/") + C.Script);
   std::string RunPath =
       vxtest::sourcePath(std::string("test/lit/renderscript/Inputs/") + C.Run);
   vxrs::Launch L;
@@ -162,11 +267,46 @@ TEST_P(RSPipelineBench, MatchesTheHostReference) {
   LLVMContext Ctx;
   vxadapter::RSOptions Options;
   Options.Pointers32 = !C.Form64;
+  if (C.Described) {
+    for (const vxrs::Binding &B : L.Bindings) {
+      vxadapter::RSRuntimeInfoRow Row;
+      Row.Global = B.Global;
+      Row.Element = "float";
+      uint32_t Size = L.elementSize(B.Arg);
+      unsigned V[8] = {B.Dims[0],
+                       B.Dims[1],
+                       B.Dims[2],
+                       B.Dims[0] * Size,
+                       B.Dims[0] * B.Dims[1] * Size,
+                       0,
+                       1,
+                       0};
+      std::copy(std::begin(V), std::end(V), Row.Values);
+      Options.RuntimeInfo.push_back(Row);
+    }
+    Options.HasRecompile = true;
+    std::copy(std::begin(L.Dims), std::end(L.Dims), Options.Recompile);
+  }
   std::unique_ptr<Module> M =
       vxadapter::compileRenderScript(Ctx, Script, Options, Error);
   ASSERT_TRUE(M) << Error;
-  runPipelineSteps(*M, C.Form64);
+  if (C.Whole)
+    runWholePipeline(*M, C.Form64);
+  else
+    runPipelineSteps(*M, C.Form64);
   ASSERT_EQ(vxtest::verify(*M), "");
+  if (C.Whole) {
+    for (const char *Gone : {"rsGetElementAt", "rsSetElementAt",
+                             "rsSamplePlaceholder", "__rsGetLocalBuffer"})
+      EXPECT_EQ(callsOf(*M, Gone), 0u) << Gone;
+    // Described neighbour reads become samples.
+    if (C.Described)
+      EXPECT_GT(callsOf(*M, "rsSamplePhony"), 0u);
+    // The 32-bit form passes allocations by value in the device's layout,
+    // which the host models do not read: "zrc" is checked up to here.
+    if (!C.Form64)
+      return;
+  }
   Function *Kernel = M->getFunction(L.Run.Kernel);
   ASSERT_NE(Kernel, nullptr);
   addHostModels(*M, *Kernel);
@@ -213,18 +353,43 @@ TEST_P(RSPipelineBench, MatchesTheHostReference) {
   EXPECT_EQ(vxeval::printBuffers(L.Run), Expected);
 }
 
+std::string caseName(const ::testing::TestParamInfo<Case> &I) {
+  std::string Name = I.param.Run;
+  Name = Name.substr(0, Name.find('.'));
+  for (char &Ch : Name)
+    if (Ch == '-')
+      Ch = '_';
+  return Name + (I.param.Described ? "_described" : "") +
+         (I.param.Form64 ? "_64" : "_32");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scripts, RSPipelineBench,
     ::testing::Values(Case{"scale-2d.run", true}, Case{"scale-2d.run", false},
                       Case{"pairup.run", true}, Case{"pairup.run", false},
                       Case{"widen.run", true}, Case{"widen.run", false}),
-    [](const ::testing::TestParamInfo<Case> &I) {
-      std::string Name = I.param.Run;
-      Name = Name.substr(0, Name.find('.'));
-      for (char &Ch : Name)
-        if (Ch == '-')
-          Ch = '_';
-      return Name + (I.param.Form64 ? "_64" : "_32");
-    });
+    caseName);
+
+// Through the whole pipeline up to the generator.
+Case whole(const char *Run, bool Form64, bool Described = false,
+           const char *Script = "pipeline.rs") {
+  Case C{Run, Form64, Script};
+  C.Whole = true;
+  C.Described = Described;
+  return C;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WholePipeline, RSPipelineBench,
+    ::testing::Values(whole("scale-2d.run", true, false, "scale.rs"),
+                      whole("scale-2d.run", false, false, "scale.rs"),
+                      whole("pairup.run", true, false, "scale.rs"),
+                      whole("twice.run", true), whole("twice.run", false),
+                      whole("box.run", true), whole("box.run", false),
+                      whole("box.run", true, true), whole("taps.run", true),
+                      whole("taps.run", false), whole("vol.run", true),
+                      whole("vol.run", false), whole("vol.run", true, true),
+                      whole("poke.run", true), whole("poke.run", false)),
+    caseName);
 
 } // namespace
