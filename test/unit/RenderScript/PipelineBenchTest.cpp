@@ -386,10 +386,12 @@ INSTANTIATE_TEST_SUITE_P(
                       whole("pairup.run", true, false, "scale.rs"),
                       whole("twice.run", true), whole("twice.run", false),
                       whole("box.run", true), whole("box.run", false),
-                      whole("box.run", true, true), whole("taps.run", true),
+                      whole("box.run", true, true),
+                      whole("box.run", false, true), whole("taps.run", true),
                       whole("taps.run", false), whole("vol.run", true),
                       whole("vol.run", false), whole("vol.run", true, true),
-                      whole("poke.run", true), whole("poke.run", false)),
+                      whole("vol.run", false, true), whole("poke.run", true),
+                      whole("poke.run", false)),
     caseName);
 
 } // namespace
