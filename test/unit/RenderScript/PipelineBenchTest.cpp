@@ -21,8 +21,11 @@
 #include "test/bench/ExecutionBench.h"
 #include "test/common/ClangKernel.h"
 
+#include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Verifier.h"
 #include "llvm/MC/TargetRegistry.h"
@@ -47,21 +50,25 @@ using namespace llvm;
 
 namespace {
 
-// The pipeline's passes up to the generator, the verifier after each.
+// The pipeline's passes up to the generator, or up to the pass named
+// StopAfter, the verifier after each.
 class UpToTheGenerator : public legacy::PassManagerBase {
 public:
   legacy::PassManager PM;
+  const char *StopAfter = nullptr;
+  bool Stopped = false;
   void add(Pass *P) override {
-    if (P->getPassName() == "Varnex generator") {
+    if (Stopped || P->getPassName() == "Varnex generator") {
       delete P;
       return;
     }
+    Stopped = StopAfter && P->getPassName() == StopAfter;
     PM.add(P);
     PM.add(createVerifierPass());
   }
 };
 
-void runWholePipeline(Module &M, bool Form64) {
+void runWholePipeline(Module &M, bool Form64, const char *StopAfter = nullptr) {
   InitialiseVXWriter();
   const char *Triple = Form64 ? "zrc64" : "zrc";
   const Target *T = FindTargetByName(Triple);
@@ -72,6 +79,7 @@ void runWholePipeline(Module &M, bool Form64) {
   raw_string_ostream OS(Ignored);
   formatted_raw_ostream Out(OS);
   UpToTheGenerator Steps;
+  Steps.StopAfter = StopAfter;
   static_cast<ZRCTargetMachine &>(*TM).addPassesToEmitRS(Steps, Out);
   Steps.PM.run(M);
 }
@@ -393,5 +401,40 @@ INSTANTIATE_TEST_SUITE_P(
                       whole("vol.run", false, true), whole("poke.run", true),
                       whole("poke.run", false)),
     caseName);
+
+// The nine taps are unrolled by the pipeline's own unroller, before LLVM's
+// optimisers run.
+TEST(RSWholePipeline, NineTapsUnrolledByTheUnroller) {
+  for (bool Form64 : {true, false})
+    for (const char *Stop :
+         {"Induction Variable Simplification", "RS Loop Unroll Pass"}) {
+      SCOPED_TRACE(std::string(Form64 ? "zrc64 " : "zrc ") + Stop);
+      LLVMContext Ctx;
+      vxadapter::RSOptions Options;
+      Options.Pointers32 = !Form64;
+      std::string Error;
+      std::unique_ptr<Module> M = vxadapter::compileRenderScript(
+          Ctx, vxtest::sourcePath("test/lit/renderscript/Inputs/pipeline.rs"),
+          Options, Error);
+      ASSERT_TRUE(M) << Error;
+      runWholePipeline(*M, Form64, Stop);
+      Function *Taps = M->getFunction("taps");
+      ASSERT_NE(Taps, nullptr);
+      DominatorTree DT(*Taps);
+      LoopInfo LI(DT);
+      bool Unrolled = std::string(Stop) == "RS Loop Unroll Pass";
+      EXPECT_EQ(LI.empty(), Unrolled);
+      unsigned Addresses = 0;
+      for (Instruction &I : instructions(*Taps))
+        if (auto *Call = dyn_cast<CallInst>(&I))
+          Addresses += Call->getCalledFunction() &&
+                       Utility::DemangleFunctionName(
+                           Call->getCalledFunction()->getName()) ==
+                           "rsAllocationGetElementSize";
+      // One element address per tap once unrolled.
+      if (Unrolled)
+        EXPECT_GE(Addresses, 9u);
+    }
+}
 
 } // namespace
