@@ -20,6 +20,7 @@
 #include "renderscript/Passes.h"
 #include "test/bench/ExecutionBench.h"
 #include "test/common/ClangKernel.h"
+#include "utility/InvalidInput.h"
 
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Constants.h"
@@ -435,6 +436,74 @@ TEST(RSWholePipeline, NineTapsUnrolledByTheUnroller) {
       if (Unrolled)
         EXPECT_GE(Addresses, 9u);
     }
+}
+
+// What the pipeline cannot compile fails the kernel with a message and the
+// process goes on; the kernel beside them compiles and runs.
+TEST(RSWholePipeline, RefusedKernelsAndALocalBuffer) {
+  for (bool Form64 : {true, false}) {
+    SCOPED_TRACE(Form64 ? "zrc64" : "zrc");
+    LLVMContext Ctx;
+    vxadapter::RSOptions Options;
+    Options.Pointers32 = !Form64;
+    std::string Error;
+    std::unique_ptr<Module> M = vxadapter::compileRenderScript(
+        Ctx, vxtest::sourcePath("test/lit/renderscript/Inputs/refused.rs"),
+        Options, Error);
+    ASSERT_TRUE(M) << Error;
+    runWholePipeline(*M, Form64);
+    ASSERT_EQ(vxtest::verify(*M), "");
+    struct Refusal {
+      const char *Kernel, *Message;
+    } const Refusals[] = {
+        {"countFromGlobal",
+         "__rsGetLocalBuffer needs a constant element count"},
+        {"countZero", "__rsGetLocalBuffer needs an element count above 0"},
+        {"noBase",
+         "Unable to determine original pointer for rsSetElementAt(x)."},
+    };
+    for (const Refusal &R : Refusals) {
+      Function *K = M->getFunction(R.Kernel);
+      ASSERT_NE(K, nullptr) << R.Kernel;
+      EXPECT_EQ(Utility::GetInvalidInputMessage(*K), R.Message) << R.Kernel;
+    }
+    Function *Staged = M->getFunction("staged");
+    ASSERT_NE(Staged, nullptr);
+    EXPECT_EQ(Utility::GetInvalidInputMessage(*Staged), "");
+    unsigned Local = 0;
+    for (GlobalVariable &G : M->globals())
+      Local += G.getAddressSpace() == 3;
+    EXPECT_EQ(Local, 1u);
+    if (!Form64)
+      continue;
+
+    // out = 4 * in + 6 from each work item's own slice. The refused
+    // kernels keep calls that have no host model; the generator would not
+    // compile them either.
+    for (const Refusal &R : Refusals)
+      M->getFunction(R.Kernel)->deleteBody();
+    addHostModels(*M, *Staged);
+    vxbench::ExecutionBench Bench(*M);
+    ASSERT_TRUE(Bench.ok()) << Bench.error();
+    std::vector<float> In(16), Out(16, 0.0f);
+    for (unsigned I = 0; I < 16; ++I)
+      In[I] = 0.5f * I - 2.0f;
+    vxrs::HostAllocation Hosts[2] = {
+        {reinterpret_cast<char *>(In.data()), 16, 1, 1, 4},
+        {reinterpret_cast<char *>(Out.data()), 16, 1, 1, 4}};
+    const char *Names[2] = {".input0", ".output0"};
+    for (unsigned I = 0; I < 2; ++I) {
+      auto **Slot =
+          static_cast<vxrs::HostAllocation **>(Bench.lookup(Names[I]));
+      ASSERT_NE(Slot, nullptr) << Names[I];
+      *Slot = &Hosts[I];
+    }
+    vxbench::NDRange Range;
+    Range.Global[0] = Range.Local[0] = 16;
+    Bench.launch("vx_bench_entry", Range);
+    for (unsigned I = 0; I < 16; ++I)
+      EXPECT_EQ(Out[I], 4 * In[I] + 6) << I;
+  }
 }
 
 } // namespace
