@@ -248,14 +248,6 @@ struct Case {
   bool Described = false;
 };
 
-unsigned callsOf(const Module &M, StringRef Identifier) {
-  unsigned N = 0;
-  for (const Function &F : M)
-    if (Utility::DemangleFunctionName(F.getName()) == Identifier)
-      N += F.getNumUses();
-  return N;
-}
-
 class RSPipelineBench : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RSPipelineBench, MatchesTheHostReference) {
@@ -307,10 +299,10 @@ TEST_P(RSPipelineBench, MatchesTheHostReference) {
   if (C.Whole) {
     for (const char *Gone : {"rsGetElementAt", "rsSetElementAt",
                              "rsSamplePlaceholder", "__rsGetLocalBuffer"})
-      EXPECT_EQ(callsOf(*M, Gone), 0u) << Gone;
+      EXPECT_EQ(vxtest::callsTo(*M, Gone), 0u) << Gone;
     // Described neighbour reads become samples.
     if (C.Described)
-      EXPECT_GT(callsOf(*M, "rsSamplePhony"), 0u);
+      EXPECT_GT(vxtest::callsTo(*M, "rsSamplePhony"), 0u);
     // The 32-bit form passes allocations by value in the device's layout,
     // which the host models do not read: "zrc" is checked up to here.
     if (!C.Form64)
