@@ -47,8 +47,8 @@ struct FillTables {
         {"__KVT_Copy_To_Shared", CopyToSharedWriter, 0, 0},
         {"__KVT_Complex_ComputeVectorMAD", ComplexComputeVectorMADWriter, 0, 0},
         {"__KVT_LRN_Compute_Scaled_Values", LRNScaledValuesWriter, 0, 0},
-        {"__KVT_MatMul_Stripe_Real", PendingBlockWriter, 0, 0},
-        {"__KVT_MatMul_Stripe_Complex", PendingBlockWriter, 0, 0},
+        {"__KVT_MatMul_Stripe_Real", MatMulStripeRealWriter, 0, 0},
+        {"__KVT_MatMul_Stripe_Complex", MatMulStripeComplexWriter, 0, 0},
     };
     static_assert(std::size(Rows) == std::size(KernelRows), "twelve rows");
     for (size_t I = 0; I < std::size(Rows); ++I)

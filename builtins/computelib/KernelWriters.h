@@ -30,6 +30,9 @@ void ConvolveUnitStrideWriter(WriterArgs &A);
 void MaxPoolWriter(WriterArgs &A);
 void AvgPoolWriter(WriterArgs &A);
 void LRNScaledValuesWriter(WriterArgs &A);
+// Stripe products (StripeMatMul.cpp).
+void MatMulStripeRealWriter(WriterArgs &A);
+void MatMulStripeComplexWriter(WriterArgs &A);
 // Vector blocks, reductions and the matrix-vector product
 // (VectorKernels.cpp).
 void VecAddWriter(WriterArgs &A);

@@ -10,6 +10,7 @@
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/LegacyPassManager.h"
@@ -733,7 +734,7 @@ define void @k(float addrspace(1)* %i, float addrspace(1)* %o, i64 addrspace(1)*
 // block gets a well-formed body, none refused.
 TEST(ComputeLibDrivers, EveryOtherBlockIsWritten) {
   for (const char *File : {"test/diff/kvtvec.cl", "test/diff/kvtsparse.cl",
-                           "test/diff/kvtconv.cl"})
+                           "test/diff/kvtconv.cl", "test/diff/kvtstripe.cl"})
     for (bool Ptr32 : {false, true}) {
       LLVMContext Ctx;
       vxtest::KernelOptions Opts;
@@ -748,6 +749,22 @@ TEST(ComputeLibDrivers, EveryOtherBlockIsWritten) {
           EXPECT_FALSE(F.isDeclaration()) << F.getName().str();
           EXPECT_FALSE(F.hasFnAttribute("vx-invalid")) << F.getName().str();
         }
+      // The stripes read A four elements at a time through a vector
+      // pointer, aligned as A's element is, not as the vector would be.
+      unsigned VectorLoads = 0;
+      for (Function &F : *M)
+        if (F.getName().contains("__KVT_MatMul_Stripe"))
+          for (Instruction &I : instructions(F))
+            if (auto *L = dyn_cast<LoadInst>(&I))
+              if (auto *VT = dyn_cast<FixedVectorType>(L->getType()))
+                if (VT->getNumElements() >= 4) {
+                  ++VectorLoads;
+                  EXPECT_EQ(L->getAlign().value(),
+                            VT->getScalarSizeInBits() / 8)
+                      << F.getName().str();
+                }
+      if (StringRef(File).contains("stripe"))
+        EXPECT_EQ(VectorLoads, 6u) << "two per block of eight rows";
     }
 }
 
