@@ -100,6 +100,12 @@ Register EntryAlloca(Type *T) {
   return Register(B.CreateAlloca(T));
 }
 
+Register EntryArray(Type *T, const Register &Count) {
+  BasicBlock &Entry = current().GetLLVMFunc()->getEntryBlock();
+  IRBuilder<> B(&Entry, Entry.getFirstInsertionPt());
+  return Register(B.CreateAlloca(T, Count.GetValue()));
+}
+
 Register PrivateSlot(const Register &Start) {
   Register Slot = EntryAlloca(Internal::Builder().getInt32Ty());
   Inst::Store(Start, Slot);

@@ -79,6 +79,11 @@ Register WorkItemQuery(const char *Name, int D);
 Register PrivateSlot(const Register &Start);
 // An alloca of T in the entry block.
 Register EntryAlloca(llvm::Type *T);
+// Count elements of T in the entry block: a block's private array whose
+// count is a parameter. Inlined with a constant count it is a fixed array;
+// a run-time count reaches the generator as a dynamic allocation, which
+// fails the kernel.
+Register EntryArray(llvm::Type *T, const Register &Count);
 // x = load slot (unsigned); store x + Inc; the result is a fresh load.
 Register AddToSlot(const Register &Slot, const Register &Inc);
 

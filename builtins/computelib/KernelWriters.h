@@ -48,8 +48,9 @@ void SpmvCsrScalarWriter(WriterArgs &A);
 void SpmvCsrVectorWriter(WriterArgs &A);
 void ConvInput2ColWriter(WriterArgs &A);
 void ConvInput2RowWriter(WriterArgs &A);
-// A block whose writer is not there yet: refused with a message.
-void PendingBlockWriter(WriterArgs &A);
+// The transforms (FFT.cpp).
+void FFTWriter(WriterArgs &A);
+void IFFTWriter(WriterArgs &A);
 
 // MatMul32 class writers (MatMul32ClassWriters.cpp).
 void WriteMatMul32RealPart1(BuiltinClassWriterArgs *Args);

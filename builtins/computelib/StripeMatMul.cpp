@@ -64,14 +64,6 @@ Type *acceptStripe(bool Complex) {
   return nullptr;
 }
 
-// S elements of T in the entry block, where the count, once the block is
-// inlined with a constant S, makes a fixed private array.
-Register privateArray(Type *T, const Register &S) {
-  BasicBlock &Entry = currentFunction().getEntryBlock();
-  IRBuilder<> B(&Entry, Entry.getFirstInsertionPt());
-  return Register(B.CreateAlloca(T, S.GetValue()));
-}
-
 Register localFence() { return UInt32(1); }
 
 void stripeProduct(Args &A, bool Complex) {
@@ -92,7 +84,7 @@ void stripeProduct(Args &A, bool Complex) {
 
   Register Gid = To<UInt>(WorkItemQuery("_Z13get_global_idj", 1));
   Register Lid = To<UInt>(WorkItemQuery("_Z12get_local_idj", 1));
-  Register Acc = privateArray(T, S);
+  Register Acc = EntryArray(T, S);
   Register Zero(Constant::getNullValue(T));
   {
     CountedLoop Z(S, CountedLoop::UnsignedSlot);
@@ -171,7 +163,7 @@ void stripeProduct(Args &A, bool Complex) {
   Inst::If(Active);
   {
     Register C0 = A[2] + (Gid * Ldc + Col0);
-    Register Tmp = privateArray(T, S);
+    Register Tmp = EntryArray(T, S);
     {
       CountedLoop L(S, CountedLoop::UnsignedSlot, UInt32(0));
       Register X = Inst::Load(Acc + L.index());

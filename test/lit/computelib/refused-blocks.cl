@@ -24,6 +24,11 @@
 // allocation, which the generator refuses for that kernel alone.
 // CHECK-DAG: failed kernel: runtime_stripe
 // CHECK-DAG: error: Dynamic allocations are not supported.
+// CHECK-DAG: failed kernel: fft
+// CHECK-DAG: error: {{.*}}__KVT_FFT{{.*}}: the building block takes 6 parameters, the declaration has 2
+// The same for the transform's K private elements a stage.
+// CHECK-DAG: failed kernel: runtime_fft
+// CHECK-DAG: error: Dynamic allocations are not supported.
 // CHECK: result: failure
 
 void __KVT_Gen_MatMul_SubRow(global float *A, int K);
@@ -47,6 +52,10 @@ void __KVT_MatMul_Stripe_Complex(global const float *A, global const float *B,
                                  global float *C, int M, int K, int unused,
                                  int lda, int ldb, int ldc, int S, int col0,
                                  local float *tile, float alpha, float beta);
+void __attribute__((overloadable)) __KVT_FFT(global float2 *in, int N);
+void __attribute__((overloadable))
+__KVT_FFT(global const float2 *in, global float2 *out, int N, int S, int K,
+          local float4 *buf);
 
 void indirect(global float *p, int k) { __KVT_Gen_MatMul_SubRow(p, k); }
 
@@ -78,6 +87,13 @@ kernel void stripe_types(global float *p) {
 kernel void runtime_stripe(global float *p, int s) {
   local float tile[256];
   __KVT_MatMul_Stripe_Real(p, p, p, 4, 4, 0, 4, 4, 4, s, 0, tile, 1.0f, 0.0f);
+}
+
+kernel void fft(global float2 *p) { __KVT_FFT(p, 4); }
+
+kernel void runtime_fft(global float2 *p, int k) {
+  local float4 buf[8];
+  __KVT_FFT(p, p + 16, 16, 2, k, buf);
 }
 
 kernel void fine(global float *o) { o[get_global_id(0)] = 3; }

@@ -733,8 +733,9 @@ define void @k(float addrspace(1)* %i, float addrspace(1)* %o, i64 addrspace(1)*
 // The driver kernels of the vector, sparse and convolution blocks: every
 // block gets a well-formed body, none refused.
 TEST(ComputeLibDrivers, EveryOtherBlockIsWritten) {
-  for (const char *File : {"test/diff/kvtvec.cl", "test/diff/kvtsparse.cl",
-                           "test/diff/kvtconv.cl", "test/diff/kvtstripe.cl"})
+  for (const char *File :
+       {"test/diff/kvtvec.cl", "test/diff/kvtsparse.cl", "test/diff/kvtconv.cl",
+        "test/diff/kvtstripe.cl", "test/diff/kvtfft.cl"})
     for (bool Ptr32 : {false, true}) {
       LLVMContext Ctx;
       vxtest::KernelOptions Opts;
@@ -763,8 +764,9 @@ TEST(ComputeLibDrivers, EveryOtherBlockIsWritten) {
                             VT->getScalarSizeInBits() / 8)
                       << F.getName().str();
                 }
-      if (StringRef(File).contains("stripe"))
+      if (StringRef(File).contains("stripe")) {
         EXPECT_EQ(VectorLoads, 6u) << "two per block of eight rows";
+      }
     }
 }
 
