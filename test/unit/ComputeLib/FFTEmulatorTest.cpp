@@ -9,25 +9,15 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "CodeGenKernel.h"
-#include "ProgramRelease.h"
-#include "ZRCTargetMachine.h"
-#include "platform/vxeval/Launcher.h"
-#include "test/common/ClangKernel.h"
-
-#include "llvm/Target/TargetOptions.h"
-
-#include "gtest/gtest.h"
+#include "test/unit/ComputeLib/DriverEmulator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-using namespace llvm;
 using vxeval::LaunchArgument;
 
 namespace {
@@ -48,70 +38,30 @@ unsigned stages(unsigned N) {
   return S;
 }
 
-class FFTEmulator : public ::testing::Test {
+class FFTEmulator : public vxtest::DriverEmulator {
 public:
-  LLVMContext Ctx;
-  ComputeProgram P = {};
-
-  void SetUp() override {
-    vxtest::KernelOptions Options;
-    Options.ClangArgs = {"-DVX_KVT"};
-    auto M = vxtest::compileKernel(Ctx, "test/diff/kvtfft.cl", Options);
-    ASSERT_TRUE(M);
-    // Groups of 64 work items span tasks, as a driver would let them.
-    ZRCTargetMachine::ZRCTMOptions TM = {};
-    TM.WorkGroupsSpanTasks = 1;
-    ASSERT_TRUE(RunVarnexGenerator(*M, P, "CL", TargetOptions(), TM));
-    for (uint32_t I = 0; I < P.KernelCount; ++I)
-      ASSERT_EQ(CodeGenKernel(&P, I), 0u) << P.Kernels[I].Name;
-  }
-  void TearDown() override { vxtools::releaseProgram(P); }
+  void SetUp() override { build("test/diff/kvtfft.cl"); }
 
   // One pass over the first Rows rows (all for 0) of Mats matrices of N x
   // N complex values (float pairs): row r of each becomes its column r.
-  // Seed 0 runs the slots in lockstep, others in a random order; races stop
-  // the launch either way.
   std::vector<float> pass(bool Inverse, const Shape &Sh, unsigned Mats,
                           const std::vector<float> &In, uint32_t Seed = 0,
                           unsigned Rows = 0) {
     const unsigned K = Sh.N / (4 * Sh.Lsz);
     std::string Name = (Inverse ? "ifft_k" : "fft_k") + std::to_string(K);
-    const VarnexKernelRecord *Kernel = nullptr;
-    for (uint32_t I = 0; I < P.KernelCount; ++I)
-      if (P.Kernels[I].Name && Name == P.Kernels[I].Name)
-        Kernel = &P.Kernels[I];
-    if (!Kernel) {
-      ADD_FAILURE() << "no kernel " << Name;
-      return {};
-    }
-    std::vector<LaunchArgument> Args(5);
-    Args[0].Kind = Args[1].Kind = LaunchArgument::Buffer;
-    Args[0].Bytes.resize(In.size() * 4);
-    std::memcpy(Args[0].Bytes.data(), In.data(), Args[0].Bytes.size());
-    Args[1].Bytes.assign(Args[0].Bytes.size(), 0xFF);
-    for (unsigned A = 2; A <= 3; ++A) {
-      int32_t V = A == 2 ? int32_t(Sh.N) : int32_t(stages(Sh.N));
-      Args[A].Bytes.resize(4);
-      std::memcpy(Args[A].Bytes.data(), &V, 4);
-    }
-    Args[4].Kind = LaunchArgument::Local;
-    Args[4].LocalBytes = 8 * Sh.N;
+    std::vector<LaunchArgument> Args = {
+        vxtest::bufferOf(In),
+        vxtest::bufferOf(std::vector<float>(In.size(), -7.0f)),
+        vxtest::scalarOf(int32_t(Sh.N)),
+        vxtest::scalarOf(int32_t(stages(Sh.N))), vxtest::localOf(8 * Sh.N)};
     vxeval::NDRange R;
     R.Dimensions = 3;
     R.Global[0] = R.Local[0] = Sh.Lsz;
     R.Global[1] = Rows ? Rows : Sh.N;
     R.Global[2] = Mats;
-    vxeval::LaunchOptions O;
-    O.RandomSchedule = Seed != 0;
-    O.ScheduleSeed = Seed;
-    std::string Error;
-    if (!vxeval::launchKernel(*Kernel, R, Args, Error, &P, nullptr, O)) {
-      ADD_FAILURE() << Name << ": " << Error;
+    if (!launch(Name, R, Args, Seed))
       return {};
-    }
-    std::vector<float> Out(In.size());
-    std::memcpy(Out.data(), Args[1].Bytes.data(), Args[1].Bytes.size());
-    return Out;
+    return vxtest::contents<float>(Args[1]);
   }
 };
 
