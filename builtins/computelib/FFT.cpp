@@ -10,7 +10,8 @@
 // K elements).
 //
 // The inverse turns the other way (the angle's sign and the rotation of
-// the odd difference) and divides by N as it stores.
+// the odd difference) and divides by N as it stores. The row copy waits
+// for any earlier use of the buffer, so transforms may follow each other.
 //
 //===----------------------------------------------------------------------===//
 
@@ -110,7 +111,12 @@ void transform(Args &A, bool Inverse) {
   Register Gid0 = Inst::GetGlobalID(Dim0), Gid1 = Inst::GetGlobalID(Dim1);
   Register Grp1 = Inst::GetGroupID(Dim1), Grp2 = Inst::GetGroupID(Dim2);
 
-  // The row into local memory, one work-group copy.
+  // The row into local memory, one work-group copy. It waits at a barrier
+  // first: a second transform over the buffer must not overwrite it while
+  // the first one's store still reads it in another slot (both fences, as
+  // a barrier of the local fence alone at a kernel's start is where
+  // coefficient tasks split off).
+  Inst::Barrier(UInt32(3));
   Register Row = In + (N * Grp1 + N * N * Grp2);
   Type *LocalElement = Local.GetType()->getPointerElementType();
   Register Src = Row.BitCast(PointerType::get(LocalElement, 1));

@@ -41,6 +41,7 @@ float2 complexSquare(float2 a) {
     uint gid1 = get_global_id(1), grp1 = get_group_id(1);                      \
     uint grp2 = get_group_id(2), Q = N / 4;                                    \
     global const float2 *row = in + N * grp1 + N * N * grp2;                   \
+    barrier(CLK_LOCAL_MEM_FENCE | CLK_GLOBAL_MEM_FENCE);                       \
     for (uint i = get_local_id(0); i < N; i += lsz)                            \
       L[i] = row[i];                                                           \
     barrier(CLK_LOCAL_MEM_FENCE);                                              \
@@ -101,3 +102,13 @@ TRANSFORM_KERNEL(ifft_k1, 1, 1)
 TRANSFORM_KERNEL(ifft_k2, 2, 1)
 TRANSFORM_KERNEL(ifft_k4, 4, 1)
 TRANSFORM_KERNEL(ifft_k8, 8, 1)
+
+// Two transforms in a row over one local buffer, the second one's into
+// out2: its row copy must wait for the first one's last reads.
+kernel void fft_twice_k1(global const float2 *in, global float2 *out,
+                         global float2 *out2, int N, int S,
+                         local float4 *buf) {
+  TRANSFORM(1, 0);
+  out = out2;
+  TRANSFORM(1, 0);
+}

@@ -3,7 +3,7 @@
 // writes; built without, the same computation in plain OpenCL C, in the
 // same order of operations, which the OpenCL CPU device runs.
 //
-// Rows of C are dimension 1 (groups of 16), stripes of S columns dimension
+// Rows of C are dimension 1 (groups of 16 but for the last kernel), stripes of S columns dimension
 // 0: group x computes columns S * x to S * x + S - 1. The kernels pass S as
 // a constant, as the blocks need; the real ones give the tile as rows of S,
 // the complex ones as a flat local pointer. Complex alpha and beta arrive
@@ -35,8 +35,8 @@ void __KVT_MatMul_Stripe_Complex(global const float2 *A,
                                  int ldc, int S, int col0, local float2 *tile,
                                  float2 alpha, float2 beta);
 
-#define REAL_TILE(S) local float tile[ROWS][S]
-#define COMPLEX_TILE(S) local float2 tile[ROWS * S]
+#define REAL_TILE(R, S) local float tile[R][S]
+#define COMPLEX_TILE(R, S) local float2 tile[R * S]
 #define REAL(S)                                                                \
   __KVT_MatMul_Stripe_Real(A, B, C, M, K, 0, lda, ldb, ldc, S,                 \
                            (int)get_group_id(0) * S, tile, alpha, beta)
@@ -74,36 +74,37 @@ float2 complexProduct(float2 a, float2 s) {
     for (int m = 0; m < S; ++m)                                                \
       c[m] = EPILOGUE(acc[m], c[m]);                                           \
   } while (0)
-#define REAL_TILE(S)
-#define COMPLEX_TILE(S)
+#define REAL_TILE(R, S)
+#define COMPLEX_TILE(R, S)
 #define REAL(S) STRIPE(float, S, REAL_MAD, REAL_EPILOGUE)
 #define COMPLEX(S) STRIPE(float2, S, COMPLEX_MAD, COMPLEX_EPILOGUE)
 #endif
 
 kernel void stripe_real_s8(STRIPE_PARAMS(float, REAL_SCALARS)) {
-  REAL_TILE(8);
+  REAL_TILE(ROWS, 8);
   REAL(8);
 }
 
 kernel void stripe_real_s16(STRIPE_PARAMS(float, REAL_SCALARS)) {
-  REAL_TILE(16);
+  REAL_TILE(ROWS, 16);
   REAL(16);
 }
 
 kernel void stripe_complex_s8(STRIPE_PARAMS(float2, COMPLEX_SCALARS)) {
-  COMPLEX_TILE(8);
+  COMPLEX_TILE(ROWS, 8);
   COMPLEX(8);
 }
 
 kernel void stripe_complex_s16(STRIPE_PARAMS(float2, COMPLEX_SCALARS)) {
-  COMPLEX_TILE(16);
+  COMPLEX_TILE(ROWS, 16);
   COMPLEX(16);
 }
 
-// Two products in a row over one tile: the second one's first fill must
-// wait for the first one's last reads.
+// Two products in a row over one tile, in groups of up to 64 rows (two
+// slots): the second one's first fill must wait for the first one's last
+// reads.
 kernel void stripe_real_twice(STRIPE_PARAMS(float, REAL_SCALARS)) {
-  REAL_TILE(8);
+  REAL_TILE(64, 8);
   REAL(8);
   REAL(8);
 }

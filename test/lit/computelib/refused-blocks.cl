@@ -18,6 +18,10 @@
 // CHECK-DAG: error: {{.*}}__KVT_ParallelSumReduction{{.*}}: the building block takes 3 parameters, the declaration has 1
 // CHECK-DAG: failed kernel: stripe
 // CHECK-DAG: error: {{.*}}__KVT_MatMul_Stripe_Real{{.*}}: the building block takes 14 parameters, the declaration has 1
+// The real stripe would take lanes 0 to 3 of 4 * lanes loaded scalars as
+// its four multipliers: vector elements are refused.
+// CHECK-DAG: failed kernel: stripe_vector
+// CHECK-DAG: error: {{.*}}__KVT_MatMul_Stripe_Real{{.*}}: the building block needs scalar numeric elements
 // CHECK-DAG: failed kernel: stripe_types
 // CHECK-DAG: error: {{.*}}__KVT_MatMul_Stripe_Complex{{.*}}: the building block needs complex (two-lane floating) elements
 // The stripe's private arrays take S elements: a run-time S is a dynamic
@@ -48,6 +52,11 @@ __KVT_MatMul_Stripe_Real(global const float *A, global const float *B,
                          global float *C, int M, int K, int unused, int lda,
                          int ldb, int ldc, int S, int col0, local float *tile,
                          float alpha, float beta);
+void __attribute__((overloadable))
+__KVT_MatMul_Stripe_Real(global const float2 *A, global const float2 *B,
+                         global float2 *C, int M, int K, int unused, int lda,
+                         int ldb, int ldc, int S, int col0, local float2 *tile,
+                         float2 alpha, float2 beta);
 void __KVT_MatMul_Stripe_Complex(global const float *A, global const float *B,
                                  global float *C, int M, int K, int unused,
                                  int lda, int ldb, int ldc, int S, int col0,
@@ -77,6 +86,11 @@ kernel void pool(global float *p) { __KVT_MaxPool(p, p + 16); }
 kernel void sum(global float *p) { __KVT_ParallelSumReduction(p); }
 
 kernel void stripe(global float *p) { __KVT_MatMul_Stripe_Real(p); }
+
+kernel void stripe_vector(global float2 *p) {
+  local float2 tile[64];
+  __KVT_MatMul_Stripe_Real(p, p, p, 4, 4, 0, 4, 4, 4, 4, 0, tile, p[0], p[1]);
+}
 
 kernel void stripe_types(global float *p) {
   local float tile[64];
