@@ -126,7 +126,7 @@ void transform(Args &A, bool Inverse) {
 
   Register P[4];
   for (Register &Each : P)
-    Each = EntryArray(C, K);
+    Each = EntryArray(C, 4);
   Register IdxCell = PrivateSlot(Gid0), SpanCell = PrivateSlot(UInt32(1));
   Type *F32 = Type::getFloatTy(C->getContext());
   Register SigmaPi = As<Float>(Register(Inverse ? 0x40490FDBu : 0xC0490FDBu));

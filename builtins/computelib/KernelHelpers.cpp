@@ -100,10 +100,27 @@ Register EntryAlloca(Type *T) {
   return Register(B.CreateAlloca(T));
 }
 
-Register EntryArray(Type *T, const Register &Count) {
-  BasicBlock &Entry = current().GetLLVMFunc()->getEntryBlock();
+Register EntryArray(Type *T, unsigned CountParam) {
+  Function &F = *current().GetLLVMFunc();
+  Value *Count = F.getArg(CountParam);
+  ConstantInt *Largest = nullptr;
+  for (User *U : F.users()) {
+    auto *CB = dyn_cast<CallBase>(U);
+    auto *C = CB && CB->getCalledOperand() == &F
+                  ? dyn_cast<ConstantInt>(CB->getArgOperand(CountParam))
+                  : nullptr;
+    if (!C || !C->getValue().isStrictlyPositive()) {
+      Largest = nullptr;
+      break;
+    }
+    if (!Largest || C->getValue().sgt(Largest->getValue()))
+      Largest = C;
+  }
+  if (Largest)
+    Count = Largest;
+  BasicBlock &Entry = F.getEntryBlock();
   IRBuilder<> B(&Entry, Entry.getFirstInsertionPt());
-  return Register(B.CreateAlloca(T, Count.GetValue()));
+  return Register(B.CreateAlloca(T, Count));
 }
 
 Register PrivateSlot(const Register &Start) {

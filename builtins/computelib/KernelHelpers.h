@@ -79,11 +79,14 @@ Register WorkItemQuery(const char *Name, int D);
 Register PrivateSlot(const Register &Start);
 // An alloca of T in the entry block.
 Register EntryAlloca(llvm::Type *T);
-// Count elements of T in the entry block: a block's private array whose
-// count is a parameter. Inlined with a constant count it is a fixed array;
-// a run-time count reaches the generator as a dynamic allocation, which
-// fails the kernel.
-Register EntryArray(llvm::Type *T, const Register &Count);
+// A block's private array of T in the entry block, for as many elements as
+// parameter CountParam of the current function says. When every call
+// passes a positive constant the array is fixed at the largest of them,
+// which it stays where the block is inlined unoptimised; otherwise its
+// count is the parameter, fixed once the block is inlined into a caller
+// that passes a constant, and a run-time count reaches the generator as a
+// dynamic allocation, which fails the kernel.
+Register EntryArray(llvm::Type *T, unsigned CountParam);
 // x = load slot (unsigned); store x + Inc; the result is a fresh load.
 Register AddToSlot(const Register &Slot, const Register &Inc);
 

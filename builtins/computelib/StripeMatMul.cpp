@@ -84,7 +84,7 @@ void stripeProduct(Args &A, bool Complex) {
 
   Register Gid = To<UInt>(WorkItemQuery("_Z13get_global_idj", 1));
   Register Lid = To<UInt>(WorkItemQuery("_Z12get_local_idj", 1));
-  Register Acc = EntryArray(T, S);
+  Register Acc = EntryArray(T, 9);
   Register Zero(Constant::getNullValue(T));
   {
     CountedLoop Z(S, CountedLoop::UnsignedSlot);
@@ -163,7 +163,7 @@ void stripeProduct(Args &A, bool Complex) {
   Inst::If(Active);
   {
     Register C0 = A[2] + (Gid * Ldc + Col0);
-    Register Tmp = EntryArray(T, S);
+    Register Tmp = EntryArray(T, 9);
     {
       CountedLoop L(S, CountedLoop::UnsignedSlot, UInt32(0));
       Register X = Inst::Load(Acc + L.index());

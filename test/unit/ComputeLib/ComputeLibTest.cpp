@@ -767,6 +767,25 @@ TEST(ComputeLibDrivers, EveryOtherBlockIsWritten) {
       if (StringRef(File).contains("stripe")) {
         EXPECT_EQ(VectorLoads, 6u) << "two per block of eight rows";
       }
+      // The drivers pass the stripe width and the transforms' K as
+      // constants: the private arrays are fixed at the largest, so that
+      // they stay fixed where the block is inlined unoptimised.
+      for (Function &F : *M)
+        if (F.getName().contains("__KVT_"))
+          for (Instruction &I : instructions(F))
+            if (auto *AI = dyn_cast<AllocaInst>(&I)) {
+              EXPECT_TRUE(isa<ConstantInt>(AI->getArraySize()))
+                  << F.getName().str();
+            }
+      if (Function *F = M->getFunction("__KVT_IFFT")) {
+        std::vector<uint64_t> Arrays;
+        for (Instruction &I : instructions(*F))
+          if (auto *AI = dyn_cast<AllocaInst>(&I))
+            if (AI->isArrayAllocation())
+              Arrays.push_back(
+                  cast<ConstantInt>(AI->getArraySize())->getZExtValue());
+        EXPECT_EQ(Arrays, std::vector<uint64_t>(4, 8)) << "K up to 8";
+      }
     }
 }
 
