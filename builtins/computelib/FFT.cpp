@@ -40,36 +40,25 @@ Function &currentFunction() {
 // (a0 a0 - a1 a1, a0 a1 + a0 a1).
 Register complexSquare(const Register &A) {
   Register A0 = A.GetElement(0u), A1 = A.GetElement(1u);
-  LLVMIRWriter::vector Pair(2);
-  Pair[0] = A0 * A0 - A1 * A1;
-  Pair[1] = A0 * A1 + A0 * A1;
-  return Pair.convertToRegister();
+  return ComplexPair(A0 * A0 - A1 * A1, A0 * A1 + A0 * A1);
 }
 
 // (cos t, sin t).
 Register complexFromAngle(const Register &Theta) {
-  LLVMIRWriter::vector Pair(2);
-  Pair[0] = Inst::CosHP(Theta);
-  Pair[1] = Inst::SinHP(Theta);
-  return Pair.convertToRegister();
+  return ComplexPair(Inst::CosHP(Theta), Inst::SinHP(Theta));
 }
 
 // a / (n, n), n converted in each lane.
 Register complexDivideByInt(const Register &A, const Register &N) {
   Type *E = A.GetType()->getScalarType();
-  LLVMIRWriter::vector Pair(2);
-  Pair[0] = A.GetElement(0u) / CastSIToFP(N, E);
-  Pair[1] = A.GetElement(1u) / CastSIToFP(N, E);
-  return Pair.convertToRegister();
+  return ComplexPair(A.GetElement(0u) / CastSIToFP(N, E),
+                     A.GetElement(1u) / CastSIToFP(N, E));
 }
 
 // -i d for the forward transform, +i d for the inverse.
 Register rotate(const Register &D, bool Inverse) {
   Register D0 = D.GetElement(0u), D1 = D.GetElement(1u);
-  LLVMIRWriter::vector Pair(2);
-  Pair[0] = Inverse ? -D1 : D1;
-  Pair[1] = Inverse ? D0 : -D0;
-  return Pair.convertToRegister();
+  return Inverse ? ComplexPair(-D1, D0) : ComplexPair(D1, -D0);
 }
 
 // The complex element type, or null (the block refused) when the

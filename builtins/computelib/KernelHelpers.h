@@ -102,6 +102,8 @@ void LRNWindowStep(const Register &Out, const Register &In,
                    const Register &K, const Register &SumSlot,
                    const Register &AlphaOverSize, bool SkipBeforeStart = false);
 
+// The two-lane value (Re, Im).
+Register ComplexPair(const Register &Re, const Register &Im);
 // Lanes 2i and 2i+1 of V as a two-lane value.
 Register ComplexLane(const Register &V, unsigned I);
 // (a0 b0 - a1 b1, a1 b0 + a0 b1).
