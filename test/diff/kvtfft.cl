@@ -25,7 +25,13 @@ void __KVT_IFFT(global const float2 *in, global float2 *out, int N, int S,
       __KVT_FFT(in, out, N, S, K, buf);                                        \
   } while (0)
 #else
+// Correctly rounded twiddles where the compiler has doubles (the device).
+#ifdef cl_khr_fp64
 #pragma OPENCL EXTENSION cl_khr_fp64 : enable
+#define TWIDDLE(t) (float2)((float)cos((double)(t)), (float)sin((double)(t)))
+#else
+#define TWIDDLE(t) (float2)(cos(t), sin(t))
+#endif
 float2 complexProduct(float2 a, float2 b) {
   return (float2)(a.x * b.x - a.y * b.y, a.y * b.x + a.x * b.y);
 }
@@ -53,8 +59,7 @@ float2 complexSquare(float2 a) {
         uint k = idx & (span - 1);                                             \
         float theta = ((INVERSE ? 3.14159274f : -3.14159274f) * (float)k) /    \
                       (float)(2 * span);                                       \
-        float2 w = (float2)((float)cos((double)theta),                         \
-                            (float)sin((double)theta));                        \
+        float2 w = TWIDDLE(theta);                                             \
         float2 x0 = L[idx], x1 = complexProduct(w, L[idx + Q]);                \
         float2 x2 = L[idx + 2 * Q], x3 = complexProduct(w, L[idx + 3 * Q]);    \
         w = complexSquare(w);                                                  \
