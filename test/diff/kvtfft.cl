@@ -15,15 +15,16 @@
 #ifdef VX_KVT
 void __KVT_FFT(global const float2 *in, global float2 *out, int N, int S,
                int K, local float4 *buf);
-void __KVT_IFFT(global const float2 *in, global float2 *out, int N, int S,
-                int K, local float4 *buf);
-#define TRANSFORM(K, INVERSE)                                                  \
-  do {                                                                         \
-    if (INVERSE)                                                               \
-      __KVT_IFFT(in, out, N, S, K, buf);                                       \
-    else                                                                       \
-      __KVT_FFT(in, out, N, S, K, buf);                                        \
-  } while (0)
+void __attribute__((overloadable))
+__KVT_IFFT(global const float2 *in, global float2 *out, int N, int S, int K,
+           local float4 *buf);
+// A buffer of one complex value an element: the row copy counts N of them.
+void __attribute__((overloadable))
+__KVT_IFFT(global const float2 *in, global float2 *out, int N, int S, int K,
+           local float2 *buf);
+#define BLOCK_0 __KVT_FFT
+#define BLOCK_1 __KVT_IFFT
+#define TRANSFORM(K, INVERSE) BLOCK_##INVERSE(in, out, N, S, K, buf)
 #else
 // Correctly rounded twiddles where the compiler has doubles (the device).
 #ifdef cl_khr_fp64
@@ -107,6 +108,11 @@ TRANSFORM_KERNEL(ifft_k1, 1, 1)
 TRANSFORM_KERNEL(ifft_k2, 2, 1)
 TRANSFORM_KERNEL(ifft_k4, 4, 1)
 TRANSFORM_KERNEL(ifft_k8, 8, 1)
+
+kernel void ifft_flat_k4(global const float2 *in, global float2 *out, int N,
+                         int S, local float2 *buf) {
+  TRANSFORM(4, 1);
+}
 
 // Two transforms in a row over one local buffer, the second one's into
 // out2: its row copy must wait for the first one's last reads.

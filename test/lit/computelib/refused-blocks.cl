@@ -30,6 +30,8 @@
 // CHECK-DAG: error: Dynamic allocations are not supported.
 // CHECK-DAG: failed kernel: fft
 // CHECK-DAG: error: {{.*}}__KVT_FFT{{.*}}: the building block takes 6 parameters, the declaration has 2
+// CHECK-DAG: failed kernel: fft_buffer
+// CHECK-DAG: error: {{.*}}__KVT_FFT{{.*}}: the building block needs a local buffer of one or two complex values an element
 // The same for the transform's K private elements a stage.
 // CHECK-DAG: failed kernel: runtime_fft
 // CHECK-DAG: error: Dynamic allocations are not supported.
@@ -65,6 +67,9 @@ void __attribute__((overloadable)) __KVT_FFT(global float2 *in, int N);
 void __attribute__((overloadable))
 __KVT_FFT(global const float2 *in, global float2 *out, int N, int S, int K,
           local float4 *buf);
+void __attribute__((overloadable))
+__KVT_FFT(global const float2 *in, global float2 *out, int N, int S, int K,
+          local float *buf);
 
 void indirect(global float *p, int k) { __KVT_Gen_MatMul_SubRow(p, k); }
 
@@ -104,6 +109,11 @@ kernel void runtime_stripe(global float *p, int s) {
 }
 
 kernel void fft(global float2 *p) { __KVT_FFT(p, 4); }
+
+kernel void fft_buffer(global float2 *p) {
+  local float buf[32];
+  __KVT_FFT(p, p + 16, 16, 2, 1, buf);
+}
 
 kernel void runtime_fft(global float2 *p, int k) {
   local float4 buf[8];

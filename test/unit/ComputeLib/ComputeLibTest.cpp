@@ -774,7 +774,9 @@ TEST(ComputeLibDrivers, EveryOtherBlockIsWritten) {
               EXPECT_TRUE(isa<ConstantInt>(AI->getArraySize()))
                   << F.getName().str();
             }
-      if (Function *F = M->getFunction("__KVT_IFFT")) {
+      if (StringRef(File).contains("fft")) {
+        Function *F = M->getFunction("__KVT_FFT");
+        ASSERT_TRUE(F);
         std::vector<uint64_t> Arrays;
         for (Instruction &I : instructions(*F))
           if (auto *AI = dyn_cast<AllocaInst>(&I))
