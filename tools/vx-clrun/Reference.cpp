@@ -782,6 +782,26 @@ void halfmath(RunFile &Run) {
   });
 }
 
+// vec_add_half, vec_sub_half and vec_mul_half of test/diff/kvtvec.cl: the
+// compute library's element-wise blocks on half data, element group id *
+// local size + local id. The sum is formed in half (both operands halves,
+// rounded to half once); the difference and the product are formed in
+// float and rounded to half as they are stored.
+template <char Op> void vecHalf(RunFile &Run) {
+  Buffer<uint16_t> A(Run, 0), B(Run, 1), O(Run, 2);
+  int32_t N = scalar<int32_t>(Run, 3);
+  forEachItem(Run.Range, [&](const Item &It) {
+    int64_t I = int64_t(It.Group[0] * Run.Range.Local[0] + It.Local[0]);
+    if (I >= N)
+      return;
+    float X = vxeval::halfToFloat(A.get(I)), Y = vxeval::halfToFloat(B.get(I));
+    float R = Op == '+'   ? roundHalf(roundHalf(X) + Y)
+              : Op == '-' ? X - Y
+                          : X * Y;
+    O.set(I, vxeval::floatToHalf(R));
+  });
+}
+
 // The elements of a buffer argument as one array, for the references that
 // compute whole kernels; it must hold at least Count of them.
 template <typename T> T *elements(RunFile &Run, unsigned Arg, uint64_t Count) {
@@ -1012,6 +1032,9 @@ const Kernel Kernels[] = {
      {"b half", "b half", "b half", "b half", "b float", "s uint"},
      halfmath},
     {"pipe_counts", 1, {"p int", "p int", "b int"}, pipeCounts},
+    {"vec_add_half", 1, {"b half", "b half", "b half", "s int"}, vecHalf<'+'>},
+    {"vec_sub_half", 1, {"b half", "b half", "b half", "s int"}, vecHalf<'-'>},
+    {"vec_mul_half", 1, {"b half", "b half", "b half", "s int"}, vecHalf<'*'>},
     {"enq_slices", 1, {"b int", "b int"}, enqSlices},
     {"enq_local", 1, {"b int", "b int"}, enqLocal},
     {"enq_nested", 1, {"b int", "b int"}, enqNested},
