@@ -135,9 +135,11 @@ VarnexInst *VarnexGenerator::EmitMemoryLoad(VarnexOperand *Address,
                                             unsigned AddrSpace) {
   bool Two = hasTwoWordAddress(Address->Val, false) ||
              (AddrSpace == 5 && isOpenCLModule());
-  return emit(VXOP_LOAD,
-              {highWordOrZero(Address, Two), component(Address, 0), imm(Third),
-               imm(addressSpaceCode(AddrSpace)), imm(Words)});
+  // The start is a signed element offset: a burst may begin before the
+  // address it was formed around.
+  return emit(VXOP_LOAD, {highWordOrZero(Address, Two), component(Address, 0),
+                          imm(Third, VXFMT_S32),
+                          imm(addressSpaceCode(AddrSpace)), imm(Words)});
 }
 
 void VarnexGenerator::EmitMemoryStore(VarnexOperand *Address,
@@ -402,7 +404,8 @@ void VarnexGenerator::emitGlobalLoad(const LoadInst &I, VarnexOperand *R,
   if (I.isAtomic()) {
     bool Two = hasTwoWordAddress(I.getPointerOperand(), true);
     VarnexOperand *Sources[5] = {highWordOrZero(PP, Two), component(PP, 0),
-                                 imm(0), imm(addressSpaceCode(AS)), imm(Words)};
+                                 imm(0, VXFMT_S32), imm(addressSpaceCode(AS)),
+                                 imm(Words)};
     Rec = EmitTypedInst(
         mCurrentFunction, VXOP_LOAD, Sources,
         VarnexTypedFields::selectors(GetMemoryOrderCode(I), GetMemoryScope(I)));
