@@ -330,13 +330,21 @@ bool VarnexGenerator::reinterpretsOnChipLanes(const Value *Pointer,
       Differs(laneBytes(Pointer->getType())))
     return true;
   for (const Value *V = Pointer; Access;) {
-    if (const auto *GEP = dyn_cast<GEPOperator>(V))
+    bool Stepped = false;
+    if (const auto *GEP = dyn_cast<GEPOperator>(V)) {
       V = GEP->getPointerOperand();
-    else if (const auto *Cast = dyn_cast<BitCastOperator>(V))
+      Stepped = true;
+    } else if (const auto *Cast = dyn_cast<BitCastOperator>(V)) {
       V = Cast->getOperand(0);
-    else
+    } else {
       return false;
+    }
     if (!V->getType()->isPointerTy())
+      return false;
+    // A choice between pointers (to_local's and to_private's NULL or the
+    // pointer, as bytes) only names storage; its type matters once an
+    // offset steps in it.
+    if (!Stepped && (isa<SelectInst>(V) || isa<PHINode>(V)))
       return false;
     unsigned Lane = laneBytes(V->getType());
     if (!Lane)
