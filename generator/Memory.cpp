@@ -359,7 +359,17 @@ void VarnexGenerator::emitOnChipLoad(const LoadInst &I, VarnexOperand *R,
                                      VarnexOperand *Address, unsigned AS) {
   if ((AS == 0 || AS == 3) && reinterpretsOnChipLanes(I.getPointerOperand()))
     return;
-  for (unsigned K = 0; K < R->ComponentCount; ++K) {
+  // A three-element vector's padding lane is not stored, and so not read:
+  // it is zero, as in a vector built lane by lane, so that whole-vector
+  // operations read only what was written.
+  unsigned Read = R->ComponentCount;
+  if (auto *VT = dyn_cast<FixedVectorType>(I.getType()))
+    if (VT->getNumElements() == 3)
+      Read = std::min(Read,
+                      3 * Utility::GetNumElements(VT->getElementType(), false));
+  for (unsigned K = Read; K < R->ComponentCount; ++K)
+    copy(component(R, K), imm(0, R->Format));
+  for (unsigned K = 0; K < Read; ++K) {
     VarnexOperand *Src =
         onChipOperand(I.getPointerOperand(), Address, AS, R->Format, K,
                       "Load from an unknown register array");
