@@ -763,7 +763,9 @@ bool vxeval::checkLaunch(const RunFile &Run, const KernelSignature &Signature,
     if (A.Kind != LaunchArgument::Scalar || Run.Structs[I] ||
         I >= Signature.TypeNames.size())
       continue;
-    char Given = Run.Types[I] == ElementType::Float ? 'f' : 'i';
+    bool Floating =
+        Run.Types[I] == ElementType::Float || Run.Types[I] == ElementType::Half;
+    char Given = Floating ? 'f' : 'i';
     char Wanted = scalarClass(Signature.TypeNames[I]);
     if (Wanted && Wanted != Given)
       return Fail(I, std::string("argument ") + std::to_string(I) + " is " +

@@ -60,23 +60,6 @@ const HalfBound HalfBounds[] = {
     {"hypot", 2},
 };
 
-// Vector half forms that lose their operands in the generator, not in the
-// written bodies: `a + b` on two half vectors, and fabs(v), give zeros.
-// Their lanes unlike the scalar are shown as known, not counted, until the
-// generator is mended.
-const char *const KnownVectorFaults[] = {
-    "ceil",    "fabs",  "sqrt",      "rsqrt",  "exp2",   "log2",     "log",
-    "log10",   "atan",  "sin",       "cos",    "atanpi", "copysign", "fdim",
-    "fma",     "fmod",  "maxmag",    "minmag", "pow",    "powr",     "atan2",
-    "atan2pi", "hypot", "remainder", "fmax",   "fmin"};
-
-bool knownVectorFault(const Function &F) {
-  for (const char *N : KnownVectorFaults)
-    if (!std::strcmp(N, F.Name))
-      return true;
-  return false;
-}
-
 const HalfBound *halfBound(const Function &F) {
   for (const HalfBound &B : HalfBounds)
     if (!std::strcmp(B.Name, F.Name))
@@ -274,15 +257,14 @@ int scoreHalf(const Function &F, double Bound, const std::vector<Input> &In,
         FirstDiffer = describe(F, In[K]) + Buf;
       }
   }
-  bool Known = Differ && knownVectorFault(F);
   std::printf("%-10s half: %zu inputs, worst %.4g ulp at %s (bound %g), %llu "
-              "over the bound%s%s, %llu vector lanes unlike the scalar%s%s%s\n",
+              "over the bound%s%s, %llu vector lanes unlike the scalar%s%s\n",
               F.Name, In.size(), Worst, describe(F, WorstIn).c_str(), Bound,
               static_cast<unsigned long long>(Failures),
               Failures ? ", first " : "", First.c_str(),
               static_cast<unsigned long long>(Differ), Differ ? ", first " : "",
-              FirstDiffer.c_str(), Known ? " (KNOWN generator fault)" : "");
-  return Failures != 0 || (Differ != 0 && !Known);
+              FirstDiffer.c_str());
+  return Failures != 0 || Differ != 0;
 }
 
 } // namespace
