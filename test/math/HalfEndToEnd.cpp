@@ -36,8 +36,7 @@ float halfValue(uint16_t H) {
   return H & 0x8000 ? -V : V;
 }
 
-// OpenCL's half bounds in half ulps; 0 is bit for bit. Absent: not held
-// (nextafter, whose reference here steps a float, not a half).
+// OpenCL's half bounds in half ulps; 0 is bit for bit.
 struct HalfBound {
   const char *Name;
   double Ulp;
@@ -57,7 +56,7 @@ const HalfBound HalfBounds[] = {
     {"acospi", 2}, {"atanpi", 2},    {"erf", 4},      {"sinh", 2},
     {"cosh", 2},   {"tanh", 2},      {"asinh", 2},    {"acosh", 2},
     {"atanh", 2},  {"erfc", 4},      {"atan2", 2},    {"atan2pi", 2},
-    {"hypot", 2},
+    {"hypot", 2},  {"nextafter", 0},
 };
 
 const HalfBound *halfBound(const Function &F) {
@@ -87,9 +86,30 @@ double roundToHalf(double V) {
   return R == 0 ? std::copysign(0.0, V) : R;
 }
 
+// The half next to the half A toward B (the float reference steps a float).
+double nextHalf(float A, float B) {
+  if (std::isnan(A) || std::isnan(B))
+    return NAN;
+  if (A == B)
+    return B;
+  if (A == 0)
+    return std::copysign(0x1p-24, double(B));
+  if (std::isinf(A))
+    return std::copysign(65504.0, double(A));
+  double Toward = B > A ? 1 : -1;
+  double Step = halfUlp(A);
+  // Below a power of two the halves are twice as dense.
+  bool Shrinks = (A > 0) != (Toward > 0);
+  int E = std::ilogb(A);
+  if (Shrinks && std::fabs(double(A)) == std::ldexp(1.0, E) && E > -14)
+    Step /= 2;
+  double R = double(A) + Toward * Step;
+  return R == 0 ? std::copysign(0.0, double(A)) : R;
+}
+
 double halfError(const Function &F, double Bound, const Input &I, float Got) {
   Output Ref = F.Reference(I);
-  double R = Ref.F;
+  double R = std::strcmp(F.Name, "nextafter") ? Ref.F : nextHalf(I.A, I.B);
   if (std::isnan(R) || std::isnan(Got))
     return std::isnan(R) && std::isnan(Got) ? 0 : Infinite;
   double Rounded = roundToHalf(R);
