@@ -226,6 +226,7 @@ void VarnexGenerator::SetUpConstantGlobal(const GlobalVariable *G) {
         staticComponents(T), G);
     mStaticConstants.push_back(Range);
     mGlobalRangeOperands.push_back(Range);
+    mConstantRanges[G] = Range;
     return;
   }
 
@@ -271,6 +272,9 @@ void VarnexGenerator::FinalizeKernel(Module &M) {
   FillImageSamplerTables(R);
   R.CoefficientUpdate = mTargetMachine->getOptions().EnableCoefficientUpdate;
   fillFormatStrings(R);
+  // A kernel failed by now claims no record, and so gets no records.
+  if (mKernelValid)
+    emitKernelDebugInfo(&R);
 
   // A step above may still have failed the kernel, and a failed kernel
   // claims no record: its buffers go back and the record stays empty.

@@ -69,8 +69,10 @@ class GlobalVariable;
 class Module;
 class Type;
 class Value;
+class VarnexDebugInfoBuilder;
 class ZRCTargetMachine;
 class formatted_raw_ostream;
+struct GeneratorHooks;
 
 // The generator's register files. Each fixes the register type and qualifier
 // of its operands and how its component counter advances.
@@ -593,6 +595,8 @@ private:
   MapVector<const Constant *, VarnexOperand *> mConstantInitialisers;
   // Register ranges of the constant buffers, in the order they were made.
   std::vector<VarnexOperand *> mGlobalRangeOperands;
+  // The same ranges by the constant global they hold.
+  DenseMap<const Value *, VarnexOperand *> mConstantRanges;
   std::vector<VarnexOperand *> mArgumentOperands;
   std::vector<LocalArgumentBase> mLocalArgumentBases;
   SmallVector<const Function *, 3> mReachableFunctions;
@@ -620,6 +624,16 @@ private:
   bool mHasSharedRegisterLocals = false;
   bool mHasDynamicLocalMemory = false;
   bool mCurrentIsEnqueued = false;
+
+  // The module's debug-information builder, made through the target's hooks
+  // when the options ask for debug information; null otherwise.
+  VarnexDebugInfoBuilder *mDebugInfo = nullptr;
+  const GeneratorHooks *getHooks() const;
+  void createDebugInfo(Module &M);
+  void destroyDebugInfo();
+  // The kernel's debug records into its record; with null, only forgets the
+  // kernel's functions, which are about to be deleted.
+  void emitKernelDebugInfo(VarnexKernelRecord *R);
 
   void startModule();
   void resetKernelFlags();
