@@ -10,6 +10,11 @@
 // CHECK-NOT: kernel 'fine'
 // CHECK: result: failure
 
+// Declared here as well: the tables declare sub-group built-ins only where
+// the standard offers them, the whole header everywhere.
+uint __attribute__((overloadable)) get_sub_group_size(void);
+uint __attribute__((overloadable)) sub_group_reduce_add(uint);
+
 __kernel void sg(__global uint *o) { o[get_global_id(0)] = get_sub_group_size(); }
 
 __kernel void reduce(__global uint *o) {
