@@ -339,9 +339,9 @@ bool VarnexGenerator::reinterpretsOnChipLanes(const Value *Pointer,
     if (!V->getType()->isPointerTy())
       return false;
     // A choice between pointers (to_local's and to_private's NULL or the
-    // pointer, as bytes) only names storage; its type matters once an
-    // offset steps in it.
-    if (!Stepped && (isa<SelectInst>(V) || isa<PHINode>(V)))
+    // pointer, as bytes) only names storage: what matters is the storage
+    // it chooses from, unless an offset steps in its type.
+    if (!Stepped && Utility::ChoosesElementsOf(V, 8 * Access))
       return false;
     unsigned Lane = laneBytes(V->getType());
     if (!Lane)

@@ -245,35 +245,6 @@ bool pointerHasSingleAddressSpace(const Value *V, const ComputeInfo &CI,
   return P.MayBeGlobal + P.MayBeLocal + P.MayBePrivate == 1;
 }
 
-// Whether V, a choice between pointers (to_local's NULL or the pointer, as
-// bytes), only names elements of Bits bits: every pointer it can be, through
-// casts and further choices, is NULL or one to such elements. An access of
-// those elements through it then needs no splitting.
-bool choosesElementsOf(Value *V, unsigned Bits) {
-  if (!isa<SelectInst>(V) && !isa<PHINode>(V))
-    return false;
-  SmallPtrSet<Value *, 8> Seen;
-  SmallVector<Value *, 8> Work = {V};
-  while (!Work.empty()) {
-    Value *P = Work.pop_back_val();
-    if (!Seen.insert(P).second || isa<ConstantPointerNull>(P) ||
-        isa<UndefValue>(P))
-      continue;
-    if (auto *S = dyn_cast<SelectInst>(P)) {
-      Work.append({S->getTrueValue(), S->getFalseValue()});
-    } else if (auto *Phi = dyn_cast<PHINode>(P)) {
-      Work.append(Phi->op_begin(), Phi->op_end());
-    } else if (isa<BitCastInst>(P) || isa<AddrSpaceCastInst>(P)) {
-      Work.push_back(cast<Instruction>(P)->getOperand(0));
-    } else {
-      Type *Prim = Utility::GetPrimitiveType(P->getType());
-      if (!Prim || Prim->getPrimitiveSizeInBits() != Bits)
-        return false;
-    }
-  }
-  return true;
-}
-
 // A conversion between two named spaces is what to_global, to_local and
 // to_private leave once the optimiser has seen through the generic pointer.
 // When either space is on-chip memory, the pointer cannot address the other:
@@ -390,7 +361,7 @@ bool LowerPointerCasts::lowerBitCast(BitCastInst *B) {
     return Undo();
 
   if (SrcBits < DstBits) {
-    if (choosesElementsOf(Source, DstBits))
+    if (Utility::ChoosesElementsOf(Source, DstBits))
       return Undo();
     Value *P0 = Source;
     Type *E = P0->getType()->getPointerElementType();
