@@ -294,6 +294,9 @@ void VarnexGenerator::fillSpecialRegisters(VarnexKernelRecord &R) {
     Slot = VX_SPECIAL_REGISTER_ABSENT;
   for (unsigned I = 0; I < NumWorkItemInputs; ++I) {
     const VarnexOperand *Op = mWorkItemInputs[I];
+    unsigned Group = I - VX_SPECIAL_GROUP_ID_X;
+    if (Group < 3 && mChildGroupInputs[Group])
+      Op = mChildGroupInputs[Group];
     if (!Op || Op->RegisterType == VRT_Temporary || Op->isImmediate())
       continue;
     unsigned Channel = Op->Swizzle == VX_SWIZZLE_XXXX   ? 0

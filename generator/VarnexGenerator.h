@@ -354,6 +354,7 @@ public:
   void emitLocalArgumentBase(VarnexFunction *VF, const LocalArgumentBase &B,
                              VarnexOperand *&LocalBase, bool FirstLocal);
   void DecodeLocalIds();
+  void OffsetChildGroupIds();
   // The OpenCL and HSA part of an argument entry.
   void ClassifyKernelArg(const Argument &A, VarnexKernelArgument &E);
   VarnexOperand *GetGroupEdgeOperand(unsigned Dimension);
@@ -584,6 +585,9 @@ private:
 
   VarnexOperand *mWorkGroupConstants[NumWorkGroupConstants] = {};
   VarnexOperand *mWorkItemInputs[NumWorkItemInputs] = {};
+  // A child kernel's group-id inputs, before its piece's group offset is
+  // added: the record names these.
+  VarnexOperand *mChildGroupInputs[3] = {};
 
   uint32_t mRegisterCounters[GRF_Count] = {};
   bool mKernelValid = true;

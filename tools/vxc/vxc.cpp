@@ -208,6 +208,15 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
            << "\n";
     return 1;
   }
+  // Every child the launch may enqueue is built, as a driver builds the
+  // whole program: a child chosen at run time was not built for its parent.
+  for (uint32_t I = 0; I < Program.KernelCount; ++I)
+    if (Program.Kernels[I].IsEnqueued && compileOnce(Program, I) != 0) {
+      errs() << "vxc: child kernel '"
+             << (Program.Kernels[I].Name ? Program.Kernels[I].Name : "")
+             << "': hand-off failed\n";
+      return 1;
+    }
   std::string Error;
   std::vector<uint8_t> PrintfBuffer;
   const VarnexKernelRecord &K = Program.Kernels[Index];
@@ -217,6 +226,8 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
   }
   std::vector<std::string> Warnings;
   Launch.Warnings = &Warnings;
+  std::vector<vxeval::PrintfLaunch> PrintfLaunches;
+  Launch.PrintfLaunches = &PrintfLaunches;
   bool Ran = vxeval::launchKernel(K, Run.Range, Run.Args, Error, &Program,
                                   &PrintfBuffer, Launch);
   for (const std::string &W : Warnings)
@@ -227,9 +238,10 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
   }
   // printf output comes first, as a device's would before the buffers are
   // read back.
+  // Each launch's records name its own kernel's strings.
   std::string Printed;
-  if (!vxeval::formatPrintfBuffer(PrintfBuffer, K.FormatStrings,
-                                  K.FormatStringCount, Printed, Error)) {
+  if (!vxeval::formatPrintfLaunches(PrintfBuffer, PrintfLaunches, Printed,
+                                    Error)) {
     outs() << Printed;
     errs() << "vxc: kernel '" << Run.Kernel << "': " << Error << "\n";
     return 1;
