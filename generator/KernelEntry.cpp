@@ -143,6 +143,8 @@ void VarnexGenerator::SetUpKernel(const Function &Kernel) {
     mBarrierCoefficientShared = newOwnedOperand(Op);
     mRegisterCounters[GRF_Shared] += 2;
   }
+  if (isGraphicsModule())
+    Extra += SetUpGraphicsLayout(Kernel);
   if (psCI->mAPI == ComputeInfo::API_OpenCL)
     Extra += CreateWorkGroupFunctionScratch(Kernel);
 
@@ -151,7 +153,8 @@ void VarnexGenerator::SetUpKernel(const Function &Kernel) {
 
   const auto &Options = mTargetMachine->getOptions();
   mDispatchMode = Options.WorkGroupsSpanTasks ? 2 : 1;
-  if (hasRequiredWGSize()) {
+  // A graphics entry's dispatch is the driver's: no fit test.
+  if (hasRequiredWGSize() && !isGraphicsModule()) {
     WorkGroupDescriptor D;
     D.SizeX =
         uint64_t(mRequiredWGSize[0]) * mRequiredWGSize[1] * mRequiredWGSize[2];
@@ -271,6 +274,13 @@ void VarnexGenerator::allocateWorkItemInputs(uint32_t Mask) {
 void VarnexGenerator::SetUpPrologue(Module &M) {
   mCurrentFunction = CreateVarnexFunction(mCurrentKernel);
   const auto &Options = mTargetMachine->getOptions();
+  // Other graphics stages have no work-items to decode.
+  if (isGraphicsModule() &&
+      psCI->mExecutionModel != ComputeInfo::EM_GLCompute) {
+    SetUpGraphicsEntry();
+    SetUpModuleGlobals();
+    return;
+  }
 
   uint32_t Mask = computeInputMask();
   bool ZFromY = false;
@@ -306,6 +316,14 @@ void VarnexGenerator::SetUpPrologue(Module &M) {
             GetImmediateOperand(0, VXFMT_U32);
     if (hasRequiredWGSize())
       ReadRequiredGlobalSizes();
+  }
+  if (isGraphicsModule()) {
+    SetUpGraphicsEntry();
+    // Slots per work-group; without a required size the driver's constant
+    // says it.
+    if (hasRequiredWGSize())
+      workGroupConstant(CL_WGCONST_ENQUEUED_SLOTS_PER_WG) =
+          GetImmediateOperand(divideCeil(getFlatRequiredSize(), 32), VXFMT_U32);
   }
 
   SetUpModuleGlobals();
@@ -346,6 +364,12 @@ void VarnexGenerator::SetUpModuleGlobals() {
   for (const GlobalVariable &G : mModule->globals()) {
     if (!psCI->IsGlobalUsedBy(&G, mCurrentKernel))
       continue;
+    // Samplers and images of a graphics entry are its image/sampler pairs
+    // in whichever space the front end declared them.
+    if (isGraphicsModule() && (psCI->isSampler(&G) || psCI->isImage(&G))) {
+      SetUpGraphicsSampler(&G);
+      continue;
+    }
     switch (G.getAddressSpace()) {
     case 3:
       break; // placed with the local globals
@@ -383,7 +407,7 @@ void VarnexGenerator::SetUpModuleGlobals() {
       SetUpConstantGlobal(&G);
       break;
     default:
-      GetGlobalOperand(&G);
+      GetMappedGlobalOperand(&G);
       break;
     }
   }

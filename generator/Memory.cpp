@@ -230,7 +230,9 @@ VarnexOperand *VarnexGenerator::getRegisterArrayFor(const Value *Pointer) {
   if (const auto *LI = dyn_cast_or_null<LoadInst>(Base))
     Base = psCI->GetOriginalPointer(LI->getPointerOperand());
   if (const auto *G = dyn_cast_or_null<GlobalVariable>(Base)) {
-    if (isGraphicsModule() || isRenderScriptModule())
+    if (isGraphicsModule())
+      return GetMappedGlobalOperand(G);
+    if (isRenderScriptModule())
       return GetGlobalOperand(G);
     // A constant global kept in registers lives in its static range.
     for (VarnexOperand *Range : mGlobalRangeOperands)

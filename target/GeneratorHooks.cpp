@@ -18,8 +18,10 @@ GeneratorHooks makeHooks() {
   H.Common = &CommonLoweringTable;
   H.API[ComputeInfo::API_OpenCL] = &OpenCLLoweringTable;
   H.API[ComputeInfo::API_HSA] = &HSALoweringTable;
-  // RenderScript and graphics built-ins, graphics entry records, the
-  // RenderScript compile and debug emission come with their APIs.
+  H.API[ComputeInfo::API_GLSL] = &GLSLLoweringTable;
+  H.EmitGraphicsEntryRecords = GenerateGLEntry;
+  // RenderScript built-ins, the RenderScript compile and debug emission
+  // come with their APIs.
   return H;
 }
 

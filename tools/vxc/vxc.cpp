@@ -1,6 +1,7 @@
 //===- vxc.cpp - Run the compile driver on a module from the command line -===//
 //
-//   vxc [--api CL|RS] [--ptr32] [-O0] [--adapt] [--print-module]
+//   vxc [--api CL|RS|GL] [--gl-flags N] [--ptr32] [-O0] [--adapt]
+//       [--print-module]
 //       [--generator-only] [--span-tasks|--no-span-tasks]
 //       [--coefficient-update]
 //       [--print-input] [--opencl-c-header] [-cl-std=CLx.y]
@@ -52,6 +53,7 @@
 #include "Adapter.h"
 #include "CodeGenKernel.h"
 #include "ComputeProgram.h"
+#include "GLCompile.h"
 #include "ModuleReader.h"
 #include "ProgramRelease.h"
 #include "ZRCTargetMachine.h"
@@ -84,20 +86,21 @@ using namespace llvm;
 
 namespace {
 void usage() {
-  errs() << "usage: vxc [--api CL|RS] [--ptr32] [-O0] [--adapt] "
-            "[--print-module]\n"
-            "           [--rs-recompile A,B,C] "
-            "[--rs-runtime-info NAME:TYPE:X,Y,Z,SX,SY,F7,F8,F9]\n"
-            "           [--generator-only] [--span-tasks|--no-span-tasks] "
-            "[--coefficient-update]\n"
-            "           [--print-input] [--opencl-c-header] [-cl-std=CLx.y]\n"
-            "           [-D NAME[=VALUE]] [-I DIR]\n"
-            "           [-cl-kernel-arg-info] [-cl-fast-relaxed-math]\n"
-            "           [-cl-unsafe-math-optimizations] "
-            "[-cl-finite-math-only] [--run RUNFILE "
-            "[--warn-unwritten] [--warn-races]\n"
-            "           [--schedule lockstep|random:SEED]]\n"
-            "           input.cl|input.ll|input.bc\n";
+  errs()
+      << "usage: vxc [--api CL|RS|GL] [--gl-flags N] [--ptr32] [-O0] [--adapt] "
+         "[--print-module]\n"
+         "           [--rs-recompile A,B,C] "
+         "[--rs-runtime-info NAME:TYPE:X,Y,Z,SX,SY,F7,F8,F9]\n"
+         "           [--generator-only] [--span-tasks|--no-span-tasks] "
+         "[--coefficient-update]\n"
+         "           [--print-input] [--opencl-c-header] [-cl-std=CLx.y]\n"
+         "           [-D NAME[=VALUE]] [-I DIR]\n"
+         "           [-cl-kernel-arg-info] [-cl-fast-relaxed-math]\n"
+         "           [-cl-unsafe-math-optimizations] "
+         "[-cl-finite-math-only] [--run RUNFILE "
+         "[--warn-unwritten] [--warn-races]\n"
+         "           [--schedule lockstep|random:SEED]]\n"
+         "           input.cl|input.ll|input.bc\n";
 }
 
 const char *constantKindName(uint32_t Kind) {
@@ -269,6 +272,7 @@ std::string listedKernels(const Module &M, unsigned &Count) {
 
 int main(int argc, char **argv) {
   std::string Api = "CL";
+  unsigned GLFlags = vxtools::DefaultGLFlags;
   std::string Input, RunPath;
   int SpanTasks = -1; // -1: chosen from the run's work-group size
   bool PrintModule = false, Adapt = false, GeneratorOnly = false,
@@ -291,7 +295,12 @@ int main(int argc, char **argv) {
       Api = argv[++I];
     else if (Arg.startswith("--api="))
       Api = Arg.drop_front(6).str();
-    else if (Arg == "--ptr32")
+    else if (Arg == "--gl-flags" && I + 1 < argc) {
+      if (StringRef(argv[++I]).getAsInteger(0, GLFlags)) {
+        errs() << "vxc: --gl-flags takes a number\n";
+        return 2;
+      }
+    } else if (Arg == "--ptr32")
       Options.Pointers32 = 1;
     else if (Arg == "-O0")
       Options.DisableOptimisation = 1;
@@ -463,9 +472,11 @@ int main(int argc, char **argv) {
 
   ComputeProgram Program = {};
   vxlog_clear();
-  bool Ok = GeneratorOnly
-                ? runGeneratorOnly(*M, Program, Options)
-                : RunVarnexGenerator(*M, Program, Api, TargetOpts, Options);
+  bool Ok =
+      GeneratorOnly ? runGeneratorOnly(*M, Program, Options)
+      : Api == "GL"
+          ? vxtools::runGLCompile(*M, Program, TargetOpts, Options, GLFlags)
+          : RunVarnexGenerator(*M, Program, Api, TargetOpts, Options);
   if (!RunPath.empty()) {
     int Code = 1;
     if (!Ok)
@@ -497,6 +508,8 @@ int main(int argc, char **argv) {
       if (Api == "CL")
         compileAndPrint(Program, I);
     }
+  if (Api == "GL")
+    vxtools::printGLEntryRecords(outs(), Program);
   for (uint32_t I = 0; Program.Globals && I < Program.GlobalCount; ++I) {
     const ComputeGlobalRecord &G = Program.Globals[I];
     outs() << "global " << G.Name << ": offset " << G.Offset << ", size "
