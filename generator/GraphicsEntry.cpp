@@ -13,6 +13,7 @@
 
 #include "ComputeInfo.h"
 #include "ComputeProgram.h"
+#include "GLCommonTypes.h"
 #include "utility/Names.h"
 #include "utility/TypeLayout.h"
 
@@ -176,10 +177,22 @@ void VarnexGenerator::SetUpGraphicsEntry() {
   }
 }
 
+bool VarnexGenerator::isSamplerOrImageVariable(const GlobalVariable *G) const {
+  if (psCI->isSampler(G) || psCI->isImage(G))
+    return true;
+  Type *T = G->getValueType();
+  if (!T->isArrayTy())
+    return false;
+  while (auto *AT = dyn_cast<ArrayType>(T))
+    T = AT->getElementType();
+  Type *P = T->getPointerTo(G->getAddressSpace());
+  return GLCommonTypes::IsSamplerType(P) || GLCommonTypes::IsImageType(P);
+}
+
 void VarnexGenerator::SetUpGraphicsSampler(const GlobalVariable *G) {
   if (FindGlobalOperand(G))
     return;
-  VarnexOperand *Op = GetGlobalOperand(G);
+  VarnexOperand *Op = GetSamplerOperand(G);
   unsigned Elements = 1;
   for (Type *T = G->getValueType(); auto *AT = dyn_cast<ArrayType>(T);
        T = AT->getElementType())
@@ -198,7 +211,7 @@ void VarnexGenerator::SetUpGraphicsSampler(const GlobalVariable *G) {
 void VarnexGenerator::DescribeGLGlobal(const GlobalVariable *G) {
   // Private variables are the entry's own; samplers and images are the
   // driver's to bind wherever they were declared.
-  bool Bound = psCI->isSampler(G) || psCI->isImage(G);
+  bool Bound = isSamplerOrImageVariable(G);
   if ((G->getAddressSpace() == 0 && !Bound) ||
       !psCI->IsGlobalUsedBy(G, mCurrentKernel))
     return;
@@ -231,7 +244,8 @@ void VarnexGenerator::DescribeGLGlobal(const GlobalVariable *G) {
   E.StartComponent = O->RegisterType == VRT_Output14
                          ? O->Register + O->startChannel()
                          : O->Register * 4 + O->startChannel();
-  if (O->RegisterType == VRT_Sampler && psCI->isSampler(G)) {
+  if (O->RegisterType == VRT_Sampler && isSamplerOrImageVariable(G) &&
+      !psCI->isImage(G)) {
     if (psCI->SamplerIsArgumentInFunction(G, "texelFetch")) {
       if (!psCI->isMultiSampler(G) &&
           psCI->SamplerIsArgumentInFunction(G, ".LOD"))

@@ -366,7 +366,7 @@ void VarnexGenerator::SetUpModuleGlobals() {
       continue;
     // Samplers and images of a graphics entry are its image/sampler pairs
     // in whichever space the front end declared them.
-    if (isGraphicsModule() && (psCI->isSampler(&G) || psCI->isImage(&G))) {
+    if (isGraphicsModule() && isSamplerOrImageVariable(&G)) {
       SetUpGraphicsSampler(&G);
       continue;
     }

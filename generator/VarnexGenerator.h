@@ -308,6 +308,7 @@ public:
   // A sampler or image variable's operand: its first pair, spanning one
   // component per element of an array.
   void SetUpGraphicsSampler(const GlobalVariable *G);
+  bool isSamplerOrImageVariable(const GlobalVariable *G) const;
   // The graphics half of the kernel set-up; returns the shared-register
   // components it reserves.
   uint32_t SetUpGraphicsLayout(const Function &Kernel);

@@ -30,7 +30,6 @@ class LowerShuffle : public FunctionPass {
 public:
   static char ID;
   LowerShuffle() : FunctionPass(ID) {}
-  StringRef getPassName() const override { return "Lower shuffles"; }
   bool runOnFunction(Function &F) override;
 };
 
