@@ -109,8 +109,10 @@ VarnexInst *GLCall::typed(VarnexOpcode Opcode,
                           VarnexOperand *Dest) {
   VarnexInst *R = EmitTypedInst(G.getCurrentVarnexFunction(), Opcode, Sources,
                                 VarnexTypedFields());
-  if (Dest)
+  if (Dest && WritesWordPair(Opcode))
     SetVarnexInstDest(G, R, Dest);
+  else if (Dest)
+    R->Dest = Dest;
   return R;
 }
 
