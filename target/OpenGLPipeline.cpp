@@ -16,6 +16,7 @@
 #include "generator/VarnexGenerator.h"
 #include "graphics/Passes.h"
 #include "passes/Passes.h"
+#include "renderscript/Passes.h"
 
 #include "llvm/Analysis/BasicAliasAnalysis.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
@@ -114,8 +115,7 @@ void ZRCTargetMachine::addPassesToEmitOpenGL(legacy::PassManagerBase &PM,
     PM.add(createJumpThreadingPass(/*FreezeSelectCond=*/false,
                                    /*Threshold=*/-1));
 
-  // VX-PLACEHOLDER: the select expansion of the RenderScript passes takes
-  // this place.
+  PM.add(createRSExpandSelectsPass());
   PM.add(createDeadStoreEliminationPass());
   PM.add(createAggressiveDCEPass());
   PM.add(createUnifyFunctionExitNodesPass());

@@ -1,4 +1,4 @@
-//===- GLCompile.cpp - vxc's graphics compile -----------------------------===//
+//===- GLCompile.cpp - A graphics compile as a driver runs it -------------===//
 
 #include "GLCompile.h"
 

@@ -1,13 +1,14 @@
-//===- GLCompile.h - vxc's graphics compile -------------------------------===//
+//===- GLCompile.h - A graphics compile as a driver runs it ---------------===//
 //
 // A graphics driver makes the target machine itself, builds its own pass
 // manager with the graphics pipeline for a flag word and runs it; vxc does
-// the same, then prints each entry record as the driver reads it.
+// the same, and so do the tests; each entry record then prints as the
+// driver reads it.
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef VX_TOOLS_VXC_GLCOMPILE_H
-#define VX_TOOLS_VXC_GLCOMPILE_H
+#ifndef VX_TOOLS_COMMON_GLCOMPILE_H
+#define VX_TOOLS_COMMON_GLCOMPILE_H
 
 #include "ComputeProgram.h"
 #include "ZRCTargetMachine.h"
