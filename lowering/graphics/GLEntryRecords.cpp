@@ -92,10 +92,12 @@ void llvm::GenerateGLEntry(VarnexGenerator &G) {
     for (size_t K = 0; K < Layout.size(); ++K)
       R.GLInputLayout[K] = {Layout[K].Index, Layout[K].Kind, Layout[K].Size, 0};
   }
+  // A variable packed behind another ends past its start channel.
   const auto &AS11 = G.getAddressSpace11Operands();
   if (!AS11.empty())
-    R.GLAddressSpace11End =
-        AS11.back()->Register * 4 + AS11.back()->ComponentCount;
+    R.GLAddressSpace11End = AS11.back()->Register * 4 +
+                            AS11.back()->startChannel() +
+                            AS11.back()->ComponentCount;
 
   // What a launch of a compute entry reads, as a kernel's record has it.
   if (G.getComputeInfo()->mExecutionModel == ComputeInfo::EM_GLCompute) {

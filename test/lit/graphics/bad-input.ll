@@ -10,6 +10,8 @@
 ; RUN: %not %vxc --api GL %t/component.ll | FileCheck %s --check-prefix=COMPONENT
 ; RUN: %not %vxc --api GL %t/barrier.ll | FileCheck %s --check-prefix=BARRIER
 ; RUN: %not %vxc --api GL %t/format.ll | FileCheck %s --check-prefix=FORMAT
+; RUN: %not %vxc --api GL %t/length.ll | FileCheck %s --check-prefix=LENGTH
+; RUN: %not %vxc --api GL %t/binding.ll | FileCheck %s --check-prefix=BINDING
 
 ; UNKNOWN: error: Unimplemented builtin __KVT_NoSuchThing
 ; UNKNOWN: result: failure
@@ -23,6 +25,8 @@
 ; COMPONENT: error: __KVT_Sample.Gather.Offset.g: the gather component 5 is outside 0 to 3
 ; BARRIER: error: __KVT_SPVBarrier: argument 2 (memory semantics) is not a constant
 ; FORMAT: error: __KVT_ProgPack_I2d: the image format 15 has no packing form
+; LENGTH: error: __KVT_UAlength: the module has no built-in variable 164
+; BINDING: error: KVT::AddOffsetToAtomicBinding: argument 0 is no module variable of the entry
 
 ;--- unknown.ll
 declare i32 @__KVT_NoSuchThing()
@@ -126,3 +130,27 @@ define void @glsl_main() {
 !2 = !{!"0", !"0", !3}
 !3 = !{!4}
 !4 = !{!"35", !"15"}
+
+;--- length.ll
+@_I3blk = addrspace(11) global [4 x float] zeroinitializer
+@_I2r = addrspace(14) global i32 0
+declare i32 @__KVT_UAlength(float addrspace(11)*)
+define void @glsl_main() {
+  %p = getelementptr [4 x float], [4 x float] addrspace(11)* @_I3blk, i32 0, i32 0
+  %n = call i32 @__KVT_UAlength(float addrspace(11)* %p)
+  store i32 %n, i32 addrspace(14)* @_I2r
+  ret void
+}
+!glsl.shader_type = !{!0}
+!0 = !{!"GLCompute"}
+
+;--- binding.ll
+@_I2r = addrspace(14) global <2 x i32> zeroinitializer
+declare <2 x i32> @"KVT::AddOffsetToAtomicBinding"(i32 addrspace(1)*, i32)
+define void @glsl_main(i32 addrspace(1)* %p) {
+  %a = call <2 x i32> @"KVT::AddOffsetToAtomicBinding"(i32 addrspace(1)* %p, i32 4)
+  store <2 x i32> %a, <2 x i32> addrspace(14)* @_I2r
+  ret void
+}
+!glsl.shader_type = !{!0}
+!0 = !{!"GLCompute"}

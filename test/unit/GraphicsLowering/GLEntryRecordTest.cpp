@@ -11,8 +11,8 @@
 #include "GLEntryReader.h"
 #include "ProgramRelease.h"
 #include "ZRCTargetMachine.h"
-#include "test/common/ParseIR.h"
 #include "platform/android/log.h"
+#include "test/common/ParseIR.h"
 
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/Target/TargetOptions.h"
