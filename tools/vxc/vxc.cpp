@@ -13,6 +13,9 @@
 //       [--rs-recompile A,B,C] [--rs-runtime-info NAME:TYPE:X,Y,Z,SX,SY,F,F,F]
 //       input.cl|input.rs|input.ll|input.bc
 //
+// --api GL compiles a GLSL or SPIR-V module through the graphics pipeline
+// with the flag word of --gl-flags and prints each entry record.
+//
 // A RenderScript script (.rs, C99 against tools/rs/rs_device.h) is compiled
 // by clang-14 for the ARM ABI of the pointer width and adapted by the
 // adapter's RenderScript step; the two --rs- options add the driver's
