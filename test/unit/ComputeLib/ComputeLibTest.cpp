@@ -5,6 +5,7 @@
 #include "builtins/computelib/KernelHelpers.h"
 
 #include "test/bench/ExecutionBench.h"
+#include "test/common/BuiltinBench.h"
 #include "test/common/ClangKernel.h"
 #include "test/common/ParseIR.h"
 
@@ -12,7 +13,6 @@
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
-#include "llvm/IR/LegacyPassManager.h"
 
 #include "gtest/gtest.h"
 
@@ -30,12 +30,11 @@ namespace {
 
 // The class writers, then the table writers, as the OpenCL pipeline runs
 // them.
-void writeBlocks(Module &M) {
-  BuiltinsWriterPass::InstallWriterState(false, false, false);
-  legacy::PassManager PM;
-  PM.add(createBuiltinClassWritersPass());
-  PM.add(new BuiltinsWriterPass());
-  PM.run(M);
+void writeBlocks(Module &M, ArrayRef<const BuiltinWriterTable *> Tables = {}) {
+  vxtest::WriteOptions O;
+  O.ClassWriters = true;
+  O.Tables = Tables;
+  vxtest::writeBuiltins(M, O);
 }
 
 std::unique_ptr<Module> compileDrivers(LLVMContext &Ctx, bool Pointers32) {
@@ -214,9 +213,7 @@ std::unique_ptr<Module> writeWithTestTable(LLVMContext &Ctx,
   if (!M)
     return nullptr;
   TestTable T;
-  BuiltinsWriterPass::SetTableOverride({&T.Table});
-  writeBlocks(*M);
-  BuiltinsWriterPass::ClearTableOverride();
+  writeBlocks(*M, {&T.Table});
   EXPECT_EQ(vxtest::verify(*M), "");
   return M;
 }
