@@ -40,6 +40,13 @@ const Value *GLCall::arg(unsigned N) const {
   return N < I.arg_size() ? I.getArgOperand(N) : nullptr;
 }
 
+bool GLCall::needs(unsigned Count) {
+  if (I.arg_size() >= Count)
+    return true;
+  fail("takes " + Twine(Count) + " arguments, not " + Twine(I.arg_size()));
+  return false;
+}
+
 VarnexOperand *GLCall::result(agVX_REGFORMAT Format, uint32_t Sign) {
   return G.GetValueOperand(&I, Format, Sign);
 }

@@ -30,6 +30,9 @@ struct GLCall {
   GLCall(VarnexGenerator &G, const CallInst &I);
 
   const Value *arg(unsigned N) const;
+  // False, with the entry failed, when the call has fewer than Count
+  // arguments.
+  bool needs(unsigned Count);
   // The call's result operand, and argument N's (format 8, sign mode 2
   // unless given).
   VarnexOperand *result(agVX_REGFORMAT Format = VXFMT_UNTYPED,

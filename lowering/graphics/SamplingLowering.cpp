@@ -78,11 +78,9 @@ void lowerGather(GLCall &C, VarnexOperand *Coords, VarnexOperand *S,
 
 void llvm::LowerGLSample(GLCall &C) {
   VarnexGenerator &G = C.G;
-  const Value *Image = C.arg(0);
-  if (!Image || !C.arg(1)) {
-    C.fail("the sampler or the coordinates are missing");
+  if (!C.needs(2))
     return;
-  }
+  const Value *Image = C.arg(0);
   VarnexOperand *S = G.GetSamplerOperand(Image);
   VarnexOperand *Img = G.GetImageOperand(Image);
   VarnexOperand *Coords = C.op(1);
@@ -151,16 +149,22 @@ void llvm::LowerGLSample(GLCall &C) {
 }
 
 void llvm::LowerGLSampleDim(GLCall &C) {
+  if (!C.needs(3))
+    return;
   C.plain(VXOP_IMG_SIZE, {C.G.GetImageOperand(C.arg(0)), C.op(1), C.op(2)},
           C.result());
 }
 
 void llvm::LowerGLImageDim(GLCall &C) {
+  if (!C.needs(1))
+    return;
   C.plain(VXOP_IMG_SIZE, {C.G.GetImageOperand(C.arg(0)), C.imm(0), C.imm(0)},
           C.result());
 }
 
 void llvm::LowerGLSampleLOD(GLCall &C) {
+  if (!C.needs(2))
+    return;
   const Value *Image = C.arg(0);
   C.plain(VXOP_LOD,
           {C.wide(C.op(1)), C.G.GetSamplerOperand(Image),
@@ -169,6 +173,8 @@ void llvm::LowerGLSampleLOD(GLCall &C) {
 }
 
 void llvm::LowerGLTexWrite(GLCall &C) {
+  if (!C.needs(4))
+    return;
   const Value *Image = C.arg(0);
   C.typed(VXOP_IMG_STORE,
           {C.op(1, VXFMT_S32), C.op(2), C.G.GetSamplerOperand(Image),
@@ -215,6 +221,8 @@ const PackRow *findPacking(unsigned Format) {
 } // namespace
 
 void llvm::LowerGLProgPack(GLCall &C) {
+  if (!C.needs(2))
+    return;
   VarnexGenerator &G = C.G;
   const GlobalVariable *Image = C.baseGlobal(0);
   unsigned Format = 0;
@@ -255,6 +263,8 @@ void llvm::LowerGLImageAtomic(GLCall &C) {
               {"Add", VXOP_IMG_ATOMIC_ADD},
               {"Or", VXOP_IMG_ATOMIC_OR},
               {"CompSwap", VXOP_IMG_ATOMIC_CMPXCHG}};
+  if (!C.needs(3))
+    return;
   StringRef Operation = C.F.drop_front(12);
   for (const auto &Row : Rows) {
     if (!Operation.startswith(Row.Operation))

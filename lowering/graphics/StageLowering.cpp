@@ -139,6 +139,8 @@ void llvm::LowerGLSamplePosition(GLCall &C) {
 }
 
 void llvm::LowerGLImageState(GLCall &C) {
+  if (!C.needs(1))
+    return;
   VarnexOperand *Image = C.G.GetImageOperand(C.arg(0));
   C.copy(C.result(), C.special(VRT_Banked, VXFMT_U32, 4, Image->Register,
                                VX_SWIZZLE_XYZW, VX_CONSTBUFFERID_IMG_STATE));
@@ -395,6 +397,8 @@ void llvm::LowerGLLoadWithOffset(GLCall &C) {
 }
 
 void llvm::LowerGLStoreWithOffset(GLCall &C) {
+  if (!C.needs(3))
+    return;
   uint32_t Offset;
   if (!C.constant(2, "byte offset", Offset))
     return;

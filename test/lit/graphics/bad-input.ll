@@ -12,6 +12,7 @@
 ; RUN: %not %vxc --api GL %t/format.ll | FileCheck %s --check-prefix=FORMAT
 ; RUN: %not %vxc --api GL %t/length.ll | FileCheck %s --check-prefix=LENGTH
 ; RUN: %not %vxc --api GL %t/binding.ll | FileCheck %s --check-prefix=BINDING
+; RUN: %not %vxc --api GL %t/arity.ll | FileCheck %s --check-prefix=ARITY
 
 ; UNKNOWN: error: Unimplemented builtin __KVT_NoSuchThing
 ; UNKNOWN: result: failure
@@ -26,6 +27,7 @@
 ; BARRIER: error: __KVT_SPVBarrier: argument 2 (memory semantics) is not a constant
 ; FORMAT: error: __KVT_ProgPack_I2d: the image format 15 has no packing form
 ; LENGTH: error: __KVT_UAlength: the module has no built-in variable 164
+; ARITY: error: __KVT_SampleDim: takes 3 arguments, not 0
 ; BINDING: error: KVT::AddOffsetToAtomicBinding: argument 0 is no module variable of the entry
 
 ;--- unknown.ll
@@ -150,6 +152,17 @@ declare <2 x i32> @"KVT::AddOffsetToAtomicBinding"(i32 addrspace(1)*, i32)
 define void @glsl_main(i32 addrspace(1)* %p) {
   %a = call <2 x i32> @"KVT::AddOffsetToAtomicBinding"(i32 addrspace(1)* %p, i32 4)
   store <2 x i32> %a, <2 x i32> addrspace(14)* @_I2r
+  ret void
+}
+!glsl.shader_type = !{!0}
+!0 = !{!"GLCompute"}
+
+;--- arity.ll
+@_I2r = addrspace(14) global <2 x i32> zeroinitializer
+declare <2 x i32> @__KVT_SampleDim()
+define void @glsl_main() {
+  %d = call <2 x i32> @__KVT_SampleDim()
+  store <2 x i32> %d, <2 x i32> addrspace(14)* @_I2r
   ret void
 }
 !glsl.shader_type = !{!0}
