@@ -80,17 +80,16 @@ void llvm::LowerGLSample(GLCall &C) {
   VarnexGenerator &G = C.G;
   if (!C.needs(2))
     return;
+  // textureQueryLOD: the level of detail, not a texel at a level.
+  if (C.F.contains(".LDLOD.")) {
+    LowerGLSampleLOD(C);
+    return;
+  }
   const Value *Image = C.arg(0);
   VarnexOperand *S = G.GetSamplerOperand(Image);
   VarnexOperand *Img = G.GetImageOperand(Image);
   VarnexOperand *Coords = C.op(1);
   VarnexOperand *R = C.result();
-
-  // textureQueryLOD: the level of detail, not a texel at a level.
-  if (C.F.contains(".LDLOD.")) {
-    C.plain(VXOP_LOD, {C.wide(Coords), S, Img, C.imm(0), C.imm(0)}, R);
-    return;
-  }
 
   const ComputeInfo *CI = G.getComputeInfo();
   bool Multi = CI->isMultiSampler(Image);

@@ -408,6 +408,12 @@ int main(int argc, char **argv) {
     usage();
     return 2;
   }
+  // A graphics record lists module variables, not kernel arguments: the
+  // launcher has no way to bind them yet.
+  if (Api == "GL" && !RunPath.empty()) {
+    errs() << "vxc: --run does not launch graphics entries yet\n";
+    return 2;
+  }
 
   // A bad run file is reported before anything is compiled.
   vxeval::RunFile Run;
