@@ -7,6 +7,7 @@
 
 #include "target/GeneratorHooks.h"
 
+#include "debuginfo/VarnexDebugInfoBuilder.h"
 #include "lowering/LoweringTables.h"
 
 using namespace llvm;
@@ -20,8 +21,12 @@ GeneratorHooks makeHooks() {
   H.API[ComputeInfo::API_HSA] = &HSALoweringTable;
   H.API[ComputeInfo::API_GLSL] = &GLSLLoweringTable;
   H.EmitGraphicsEntryRecords = GenerateGLEntry;
-  // RenderScript built-ins, the RenderScript compile and debug emission
-  // come with their APIs.
+  H.CreateDebugInfo = &CreateDebugInfoBuilder;
+  H.AttachDebugFunction = &AttachDebugFunction;
+  H.EmitKernelDebugInfo = &EmitKernelDebugInfo;
+  H.DestroyDebugInfo = &DestroyDebugInfoBuilder;
+  // RenderScript built-ins and the RenderScript compile come with their
+  // API.
   return H;
 }
 

@@ -1,6 +1,7 @@
 //===- vxc.cpp - Run the compile driver on a module from the command line -===//
 //
-//   vxc [--api CL|RS|GL] [--gl-flags N] [--ptr32] [-O0] [--adapt]
+//   vxc [--api CL|RS|GL] [--gl-flags N] [--ptr32] [-O0]
+//       [-g [--print-debug-info]] [--adapt]
 //       [--print-module]
 //       [--generator-only] [--span-tasks|--no-span-tasks]
 //       [--coefficient-update]
@@ -28,7 +29,11 @@
 // the library's: -cl-unsafe-math-optimizations the unsafe-math (and no
 // signed zeros) option, -cl-finite-math-only the no-infinities and no-NaNs
 // options, -cl-fast-relaxed-math all of them, as OpenCL defines it.
-// --adapt adapts a module that clang wrote earlier.
+// --adapt adapts a module that clang wrote earlier. -g has clang write
+// debug information (-debug-info-kind=limited), sets the library's debug
+// information option and the driver flag that hands each kernel's record
+// chain to the shader compiler library; --print-debug-info prints each
+// kernel's chain after its program.
 // Every OpenCL kernel record is then compiled to hardware code as a driver
 // would (CodeGenKernel), and its code size and constant table are printed.
 // --generator-only runs the Varnex generator alone, without the pipeline, on
@@ -76,6 +81,7 @@
 #include "llvm/Support/Format.h"
 #include "llvm/Support/FormattedStream.h"
 #include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/Path.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Target/TargetOptions.h"
 
@@ -89,21 +95,20 @@ using namespace llvm;
 
 namespace {
 void usage() {
-  errs()
-      << "usage: vxc [--api CL|RS|GL] [--gl-flags N] [--ptr32] [-O0] [--adapt] "
-         "[--print-module]\n"
-         "           [--rs-recompile A,B,C] "
-         "[--rs-runtime-info NAME:TYPE:X,Y,Z,SX,SY,F7,F8,F9]\n"
-         "           [--generator-only] [--span-tasks|--no-span-tasks] "
-         "[--coefficient-update]\n"
-         "           [--print-input] [--opencl-c-header] [-cl-std=CLx.y]\n"
-         "           [-D NAME[=VALUE]] [-I DIR]\n"
-         "           [-cl-kernel-arg-info] [-cl-fast-relaxed-math]\n"
-         "           [-cl-unsafe-math-optimizations] "
-         "[-cl-finite-math-only] [--run RUNFILE "
-         "[--warn-unwritten] [--warn-races]\n"
-         "           [--schedule lockstep|random:SEED]]\n"
-         "           input.cl|input.ll|input.bc\n";
+  errs() << "usage: vxc [--api CL|RS|GL] [--gl-flags N] [--ptr32] [-O0] [-g "
+            "[--print-debug-info]] [--adapt] [--print-module]\n"
+            "           [--rs-recompile A,B,C] "
+            "[--rs-runtime-info NAME:TYPE:X,Y,Z,SX,SY,F7,F8,F9]\n"
+            "           [--generator-only] [--span-tasks|--no-span-tasks] "
+            "[--coefficient-update]\n"
+            "           [--print-input] [--opencl-c-header] [-cl-std=CLx.y]\n"
+            "           [-D NAME[=VALUE]] [-I DIR]\n"
+            "           [-cl-kernel-arg-info] [-cl-fast-relaxed-math]\n"
+            "           [-cl-unsafe-math-optimizations] "
+            "[-cl-finite-math-only] [--run RUNFILE "
+            "[--warn-unwritten] [--warn-races]\n"
+            "           [--schedule lockstep|random:SEED]]\n"
+            "           input.cl|input.ll|input.bc\n";
 }
 
 const char *constantKindName(uint32_t Kind) {
@@ -207,6 +212,15 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
            << "\n";
     return 1;
   }
+  // Every child the launch may enqueue is built, as a driver builds the
+  // whole program: a child chosen at run time was not built for its parent.
+  for (uint32_t I = 0; I < Program.KernelCount; ++I)
+    if (Program.Kernels[I].IsEnqueued && compileOnce(Program, I) != 0) {
+      errs() << "vxc: child kernel '"
+             << (Program.Kernels[I].Name ? Program.Kernels[I].Name : "")
+             << "': hand-off failed\n";
+      return 1;
+    }
   std::string Error;
   std::vector<uint8_t> PrintfBuffer;
   const VarnexKernelRecord &K = Program.Kernels[Index];
@@ -216,6 +230,8 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
   }
   std::vector<std::string> Warnings;
   Launch.Warnings = &Warnings;
+  std::vector<vxeval::PrintfLaunch> PrintfLaunches;
+  Launch.PrintfLaunches = &PrintfLaunches;
   bool Ran = vxeval::launchKernel(K, Run.Range, Run.Args, Error, &Program,
                                   &PrintfBuffer, Launch);
   for (const std::string &W : Warnings)
@@ -226,9 +242,10 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
   }
   // printf output comes first, as a device's would before the buffers are
   // read back.
+  // Each launch's records name its own kernel's strings.
   std::string Printed;
-  if (!vxeval::formatPrintfBuffer(PrintfBuffer, K.FormatStrings,
-                                  K.FormatStringCount, Printed, Error)) {
+  if (!vxeval::formatPrintfLaunches(PrintfBuffer, PrintfLaunches, Printed,
+                                    Error)) {
     outs() << Printed;
     errs() << "vxc: kernel '" << Run.Kernel << "': " << Error << "\n";
     return 1;
@@ -279,7 +296,7 @@ int main(int argc, char **argv) {
   std::string Input, RunPath;
   int SpanTasks = -1; // -1: chosen from the run's work-group size
   bool PrintModule = false, Adapt = false, GeneratorOnly = false,
-       PrintInput = false;
+       PrintInput = false, PrintDebugInfo = false;
   ZRCTargetMachine::ZRCTMOptions Options = {};
   vxadapter::ClangOptions Clang;
   vxadapter::RSOptions Script;
@@ -307,6 +324,10 @@ int main(int argc, char **argv) {
       Options.Pointers32 = 1;
     else if (Arg == "-O0")
       Options.DisableOptimisation = 1;
+    else if (Arg == "-g")
+      Options.DebugInformation = 1;
+    else if (Arg == "--print-debug-info")
+      PrintDebugInfo = true;
     else if (Arg == "--generator-only")
       GeneratorOnly = true;
     else if (Arg == "--span-tasks")
@@ -414,6 +435,15 @@ int main(int argc, char **argv) {
     errs() << "vxc: --run does not launch graphics entries yet\n";
     return 2;
   }
+  bool IsScript = StringRef(Input).endswith(".rs");
+  if (Options.DebugInformation && IsScript) {
+    Clang.ExtraArgs.push_back("-g"); // clang's driver compiles scripts
+  } else if (Options.DebugInformation) {
+    // clang -cc1's compile unit otherwise names its input "<stdin>".
+    Clang.ExtraArgs.insert(Clang.ExtraArgs.end(),
+                           {"-debug-info-kind=limited", "-main-file-name",
+                            sys::path::filename(Input).str()});
+  }
 
   // A bad run file is reported before anything is compiled.
   vxeval::RunFile Run;
@@ -443,7 +473,7 @@ int main(int argc, char **argv) {
 
   LLVMContext Context;
   std::unique_ptr<Module> M;
-  if (StringRef(Input).endswith(".rs")) {
+  if (IsScript) {
     Script.Pointers32 = Options.Pointers32;
     Script.ExtraArgs = Clang.ExtraArgs;
     std::string Error;
@@ -471,7 +501,6 @@ int main(int argc, char **argv) {
   }
   // clang's own output reads as the driver's once adapted, as a .cl source
   // does.
-  bool IsScript = StringRef(Input).endswith(".rs");
   if (!IsScript && (Adapt || vxadapter::needsAdapting(*M)))
     vxadapter::adaptClangModule(*M);
   if (PrintInput) {
@@ -480,6 +509,8 @@ int main(int argc, char **argv) {
   }
 
   ComputeProgram Program = {};
+  if (Options.DebugInformation)
+    Program.DriverFlags |= VX_DRIVER_DEBUG_INFO;
   vxlog_clear();
   bool Ok =
       GeneratorOnly ? runGeneratorOnly(*M, Program, Options)
@@ -514,6 +545,13 @@ int main(int argc, char **argv) {
   for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I)
     if (Program.Kernels[I].Name) {
       printVarnexKernel(outs(), Program.Kernels[I]);
+      if (PrintDebugInfo) {
+        outs() << "debug information of " << Program.Kernels[I].Name << ":\n";
+        if (Program.Kernels[I].DebugInfo)
+          printDebugChain(outs(), *Program.Kernels[I].DebugInfo);
+        else
+          outs() << "  none\n";
+      }
       if (Api == "CL")
         compileAndPrint(Program, I);
     }

@@ -18,14 +18,6 @@ using namespace llvm;
 
 namespace {
 
-std::string bodyOf(Function &F) {
-  std::string Text;
-  raw_string_ostream OS(Text);
-  for (Instruction &I : instructions(F))
-    OS << I << "\n";
-  return OS.str();
-}
-
 struct Case {
   const char *Name;
   const char *Body; // of f(i64 %x, i64 %y, i64 %i)
@@ -110,7 +102,7 @@ TEST(ConstantOffsetSimplifier, ExamplesRunTheSame) {
     vxbench::ExecutionBench Before(*S.M);
     vxtest::runPasses(*S.M, {createConstantOffsetSimplifierPass()});
     EXPECT_EQ(vxtest::verify(*S.M), "") << C.Name;
-    EXPECT_EQ(bodyOf(*S.fn("f")), C.After) << C.Name;
+    EXPECT_EQ(vxtest::bodyText(*S.fn("f")), C.After) << C.Name;
     vxbench::ExecutionBench After(*S.M);
     ASSERT_TRUE(Before.ok() && After.ok()) << C.Name;
     std::mt19937_64 Random(115);
@@ -156,10 +148,10 @@ define i64 @f(i64 %x, i64 %y, i64 %i) {
     for (Instruction &I : instructions(*S.fn("f")))
       if (I.getName() == Name)
         Q = &I;
-    ASSERT_NE(Q, nullptr) << Name << "\n" << bodyOf(*S.fn("f"));
+    ASSERT_NE(Q, nullptr) << Name << "\n" << vxtest::bodyText(*S.fn("f"));
     auto *Add = cast<BinaryOperator>(Q);
     auto *K = dyn_cast<ConstantInt>(Add->getOperand(1));
-    ASSERT_NE(K, nullptr) << bodyOf(*S.fn("f"));
+    ASSERT_NE(K, nullptr) << vxtest::bodyText(*S.fn("f"));
     EXPECT_EQ(K->getZExtValue(), std::string(Name) == "q1" ? 20u : 40u);
   }
 }

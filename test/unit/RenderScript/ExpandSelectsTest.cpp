@@ -34,13 +34,13 @@ const char *Globals = R"(
 declare float @opaque()
 )";
 #define CE2                                                                    \
-  "getelementptr ([8 x float], [8 x float]* addrspacecast ([8 x "       \
+  "getelementptr ([8 x float], [8 x float]* addrspacecast ([8 x "              \
   "float] addrspace(2)* @G2 to [8 x float]*), i32 0, i32 0)"
 #define CE1                                                                    \
-  "getelementptr ([8 x float], [8 x float]* addrspacecast ([8 x "       \
+  "getelementptr ([8 x float], [8 x float]* addrspacecast ([8 x "              \
   "float] addrspace(1)* @G1 to [8 x float]*), i32 0, i32 0)"
 #define CH1                                                                    \
-  "getelementptr ([8 x float], [8 x float]* addrspacecast ([8 x "       \
+  "getelementptr ([8 x float], [8 x float]* addrspacecast ([8 x "              \
   "float] addrspace(1)* @H1 to [8 x float]*), i32 0, i32 0)"
 
 // f(c, e, i): c and e are conditions, i an index in 0..7.
@@ -168,13 +168,6 @@ entry:
      1, "Unable to replace load instruction."},
 };
 
-unsigned loadsIn(Function &F) {
-  unsigned N = 0;
-  for (Instruction &I : instructions(F))
-    N += isa<LoadInst>(I);
-  return N;
-}
-
 class RSExpandSelects : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RSExpandSelects, SameResultsAndAValidTree) {
@@ -192,7 +185,7 @@ TEST_P(RSExpandSelects, SameResultsAndAValidTree) {
   EXPECT_EQ(Changed, C.Warning == nullptr) << C.Name;
   EXPECT_EQ(vxtest::verify(*S.M), "") << C.Name;
   EXPECT_TRUE(DT.verify()) << C.Name;
-  EXPECT_EQ(loadsIn(F), C.LoadsAfter) << C.Name;
+  EXPECT_EQ(vxtest::countLoads(F), C.LoadsAfter) << C.Name;
   std::string Log = vxtest::logText();
   if (C.Warning)
     EXPECT_NE(Log.find(C.Warning), std::string::npos) << C.Name << ": " << Log;
@@ -278,7 +271,7 @@ define float @f(i1 %b, i64 %x) {
   vxlog_clear();
   vxtest::runPasses(*S.M, {createRSExpandSelectsPass()});
   EXPECT_EQ(vxtest::verify(*S.M), "");
-  EXPECT_EQ(loadsIn(*S.fn("f")), 1u);
+  EXPECT_EQ(vxtest::countLoads(*S.fn("f")), 1u);
   EXPECT_EQ(S.fn("f")->size(), 1u);
   EXPECT_NE(vxtest::logText().find("Unable to replace load instruction."),
             std::string::npos);

@@ -78,13 +78,6 @@ exit:
 }
 )";
 
-unsigned loads(Function &F) {
-  unsigned N = 0;
-  for (Instruction &I : instructions(F))
-    N += isa<LoadInst>(I);
-  return N;
-}
-
 // Runs the pass on IR and compares the bench before and after; answers the
 // loads left in f.
 unsigned unrollAndCompare(const std::string &IR, const std::string &Name) {
@@ -107,7 +100,7 @@ unsigned unrollAndCompare(const std::string &IR, const std::string &Name) {
     int32_t Got = After.call<int32_t(int32_t *, int32_t)>("f", A.data(), 40);
     EXPECT_EQ(Got, Want) << Name;
   }
-  return loads(*S.fn("f"));
+  return vxtest::countLoads(*S.fn("f"));
 }
 
 TEST(RSLoopUnroll, FactorsOverTripCounts) {

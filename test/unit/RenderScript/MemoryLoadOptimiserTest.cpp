@@ -100,14 +100,6 @@ define <4 x float> @helper(<4 x float>* %src, i32 %x) {
 !14 = !{i32 4, <4 x float> zeroinitializer, i64 16385, i64 1, i64 1, i64 16, i64 262160, i32 0, i32 1, i32 0}
 )";
 
-unsigned callsNamed(const Module &M, StringRef Identifier) {
-  unsigned N = 0;
-  for (const Function &F : M)
-    if (Utility::DemangleFunctionName(F.getName()) == Identifier)
-      N += F.getNumUses();
-  return N;
-}
-
 // rsSamplePhony(allocation, slot, u) = (slot, u, 0, 0); with (u, v): (slot,
 // u, v, 0).
 void addSampleModel(Module &M) {
@@ -141,10 +133,10 @@ TEST(ComputeMemoryLoadOptimiser, CoordinatesAndSlotsByShape) {
   ASSERT_TRUE(S.M);
   vxtest::runPasses(*S.M, {createComputeMemoryLoadOptimiserPass()});
   ASSERT_EQ(vxtest::verify(*S.M), "");
-  EXPECT_EQ(callsNamed(*S.M, "rsSamplePlaceholder"), 0u);
+  EXPECT_EQ(vxtest::callsTo(*S.M, "rsSamplePlaceholder"), 0u);
   // Six samples in k1, two in k2; the 1-D allocation of 16384 elements
   // takes a scalar coordinate, every other shape a pair.
-  EXPECT_EQ(callsNamed(*S.M, "rsSamplePhony"), 8u);
+  EXPECT_EQ(vxtest::callsTo(*S.M, "rsSamplePhony"), 8u);
   for (const Function &F : *S.M)
     if (Utility::DemangleFunctionName(F.getName()) == "rsSamplePhony")
       for (const User *U : F.users()) {
@@ -215,8 +207,8 @@ define <4 x float> @k1(<4 x float> %p, i32 %x, i32 %y) {
   ASSERT_TRUE(S.M);
   vxtest::runPasses(*S.M, {createComputeMemoryLoadOptimiserPass()});
   ASSERT_EQ(vxtest::verify(*S.M), "");
-  EXPECT_EQ(callsNamed(*S.M, "rsSamplePlaceholder"), 0u);
-  EXPECT_EQ(callsNamed(*S.M, "rsSamplePhony"), 0u);
+  EXPECT_EQ(vxtest::callsTo(*S.M, "rsSamplePlaceholder"), 0u);
+  EXPECT_EQ(vxtest::callsTo(*S.M, "rsSamplePhony"), 0u);
 }
 
 } // namespace

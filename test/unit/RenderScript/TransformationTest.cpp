@@ -37,14 +37,6 @@ const char *Footer = R"(
 !0 = !{!"root"}
 )";
 
-std::string bodyOf(Function &F) {
-  std::string Text;
-  raw_string_ostream OS(Text);
-  for (Instruction &I : instructions(F))
-    OS << I << "\n";
-  return OS.str();
-}
-
 unsigned callsNamed(Function &F, StringRef Part) {
   unsigned N = 0;
   for (Instruction &I : instructions(F))
@@ -91,7 +83,7 @@ define void @root(i32 %x, i32 %y, i32 %z) {
   for (Instruction &I : instructions(F))
     if (auto *St = dyn_cast<StoreInst>(&I))
       Stores.push_back(St);
-  ASSERT_EQ(Stores.size(), 3u) << bodyOf(F);
+  ASSERT_EQ(Stores.size(), 3u) << vxtest::bodyText(F);
   for (unsigned I = 0; I < 3; ++I) {
     Function *Decl = S.M->getFunction(Wants[I].Decl);
     ASSERT_NE(Decl, nullptr) << Wants[I].Decl;
@@ -192,7 +184,7 @@ define void @root(%struct.P* %in) {
   for (Instruction &I : instructions(F))
     if (auto *MC = dyn_cast<MemCpyInst>(&I))
       Copies.push_back(MC);
-  ASSERT_EQ(Copies.size(), 4u) << bodyOf(F);
+  ASSERT_EQ(Copies.size(), 4u) << vxtest::bodyText(F);
   // The typed copy stands where the first stood.
   EXPECT_EQ(Copies[0]->getRawDest(), &*F.getEntryBlock().begin());
   EXPECT_EQ(Copies[0]->getRawSource(), F.getArg(0));
