@@ -13,6 +13,7 @@
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/GlobalValue.h"
@@ -443,4 +444,29 @@ uint8_t *Utility::TrimmedCopyConstant(const Constant *C, uint8_t *Out) {
 bool Utility::NeedsScalarBooleanResult(const Instruction *I) {
   SmallPtrSet<const Instruction *, 8> Visited;
   return needsScalarBoolean(I, Visited);
+}
+
+bool Utility::ChoosesElementsOf(const Value *V, unsigned Bits) {
+  if (!isa<SelectInst>(V) && !isa<PHINode>(V))
+    return false;
+  SmallPtrSet<const Value *, 8> Seen;
+  SmallVector<const Value *, 8> Work = {V};
+  while (!Work.empty()) {
+    const Value *P = Work.pop_back_val();
+    if (!Seen.insert(P).second || isa<ConstantPointerNull>(P) ||
+        isa<UndefValue>(P))
+      continue;
+    if (const auto *S = dyn_cast<SelectInst>(P)) {
+      Work.append({S->getTrueValue(), S->getFalseValue()});
+    } else if (const auto *Phi = dyn_cast<PHINode>(P)) {
+      Work.append(Phi->op_begin(), Phi->op_end());
+    } else if (isa<BitCastInst>(P) || isa<AddrSpaceCastInst>(P)) {
+      Work.push_back(cast<Instruction>(P)->getOperand(0));
+    } else {
+      const Type *Prim = GetPrimitiveType(P->getType());
+      if (!Prim || Prim->getPrimitiveSizeInBits() != Bits)
+        return false;
+    }
+  }
+  return true;
 }

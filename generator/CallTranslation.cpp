@@ -74,6 +74,17 @@ void VarnexGenerator::TranslateCall(const CallInst &I) {
     return;
   }
 
+  // Image and sampler slots are named by the kernel argument or constant
+  // sampler behind each read: a function left a call, not inlined, has no
+  // one argument behind its image or sampler parameter.
+  if (psCI && isOpenCLModule())
+    for (const Argument &Formal : Callee->args())
+      if (psCI->isImage(&Formal) || psCI->isSampler(&Formal)) {
+        InvalidateKernel("An image or sampler passed to a function that is "
+                         "not inlined cannot be traced to one kernel argument");
+        return;
+      }
+
   if (!is_contained(mReachableFunctions, Callee))
     mReachableFunctions.push_back(Callee);
   VarnexFunction *Caller = mCurrentFunction;

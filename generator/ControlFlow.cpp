@@ -102,7 +102,20 @@ void VarnexGenerator::TranslateSwitch(const SwitchInst &I) {
   VarnexOperand *V = GetValueOperand(I.getCondition(), VXFMT_UNTYPED, SignKeep);
   // The switch record compares one word. A 64-bit value is switched on the
   // number, from 1, of the case whose two words both match; 0 is the default.
-  bool Wide = I.getCondition()->getType()->getIntegerBitWidth() > 32;
+  unsigned Bits = I.getCondition()->getType()->getIntegerBitWidth();
+  bool Wide = Bits > 32;
+  if (Bits < 32) {
+    // The record compares all 32 bits, while a narrow value's bits above its
+    // width follow whatever computed it (a true i1 may be a mask): the value
+    // and the cases are both taken zero-extended.
+    VarnexOperand *Extended = NewTempOperand(VXFMT_U32, 1);
+    if (Bits == 1)
+      emit(VXOP_SELECT, {V, imm(1), imm(0)}, Extended);
+    else
+      copy(Extended, RetypeOperand(V, Utility::GetZRCFormat(
+                                          I.getCondition()->getType(), false)));
+    V = Extended;
+  }
   if (Wide) {
     VarnexOperand *Number = NewTempOperand(VXFMT_U32, 1);
     VarnexOperand *Low = NewTempOperand(VXFMT_U32, 1);
@@ -126,9 +139,8 @@ void VarnexGenerator::TranslateSwitch(const SwitchInst &I) {
   EmitPlainInst(VF, VXOP_SWITCH, V);
   uint32_t K = 0;
   for (const auto &Case : I.cases()) {
-    uint32_t Value = Wide ? ++K
-                          : static_cast<uint32_t>(
-                                Case.getCaseValue()->getValue().getSExtValue());
+    uint32_t Value =
+        Wide ? ++K : static_cast<uint32_t>(Case.getCaseValue()->getZExtValue());
     EmitPlainInst(VF, VXOP_CASE, GetImmediateOperand(Value, VXFMT_U32));
     const BasicBlock *Target = Case.getCaseSuccessor();
     EmitPhiMoves(Target, P);

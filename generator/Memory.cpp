@@ -135,9 +135,11 @@ VarnexInst *VarnexGenerator::EmitMemoryLoad(VarnexOperand *Address,
                                             unsigned AddrSpace) {
   bool Two = hasTwoWordAddress(Address->Val, false) ||
              (AddrSpace == 5 && isOpenCLModule());
-  return emit(VXOP_LOAD,
-              {highWordOrZero(Address, Two), component(Address, 0), imm(Third),
-               imm(addressSpaceCode(AddrSpace)), imm(Words)});
+  // The start is a signed element offset: a burst may begin before the
+  // address it was formed around.
+  return emit(VXOP_LOAD, {highWordOrZero(Address, Two), component(Address, 0),
+                          imm(Third, VXFMT_S32),
+                          imm(addressSpaceCode(AddrSpace)), imm(Words)});
 }
 
 void VarnexGenerator::EmitMemoryStore(VarnexOperand *Address,
@@ -327,13 +329,21 @@ bool VarnexGenerator::reinterpretsOnChipLanes(const Value *Pointer,
       Differs(laneBytes(Pointer->getType())))
     return true;
   for (const Value *V = Pointer; Access;) {
-    if (const auto *GEP = dyn_cast<GEPOperator>(V))
+    bool Stepped = false;
+    if (const auto *GEP = dyn_cast<GEPOperator>(V)) {
       V = GEP->getPointerOperand();
-    else if (const auto *Cast = dyn_cast<BitCastOperator>(V))
+      Stepped = true;
+    } else if (const auto *Cast = dyn_cast<BitCastOperator>(V)) {
       V = Cast->getOperand(0);
-    else
+    } else {
       return false;
+    }
     if (!V->getType()->isPointerTy())
+      return false;
+    // A choice between pointers (to_local's and to_private's NULL or the
+    // pointer, as bytes) only names storage: what matters is the storage
+    // it chooses from, unless an offset steps in its type.
+    if (!Stepped && Utility::ChoosesElementsOf(V, 8 * Access))
       return false;
     unsigned Lane = laneBytes(V->getType());
     if (!Lane)
@@ -348,7 +358,17 @@ void VarnexGenerator::emitOnChipLoad(const LoadInst &I, VarnexOperand *R,
                                      VarnexOperand *Address, unsigned AS) {
   if ((AS == 0 || AS == 3) && reinterpretsOnChipLanes(I.getPointerOperand()))
     return;
-  for (unsigned K = 0; K < R->ComponentCount; ++K) {
+  // A three-element vector's padding lane is not stored, and so not read:
+  // it is zero, as in a vector built lane by lane, so that whole-vector
+  // operations read only what was written.
+  unsigned Read = R->ComponentCount;
+  if (auto *VT = dyn_cast<FixedVectorType>(I.getType()))
+    if (VT->getNumElements() == 3)
+      Read = std::min(Read,
+                      3 * Utility::GetNumElements(VT->getElementType(), false));
+  for (unsigned K = Read; K < R->ComponentCount; ++K)
+    copy(component(R, K), imm(0, R->Format));
+  for (unsigned K = 0; K < Read; ++K) {
     VarnexOperand *Src =
         onChipOperand(I.getPointerOperand(), Address, AS, R->Format, K,
                       "Load from an unknown register array");
@@ -401,7 +421,8 @@ void VarnexGenerator::emitGlobalLoad(const LoadInst &I, VarnexOperand *R,
   if (I.isAtomic()) {
     bool Two = hasTwoWordAddress(I.getPointerOperand(), true);
     VarnexOperand *Sources[5] = {highWordOrZero(PP, Two), component(PP, 0),
-                                 imm(0), imm(addressSpaceCode(AS)), imm(Words)};
+                                 imm(0, VXFMT_S32), imm(addressSpaceCode(AS)),
+                                 imm(Words)};
     Rec = EmitTypedInst(
         mCurrentFunction, VXOP_LOAD, Sources,
         VarnexTypedFields::selectors(GetMemoryOrderCode(I), GetMemoryScope(I)));

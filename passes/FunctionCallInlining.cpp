@@ -68,6 +68,7 @@ private:
 
   bool isEntry(const Function *F) const { return Entries.count(F); }
 
+  bool takesImageOrSampler(const Function &F) const;
   bool isCandidate(const Function &F) const;
   bool directRuleHolds(const Function &F) const;
   bool analyseCallers(Function &F);
@@ -91,6 +92,15 @@ bool usedThroughCast(const Function &F) {
   return false;
 }
 
+// An image or sampler parameter is known only at its kernel argument (or
+// constant sampler): the generator names the image and sampler slots there.
+bool FunctionCallInlining::takesImageOrSampler(const Function &F) const {
+  for (const Argument &A : F.args())
+    if (CI->isImage(&A) || CI->isSampler(&A))
+      return true;
+  return false;
+}
+
 bool FunctionCallInlining::isCandidate(const Function &F) const {
   if (F.use_empty() || F.isDeclaration())
     return false;
@@ -99,7 +109,7 @@ bool FunctionCallInlining::isCandidate(const Function &F) const {
   if (F.hasFnAttribute(Attribute::AlwaysInline))
     return false;
   if (F.hasFnAttribute(Attribute::NoInline) && !usedThroughCast(F) &&
-      !takesFunctionPointer(F))
+      !takesFunctionPointer(F) && !takesImageOrSampler(F))
     return false;
   return true;
 }
@@ -115,9 +125,7 @@ bool FunctionCallInlining::directRuleHolds(const Function &F) const {
     if (Graphics && Vyra && A.getType()->isPointerTy() &&
         A.getType()->getPointerAddressSpace() != 0)
       return true;
-    if (CI->isImage(&A))
-      return true;
-    if (Graphics && CI->isSampler(&A))
+    if (CI->isImage(&A) || CI->isSampler(&A))
       return true;
   }
   return false;

@@ -12,7 +12,8 @@
 // The pass also takes one-element arrays apart, folds a load that is cast
 // straight back to the pointer's own type in other memories, and replaces a
 // cast to the generic address space whose pointer can only address one
-// memory by that pointer.
+// memory by that pointer, and one between two named spaces, either of them
+// on chip, by NULL.
 //
 //===----------------------------------------------------------------------===//
 
@@ -244,6 +245,21 @@ bool pointerHasSingleAddressSpace(const Value *V, const ComputeInfo &CI,
   return P.MayBeGlobal + P.MayBeLocal + P.MayBePrivate == 1;
 }
 
+// A conversion between two named spaces is what to_global, to_local and
+// to_private leave once the optimiser has seen through the generic pointer.
+// When either space is on-chip memory, the pointer cannot address the other:
+// the conversion gives NULL, as OpenCL's conversions do.
+bool foldCastToOtherMemory(AddrSpaceCastInst *A, Utility::DeleteList &Deleted) {
+  unsigned From = A->getSrcAddressSpace(), To = A->getDestAddressSpace();
+  auto OnChip = [](unsigned AS) { return AS == 0 || AS == 3; };
+  if (From == 4 || From == To || !(OnChip(From) || OnChip(To)))
+    return false;
+  A->replaceAllUsesWith(
+      ConstantPointerNull::get(cast<PointerType>(A->getType())));
+  Deleted.push_back(A);
+  return true;
+}
+
 } // namespace
 
 bool LowerPointerCasts::lowerGenericCast(AddrSpaceCastInst *A) {
@@ -345,6 +361,8 @@ bool LowerPointerCasts::lowerBitCast(BitCastInst *B) {
     return Undo();
 
   if (SrcBits < DstBits) {
+    if (Utility::ChoosesElementsOf(Source, DstBits))
+      return Undo();
     Value *P0 = Source;
     Type *E = P0->getType()->getPointerElementType();
     Instruction *ElemCast = nullptr;
@@ -424,9 +442,12 @@ bool LowerPointerCasts::runOnFunction(Function &F) {
     if (auto *B = dyn_cast_or_null<BitCastInst>(Worklist[I]))
       Changed |= lowerBitCast(B);
 
-  for (auto It = Generic.rbegin(); It != Generic.rend(); ++It)
+  for (auto It = Generic.rbegin(); It != Generic.rend(); ++It) {
     if ((*It)->getType()->getPointerAddressSpace() == 4)
       Changed |= lowerGenericCast(*It);
+    else if (!RS)
+      Changed |= foldCastToOtherMemory(*It, Deleted);
+  }
 
   Deleted.doIt();
   Deleted.doIt();

@@ -38,13 +38,14 @@ bool IsHalf(const LLVMIRWriter::var &V);
 bool HalfLanesViaFloat(const WriterArgs &Args);
 
 // The lanes' results of W, DT the type a lane returns (NoType: the first
-// lane argument's type).
+// lane argument's type). OwnHalf: W takes half lanes as halves.
 template <LLVMIRWriter::DataType DT>
-void ApplyPerComponent(BuiltinWriterFn W, WriterArgs &Args) {
+void ApplyPerComponent(BuiltinWriterFn W, WriterArgs &Args,
+                       bool OwnHalf = false) {
   using namespace LLVMIRWriter;
   AdoptGLSLSignedness(Args);
   unsigned Lanes = Args.empty() ? 1 : Args[0].GetVectorSize();
-  bool ViaFloat = HalfLanesViaFloat(Args);
+  bool ViaFloat = !OwnHalf && HalfLanesViaFloat(Args);
   vector Result(static_cast<unsigned char>(Lanes));
   for (unsigned I = 0; I < Lanes; ++I) {
     WriterArgs Lane;
@@ -61,6 +62,13 @@ void ApplyPerComponent(BuiltinWriterFn W, WriterArgs &Args) {
 // A table writer serving every lane count with the scalar writer W.
 template <BuiltinWriterFn W> void ForEachComponent(vxmath::WriterArgs &Args) {
   vxmath::ApplyPerComponent<LLVMIRWriter::NoType>(W, Args);
+}
+
+// The same for a scalar writer with a half body of its own, one that a
+// float body rounded to half would not give (nextafter steps a half).
+template <BuiltinWriterFn W>
+void ForEachComponentOwnHalf(vxmath::WriterArgs &Args) {
+  vxmath::ApplyPerComponent<LLVMIRWriter::NoType>(W, Args, /*OwnHalf=*/true);
 }
 
 // The same with int lanes, whatever the arguments' element type.

@@ -97,7 +97,7 @@ const BuiltinWriterEntry MathRows[] = {
     {"mad", FmaWriter, 0, 0},
     {"modf", ForEachComponent<ModfWriter>, 0, 0},
     {"nan", NanWriter, 0, 0},
-    {"nextafter", ForEachComponent<NextafterWriter>, 0, 0},
+    {"nextafter", ForEachComponentOwnHalf<NextafterWriter>, 0, 0},
     {"pown", ForEachComponent<PownWriter>, 0, 0},
     {"powr", ForEachComponent<PowrWriter>, 0, 0},
     {"pow", ForEachComponent<PowWriter>, 0, 0},

@@ -115,11 +115,39 @@ void FrexpWriter(vxmath::WriterArgs &Args) {
   Inst::Return((X & Register(0x807FFFFFu)) | Register(0x3F000000u));
 }
 
+namespace {
+// nextafter of halves steps a half: their encodings, as ints ordered like
+// the values (-0 and +0 both 0), move one toward y's.
+void nextafterHalf(const Register &X, const Register &Y) {
+  Inst::If(Inst::IsNaN(To<Float>(X)));
+  Inst::Return(X);
+  Inst::EndIf();
+  var HX = To<Int>(As<UShort>(X)), HY = To<Int>(As<UShort>(Y));
+  // Equal values, zeros of either sign included, give y.
+  Inst::If(Inst::IsNaN(To<Float>(Y)) || (HX ^ HY) == Register(0) ||
+           ((HX | HY) & Register(0x7FFF)) == Register(0));
+  Inst::Return(Y);
+  Inst::EndIf();
+  auto Ordered = [](const Register &H) {
+    Register Magnitude = H & Register(0x7FFF);
+    return Inst::Select((H & Register(0x8000)) == Register(0), Magnitude,
+                        Register(0) - Magnitude);
+  };
+  var OX = Ordered(HX), OY = Ordered(HY);
+  OX = Inst::Select(OX < OY, OX + Register(1), OX - Register(1));
+  var Bits =
+      Inst::Select(OX < Register(0), (Register(0) - OX) | Register(0x8000), OX);
+  // Stepping to zero keeps the sign of x.
+  Bits = Inst::Select(OX == Register(0), HX & Register(0x8000), Bits);
+  Inst::Return(As<Half>(To<UShort>(Bits)));
+}
+} // namespace
+
 void NextafterWriter(vxmath::WriterArgs &Args) {
   var X = Args[0], Y = Args[1];
   if (X.GetType()->getScalarType()->isHalfTy()) {
-    X = To<Float>(X);
-    Y = To<Float>(Y);
+    nextafterHalf(X, Y);
+    return;
   }
   var IX = As<Int>(X), IY = As<Int>(Y);
   Inst::If(Inst::IsNaN(X));

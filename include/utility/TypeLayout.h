@@ -22,6 +22,7 @@ class Instruction;
 class PointerType;
 class StructType;
 class Type;
+class Value;
 } // namespace llvm
 
 namespace Utility {
@@ -56,6 +57,11 @@ unsigned GetTypeSizeIfConsistent(const llvm::Type *T);
 // Strips array, pointer and vector layers.
 llvm::Type *GetPrimitiveType(llvm::Type *T);
 const llvm::Type *GetPrimitiveType(const llvm::Type *T);
+
+// Whether V, a select or PHI of pointers (to_local's NULL or the pointer, as
+// bytes), only names elements of Bits bits: every pointer it can be, through
+// casts and further choices, is NULL or one to such elements.
+bool ChoosesElementsOf(const llvm::Value *V, unsigned Bits);
 
 // Strips array and pointer layers, stopping at a vector.
 llvm::Type *GetArrayElementType(llvm::Type *T);

@@ -204,11 +204,6 @@ bool lowerFakeHalf(VarnexGenerator &G, const CallInst &I) {
   const Value *Src = I.getArgOperand(0);
   VarnexOperand *R =
       G.GetValueOperand(&I, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
-  if (const auto *T = dyn_cast<FPTruncInst>(Src)) {
-    G.copy(R, G.GetValueOperand(T->getOperand(0), R->Format,
-                                VarnexGenerator::SignKeep));
-    return true;
-  }
   VarnexOperand *X =
       G.GetValueOperand(Src, VXFMT_UNTYPED, VarnexGenerator::SignKeep);
   VarnexOperand *T1 = G.temp(X->Format, 1);

@@ -20,10 +20,11 @@ bool Machine::executeMemory(const Program &, Instance &,
   const uint32_t Op = I.Opcode;
   switch (Op) {
   case VXOP_LOAD: {
-    // The third source steps the address in elements of the destination's
-    // format.
-    uint64_t Address = pair(O.src(1, 0), O.src(0, 0)) +
-                       uint64_t(O.src(2, 0)) * elementBytes(I.Dest.Format);
+    // The third source, a signed offset, steps the address in elements of
+    // the destination's format.
+    uint64_t Address =
+        pair(O.src(1, 0), O.src(0, 0)) +
+        uint64_t(int64_t(int32_t(O.src(2, 0))) * elementBytes(I.Dest.Format));
     uint32_t Words = O.src(4, 0);
     unsigned Start = 0;
     while (Start < 4 && !(I.Dest.WriteMask & (1u << Start)))

@@ -664,6 +664,24 @@ uint64_t typeBytes(const std::string &Name) {
   }
   return 0;
 }
+// The run file's element type name for the elements an argument of type
+// Name points to ("int*", "uint4*", "unsigned char*" give "int", "uint",
+// "uchar"), empty for anything else (structs, pointers to pointers, typedef
+// names).
+std::string pointeeElementName(std::string Name) {
+  if (Name.size() < 2 || Name.back() != '*')
+    return "";
+  Name.pop_back();
+  if (Name.rfind("unsigned ", 0) == 0)
+    Name = "u" + Name.substr(9);
+  size_t Lanes = Name.find_last_not_of("0123456789");
+  if (Lanes != std::string::npos && Lanes + 1 < Name.size())
+    Name.erase(Lanes + 1);
+  for (const TypeInfo &T : Types)
+    if (Name == T.Name)
+      return Name;
+  return "";
+}
 } // namespace
 
 KernelSignature vxeval::emulatorSignature(const VarnexKernelRecord &K) {
@@ -728,10 +746,26 @@ bool vxeval::checkLaunch(const RunFile &Run, const KernelSignature &Signature,
         return Fail(I, "argument " + std::to_string(I) + " is " + Type +
                            " but the run file gives " + Given);
     }
+    if (A.Kind == LaunchArgument::Buffer && !Run.Structs[I] &&
+        I < Signature.TypeNames.size()) {
+      // A buffer of other elements would be read as the kernel's type, its
+      // bytes taken for values they are not.
+      // Halves may be given as their bit patterns, in a ushort buffer.
+      std::string Wanted = pointeeElementName(Signature.TypeNames[I]);
+      std::string Given = elementTypeName(Run.Types[I]);
+      bool Bits = Wanted == "half" && Given == "ushort";
+      if (!Wanted.empty() && Wanted != Given && !Bits)
+        return Fail(I, "argument " + std::to_string(I) + " is " +
+                           Signature.TypeNames[I] +
+                           " but the run file gives a buffer of " +
+                           elementTypeName(Run.Types[I]));
+    }
     if (A.Kind != LaunchArgument::Scalar || Run.Structs[I] ||
         I >= Signature.TypeNames.size())
       continue;
-    char Given = Run.Types[I] == ElementType::Float ? 'f' : 'i';
+    bool Floating =
+        Run.Types[I] == ElementType::Float || Run.Types[I] == ElementType::Half;
+    char Given = Floating ? 'f' : 'i';
     char Wanted = scalarClass(Signature.TypeNames[I]);
     if (Wanted && Wanted != Given)
       return Fail(I, std::string("argument ") + std::to_string(I) + " is " +

@@ -100,9 +100,9 @@ KernelSignature emulatorSignature(const VarnexKernelRecord &K);
 
 // False with "line N: ..." when the run file gives the kernel more
 // arguments than it has, a float for an integer argument or an integer for a
-// float one, a pipe for another argument or another argument for a pipe,
-// packets of another size than the kernel's pipe takes, or more __local
-// memory than the device has.
+// float one, a buffer of other elements than the argument points to, a pipe for
+// another argument or another argument for a pipe, packets of another size than
+// the kernel's pipe takes, or more __local memory than the device has.
 bool checkLaunch(const RunFile &Run, const KernelSignature &Signature,
                  std::string &Error);
 

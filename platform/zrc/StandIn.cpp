@@ -235,6 +235,15 @@ uint32_t Compiler::checkRecord(uint32_t Index, Record &R) {
       return ZRC_RESULT_BAD_FORMAT;
     }
   }
+  // A load's start is a signed element count: an unsigned format would say
+  // that 0xFFFFFFFF steps forward, not back one element.
+  if (I.Opcode == VXOP_LOAD && I.Src[2].Format != VXFMT_S32) {
+    report(Ctx,
+           "record %u (%s, opcode %u): the start offset (source 2) has format "
+           "%u, not the signed 32-bit %u",
+           Index, name(R), I.Opcode, I.Src[2].Format, VXFMT_S32);
+    return ZRC_RESULT_BAD_FORMAT;
+  }
   return ZRC_RESULT_OK;
 }
 

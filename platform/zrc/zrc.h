@@ -44,7 +44,8 @@ enum ZrcResult {
   ZRC_RESULT_BAD_SOURCES = 6,      /* wrong source count or a gap */
   ZRC_RESULT_BAD_STRUCTURE = 7,    /* functions or blocks not well formed */
   ZRC_RESULT_UNDEFINED_TARGET = 8, /* branch or call to nothing */
-  ZRC_RESULT_BAD_FORMAT = 9,       /* format on an untyped opcode */
+  ZRC_RESULT_BAD_FORMAT = 9,       /* format on an untyped opcode, or an
+                                      unsigned start offset of a load */
   ZRC_RESULT_OUT_OF_MEMORY = 10,
   ZRC_RESULT_FORCED_FAILURE = 11,  /* test knob */
   ZRC_RESULT_OUT_OF_RESOURCES = 13, /* the program does not fit the hardware */

@@ -26,3 +26,34 @@ __kernel void fences(__global int *out, __global int *g, __local int *l,
     o[5] = (G != 0) + 2 * (L != 0) + 4 * (P != 0);
   }
 }
+
+// Conversions of generic pointers whose address space the optimiser can
+// see: into their own space they give the pointer, into another one NULL.
+__global int *globalOf(int *q) { return to_global(q); }
+__local int *localOf(int *q) { return to_local(q); }
+__private int *privateOf(int *q) { return to_private(q); }
+
+#define CONVERSIONS(o, q)                                                      \
+  do {                                                                         \
+    __global int *G = globalOf(q);                                             \
+    __local int *L = localOf(q);                                               \
+    __private int *P = privateOf(q);                                           \
+    (o)[0] = G ? *G : -1;                                                      \
+    (o)[1] = L ? *L : -1;                                                      \
+    (o)[2] = P ? *P : -1;                                                      \
+  } while (0)
+
+__kernel void fences_seen(__global int *out, __global int *g, __local int *l,
+                          uint n) {
+  size_t i = get_global_id(0), li = get_local_id(0);
+  if (i >= n)
+    return;
+  int p[2];
+  p[1] = (int)i * 7;
+  g[i] = (int)i * 3;
+  l[li + 1] = (int)i * 5;
+  __global int *o = out + i * 9;
+  CONVERSIONS(o, (int *)(g + i));
+  CONVERSIONS(o + 3, (int *)(l + li + 1));
+  CONVERSIONS(o + 6, p + 1);
+}

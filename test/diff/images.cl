@@ -84,3 +84,31 @@ __kernel void linear(__read_only image2d_t src, __global float4 *o) {
   o[5 * n + 3] = read_imagef(src, LinRepeat, far);
   o[5 * n + 4] = read_imagef(src, LinMirror, far);
 }
+
+// Helpers that are not inlined, taking an image, a sampler or both, each
+// called with two images: every read is of the image its call passes.
+__attribute__((noinline)) float4 sampled(__read_only image2d_t im, sampler_t s,
+                                         float2 p) {
+  return read_imagef(im, s, p);
+}
+__attribute__((noinline)) float4 atEdge(__read_only image2d_t im, int2 p) {
+  return read_imagef(im, Edge, p);
+}
+__attribute__((noinline)) float4 withSampler(sampler_t s, float2 p,
+                                             __read_only image2d_t a,
+                                             __read_only image2d_t b) {
+  return read_imagef(a, s, p) - 2.0f * read_imagef(b, s, p);
+}
+
+__kernel void helpers(__read_only image2d_t a, __read_only image2d_t b,
+                      sampler_t s, __global float4 *o) {
+  int x = get_global_id(0), y = get_global_id(1);
+  int n = y * get_global_size(0) + x;
+  float2 u = (float2)(x - 1 + 0.25f, y - 1 + 0.5f);
+  o[6 * n + 0] = sampled(a, s, u);
+  o[6 * n + 1] = sampled(b, s, u);
+  o[6 * n + 2] = atEdge(a, (int2)(x - 1, y - 1));
+  o[6 * n + 3] = atEdge(b, (int2)(x - 1, y - 1));
+  o[6 * n + 4] = withSampler(s, u, a, b);
+  o[6 * n + 5] = withSampler(s, u, b, a);
+}

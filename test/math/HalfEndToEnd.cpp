@@ -36,8 +36,7 @@ float halfValue(uint16_t H) {
   return H & 0x8000 ? -V : V;
 }
 
-// OpenCL's half bounds in half ulps; 0 is bit for bit. Absent: not held
-// (nextafter, whose reference here steps a float, not a half).
+// OpenCL's half bounds in half ulps; 0 is bit for bit.
 struct HalfBound {
   const char *Name;
   double Ulp;
@@ -57,25 +56,8 @@ const HalfBound HalfBounds[] = {
     {"acospi", 2}, {"atanpi", 2},    {"erf", 4},      {"sinh", 2},
     {"cosh", 2},   {"tanh", 2},      {"asinh", 2},    {"acosh", 2},
     {"atanh", 2},  {"erfc", 4},      {"atan2", 2},    {"atan2pi", 2},
-    {"hypot", 2},
+    {"hypot", 2},  {"nextafter", 0},
 };
-
-// Vector half forms that lose their operands in the generator, not in the
-// written bodies: `a + b` on two half vectors, and fabs(v), give zeros.
-// Their lanes unlike the scalar are shown as known, not counted, until the
-// generator is mended.
-const char *const KnownVectorFaults[] = {
-    "ceil",    "fabs",  "sqrt",      "rsqrt",  "exp2",   "log2",     "log",
-    "log10",   "atan",  "sin",       "cos",    "atanpi", "copysign", "fdim",
-    "fma",     "fmod",  "maxmag",    "minmag", "pow",    "powr",     "atan2",
-    "atan2pi", "hypot", "remainder", "fmax",   "fmin"};
-
-bool knownVectorFault(const Function &F) {
-  for (const char *N : KnownVectorFaults)
-    if (!std::strcmp(N, F.Name))
-      return true;
-  return false;
-}
 
 const HalfBound *halfBound(const Function &F) {
   for (const HalfBound &B : HalfBounds)
@@ -104,9 +86,30 @@ double roundToHalf(double V) {
   return R == 0 ? std::copysign(0.0, V) : R;
 }
 
+// The half next to the half A toward B (the float reference steps a float).
+double nextHalf(float A, float B) {
+  if (std::isnan(A) || std::isnan(B))
+    return NAN;
+  if (A == B)
+    return B;
+  if (A == 0)
+    return std::copysign(0x1p-24, double(B));
+  if (std::isinf(A))
+    return std::copysign(65504.0, double(A));
+  double Toward = B > A ? 1 : -1;
+  double Step = halfUlp(A);
+  // Below a power of two the halves are twice as dense.
+  bool Shrinks = (A > 0) != (Toward > 0);
+  int E = std::ilogb(A);
+  if (Shrinks && std::fabs(double(A)) == std::ldexp(1.0, E) && E > -14)
+    Step /= 2;
+  double R = double(A) + Toward * Step;
+  return R == 0 ? std::copysign(0.0, double(A)) : R;
+}
+
 double halfError(const Function &F, double Bound, const Input &I, float Got) {
   Output Ref = F.Reference(I);
-  double R = Ref.F;
+  double R = std::strcmp(F.Name, "nextafter") ? Ref.F : nextHalf(I.A, I.B);
   if (std::isnan(R) || std::isnan(Got))
     return std::isnan(R) && std::isnan(Got) ? 0 : Infinite;
   double Rounded = roundToHalf(R);
@@ -274,15 +277,14 @@ int scoreHalf(const Function &F, double Bound, const std::vector<Input> &In,
         FirstDiffer = describe(F, In[K]) + Buf;
       }
   }
-  bool Known = Differ && knownVectorFault(F);
   std::printf("%-10s half: %zu inputs, worst %.4g ulp at %s (bound %g), %llu "
-              "over the bound%s%s, %llu vector lanes unlike the scalar%s%s%s\n",
+              "over the bound%s%s, %llu vector lanes unlike the scalar%s%s\n",
               F.Name, In.size(), Worst, describe(F, WorstIn).c_str(), Bound,
               static_cast<unsigned long long>(Failures),
               Failures ? ", first " : "", First.c_str(),
               static_cast<unsigned long long>(Differ), Differ ? ", first " : "",
-              FirstDiffer.c_str(), Known ? " (KNOWN generator fault)" : "");
-  return Failures != 0 || (Differ != 0 && !Known);
+              FirstDiffer.c_str());
+  return Failures != 0 || Differ != 0;
 }
 
 } // namespace

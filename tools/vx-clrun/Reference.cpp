@@ -510,6 +510,21 @@ void fences(RunFile &Run) {
   });
 }
 
+// Conversions of pointers into global, local and private memory, in that
+// order, each into the three spaces: the value where the spaces agree.
+void fencesSeen(RunFile &Run) {
+  Buffer<int32_t> Out(Run, 0), G(Run, 1);
+  uint32_t N = scalar<uint32_t>(Run, 3);
+  static const int32_t Scale[3] = {3, 5, 7};
+  forEachBelow(Run.Range, N, [&](uint64_t I) {
+    G.set(I, int32_t(I) * 3);
+    for (unsigned From = 0; From < 3; ++From)
+      for (unsigned To = 0; To < 3; ++To)
+        Out.set(I * 9 + From * 3 + To,
+                From == To ? int32_t(I) * Scale[From] : -1);
+  });
+}
+
 void locals(RunFile &Run) {
   Buffer<uint8_t> A(Run, 0);
   Buffer<int32_t> O(Run, 1);
@@ -1004,6 +1019,7 @@ const Kernel Kernels[] = {
     {"globals", 1, {"b int", "b int", "s uint"}, globals},
     {"locals", 1, {"b uchar", "b int", "s uint"}, locals},
     {"fences", 1, {"b int", "b int", "l", "s uint"}, fences},
+    {"fences_seen", 1, {"b int", "b int", "l", "s uint"}, fencesSeen},
     {"padded", 1, {"b uint", "b int", "s uint"}, padded},
     {"tables",
      1,

@@ -64,6 +64,7 @@
 #include "GLCompile.h"
 #include "ModuleReader.h"
 #include "ProgramRelease.h"
+#include "RefusedBuiltins.h"
 #include "ZRCTargetMachine.h"
 #include "generator/VarnexGenerator.h"
 #include "platform/android/log.h"
@@ -574,17 +575,28 @@ int main(int argc, char **argv) {
     outs() << "\n";
   }
   // A failed kernel claims no record; the log says why it failed.
+  std::vector<std::string> Failed;
   if (Program.Kernels)
     for (const std::string &Name : kernelNames(*M)) {
       bool Found = false;
       for (uint32_t I = 0; I < Program.KernelCount && !Found; ++I)
         Found = Program.Kernels[I].Name && Name == Program.Kernels[I].Name;
-      if (!Found)
+      if (!Found) {
         outs() << "failed kernel: " << Name << "\n";
+        Failed.push_back(Name);
+      }
     }
+  std::vector<std::string> Errors;
   for (size_t I = 0, E = vxlog_count(); I < E; ++I)
     if (vxlog_priority(I) == ANDROID_LOG_ERROR)
-      outs() << "error: " << vxlog_line(I) << "\n";
+      Errors.push_back(vxlog_line(I));
+  for (const std::string &Line : Errors)
+    outs() << "error: " << Line << "\n";
+  // The log names a refused built-in as the module does; say which kernel
+  // called it and what the source wrote.
+  for (const std::string &Line :
+       vxtools::refusedBuiltinLines(*M, Failed, Errors))
+    outs() << "error: " << Line << "\n";
   // An OpenCL compile that gives the driver nothing to launch is no success.
   if (Api == "CL" && !claimedRecords(Program)) {
     Ok = false;

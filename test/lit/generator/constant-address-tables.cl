@@ -28,7 +28,7 @@ __kernel void bytes_of_table(__global uchar *o) {
 // CHECK-LABEL: kernel k
 // WIDE:        load(186) [[ENTRY:r[0-9]+]].xy__:s32 <- {{.*}}, imm(0x00000001).xxxx:u32, imm(0x00000002).xxxx:u32
 // WIDE:        mad.addr(6) [[AT:r[0-9]+]].x___:s32, [[AT]]._y__:s32 <- {{.*}}, imm(0x00000004).xxxx:s32, [[ENTRY]].xxxx:s32, [[ENTRY]].yyyy:s32
-// WIDE-NEXT:   load(186) r{{[0-9]+}}.x___:s32 <- [[AT]].yyyy:s32, [[AT]].xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000001).xxxx:u32, imm(0x00000001).xxxx:u32
+// WIDE-NEXT:   load(186) r{{[0-9]+}}.x___:s32 <- [[AT]].yyyy:s32, [[AT]].xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000001).xxxx:u32
 // NARROW:      load(186) [[ENTRY:r[0-9]+]].x___:s32 <- {{.*}}, imm(0x00000001).xxxx:u32, imm(0x00000001).xxxx:u32
 // NARROW:      load(186) r{{[0-9]+}}.x___:s32 <- imm(0x00000000).xxxx:u32, {{.*}}, imm(0x00000001).xxxx:u32, imm(0x00000001).xxxx:u32
 // CHECK:       hand-off k: result 0
@@ -63,7 +63,7 @@ __kernel void through_global(__global int *o) {
 }
 // GLOBAL-LABEL: kernel through_global
 // GLOBAL:       load(186) [[P:r[0-9]+]].xy__:s32 <- {{.*}}, imm(0x00000003).xxxx:u32, imm(0x00000002).xxxx:u32
-// GLOBAL-NEXT:  load(186) r{{[0-9]+}}.x___:s32 <- [[P]].yyyy:s32, [[P]].xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000001).xxxx:u32, imm(0x00000001).xxxx:u32
+// GLOBAL-NEXT:  load(186) r{{[0-9]+}}.x___:s32 <- [[P]].yyyy:s32, [[P]].xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000001).xxxx:u32
 // GLOBAL:       global gp: offset 0, size 8, align 8
 // GLOBAL:       global data: 0c000000 00000000 09000000 0a000000
 // GLOBAL-NEXT:  relocations: 0 16 24

@@ -11,6 +11,7 @@
 ; CHECK:      failed kernel: bad
 ; CHECK:      error: No lowering for not_defined
 ; CHECK-NEXT: error: Unknown builtin
+; CHECK-NEXT: error: kernel 'bad': not_defined is not supported (this target has no lowering for it)
 ; CHECK:      result: failure
 
 declare void @not_defined(i32)

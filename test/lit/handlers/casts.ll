@@ -117,7 +117,7 @@ define void @pointer_difference(i32 %i, i32 %j, i64 addrspace(1)* %o) {
 ; CHECK-NEXT: 16: default(151)
 ; CHECK-NEXT: 17: break(130)
 ; CHECK-NEXT: 18: endswitch(152)
-; CHECK-NEXT: 19: load(186) r5.x___:s32 <- r4.yyyy:s32, r4.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
+; CHECK-NEXT: 19: load(186) r5.x___:s32 <- r4.yyyy:s32, r4.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
 ; CHECK-NEXT: 20: store(187) <- c2.yyyy:s32, c2.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r5.xxxx:s32
 ; CHECK-NEXT: 21: mul(4) r7.x___:u32 <- r2.xxxx:s32, r2.yyyy:s32
 ; CHECK-NEXT: 22: switch(149) <- r2.zzzz

@@ -159,7 +159,7 @@ define void @escape(float* %p) {
 ; CHECK-NEXT: 2: mov(158) r1.x___:s32 <- r0.xxxx:u32
 ; CHECK-NEXT: 3: add(0) r0.x___:u32 <- r0.xxxx:u32, c1.xxxx:s32
 ; CHECK-NEXT: 4: label(143) <- lbl0.xyzw
-; CHECK-NEXT: 5: load(186) r2.x___:s32 <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32 type=0x8100
+; CHECK-NEXT: 5: load(186) r2.x___:s32 <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32 type=0x8100
 ; CHECK-NEXT: 6: store(187) <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r2.xxxx:s32 type=0x10200
 ; CHECK-NEXT: 7: latomic.load(222) r3.x___ <- mem0@q1[idx1*1].xxxx type=0x8800
 ; CHECK-NEXT: 8: latomic.store(223) mem0@q1[idx1*1].x___ <- r3.xxxx type=0x8080
@@ -189,7 +189,7 @@ define void @escape(float* %p) {
 ; CHECK-NEXT: 21: endswitch(152)
 ; CHECK-NEXT: 22: eq(52) r8.x___:u32 <- r5.zzzz:s32, imm(0x00000001).xxxx:u32
 ; CHECK-NEXT: 23: if(148) <- r8.xxxx:u32
-; CHECK-NEXT: 24: load(186) r6.x___:s32 <- r5.yyyy:s32, r5.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
+; CHECK-NEXT: 24: load(186) r6.x___:s32 <- r5.yyyy:s32, r5.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
 ; CHECK-NEXT: 25: endif(121)
 ; CHECK-NEXT: 26: mul(4) r9.x___:u32 <- r5.xxxx:s32, r5.yyyy:s32
 ; CHECK-NEXT: 27: switch(149) <- r5.zzzz
@@ -207,14 +207,14 @@ define void @escape(float* %p) {
 ; CHECK-LABEL: kernel narrow
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: label(143) <- lbl0.xyzw
-; CHECK-NEXT: 2: load(186) r1.x___:s8 <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
+; CHECK-NEXT: 2: load(186) r1.x___:s8 <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
 ; CHECK-NEXT: 3: and(62) r0.x___ <- r1.xxxx, imm(0x000000FF).xxxx
 ; CHECK-NEXT: 4: add(0) r2.x___:s8 <- r0.xxxx:s8, imm(0x00000001).xxxx:s8
 ; CHECK-NEXT: 5: store(187) <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r2.xxxx:s8
-; CHECK-NEXT: 6: load(186) r4.x___:s16 <- c1.yyyy:s32, c1.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
+; CHECK-NEXT: 6: load(186) r4.x___:s16 <- c1.yyyy:s32, c1.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
 ; CHECK-NEXT: 7: and(62) r3.x___ <- r4.xxxx, imm(0x0000FFFF).xxxx
 ; CHECK-NEXT: 8: store(187) <- c1.yyyy:s32, c1.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r3.xxxx:s16
-; CHECK-NEXT: 9: load(186) r6.x___:u32 <- c2.yyyy:s32, c2.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
+; CHECK-NEXT: 9: load(186) r6.x___:u32 <- c2.yyyy:s32, c2.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
 ; CHECK-NEXT: 10: lshr(67) r5.x___ <- r6.xxxx, imm(0x00000000).xxxx
 ; CHECK-NEXT: 11: and(62) r5.x___ <- r5.xxxx, imm(0x000000FF).xxxx
 ; CHECK-NEXT: 12: lshr(67) r5._y__ <- r6.xxxx, imm(0x00000008).xxxx
@@ -233,7 +233,7 @@ define void @escape(float* %p) {
 ; CHECK-NEXT: 25: shl(63) r8.x___ <- r8.xxxx, imm(0x00000018).xxxx
 ; CHECK-NEXT: 26: or(66) r7.x___ <- r7.xxxx, r8.xxxx
 ; CHECK-NEXT: 27: store(187) <- c2.yyyy:s32, c2.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r7.xxxx:u32
-; CHECK-NEXT: 28: load(186) r10.x___:u32 <- c3.yyyy:s32, c3.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
+; CHECK-NEXT: 28: load(186) r10.x___:u32 <- c3.yyyy:s32, c3.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
 ; CHECK-NEXT: 29: lshr(67) r9.x___ <- r10.xxxx, imm(0x00000000).xxxx
 ; CHECK-NEXT: 30: and(62) r9.x___ <- r9.xxxx, imm(0x0000FFFF).xxxx
 ; CHECK-NEXT: 31: lshr(67) r9._y__ <- r10.xxxx, imm(0x00000010).xxxx
@@ -242,7 +242,7 @@ define void @escape(float* %p) {
 ; CHECK-NEXT: 34: shl(63) r12.x___ <- r12.xxxx, imm(0x00000010).xxxx
 ; CHECK-NEXT: 35: or(66) r11.x___ <- r11.xxxx, r12.xxxx
 ; CHECK-NEXT: 36: store(187) <- c3.yyyy:s32, c3.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r11.xxxx:u32
-; CHECK-NEXT: 37: load(186) r15.xy__:u32 <- c4.yyyy:s32, c4.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000002).xxxx:u32
+; CHECK-NEXT: 37: load(186) r15.xy__:u32 <- c4.yyyy:s32, c4.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000002).xxxx:u32
 ; CHECK-NEXT: 38: lshr(67) r13.x___ <- r15.xxxx, imm(0x00000000).xxxx
 ; CHECK-NEXT: 39: and(62) r13.x___ <- r13.xxxx, imm(0x000000FF).xxxx
 ; CHECK-NEXT: 40: lshr(67) r13._y__ <- r15.xxxx, imm(0x00000008).xxxx
@@ -310,7 +310,7 @@ define void @escape(float* %p) {
 ; CHECK-NEXT: 13: endif(121)
 ; CHECK-NEXT: 14: label(143) <- lbl1.xyzw
 ; CHECK-NEXT: 15: mad.addr(6) r7.x___:s32, r7._y__:s32 <- r1.xxxx:s32, imm(0x00000004).xxxx:s32, c0.xxxx:s32, c0.yyyy:s32
-; CHECK-NEXT: 16: load(186) r8.x___:f32 <- r7.yyyy:s32, r7.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
+; CHECK-NEXT: 16: load(186) r8.x___:f32 <- r7.yyyy:s32, r7.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
 ; CHECK-NEXT: 17: add(0) r9.x___:f32 <- r3.xxxx:f32, r8.xxxx:f32
 ; CHECK-NEXT: 18: add(0) r10.x___:s32 <- r1.xxxx:s32, imm(0x00000001).xxxx:s32
 ; CHECK-NEXT: 19: lt(54) r11.x___:u32 <- r10.xxxx:u32, c2.xxxx:u32
@@ -331,16 +331,16 @@ define void @escape(float* %p) {
 ; CHECK-LABEL: kernel two_word_space
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: label(143) <- lbl0.xyzw
-; CHECK-NEXT: 2: load(186) r0.x___:s32 <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
+; CHECK-NEXT: 2: load(186) r0.x___:s32 <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
 ; CHECK-NEXT: 3: store(187) <- c1.yyyy:s32, c1.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r0.xxxx:s32
 ; CHECK-NEXT: 4: store(187) <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r0.xxxx:s32 type=0x8800
 ; CHECK-NEXT: 5: ret(124)
 ; CHECK-LABEL: kernel vectors
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: label(143) <- lbl0.xyzw
-; CHECK-NEXT: 2: load(186) r0.xyzw:f32 <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000003).xxxx:u32
+; CHECK-NEXT: 2: load(186) r0.xyzw:f32 <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000003).xxxx:u32
 ; CHECK-NEXT: 3: store(187) <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000003).xxxx:u32, r0.xyzw:f32
-; CHECK-NEXT: 4: load(186) r1.xyzw:s32 <- c1.yyyy:s32, c1.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000006).xxxx:u32
+; CHECK-NEXT: 4: load(186) r1.xyzw:s32 <- c1.yyyy:s32, c1.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000006).xxxx:u32
 ; CHECK-NEXT: 5: mov(158) r3.xyzw:f32 <- imm(0x3F800000).xxxx:f32
 ; CHECK-NEXT: 6: mov(158) r4.xyzw:f32 <- imm(0x3F800000).xxxx:f32
 ; CHECK-NEXT: 7: store(187) <- c2.yyyy:s32, c2.xxxx:s32, imm(0x00000008).xxxx:u32, imm(0x00000003).xxxx:u32, r3.xyzw:f32
@@ -349,7 +349,7 @@ define void @escape(float* %p) {
 ; P32-LABEL: kernel two_word_space
 ; P32-NEXT: 0: func(133) <- lbl-1.xyzw
 ; P32-NEXT: 1: label(143) <- lbl0.xyzw
-; P32-NEXT: 2: load(186) r0.x___:s32 <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
+; P32-NEXT: 2: load(186) r0.x___:s32 <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
 ; P32-NEXT: 3: store(187) <- imm(0x00000000).xxxx:u32, c1.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r0.xxxx:s32
 ; P32-NEXT: 4: store(187) <- imm(0x00000000).xxxx:u32, c0.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r0.xxxx:s32 type=0x8800
 ; P32-NEXT: 5: ret(124)

@@ -261,9 +261,9 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-NEXT: 8: or(66) r4.x___ <- rt17_0.xxxx, rt17_0.yyyy
 ; CHECK-NEXT: 9: if(148) <- r4.xxxx:u32
 ; CHECK-NEXT: 10: else(120)
-; CHECK-NEXT: 11: load(186) r5.x___:u16 <- c1.yyyy:s32, c1.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
+; CHECK-NEXT: 11: load(186) r5.x___:u16 <- c1.yyyy:s32, c1.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
 ; CHECK-NEXT: 12: and(62) mem0@q1[idx2*1].x___ <- r5.xxxx, imm(0x0000FFFF).xxxx
-; CHECK-NEXT: 13: load(186) r5.x___:u16 <- c1.yyyy:s32, c1.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
+; CHECK-NEXT: 13: load(186) r5.x___:u16 <- c1.yyyy:s32, c1.xxxx:s32, imm(0x00000001).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
 ; CHECK-NEXT: 14: and(62) mem0@q1[idx2*1]._y__ <- r5.xxxx, imm(0x0000FFFF).xxxx
 ; CHECK-NEXT: 15: endif(121)
 ; CHECK-NEXT: 16: ret(124)
@@ -287,7 +287,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-NEXT: 16: else(120)
 ; CHECK-NEXT: 17: br(142) <- lbl2.xxxx
 ; CHECK-NEXT: 18: endif(121)
-; CHECK-NEXT: 19: load(186) r8.x___:s8 <- r7.yyyy:s32, r7.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
+; CHECK-NEXT: 19: load(186) r8.x___:s8 <- r7.yyyy:s32, r7.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000001).xxxx:u32
 ; CHECK-NEXT: 20: and(62) mem0@q1[idx6*1].x___ <- r8.xxxx, imm(0x000000FF).xxxx
 ; CHECK-NEXT: 21: add.addr(1) r7.x___:s32, r7._y__:s32 <- r7.xxxx:s32, r7.yyyy:s32, imm(0x00000001).xxxx:u32
 ; CHECK-NEXT: 22: add(0) r6.x___:s32 <- r6.xxxx:s32, imm(0x00000001).xxxx:s32
@@ -308,7 +308,7 @@ declare i32 @llvm.zrc.asynccopy.p3i8.p1i8(i8 addrspace(3)*, i8 addrspace(1)*, i3
 ; CHECK-NEXT: 8: or(66) r4.x___ <- rt17_0.xxxx, rt17_0.yyyy
 ; CHECK-NEXT: 9: if(148) <- r4.xxxx:u32
 ; CHECK-NEXT: 10: else(120)
-; CHECK-NEXT: 11: load(186) mem0@q1[idx2*1].xyzw:s32 <- c1.yyyy:s32, c1.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000003).xxxx:u32
+; CHECK-NEXT: 11: load(186) mem0@q1[idx2*1].xyzw:s32 <- c1.yyyy:s32, c1.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000003).xxxx:u32
 ; CHECK-NEXT: 12: endif(121)
 ; CHECK-NEXT: 13: mov(158) r5.x___:s32 <- imm(0x00000000).xxxx:u32
 ; CHECK-NEXT: 14: or(66) r6.x___ <- rt17_0.xxxx, rt17_0.yyyy

@@ -74,13 +74,13 @@ declare i32 @llvm.zrc.vxop81.i32(i32, i32, i32)
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: label(143) <- lbl0.xyzw
 ; CHECK-NEXT: 2: add.addr(1) r0.x___:s32, r0._y__:s32 <- c0.xxxx:s32, c0.yyyy:s32, c1.xxxx:s32
-; CHECK-NEXT: 3: load(186) r1.x___:f32 <- r0.yyyy:s32, r0.xxxx:s32, imm(0x00000000).xxxx:u32, imm(0x00000001).xxxx:u32, imm(0x00000001).xxxx:u32
+; CHECK-NEXT: 3: load(186) r1.x___:f32 <- r0.yyyy:s32, r0.xxxx:s32, imm(0x00000000).xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000001).xxxx:u32
 ; CHECK-NEXT: 4: store(187) <- c2.yyyy:s32, c2.xxxx:s32, imm(0x00000001).xxxx:u32, imm(0x00000003).xxxx:u32, r1.xxxx:f32
 ; CHECK-NEXT: 5: ret(124)
 ; CHECK-LABEL: kernel bursts
 ; CHECK-NEXT: 0: func(133) <- lbl-1.xyzw
 ; CHECK-NEXT: 1: label(143) <- lbl0.xyzw
-; CHECK-NEXT: 2: load(186) r0.xyzw:s32 <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000002).xxxx:u32, imm(0x00000003).xxxx:u32, imm(0x00000004).xxxx:u32
+; CHECK-NEXT: 2: load(186) r0.xyzw:s32 <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000002).xxxx:s32, imm(0x00000003).xxxx:u32, imm(0x00000004).xxxx:u32
 ; CHECK-NEXT: 3: store(187) <- c0.yyyy:s32, c0.xxxx:s32, imm(0x00000004).xxxx:u32, imm(0x00000003).xxxx:u32, r0.xyzw:s32
 ; CHECK-NEXT: 4: add.addr(1) r4.x___:s32, r4._y__:s32 <- c0.xxxx:s32, c0.yyyy:s32, imm(0x0000000C).xxxx:s32
 ; CHECK-NEXT: 5: store(187) <- r4.yyyy:s32, r4.xxxx:s32, imm(0x00000008).xxxx:u32, imm(0x00000003).xxxx:u32, c1.xyzw:s32

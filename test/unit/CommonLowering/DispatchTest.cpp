@@ -4,6 +4,8 @@
 
 #include "lowering/LoweringTables.h"
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 using namespace llvm;
@@ -114,22 +116,29 @@ TEST_F(CommonDispatch, NumGroupsWithVariableDimensionSwitches) {
 }
 
 // A fake half of a truncated float is the float itself: one copy.
-TEST_F(CommonDispatch, FakeHalfOfTruncationCopiesTheFloat) {
+// The fake form of a truncation is the half it rounded to, not the float
+// it was rounded from: run, the value comes back as that half.
+TEST_F(CommonDispatch, FakeHalfOfTruncationIsTheRoundedHalf) {
   translate("declare half @__GetFakeHalf1(half)\n"
             "define void @k(float %x) {\n"
             "  %h = fptrunc float %x to half\n"
-            "  %r = call half @__GetFakeHalf1(half %h)\n  ret void\n}\n");
-  size_t Before = 0;
-  for (size_t N = 0; N < VF->Instructions.size(); ++N)
-    if (VF->Instructions[N]->Dest &&
-        VF->Instructions[N]->Dest->Register ==
-            G->FindValueOperand(inst("h"))->Register)
-      Before = N + 1;
-  ASSERT_EQ(VF->Instructions.size(), Before + 1);
-  const VarnexInst *Copy = VF->Instructions.back();
-  EXPECT_EQ(Copy->Opcode, 158u);
-  EXPECT_EQ(Copy->Sources[0]->Register, G->FindValueOperand(arg(0))->Register);
-  EXPECT_EQ(Copy->Dest->Register, G->FindValueOperand(inst("r"))->Register);
+            "  %r = call half @__GetFakeHalf1(half %h)\n"
+            "  %f = fpext half %r to float\n  ret void\n}\n");
+  const struct {
+    float In, Half;
+  } Cases[] = {{1.0f + 0x1p-11f + 0x1p-20f, 1.0f + 0x1p-10f},
+               {-3.0f, -3.0f},
+               {70000.0f, INFINITY},
+               {0x1.2p-25f, 0x1p-24f}};
+  for (const auto &C : Cases) {
+    vxeval::Machine Mach;
+    uint32_t In, Want;
+    std::memcpy(&In, &C.In, 4);
+    std::memcpy(&Want, &C.Half, 4);
+    poke(Mach, G->GetValueOperand(arg(0)), 0, In);
+    run(Mach);
+    EXPECT_EQ(peek(Mach, G->FindValueOperand(inst("f")), 0), Want) << C.In;
+  }
 }
 
 TEST_F(CommonDispatch, HalfWrappersConvertPerComponent) {

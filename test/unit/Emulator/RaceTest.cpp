@@ -29,6 +29,7 @@ enum Shape {
   InstanceNumbers,
   SameValue,
   OneSlot,
+  LockedBesidePlain,
 };
 
 // Groups of 40 work-items: two slots.
@@ -62,6 +63,20 @@ Stream local(Shape S) {
   case SameValue:
     C.add(158, dest(28, 0), {imm(5)});
     break;
+  case LockedBesidePlain:
+    // The first four instances of each slot count under the mutex, the
+    // others without it.
+    C.add(54, dest(0, 2), {reg(11, 10), imm(4)});
+    C.add(148, {}, {reg(0, 2)});
+    C.add(192, {}, {imm(0)});
+    C.add(158, dest(0, 1), {reg(28, 0)});
+    C.add(0, dest(28, 0), {reg(0, 1), imm(1)});
+    C.add(193, {}, {imm(0)});
+    C.add(120, {}, {});
+    C.add(158, dest(0, 1), {reg(28, 0)});
+    C.add(0, dest(28, 0), {reg(0, 1), imm(1)});
+    C.add(121, {}, {});
+    break;
   }
   return C;
 }
@@ -90,6 +105,10 @@ TEST(Races, LocalMemory) {
       {SameValue, 40, nullptr},
       // One slot runs in lockstep: its records are ordered.
       {OneSlot, 32, nullptr},
+      // A mutex orders only work-items that both hold it.
+      {LockedBesidePlain, 40,
+       "with work-item 4, which writes it in record 8 (opcode 0); this one "
+       "reads it in record 3 (opcode 158)"},
   };
   for (int Seed : {0, 5}) {
     for (const Case &C : Cases) {

@@ -335,6 +335,10 @@ TEST(RunFileTest, LaunchesTheKernelCannotTakeNameTheLine) {
        "line 4: argument 1 is uint but the run file gives float"},
       {"arg 0 buffer int 1 zero\narg 1 scalar uint 1\narg 2 scalar int 1",
        "line 5: argument 2 is float but the run file gives int"},
+      {"arg 0 buffer float 1 zero\narg 1 scalar uint 1\narg 2 scalar float 1",
+       "line 3: argument 0 is int* but the run file gives a buffer of float"},
+      {"arg 0 buffer uint 1 zero\narg 1 scalar uint 1\narg 2 scalar float 1",
+       "line 3: argument 0 is int* but the run file gives a buffer of uint"},
       {"arg 0 local 1025\narg 1 scalar uint 1\narg 2 scalar float 1",
        "line 3: __local memory of 1025 bytes is more than the device's 1024"},
       // A struct's bytes stand for any type.
@@ -353,6 +357,27 @@ TEST(RunFileTest, LaunchesTheKernelCannotTakeNameTheLine) {
        "line 4: argument 1 is a pipe of int4 (16 bytes) but the run file "
        "gives packets of 8 bytes"},
   };
+  // A buffer holds the elements the argument points to; halves may come as
+  // their bits, and a pointer to a struct takes any buffer.
+  KernelSignature B = S;
+  B.TypeNames = {"uint4*", "unsigned char*", "half*", "mystruct*"};
+  B.ArgumentCount = 4;
+  Case BufferCases[] = {
+      {"arg 0 buffer uint 4 zero\narg 1 buffer uchar 1 zero\n"
+       "arg 2 buffer half 1 zero\narg 3 buffer int 1 zero",
+       ""},
+      {"arg 0 buffer uint 4 zero\narg 1 buffer uchar 1 zero\n"
+       "arg 2 buffer ushort 1 zero\narg 3 buffer uchar 8 zero",
+       ""},
+      {"arg 0 buffer float 4 zero\narg 1 buffer uchar 1 zero",
+       "line 3: argument 0 is uint4* but the run file gives a buffer of float"},
+      {"arg 0 buffer uint 4 zero\narg 1 buffer char 1 zero",
+       "line 4: argument 1 is unsigned char* but the run file gives a buffer "
+       "of char"},
+      {"arg 0 buffer uint 4 zero\narg 1 buffer uchar 1 zero\n"
+       "arg 2 buffer short 1 zero",
+       "line 5: argument 2 is half* but the run file gives a buffer of short"},
+  };
   auto Check = [](const Case &C, const KernelSignature &S) {
     RunFile Run;
     std::string Error;
@@ -369,6 +394,8 @@ TEST(RunFileTest, LaunchesTheKernelCannotTakeNameTheLine) {
     Check(C, S);
   for (const Case &C : PipeCases)
     Check(C, P);
+  for (const Case &C : BufferCases)
+    Check(C, B);
 }
 
 } // namespace

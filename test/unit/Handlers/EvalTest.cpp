@@ -633,4 +633,46 @@ TEST_F(Instructions, StructsFollowTheirMemoryLayout) {
   EXPECT_EQ(Mach.loadWord(0x210), bitsOf(2.5f));
 }
 
+// A lane named at run time, read and written: every lane, the last
+// included, for 32-bit lanes and for 64-bit lanes of two words.
+TEST_F(Instructions, VariableLanesReachEveryLane) {
+  for (unsigned Lane = 0; Lane < 4; ++Lane) {
+    translate("define void @k(<4 x i32> %v, i32 %i, i32 %e, <2 x i64> %w, "
+              "i32 %j, i64 %f) {\n"
+              "  %x = extractelement <4 x i32> %v, i32 %i\n"
+              "  %y = insertelement <4 x i32> %v, i32 %e, i32 %i\n"
+              "  %xw = extractelement <2 x i64> %w, i32 %j\n"
+              "  %yw = insertelement <2 x i64> %w, i64 %f, i32 %j\n"
+              "  ret void\n}\n");
+    vxeval::Machine Mach;
+    for (unsigned K = 0; K < 4; ++K) {
+      poke(Mach, G->GetValueOperand(arg(0)), K, 0x100 + K);
+      poke(Mach, G->GetValueOperand(arg(3)), K, 0x200 + K);
+    }
+    poke(Mach, G->GetValueOperand(arg(1)), 0, Lane);
+    poke(Mach, G->GetValueOperand(arg(2)), 0, 0xE0);
+    poke(Mach, G->GetValueOperand(arg(4)), 0, Lane % 2);
+    poke(Mach, G->GetValueOperand(arg(5)), 0, 0xF0);
+    poke(Mach, G->GetValueOperand(arg(5)), 1, 0xF1);
+    run(Mach);
+    auto Value = [&](const char *Name) {
+      VarnexOperand *Op = G->FindValueOperand(inst(Name));
+      EXPECT_NE(Op, nullptr) << Name;
+      return Op;
+    };
+    EXPECT_EQ(peek(Mach, Value("x"), 0), 0x100 + Lane) << "lane " << Lane;
+    for (unsigned K = 0; K < 4; ++K)
+      EXPECT_EQ(peek(Mach, Value("y"), K), K == Lane ? 0xE0 : 0x100 + K)
+          << "lane " << Lane << ", component " << K;
+    unsigned Wide = Lane % 2;
+    for (unsigned W = 0; W < 2; ++W)
+      EXPECT_EQ(peek(Mach, Value("xw"), W), 0x200 + 2 * Wide + W)
+          << "lane " << Wide << ", word " << W;
+    for (unsigned K = 0; K < 4; ++K)
+      EXPECT_EQ(peek(Mach, Value("yw"), K),
+                K / 2 == Wide ? 0xF0 + K % 2 : 0x200 + K)
+          << "lane " << Wide << ", component " << K;
+  }
+}
+
 } // namespace

@@ -130,7 +130,8 @@ VX_W(ModfWriter)
 VX_W(NanWriter)
 VX_W(NativeExpWriter)
 VX_W(NativePowrWriter)
-VX_W(NextafterWriter)
+// nextafter steps halves in a half body of its own.
+{"NextafterWriter", NextafterWriter, ForEachComponentOwnHalf<NextafterWriter>},
 VX_W(NormalizeDv2Writer)
 VX_W(NormalizeDv3Writer)
 VX_W(NormalizeDv4Writer)

@@ -139,6 +139,15 @@ const Malformed MalformedCases[] = {
      ZRC_RESULT_UNDEFINED_TARGET, "no function has operand 7"},
     {"FormatOnUntypedOpcode", [](Stream &S) { S.at(5)->Src[0].Format = U32; },
      ZRC_RESULT_BAD_FORMAT, "data format on an untyped opcode"},
+    {"LoadWithUnsignedStart",
+     [](Stream &S) {
+       // The store's sources read as a load's: start imm(1) of format u32.
+       S.at(15)->Opcode = 186;
+       fill(S.at(15)->Dest, temp(7, XXXX, U32), true);
+       S.at(15)->Dest.WriteMask = 0x1;
+     },
+     ZRC_RESULT_BAD_FORMAT,
+     "record 15 (load, opcode 186): the start offset (source 2) has format 5"},
 };
 
 class StandInRejects : public ::testing::TestWithParam<Malformed> {};

@@ -174,6 +174,23 @@ define void @volatiles(i32 addrspace(1)* %p) {
   ret void
 }
 
+; A volatile store between plain stores to the words beside it joins no
+; burst with them: it stays a volatile store of its own, in its place.
+; CHECK-LABEL: define void @volatile_among_plain(
+; CHECK: store volatile i32 2, i32 addrspace(1)* %p1
+; CHECK: burststore{{.*}}(i32 addrspace(1)* %p, i32 2, i32 2, <16 x i32> <i32 3, i32 4, i32 undef,
+; CHECK-NEXT: ret void
+define void @volatile_among_plain(i32 addrspace(1)* %p) {
+  store i32 1, i32 addrspace(1)* %p, align 4
+  %p1 = getelementptr inbounds i32, i32 addrspace(1)* %p, i64 1
+  store volatile i32 2, i32 addrspace(1)* %p1, align 4
+  %p2 = getelementptr inbounds i32, i32 addrspace(1)* %p, i64 2
+  store i32 3, i32 addrspace(1)* %p2, align 4
+  %p3 = getelementptr inbounds i32, i32 addrspace(1)* %p, i64 3
+  store i32 4, i32 addrspace(1)* %p3, align 4
+  ret void
+}
+
 ; An unused load goes; the pending local load that gave its address stays
 ; pending, though nothing uses it any more.
 ; CHECK-LABEL: define void @unused_address(
