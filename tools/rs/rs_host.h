@@ -64,6 +64,20 @@ RS_HOST void rsSetElementAt(rs_allocation a, void *ptr, uint32_t x,
 RS_HOST void rsSetElementAt(rs_allocation a, void *ptr, uint32_t x) {
   rsSetElementAt(a, ptr, x, 0, 0);
 }
+/* A work-group buffer. On the GPU each call gets its own zero-initialised
+   array of the call's constant size in local memory, shared by the
+   work-group; the launcher runs all cells one after another as one
+   work-group, so a static array per call serves them all. A size that is no
+   constant, which the GPU compile refuses, gets no buffer. */
+#define VX_RS_CONSTANT_OR_1(n)                                                 \
+  __builtin_choose_expr(__builtin_constant_p(n), (n), 1)
+#define __rsGetLocalBuffer(bytes)                                              \
+  ({                                                                           \
+    static char vx_rs_local[VX_RS_CONSTANT_OR_1(bytes)]                        \
+        __attribute__((aligned(16)));                                          \
+    __builtin_constant_p(bytes) ? (void *)vx_rs_local : NULL;                  \
+  })
+
 RS_HOST uint32_t rsAllocationGetDimX(rs_allocation a) { return a.p->dimX; }
 RS_HOST uint32_t rsAllocationGetDimY(rs_allocation a) { return a.p->dimY; }
 RS_HOST uint32_t rsAllocationGetDimZ(rs_allocation a) { return a.p->dimZ; }

@@ -108,15 +108,16 @@ void runPipelineSteps(Module &M, bool Form64) {
 
 // Bodies for the element address, allocation queries and samples over a
 // HostAllocation, and an entry that calls the kernel with its (now unused)
-// parameters.
-void addHostModels(Module &M, Function &Kernel) {
+// parameters. The models read the allocation through a pointer to its
+// global, the form the object lowering gives both triples' calls; a call
+// that still takes the object by value is named in the result.
+std::string addHostModels(Module &M, Function &Kernel) {
   LLVMContext &C = M.getContext();
   Type *I8Ptr = Type::getInt8PtrTy(C), *I32 = Type::getInt32Ty(C);
   StructType *Host =
       StructType::get(C, {I8Ptr, I32, I32, I32, I32}); // HostAllocation
   for (Function &F : M) {
-    if (!F.isDeclaration() || F.arg_empty() ||
-        !F.getArg(0)->getType()->isPointerTy())
+    if (!F.isDeclaration() || F.arg_empty())
       continue;
     StringRef Name = Utility::DemangleFunctionName(F.getName());
     enum {
@@ -138,6 +139,8 @@ void addHostModels(Module &M, Function &Kernel) {
                                                          : None;
     if (Kind == None)
       continue;
+    if (!F.getArg(0)->getType()->isPointerTy())
+      return (F.getName() + " takes the allocation by value").str();
     IRBuilder<> B(BasicBlock::Create(C, "entry", &F));
     Value *Slot =
         B.CreateBitCast(F.getArg(0), Host->getPointerTo()->getPointerTo());
@@ -213,6 +216,7 @@ void addHostModels(Module &M, Function &Kernel) {
     Args.push_back(Constant::getNullValue(A.getType()));
   B.CreateCall(&Kernel, Args);
   B.CreateRetVoid();
+  return "";
 }
 
 std::string readText(StringRef Path) {
@@ -296,21 +300,24 @@ TEST_P(RSPipelineBench, MatchesTheHostReference) {
   else
     runPipelineSteps(*M, C.Form64);
   ASSERT_EQ(vxtest::verify(*M), "");
+  Function *Kernel = M->getFunction(L.Run.Kernel);
+  ASSERT_NE(Kernel, nullptr);
+  ASSERT_EQ(Utility::GetInvalidInputMessage(*Kernel), "");
   if (C.Whole) {
+    // The script's refused kernels keep calls the generator would not
+    // compile either.
+    for (Function &F : *M)
+      if (!Utility::GetInvalidInputMessage(F).empty())
+        F.deleteBody();
     for (const char *Gone : {"rsGetElementAt", "rsSetElementAt",
                              "rsSamplePlaceholder", "__rsGetLocalBuffer"})
       EXPECT_EQ(vxtest::callsTo(*M, Gone), 0u) << Gone;
     // Described neighbour reads become samples.
-    if (C.Described)
+    if (C.Described) {
       EXPECT_GT(vxtest::callsTo(*M, "rsSamplePhony"), 0u);
-    // The 32-bit form passes allocations by value in the device's layout,
-    // which the host models do not read: "zrc" is checked up to here.
-    if (!C.Form64)
-      return;
+    }
   }
-  Function *Kernel = M->getFunction(L.Run.Kernel);
-  ASSERT_NE(Kernel, nullptr);
-  addHostModels(*M, *Kernel);
+  ASSERT_EQ(addHostModels(*M, *Kernel), "");
   ASSERT_EQ(vxtest::verify(*M), "");
 
   vxbench::ExecutionBench Bench(*M);
@@ -392,7 +399,9 @@ INSTANTIATE_TEST_SUITE_P(
                       whole("taps.run", false), whole("vol.run", true),
                       whole("vol.run", false), whole("vol.run", true, true),
                       whole("vol.run", false, true), whole("poke.run", true),
-                      whole("poke.run", false)),
+                      whole("poke.run", false),
+                      whole("staged.run", true, false, "refused.rs"),
+                      whole("staged.run", false, false, "refused.rs")),
     caseName);
 
 // The nine taps are unrolled by the pipeline's own unroller, before LLVM's
@@ -425,13 +434,15 @@ TEST(RSWholePipeline, NineTapsUnrolledByTheUnroller) {
                            Call->getCalledFunction()->getName()) ==
                            "rsAllocationGetElementSize";
       // One element address per tap once unrolled.
-      if (Unrolled)
+      if (Unrolled) {
         EXPECT_GE(Addresses, 9u);
+      }
     }
 }
 
 // What the pipeline cannot compile fails the kernel with a message and the
-// process goes on; the kernel beside them compiles and runs.
+// process goes on; the kernel beside them compiles (and runs as the
+// WholePipeline cases staged_64 and staged_32).
 TEST(RSWholePipeline, RefusedKernelsAndALocalBuffer) {
   for (bool Form64 : {true, false}) {
     SCOPED_TRACE(Form64 ? "zrc64" : "zrc");
@@ -466,35 +477,6 @@ TEST(RSWholePipeline, RefusedKernelsAndALocalBuffer) {
     for (GlobalVariable &G : M->globals())
       Local += G.getAddressSpace() == 3;
     EXPECT_EQ(Local, 1u);
-    if (!Form64)
-      continue;
-
-    // out = 4 * in + 6 from each work item's own slice. The refused
-    // kernels keep calls that have no host model; the generator would not
-    // compile them either.
-    for (const Refusal &R : Refusals)
-      M->getFunction(R.Kernel)->deleteBody();
-    addHostModels(*M, *Staged);
-    vxbench::ExecutionBench Bench(*M);
-    ASSERT_TRUE(Bench.ok()) << Bench.error();
-    std::vector<float> In(16), Out(16, 0.0f);
-    for (unsigned I = 0; I < 16; ++I)
-      In[I] = 0.5f * I - 2.0f;
-    vxrs::HostAllocation Hosts[2] = {
-        {reinterpret_cast<char *>(In.data()), 16, 1, 1, 4},
-        {reinterpret_cast<char *>(Out.data()), 16, 1, 1, 4}};
-    const char *Names[2] = {".input0", ".output0"};
-    for (unsigned I = 0; I < 2; ++I) {
-      auto **Slot =
-          static_cast<vxrs::HostAllocation **>(Bench.lookup(Names[I]));
-      ASSERT_NE(Slot, nullptr) << Names[I];
-      *Slot = &Hosts[I];
-    }
-    vxbench::NDRange Range;
-    Range.Global[0] = Range.Local[0] = 16;
-    Bench.launch("vx_bench_entry", Range);
-    for (unsigned I = 0; I < 16; ++I)
-      EXPECT_EQ(Out[I], 4 * In[I] + 6) << I;
   }
 }
 
