@@ -32,12 +32,12 @@ void VarnexGenerator::TranslateRet(const ReturnInst &I) {
         GetValueOperand(V, VXFMT_UNTYPED, SignKeep), VF->ReturnOperand->Format);
     (EmitPlainInst(VF, VXOP_MOV, Src))->Dest = VF->ReturnOperand;
   }
-  // The fragment output copy of graphics entry points belongs to the
-  // graphics path, which is not built yet.
+  // A fragment entry that blends keeps its outputs in reserved
+  // temporaries until it returns.
   if (isGraphicsModule() && psCI->IsKernelFunc(F) &&
       psCI->mExecutionModel == ComputeInfo::EM_Fragment &&
       F->getParent()->getNamedMetadata("blend.reserve_temp"))
-    InvalidateKernel("Fragment output copies are not built yet");
+    EmitFragmentOutputCopy();
   EmitPlainInst(VF, VXOP_RET, {});
 }
 

@@ -144,6 +144,8 @@ void VarnexGenerator::SetUpKernel(const Function &Kernel) {
     mBarrierCoefficientShared = newOwnedOperand(Op);
     mRegisterCounters[GRF_Shared] += 2;
   }
+  if (isGraphicsModule())
+    Extra += SetUpGraphicsLayout(Kernel);
   if (psCI->mAPI == ComputeInfo::API_OpenCL)
     Extra += CreateWorkGroupFunctionScratch(Kernel);
 
@@ -152,7 +154,8 @@ void VarnexGenerator::SetUpKernel(const Function &Kernel) {
 
   const auto &Options = mTargetMachine->getOptions();
   mDispatchMode = Options.WorkGroupsSpanTasks ? 2 : 1;
-  if (hasRequiredWGSize()) {
+  // A graphics entry's dispatch is the driver's: no fit test.
+  if (hasRequiredWGSize() && !isGraphicsModule()) {
     WorkGroupDescriptor D;
     D.SizeX =
         uint64_t(mRequiredWGSize[0]) * mRequiredWGSize[1] * mRequiredWGSize[2];
@@ -277,6 +280,13 @@ void VarnexGenerator::allocateWorkItemInputs(uint32_t Mask) {
 void VarnexGenerator::SetUpPrologue(Module &M) {
   mCurrentFunction = CreateVarnexFunction(mCurrentKernel);
   const auto &Options = mTargetMachine->getOptions();
+  // Other graphics stages have no work-items to decode.
+  if (isGraphicsModule() &&
+      psCI->mExecutionModel != ComputeInfo::EM_GLCompute) {
+    SetUpGraphicsEntry();
+    SetUpModuleGlobals();
+    return;
+  }
 
   uint32_t Mask = computeInputMask();
   bool ZFromY = false;
@@ -313,6 +323,14 @@ void VarnexGenerator::SetUpPrologue(Module &M) {
             GetImmediateOperand(0, VXFMT_U32);
     if (hasRequiredWGSize())
       ReadRequiredGlobalSizes();
+  }
+  if (isGraphicsModule()) {
+    SetUpGraphicsEntry();
+    // Slots per work-group; without a required size the driver's constant
+    // says it.
+    if (hasRequiredWGSize())
+      workGroupConstant(CL_WGCONST_ENQUEUED_SLOTS_PER_WG) =
+          GetImmediateOperand(divideCeil(getFlatRequiredSize(), 32), VXFMT_U32);
   }
 
   SetUpModuleGlobals();
@@ -356,6 +374,12 @@ void VarnexGenerator::SetUpModuleGlobals() {
       continue;
     if (RS && SetUpRSModuleGlobal(G))
       continue;
+    // Samplers and images of a graphics entry are its image/sampler pairs
+    // in whichever space the front end declared them.
+    if (isGraphicsModule() && isSamplerOrImageVariable(&G)) {
+      SetUpGraphicsSampler(&G);
+      continue;
+    }
     switch (RS ? psCI->RSDecideAddressSpace(&G) : G.getAddressSpace()) {
     case 3:
       break; // placed with the local globals
@@ -393,7 +417,7 @@ void VarnexGenerator::SetUpModuleGlobals() {
       SetUpConstantGlobal(&G);
       break;
     default:
-      GetGlobalOperand(&G);
+      GetMappedGlobalOperand(&G);
       break;
     }
   }

@@ -268,6 +268,15 @@ void VarnexGenerator::FinalizeKernel(Module &M) {
   ComputeProgram *Program = getProgram();
   if (!Program || !Program->Kernels)
     return;
+  // A graphics entry's record is the graphics lowering's to write.
+  if (isGraphicsModule()) {
+    const GeneratorHooks *Hooks = mTargetMachine->getGeneratorHooks();
+    if (Hooks && Hooks->EmitGraphicsEntryRecords)
+      Hooks->EmitGraphicsEntryRecords(*this);
+    else
+      InvalidateKernel("This target writes no graphics entry records");
+    return;
+  }
   VarnexKernelRecord &R = Program->Kernels[Program->KernelCount++];
 
   uint32_t EntryReturn = 0;
@@ -301,15 +310,19 @@ void VarnexGenerator::FinalizeKernel(Module &M) {
 
   // A step above may still have failed the kernel, and a failed kernel
   // claims no record: its buffers go back and the record stays empty.
-  if (!mKernelValid) {
-    auto *Copy = static_cast<VarnexKernelRecord *>(malloc(sizeof(R)));
-    if (Copy) {
-      memcpy(Copy, &R, sizeof(R));
-      GLSLFreeComputeKernel(nullptr, Copy);
-    }
-    memset(&R, 0, sizeof(R));
-    --Program->KernelCount;
+  if (!mKernelValid)
+    ReleaseFailedRecord(R);
+}
+
+void VarnexGenerator::ReleaseFailedRecord(VarnexKernelRecord &R) {
+  auto *Copy = static_cast<VarnexKernelRecord *>(malloc(sizeof(R)));
+  if (Copy) {
+    memcpy(Copy, &R, sizeof(R));
+    GLSLFreeComputeKernel(nullptr, Copy);
   }
+  memset(&R, 0, sizeof(R));
+  if (ComputeProgram *Program = getProgram())
+    --Program->KernelCount;
 }
 
 void VarnexGenerator::fillSpecialRegisters(VarnexKernelRecord &R) {

@@ -233,7 +233,7 @@ VarnexOperand *VarnexGenerator::getRegisterArrayFor(const Value *Pointer) {
     Base = psCI->GetOriginalPointer(LI->getPointerOperand());
   if (const auto *G = dyn_cast_or_null<GlobalVariable>(Base)) {
     if (isGraphicsModule())
-      return GetGlobalOperand(G);
+      return GetMappedGlobalOperand(G);
     // A constant global kept in registers lives in its static range, a
     // script value in the range the driver fills.
     if (VarnexOperand *Range = mConstantRanges.lookup(G))

@@ -147,6 +147,7 @@ void VarnexGenerator::deleteOperands() {
   mStaticConstants.clear();
   mImageSamplerPairs.clear();
   mAS11Operands.clear();
+  mGlobalOperandMap.clear();
   mOperandArena.Reset();
 }
 

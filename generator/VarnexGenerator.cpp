@@ -217,12 +217,6 @@ void VarnexGenerator::GenerateEntryPoints(Module &M,
     mCurrentKernel = Kernel;
     resetKernelFlags();
 
-    if (isGraphicsModule()) {
-      InvalidateKernel("Graphics entry points are not built yet");
-      cleanUpKernel();
-      continue;
-    }
-
     // A pass refused the function and left it as it was.
     StringRef Refused = Utility::GetInvalidInputMessage(*Kernel);
     if (!Refused.empty()) {
@@ -341,7 +335,12 @@ VarnexFunction *VarnexGenerator::CreateVarnexFunction(const Function *F) {
   if (RetTy->isVoidTy()) {
     VF->ReturnOperand = nullptr;
   } else if (F == mCurrentKernel && isGraphicsModule() &&
-             getGraphicsReturnRegisterType(RetTy, RegisterType)) {
+             !getGraphicsReturnRegisterType(RetTy, RegisterType)) {
+    // The outputs of an entry point are named by its return structure.
+    InvalidateKernel("The return structure of a graphics entry point names "
+                     "no output (_lo, _vo or _po)");
+    VF->ReturnOperand = NewTempOperandForType(RetTy, true);
+  } else if (F == mCurrentKernel && isGraphicsModule()) {
     VarnexOperand Op;
     Op.RegisterType = RegisterType;
     Op.Format = VXFMT_F32;

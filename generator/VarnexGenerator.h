@@ -10,6 +10,7 @@
 #ifndef VX_GENERATOR_VARNEXGENERATOR_H
 #define VX_GENERATOR_VARNEXGENERATOR_H
 
+#include "ComputeProgram.h"
 #include "generator/ComputeGlobal.h"
 #include "generator/VarnexInst.h"
 
@@ -286,6 +287,64 @@ public:
   const std::vector<VarnexOperand *> &getAddressSpace11Operands() const {
     return mAS11Operands;
   }
+  void addAddressSpace11Operand(VarnexOperand *Op) {
+    mAS11Operands.push_back(Op);
+  }
+
+  // --- Graphics entry points (GraphicsEntry.cpp, GraphicsRecords.cpp) -------
+  // The global-operand map: the one operand of a module variable in the
+  // current entry point. Get makes it on first request.
+  VarnexOperand *FindGlobalOperand(const GlobalVariable *G) const;
+  VarnexOperand *GetMappedGlobalOperand(const GlobalVariable *G);
+  void BindGlobalOperand(const GlobalVariable *G, VarnexOperand *Op);
+  // A special register's operand (no value, element width 1).
+  VarnexOperand *GetSpecialOperand(uint32_t RegisterType, agVX_REGFORMAT Format,
+                                   uint32_t Components, uint32_t Register,
+                                   uint16_t Swizzle, uint8_t Qualifier = 0);
+  // The operand of a built-in variable of the current entry point, or null
+  // when the module has none of that number.
+  VarnexOperand *GetBuiltinVariableOperand(unsigned Id);
+  // The operand that names image dimension code D (0 to 3); null for others.
+  VarnexOperand *GetDimensionOperand(unsigned D);
+  // Built-in variables, push constants and outputs a graphics entry binds
+  // before its module variables.
+  void SetUpGraphicsEntry();
+  // A sampler or image variable's operand: its first pair, spanning one
+  // component per element of an array.
+  void SetUpGraphicsSampler(const GlobalVariable *G);
+  bool isSamplerOrImageVariable(const GlobalVariable *G) const;
+  // The graphics half of the kernel set-up; returns the shared-register
+  // components it reserves.
+  uint32_t SetUpGraphicsLayout(const Function &Kernel);
+  // The record entry of one module variable the entry uses, or nothing.
+  void DescribeGLGlobal(const GlobalVariable *G);
+  std::vector<VarnexGLGlobalEntry> &getGLGlobalEntries() {
+    return mGLGlobalEntries;
+  }
+  // A fragment entry's copy of its reserved temporaries into the outputs.
+  void EmitFragmentOutputCopy();
+  // The flat required work-group size, or 0 when the entry has none.
+  uint32_t getFlatRequiredSize() const {
+    return hasRequiredWGSize()
+               ? mRequiredWGSize[0] * mRequiredWGSize[1] * mRequiredWGSize[2]
+               : 0;
+  }
+  // The graphics lowering's records, one shape each.
+  VarnexInst *EmitGatherInst(VarnexOperand *Coordinates, VarnexOperand *Sampler,
+                             VarnexOperand *Image, VarnexOperand *Offset,
+                             VarnexOperand *Dimension);
+  VarnexInst *EmitShadowGatherInst(VarnexOperand *Coordinates,
+                                   VarnexOperand *Sampler, VarnexOperand *Image,
+                                   VarnexOperand *Reference,
+                                   VarnexOperand *Offset,
+                                   VarnexOperand *Dimension);
+  VarnexInst *EmitPackColourInst(VarnexOperand *Colour, VarnexOperand *Code,
+                                 uint32_t Flag);
+  VarnexInst *EmitHalfToFloatInst(VarnexOperand *Value);
+  // The float-to-half pack record: EmitHalfPack under its record's name.
+  VarnexInst *EmitOpcode168(VarnexOperand *Value) {
+    return EmitHalfPack(Value);
+  }
 
   // --- Per-kernel tables read by finalisation ------------------------------
   const std::vector<VarnexOperand *> &getStaticConstants() const {
@@ -367,6 +426,10 @@ public:
 
   // Claims the kernel's record and fills it.
   void FinalizeKernel(Module &M);
+  // Empties the last claimed record, of a kernel that failed while it was
+  // filled, and gives it back.
+  void ReleaseFailedRecord(VarnexKernelRecord &R);
+  void FillSpecialRegisters(VarnexKernelRecord &R) { fillSpecialRegisters(R); }
   void FillIndexableArrayTable(VarnexKernelRecord &R);
   void FillStaticConstantBuffer(VarnexKernelRecord &R);
   // Writes constant C into Size bytes at its memory layout, padding and the
@@ -598,6 +661,8 @@ private:
   std::vector<VarnexOperand *> mStaticConstants;
   std::vector<ImageSamplerPair> mImageSamplerPairs;
   std::vector<VarnexOperand *> mAS11Operands;
+  DenseMap<const GlobalVariable *, VarnexOperand *> mGlobalOperandMap;
+  std::vector<VarnexGLGlobalEntry> mGLGlobalEntries;
   SmallVector<InputLayoutEntry, 20> mInputLayout;
 
   DenseMap<const Value *, unsigned> mPrivateArrays;

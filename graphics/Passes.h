@@ -4,6 +4,7 @@
 #define VX_GRAPHICS_PASSES_H
 
 namespace llvm {
+class FunctionPass;
 class ModulePass;
 
 // Rewrites the ray-tracing calls of shaders (ray emission, the incoming
@@ -11,6 +12,10 @@ class ModulePass;
 // and reads for the graphics call lowering. Calls lacking what they need
 // stay, and their functions are refused with the reason.
 ModulePass *createLowerRayTracingPass();
+
+// The graphics pipeline's named stop for the driver's statistics: changes
+// nothing.
+FunctionPass *createGLSLMetricsPass();
 
 } // namespace llvm
 

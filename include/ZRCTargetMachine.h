@@ -117,6 +117,9 @@ public:
                              formatted_raw_ostream &Out);
   void addPassesToEmitRS(legacy::PassManagerBase &PM,
                          formatted_raw_ostream &Out);
+  // The graphics pipeline; the flag word chooses its optional groups. The
+  // caller runs the pass manager.
+  void addPassesToEmitOpenGL(legacy::PassManagerBase &PM, unsigned Flags);
   // The lowering the Varnex generator is given, as target/ builds it.
   const GeneratorHooks *getGeneratorHooks() const { return Hooks; }
 

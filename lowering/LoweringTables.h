@@ -28,9 +28,17 @@ extern const BuiltinLoweringTable FBarrierLoweringTable;
 bool ClassifyRSKernelArg(VarnexGenerator &G, const Argument &A,
                          VarnexKernelArgument &E);
 
+// GLSL and SPIR-V (lowering/graphics/): one ordered list of name tests; a
+// name none accepts fails the entry.
+extern const BuiltinLoweringTable GLSLLoweringTable;
+
 // The tables' own entry points: true when the call was lowered.
 bool LowerBuiltinCall(VarnexGenerator &G, const CallInst &I);
 bool EmitBuiltinCall(VarnexGenerator &G, const CallInst &I);
+void LowerGLBuiltinCall(VarnexGenerator &G, const CallInst &I);
+
+// Claims and fills the record of the graphics entry just translated.
+void GenerateGLEntry(VarnexGenerator &G);
 
 } // namespace llvm
 

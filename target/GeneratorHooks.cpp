@@ -26,11 +26,12 @@ GeneratorHooks makeHooks() {
   H.API[ComputeInfo::API_HSA] = &HSALoweringTable;
   H.API[ComputeInfo::API_RenderScript] = &RenderScriptLoweringTable;
   H.RenderScript = &RSHooks;
+  H.API[ComputeInfo::API_GLSL] = &GLSLLoweringTable;
+  H.EmitGraphicsEntryRecords = GenerateGLEntry;
   H.CreateDebugInfo = &CreateDebugInfoBuilder;
   H.AttachDebugFunction = &AttachDebugFunction;
   H.EmitKernelDebugInfo = &EmitKernelDebugInfo;
   H.DestroyDebugInfo = &DestroyDebugInfoBuilder;
-  // Graphics built-ins and graphics entry records come with their API.
   return H;
 }
 

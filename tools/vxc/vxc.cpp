@@ -1,6 +1,7 @@
 //===- vxc.cpp - Run the compile driver on a module from the command line -===//
 //
-//   vxc [--api CL|RS] [--ptr32] [-O0] [-g [--print-debug-info]] [--adapt]
+//   vxc [--api CL|RS|GL] [--gl-flags N] [--ptr32] [-O0]
+//       [-g [--print-debug-info]] [--adapt]
 //       [--print-module]
 //       [--generator-only] [--span-tasks|--no-span-tasks]
 //       [--coefficient-update]
@@ -12,6 +13,9 @@
 //                      [--schedule lockstep|random:SEED]]
 //       [--rs-recompile A,B,C] [--rs-runtime-info NAME:TYPE:X,Y,Z,SX,SY,F,F,F]
 //       input.cl|input.rs|input.ll|input.bc
+//
+// --api GL compiles a GLSL or SPIR-V module through the graphics pipeline
+// with the flag word of --gl-flags and prints each entry record.
 //
 // A RenderScript script (.rs, C99 against tools/rs/rs_device.h) is compiled
 // by clang-14 for the ARM ABI of the pointer width and adapted by the
@@ -57,6 +61,7 @@
 #include "Adapter.h"
 #include "CodeGenKernel.h"
 #include "ComputeProgram.h"
+#include "GLCompile.h"
 #include "ModuleReader.h"
 #include "ProgramRelease.h"
 #include "RSRunFile.h"
@@ -97,7 +102,7 @@ using namespace llvm;
 
 namespace {
 void usage() {
-  errs() << "usage: vxc [--api CL|RS] [--ptr32] [-O0] [-g "
+  errs() << "usage: vxc [--api CL|RS|GL] [--gl-flags N] [--ptr32] [-O0] [-g "
             "[--print-debug-info]] [--adapt] [--print-module]\n"
             "           [--api RS -o STREAM] [--rs-checksum-library PATH]\n"
             "           [--rs-recompile A,B,C] "
@@ -382,6 +387,7 @@ std::string listedKernels(const Module &M, unsigned &Count) {
 
 int main(int argc, char **argv) {
   std::string Api = "CL";
+  unsigned GLFlags = vxtools::DefaultGLFlags;
   std::string Input, RunPath, StreamPath;
   // --run compiles twice, the second time with the run's allocations as
   // runtime information.
@@ -407,7 +413,12 @@ int main(int argc, char **argv) {
       Api = argv[++I];
     else if (Arg.startswith("--api="))
       Api = Arg.drop_front(6).str();
-    else if (Arg == "--ptr32")
+    else if (Arg == "--gl-flags" && I + 1 < argc) {
+      if (StringRef(argv[++I]).getAsInteger(0, GLFlags)) {
+        errs() << "vxc: --gl-flags takes a number\n";
+        return 2;
+      }
+    } else if (Arg == "--ptr32")
       Options.Pointers32 = 1;
     else if (Arg == "-O0")
       Options.DisableOptimisation = 1;
@@ -522,6 +533,12 @@ int main(int argc, char **argv) {
   }
   if (Input.empty()) {
     usage();
+    return 2;
+  }
+  // A graphics record lists module variables, not kernel arguments: the
+  // launcher has no way to bind them yet.
+  if (Api == "GL" && !RunPath.empty()) {
+    errs() << "vxc: --run does not launch graphics entries yet\n";
     return 2;
   }
   bool IsScript = StringRef(Input).endswith(".rs");
@@ -696,9 +713,11 @@ int main(int argc, char **argv) {
   if (Options.DebugInformation)
     Program.DriverFlags |= VX_DRIVER_DEBUG_INFO;
   vxlog_clear();
-  bool Ok = GeneratorOnly
-                ? runGeneratorOnly(*M, Program, Api, Options)
-                : RunVarnexGenerator(*M, Program, Api, TargetOpts, Options);
+  bool Ok =
+      GeneratorOnly ? runGeneratorOnly(*M, Program, Api, Options)
+      : Api == "GL"
+          ? vxtools::runGLCompile(*M, Program, TargetOpts, Options, GLFlags)
+          : RunVarnexGenerator(*M, Program, Api, TargetOpts, Options);
   if (!RunPath.empty()) {
     int Code = 1;
     if (!Ok)
@@ -737,6 +756,8 @@ int main(int argc, char **argv) {
       if (Api == "CL")
         compileAndPrint(Program, I);
     }
+  if (Api == "GL")
+    vxtools::printGLEntryRecords(outs(), Program);
   for (uint32_t I = 0; Program.Globals && I < Program.GlobalCount; ++I) {
     const ComputeGlobalRecord &G = Program.Globals[I];
     outs() << "global " << G.Name << ": offset " << G.Offset << ", size "
