@@ -135,6 +135,26 @@ bool ComputeInfo::GetOriginalPointers(
 bool ComputeInfo::GetOriginalPointers(
     const Value *V, SmallVectorImpl<const Value *> &Bases,
     SmallPtrSetImpl<const Value *> &Visited) const {
+  bool Unknown = false;
+  bool Met = walkOriginalPointers(V, Bases, Visited, Unknown);
+  if (Unknown)
+    report_fatal_error("Unhandled instruction");
+  return Met;
+}
+
+bool ComputeInfo::TryGetOriginalPointers(const Value *V,
+                                         SmallVectorImpl<const Value *> &Bases,
+                                         bool &MetTwice) const {
+  SmallPtrSet<const Value *, 10> Visited;
+  bool Unknown = false;
+  MetTwice = walkOriginalPointers(V, Bases, Visited, Unknown);
+  return !Unknown;
+}
+
+bool ComputeInfo::walkOriginalPointers(const Value *V,
+                                       SmallVectorImpl<const Value *> &Bases,
+                                       SmallPtrSetImpl<const Value *> &Visited,
+                                       bool &Unknown) const {
   while (true) {
     if (!Visited.insert(V).second)
       return true;
@@ -145,12 +165,13 @@ bool ComputeInfo::GetOriginalPointers(
     if (const auto *PN = dyn_cast<PHINode>(V)) {
       bool Met = false;
       for (const Value *In : PN->incoming_values())
-        Met |= GetOriginalPointers(In, Bases, Visited);
+        Met |= walkOriginalPointers(In, Bases, Visited, Unknown);
       return Met;
     }
     if (const auto *SI = dyn_cast<SelectInst>(V)) {
-      bool Met = GetOriginalPointers(SI->getTrueValue(), Bases, Visited);
-      Met |= GetOriginalPointers(SI->getFalseValue(), Bases, Visited);
+      bool Met =
+          walkOriginalPointers(SI->getTrueValue(), Bases, Visited, Unknown);
+      Met |= walkOriginalPointers(SI->getFalseValue(), Bases, Visited, Unknown);
       return Met;
     }
     if (const auto *BC = dyn_cast<BitCastInst>(V)) {
@@ -161,7 +182,8 @@ bool ComputeInfo::GetOriginalPointers(
       V = GEP->getPointerOperand();
       continue;
     }
-    report_fatal_error("Unhandled instruction");
+    Unknown = true;
+    return false;
   }
 }
 
@@ -581,7 +603,19 @@ unsigned ComputeInfo::computeAlignment(const Value *V) const {
 // RenderScript address spaces
 //===----------------------------------------------------------------------===//
 
+namespace {
+// Stands for a base the RenderScript rules do not place.
+constexpr unsigned UndecidedAddressSpace = ~0u;
+} // namespace
+
 unsigned ComputeInfo::RSGetAddrSpace(const Value *V) const {
+  unsigned AS = rsPlaceAddressSpace(V);
+  if (AS == UndecidedAddressSpace)
+    report_fatal_error("Unexpected original pointer");
+  return AS;
+}
+
+unsigned ComputeInfo::rsPlaceAddressSpace(const Value *V) const {
   const Value *Base = GetOriginalPointer(V);
   unsigned AS = 1;
   if (Base) {
@@ -597,10 +631,10 @@ unsigned ComputeInfo::RSGetAddrSpace(const Value *V) const {
     } else if (const auto *LI = dyn_cast<LoadInst>(Base)) {
       if (!isa_and_nonnull<GlobalVariable>(
               GetOriginalPointer(LI->getPointerOperand())))
-        report_fatal_error("Unexpected original pointer");
+        return UndecidedAddressSpace;
       AS = 1;
     } else {
-      report_fatal_error("Unexpected original pointer");
+      return UndecidedAddressSpace;
     }
   }
   LogMessage(VX_LOG_TRACE, "Deciding address space of %s as %u",
@@ -611,10 +645,22 @@ unsigned ComputeInfo::RSGetAddrSpace(const Value *V) const {
 }
 
 unsigned ComputeInfo::RSDecideAddressSpace(const Value *V) const {
+  Optional<unsigned> AS = RSTryDecideAddressSpace(V);
+  if (!AS)
+    report_fatal_error("Unexpected original pointer");
+  return *AS;
+}
+
+Optional<unsigned> ComputeInfo::RSTryDecideAddressSpace(const Value *V) const {
   auto It = mRSAddressSpaceCache.find(V);
-  if (It != mRSAddressSpaceCache.end())
-    return It->second;
-  unsigned AS = RSGetAddrSpace(V);
-  mRSAddressSpaceCache[V] = AS;
+  unsigned AS;
+  if (It != mRSAddressSpaceCache.end()) {
+    AS = It->second;
+  } else {
+    AS = rsPlaceAddressSpace(V);
+    mRSAddressSpaceCache[V] = AS;
+  }
+  if (AS == UndecidedAddressSpace)
+    return None;
   return AS;
 }

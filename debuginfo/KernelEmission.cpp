@@ -133,9 +133,9 @@ void VarnexDebugInfoBuilder::StampInstructions(VarnexKernelRecord *Record) {
 }
 
 void VarnexDebugInfoBuilder::DetachVarnexFunctions() {
-  for (auto &Pair : entryIds)
-    if (auto *S = dyn_entry_cast<DebugSubprogramEntry>(Pair.first))
-      S->varnexFunction = nullptr;
+  for (DebugSubprogramEntry *S : attachedSubprograms)
+    S->varnexFunction = nullptr;
+  attachedSubprograms.clear();
 }
 
 VarnexDebugInfoBuilder *llvm::CreateDebugInfoBuilder(
@@ -144,7 +144,7 @@ VarnexDebugInfoBuilder *llvm::CreateDebugInfoBuilder(
     VarnexDebugInfoBuilder::OperandMap &Samplers,
     VarnexDebugInfoBuilder::OperandMap &ConstantPointers,
     VarnexDebugInfoBuilder::NumberMap &PrivateArrays,
-    VarnexDebugInfoBuilder::NumberMap &LocalMemory, bool OptimisationOff) {
+    VarnexDebugInfoBuilder::LocalNumberMap &LocalMemory, bool OptimisationOff) {
   return new VarnexDebugInfoBuilder(M, CI, Values, Images, Samplers,
                                     ConstantPointers, PrivateArrays,
                                     LocalMemory, OptimisationOff);
@@ -159,7 +159,8 @@ void llvm::EmitKernelDebugInfo(VarnexDebugInfoBuilder *B, const Function *F,
                                VarnexKernelRecord *Record) {
   if (!B)
     return;
-  B->EmitKernel(F, Record);
+  if (Record)
+    B->EmitKernel(F, Record);
   B->DetachVarnexFunctions();
 }
 

@@ -16,6 +16,7 @@
 
 #include "llvm/BinaryFormat/Dwarf.h"
 #include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 
 using namespace llvm;
@@ -27,6 +28,16 @@ Optional<unsigned> addressSpaceOf(const Value *V) {
     if (auto *P = dyn_cast<PointerType>(V->getType()))
       return P->getAddressSpace();
   return None;
+}
+
+// The local-memory table index of a local global kept in shared registers;
+// 1, local memory itself, for everything else.
+unsigned
+localMemoryNumber(const VarnexDebugInfoBuilder::LocalNumberMap &Numbers,
+                  const Value *P) {
+  auto *G = dyn_cast_or_null<GlobalVariable>(P);
+  auto It = G ? Numbers.find(G) : Numbers.end();
+  return It != Numbers.end() ? It->second : 1;
 }
 
 bool isPrivateOrLocal(Optional<unsigned> AS) {
@@ -115,9 +126,8 @@ void VarnexDebugInfoBuilder::AddLocationAttribute(DebugOperandEntry *A,
                                                      ? It->second
                                                      : O->Qualifier);
   } else {
-    auto It = localMemoryNumbers.find(P);
-    Memory = BuildMemoryBlock(VRT_Memory,
-                              It != localMemoryNumbers.end() ? It->second : 1);
+    Memory =
+        BuildMemoryBlock(VRT_Memory, localMemoryNumber(localMemoryNumbers, P));
   }
   AddLocation(R, dwarf::DW_AT_location, Kind, 0, Register, &Memory, Channels);
 }
@@ -137,10 +147,7 @@ VarnexDebugInfoBuilder::ResolveVariableType(DebugVariableEntry *V) {
   if (S->addressSpace == 3) {
     const VarnexOperand *O = V->aliases.front()->operand;
     const Value *P = O ? computeInfo->GetOriginalPointer(O->Val) : nullptr;
-    auto It = localMemoryNumbers.find(P);
-    if (It == localMemoryNumbers.end())
-      return GetTypeForMemoryNumber(S, 1);
-    return GetTypeForMemoryNumberIfSet(S, It->second);
+    return GetTypeForMemoryNumber(S, localMemoryNumber(localMemoryNumbers, P));
   }
   for (DebugOperandEntry *A : V->aliases) {
     VarnexOperand *X =

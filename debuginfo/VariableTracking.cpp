@@ -247,4 +247,5 @@ void VarnexDebugInfoBuilder::AttachVarnexFunction(VarnexFunction *VF) {
     return;
   Sub->label = Label->Register;
   Sub->varnexFunction = VF;
+  attachedSubprograms.push_back(Sub);
 }

@@ -25,7 +25,7 @@ VarnexDebugInfoBuilder::VarnexDebugInfoBuilder(
     Module &M, ComputeInfo &CI, OperandMap &ValueOperands,
     OperandMap &ImageOperands, OperandMap &SamplerOperands,
     OperandMap &ConstantPointerOperands, NumberMap &PrivateArrayNumbers,
-    NumberMap &LocalMemoryNumbers, bool OptimisationOff)
+    LocalNumberMap &LocalMemoryNumbers, bool OptimisationOff)
     : valueOperands(ValueOperands), imageOperands(ImageOperands),
       samplerOperands(SamplerOperands),
       constantPointerOperands(ConstantPointerOperands),

@@ -16,6 +16,7 @@
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/MapVector.h"
 
 #include <deque>
 #include <map>
@@ -62,12 +63,15 @@ public:
   // The generator's maps, as it keeps them.
   using OperandMap = DenseMap<const Value *, VarnexOperand *>;
   using NumberMap = DenseMap<const Value *, unsigned>;
+  // Local globals kept in shared registers, by local-memory table index.
+  using LocalNumberMap = MapVector<const GlobalVariable *, unsigned>;
 
   VarnexDebugInfoBuilder(Module &M, ComputeInfo &CI, OperandMap &ValueOperands,
                          OperandMap &ImageOperands, OperandMap &SamplerOperands,
                          OperandMap &ConstantPointerOperands,
                          NumberMap &PrivateArrayNumbers,
-                         NumberMap &LocalMemoryNumbers, bool OptimisationOff);
+                         LocalNumberMap &LocalMemoryNumbers,
+                         bool OptimisationOff);
   ~VarnexDebugInfoBuilder();
   VarnexDebugInfoBuilder(const VarnexDebugInfoBuilder &) = delete;
   VarnexDebugInfoBuilder &operator=(const VarnexDebugInfoBuilder &) = delete;
@@ -198,7 +202,7 @@ public:
   OperandMap &samplerOperands;
   OperandMap &constantPointerOperands;
   NumberMap &privateArrayNumbers;
-  NumberMap &localMemoryNumbers;
+  LocalNumberMap &localMemoryNumbers;
   const bool optimisationOff;
 
 private:
@@ -306,18 +310,21 @@ private:
       pointerCopiesByOperand;
   std::map<const DebugEntry *, DebugTypeEntry *> spilledPointerCopies;
   std::deque<VarnexOperand> keptOperands;
+  // The entries that name a function of the kernel being generated.
+  std::vector<DebugSubprogramEntry *> attachedSubprograms;
 };
 
-// The generator's debug-emission hook calls these four, in this order:
-// once after the program-scope globals are laid out, for every function it
-// translates, for every finished kernel before the hand-off, at the end.
+// The generator's debug-emission hooks, called in this order: once after the
+// program-scope globals are laid out, for every function it translates, for
+// every finished kernel before the hand-off, with a null record whenever a
+// kernel's functions are deleted (they are forgotten), at the end.
 VarnexDebugInfoBuilder *CreateDebugInfoBuilder(
     Module &M, ComputeInfo &CI, VarnexDebugInfoBuilder::OperandMap &Values,
     VarnexDebugInfoBuilder::OperandMap &Images,
     VarnexDebugInfoBuilder::OperandMap &Samplers,
     VarnexDebugInfoBuilder::OperandMap &ConstantPointers,
     VarnexDebugInfoBuilder::NumberMap &PrivateArrays,
-    VarnexDebugInfoBuilder::NumberMap &LocalMemory, bool OptimisationOff);
+    VarnexDebugInfoBuilder::LocalNumberMap &LocalMemory, bool OptimisationOff);
 void AttachDebugFunction(VarnexDebugInfoBuilder *B, VarnexFunction *VF);
 void EmitKernelDebugInfo(VarnexDebugInfoBuilder *B, const Function *F,
                          VarnexKernelRecord *Record);

@@ -18,11 +18,21 @@
 #include "ComputeInfo.h"
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/StringRef.h"
+
+struct VarnexFunction;
+struct VarnexKernelRecord;
+struct VarnexOperand;
 
 namespace llvm {
 class CallInst;
+class Function;
+class GlobalVariable;
 class Module;
+class Value;
+class VarnexDebugInfoBuilder;
 class VarnexGenerator;
 
 struct BuiltinLoweringRow {
@@ -59,7 +69,27 @@ struct GeneratorHooks {
   // Slots that later APIs fill; empty ones are not called.
   void (*EmitGraphicsEntryRecords)(VarnexGenerator &G) = nullptr;
   bool (*CompileRenderScript)(VarnexGenerator &G, Module &M) = nullptr;
-  void (*EmitDebugInformation)(VarnexGenerator &G) = nullptr;
+  // Debug emission: a builder made once the program-scope globals are laid
+  // out, on the module and the generator's maps (values, images, samplers,
+  // constant ranges, private arrays, shared-register locals), which it reads
+  // when a kernel is emitted; told of every function made; asked for each
+  // finished kernel's records before the hand-off and, with a null record,
+  // told when a kernel's functions are deleted; destroyed at the end of the
+  // run.
+  VarnexDebugInfoBuilder *(*CreateDebugInfo)(
+      Module &M, ComputeInfo &CI,
+      DenseMap<const Value *, VarnexOperand *> &Values,
+      DenseMap<const Value *, VarnexOperand *> &Images,
+      DenseMap<const Value *, VarnexOperand *> &Samplers,
+      DenseMap<const Value *, VarnexOperand *> &ConstantRanges,
+      DenseMap<const Value *, unsigned> &PrivateArrays,
+      MapVector<const GlobalVariable *, unsigned> &SharedRegisterLocals,
+      bool OptimisationOff) = nullptr;
+  void (*AttachDebugFunction)(VarnexDebugInfoBuilder *B,
+                              VarnexFunction *VF) = nullptr;
+  void (*EmitKernelDebugInfo)(VarnexDebugInfoBuilder *B, const Function *F,
+                              VarnexKernelRecord *Record) = nullptr;
+  void (*DestroyDebugInfo)(VarnexDebugInfoBuilder *B) = nullptr;
 };
 
 } // namespace llvm

@@ -277,15 +277,18 @@ VarnexGenerator::AllocateEnqueuedKernelRegisters(VarnexOperand *Index,
                                                  unsigned Slot) {
   assert(Slot <= 6 && "no such enqueue table slot");
   unsigned PointerWidth = pointerComponents();
+  // The launch buffers' addresses are 64-bit device addresses whatever the
+  // kernel's pointer width.
+  const unsigned AddressWidth = 2;
   if (mEnqueueTables.empty()) {
     unsigned N = psCI ? psCI->mEnqueuedKernels.size() : 0;
     unsigned Arguments = 0;
     if (psCI)
       for (const Function *F : psCI->mEnqueuedKernels)
         Arguments += F->arg_size();
-    const unsigned Sizes[NumEnqueueTables] = {PointerWidth * N,
-                                              PointerWidth * N,
-                                              PointerWidth * N,
+    const unsigned Sizes[NumEnqueueTables] = {AddressWidth * N,
+                                              AddressWidth * N,
+                                              AddressWidth * N,
                                               PointerWidth * N,
                                               N,
                                               N,
@@ -294,14 +297,18 @@ VarnexGenerator::AllocateEnqueuedKernelRegisters(VarnexOperand *Index,
                                               Arguments};
     for (unsigned K = 0; K < NumEnqueueTables; ++K) {
       AlignRegisterCounter(GRF_Enqueue, 4);
-      mEnqueueTables[FirstEnqueuePlaceholder + K] =
+      VarnexOperand *Table =
           AllocateRegisterOperand(GRF_Enqueue, VXFMT_S32, Sizes[K]);
+      mEnqueueTables[FirstEnqueuePlaceholder + K] = Table;
+      // The record's register ranges are how the constant table tells
+      // which table, kernel and word each loaded constant is.
+      mGlobalRangeOperands.push_back(Table);
     }
   }
 
-  // Slots 0 to 2 read the pointer tables, one pointer per kernel; 3 reads
-  // the fourth pointer table by component; 4 to 6 the per-kernel tables.
-  unsigned Width = Slot <= 2 ? PointerWidth : 1;
+  // Slots 0 to 2 read the address tables, one address per kernel; 3 reads
+  // the fourth table by component; 4 to 6 the per-kernel tables.
+  unsigned Width = Slot <= 2 ? AddressWidth : 1;
   VarnexOperand *Element =
       GetArrayElementOperand(mEnqueueTables[FirstEnqueuePlaceholder + Slot],
                              Index, 0, VXFMT_S32, Width);

@@ -324,7 +324,8 @@ void VarnexGenerator::SetUpPrologue(Module &M) {
       workGroupConstant(CL_WGCONST_ENQUEUED_LSIZE0, D) =
           GetImmediateOperand(mRequiredWGSize[D], VXFMT_U32);
   if (psCI->mAPI == ComputeInfo::API_OpenCL) {
-    if (!Options.EnableCoefficientUpdate)
+    // A child's pieces carry their group offsets.
+    if (!Options.EnableCoefficientUpdate && !mCurrentIsEnqueued)
       for (unsigned D = 0; D < 3; ++D)
         workGroupConstant(CL_WGCONST_GROUP_ID_OFFSET0, D) =
             GetImmediateOperand(0, VXFMT_U32);
@@ -610,6 +611,8 @@ void VarnexGenerator::SetUpKernelArguments() {
     }
   } else {
     DecodeLocalIds();
+    if (mCurrentIsEnqueued)
+      OffsetChildGroupIds();
   }
   // Global id = local size x group id + local id + global offset.
   for (unsigned D = 0; D < 3; ++D) {
@@ -645,9 +648,13 @@ void VarnexGenerator::DecodeLocalIds() {
   copyFirstComponent(Y, Zero);
   copyFirstComponent(Z, Zero);
 
-  VarnexOperand *SX = mWorkGroupConstants[CL_WGCONST_ENQUEUED_LSIZE0],
-                *SY = mWorkGroupConstants[CL_WGCONST_ENQUEUED_LSIZE1],
-                *SZ = mWorkGroupConstants[CL_WGCONST_ENQUEUED_LSIZE2];
+  // A child launched as one piece of a range split at its ragged edge runs
+  // groups of the piece's own local size, padded to whole slots.
+  CL_WGCONST Sizes =
+      mCurrentIsEnqueued ? CL_WGCONST_LAST_LSIZE0 : CL_WGCONST_ENQUEUED_LSIZE0;
+  VarnexOperand *SX = workGroupConstant(Sizes, 0),
+                *SY = workGroupConstant(Sizes, 1),
+                *SZ = workGroupConstant(Sizes, 2);
   VarnexOperand *SXY = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *SXYZ = NewTempOperand(VXFMT_U32, 1);
   VarnexOperand *M1[2] = {SX, SY};
@@ -682,6 +689,22 @@ void VarnexGenerator::DecodeLocalIds() {
     copyFirstComponent(Y, Rem);
   else
     DivRem(Rem, SX, Y, X);
+}
+
+// The groups of a piece are numbered from 0; the piece's work-group offset
+// makes them the groups of the whole range.
+void VarnexGenerator::OffsetChildGroupIds() {
+  for (unsigned D = 0; D < 3; ++D) {
+    VarnexOperand *&Group = workItemInput(VX_SPECIAL_GROUP_ID_X, D);
+    if (!Group)
+      continue;
+    mChildGroupInputs[D] = Group;
+    VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
+    VarnexOperand *S[2] = {Group,
+                           workGroupConstant(CL_WGCONST_GROUP_ID_OFFSET0, D)};
+    EmitPlainInst(mCurrentFunction, VXOP_ADD, S)->Dest = T;
+    Group = T;
+  }
 }
 
 VarnexOperand *VarnexGenerator::GetGroupEdgeOperand(unsigned D) {

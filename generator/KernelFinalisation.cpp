@@ -226,6 +226,7 @@ void VarnexGenerator::SetUpConstantGlobal(const GlobalVariable *G) {
         staticComponents(T), G);
     mStaticConstants.push_back(Range);
     mGlobalRangeOperands.push_back(Range);
+    mConstantRanges[G] = Range;
     return;
   }
 
@@ -271,6 +272,9 @@ void VarnexGenerator::FinalizeKernel(Module &M) {
   FillImageSamplerTables(R);
   R.CoefficientUpdate = mTargetMachine->getOptions().EnableCoefficientUpdate;
   fillFormatStrings(R);
+  // A kernel failed by now claims no record, and so gets no records.
+  if (mKernelValid)
+    emitKernelDebugInfo(&R);
 
   // A step above may still have failed the kernel, and a failed kernel
   // claims no record: its buffers go back and the record stays empty.
@@ -290,6 +294,9 @@ void VarnexGenerator::fillSpecialRegisters(VarnexKernelRecord &R) {
     Slot = VX_SPECIAL_REGISTER_ABSENT;
   for (unsigned I = 0; I < NumWorkItemInputs; ++I) {
     const VarnexOperand *Op = mWorkItemInputs[I];
+    unsigned Group = I - VX_SPECIAL_GROUP_ID_X;
+    if (Group < 3 && mChildGroupInputs[Group])
+      Op = mChildGroupInputs[Group];
     if (!Op || Op->RegisterType == VRT_Temporary || Op->isImmediate())
       continue;
     unsigned Channel = Op->Swizzle == VX_SWIZZLE_XXXX   ? 0

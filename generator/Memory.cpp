@@ -233,10 +233,7 @@ VarnexOperand *VarnexGenerator::getRegisterArrayFor(const Value *Pointer) {
     if (isGraphicsModule() || isRenderScriptModule())
       return GetGlobalOperand(G);
     // A constant global kept in registers lives in its static range.
-    for (VarnexOperand *Range : mGlobalRangeOperands)
-      if (Range->Val == G)
-        return Range;
-    return nullptr;
+    return mConstantRanges.lookup(G);
   }
   if (Base)
     return GetValueOperand(Base);

@@ -174,4 +174,6 @@ void VarnexGenerator::ResetKernelState(const Function *Kernel) {
     Op = nullptr;
   for (VarnexOperand *&Op : mWorkItemInputs)
     Op = nullptr;
+  for (VarnexOperand *&Op : mChildGroupInputs)
+    Op = nullptr;
 }

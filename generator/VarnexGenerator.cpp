@@ -13,6 +13,7 @@
 #include "LogMessage.h"
 #include "ZRCTargetMachine.h"
 #include "analysis/CoefficientUpdate.h"
+#include "generator/CallLowering.h"
 #include "utility/InvalidInput.h"
 #include "utility/TypeLayout.h"
 
@@ -38,6 +39,7 @@ VarnexGenerator::~VarnexGenerator() {
   for (GlobalVariable *G : mScratchGlobals)
     delete G;
   delete mCoeffScratchGlobal;
+  destroyDebugInfo();
   ReleaseVarnexFunctions();
   deleteOperands();
 }
@@ -96,9 +98,7 @@ bool VarnexGenerator::runOnModule(Module &M) {
       psCI->mAPI == ComputeInfo::API_HSA)
     AllocateProgramGlobals(M);
 
-  if (mTargetMachine && mTargetMachine->getOptions().DebugInformation)
-    LogMessage(VX_LOG_WARNING,
-               "Debug information is not built yet; compiling without it");
+  createDebugInfo(M);
 
   GenerateEntryPoints(M, psCI->mEnqueuedKernels);
   GenerateEntryPoints(M, psCI->mKernels);
@@ -107,7 +107,42 @@ bool VarnexGenerator::runOnModule(Module &M) {
   mStrings.clear();
   if (Program)
     Program->KernelCount = Count;
+  destroyDebugInfo();
   return false;
+}
+
+const GeneratorHooks *VarnexGenerator::getHooks() const {
+  return mTargetMachine ? mTargetMachine->getGeneratorHooks() : nullptr;
+}
+
+void VarnexGenerator::createDebugInfo(Module &M) {
+  destroyDebugInfo();
+  if (!mTargetMachine || !mTargetMachine->getOptions().DebugInformation)
+    return;
+  const GeneratorHooks *Hooks = getHooks();
+  if (!Hooks || !Hooks->CreateDebugInfo) {
+    LogMessage(VX_LOG_WARNING,
+               "This target builds no debug information; compiling without it");
+    return;
+  }
+  mDebugInfo = Hooks->CreateDebugInfo(
+      M, *psCI, mValueOperands, mImageOperands, mSamplerOperands,
+      mConstantRanges, mPrivateArrays, mSharedRegisterLocals,
+      mTargetMachine->getOptions().DisableOptimisation);
+}
+
+void VarnexGenerator::destroyDebugInfo() {
+  if (!mDebugInfo)
+    return;
+  if (const GeneratorHooks *Hooks = getHooks())
+    if (Hooks->DestroyDebugInfo)
+      Hooks->DestroyDebugInfo(mDebugInfo);
+  mDebugInfo = nullptr;
+}
+
+void VarnexGenerator::emitKernelDebugInfo(VarnexKernelRecord *R) {
+  if (mDebugInfo && getHooks()->EmitKernelDebugInfo)
+    getHooks()->EmitKernelDebugInfo(mDebugInfo, mCurrentKernel, R);
 }
 
 void VarnexGenerator::releaseKernelArguments() {
@@ -139,6 +174,8 @@ void VarnexGenerator::resetKernelFlags() {
 }
 
 void VarnexGenerator::cleanUpKernel() {
+  // No debug entry may keep naming the functions deleted here.
+  emitKernelDebugInfo(nullptr);
   ReleaseVarnexFunctions();
   mReachableFunctions.clear();
   if (!isRenderScriptModule()) {
@@ -151,6 +188,7 @@ void VarnexGenerator::cleanUpKernel() {
   mLocalArgumentBases.clear();
   mConstantInitialisers.clear();
   mGlobalRangeOperands.clear();
+  mConstantRanges.clear();
   mLocalGlobals.clear();
   releaseKernelArguments();
   for (GlobalVariable *&GV : mScratchGlobals) {
@@ -311,6 +349,8 @@ VarnexFunction *VarnexGenerator::CreateVarnexFunction(const Function *F) {
   VarnexOperand *Self = GetValueOperand(F, VXFMT_UNTYPED, SignKeep);
   EmitPlainInst(VF, VXOP_FUNC, Self);
   mVarnexFunctions.push_back(VF);
+  if (mDebugInfo && getHooks()->AttachDebugFunction)
+    getHooks()->AttachDebugFunction(mDebugInfo, VF);
   return VF;
 }
 

@@ -71,8 +71,10 @@ class GlobalVariable;
 class Module;
 class Type;
 class Value;
+class VarnexDebugInfoBuilder;
 class ZRCTargetMachine;
 class formatted_raw_ostream;
+struct GeneratorHooks;
 
 // The generator's register files. Each fixes the register type and qualifier
 // of its operands and how its component counter advances.
@@ -354,6 +356,7 @@ public:
   void emitLocalArgumentBase(VarnexFunction *VF, const LocalArgumentBase &B,
                              VarnexOperand *&LocalBase, bool FirstLocal);
   void DecodeLocalIds();
+  void OffsetChildGroupIds();
   // The OpenCL and HSA part of an argument entry.
   void ClassifyKernelArg(const Argument &A, VarnexKernelArgument &E);
   VarnexOperand *GetGroupEdgeOperand(unsigned Dimension);
@@ -583,6 +586,9 @@ private:
 
   VarnexOperand *mWorkGroupConstants[NumWorkGroupConstants] = {};
   VarnexOperand *mWorkItemInputs[NumWorkItemInputs] = {};
+  // A child kernel's group-id inputs, before its piece's group offset is
+  // added: the record names these.
+  VarnexOperand *mChildGroupInputs[3] = {};
 
   uint32_t mRegisterCounters[GRF_Count] = {};
   bool mKernelValid = true;
@@ -594,6 +600,8 @@ private:
   MapVector<const Constant *, VarnexOperand *> mConstantInitialisers;
   // Register ranges of the constant buffers, in the order they were made.
   std::vector<VarnexOperand *> mGlobalRangeOperands;
+  // The same ranges by the constant global they hold.
+  DenseMap<const Value *, VarnexOperand *> mConstantRanges;
   std::vector<VarnexOperand *> mArgumentOperands;
   std::vector<LocalArgumentBase> mLocalArgumentBases;
   SmallVector<const Function *, 3> mReachableFunctions;
@@ -621,6 +629,16 @@ private:
   bool mHasSharedRegisterLocals = false;
   bool mHasDynamicLocalMemory = false;
   bool mCurrentIsEnqueued = false;
+
+  // The module's debug-information builder, made through the target's hooks
+  // when the options ask for debug information; null otherwise.
+  VarnexDebugInfoBuilder *mDebugInfo = nullptr;
+  const GeneratorHooks *getHooks() const;
+  void createDebugInfo(Module &M);
+  void destroyDebugInfo();
+  // The kernel's debug records into its record; with null, only forgets the
+  // kernel's functions, which are about to be deleted.
+  void emitKernelDebugInfo(VarnexKernelRecord *R);
 
   void startModule();
   void resetKernelFlags();

@@ -22,7 +22,10 @@ uint16_t swizzleToMask(uint16_t Swizzle) {
     if (Selector < 4)
       Mask |= 1u << Selector;
   }
-  return Mask;
+  // Selectors 4 to 7 name no channel. An empty mask would have a
+  // destination write nothing and a location name no channel: such a
+  // swizzle reads as .xxxx, the first channel.
+  return Mask ? Mask : 1;
 }
 
 uint16_t GetStartChannelSwizzle(unsigned Channel) {

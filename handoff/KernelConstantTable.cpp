@@ -64,6 +64,7 @@ private:
   void fillChildRange(uint32_t Offset, KernelConstantEntry &E);
   void fillLibrary(const VarnexConstantRecord &R, KernelConstantEntry &E);
   uint32_t imageListPosition(uint32_t Source) const;
+  const VarnexKernelRecord &compiledKernel(uint32_t Index);
 
   ComputeProgram &P;
   VarnexKernelRecord &K;
@@ -86,6 +87,17 @@ uint32_t findEntry(const VarnexKernelRecord &Other, uint32_t Kind, uint32_t A) {
     if (Other.ConstantTable[I].Kind == Kind && Other.ConstantTable[I].A == A)
       return I;
   return NotFound;
+}
+
+// Another kernel of the program, compiled first when it is not yet: a
+// child chosen at run time may be generated after its parent, and without
+// its table the parent would place none of its arguments. Its code exists
+// before its table is built, so a cycle of kernels ends.
+const VarnexKernelRecord &TableBuilder::compiledKernel(uint32_t Index) {
+  VarnexKernelRecord &Other = P.Kernels[Index];
+  if (&Other != &K && !Other.HwOutput.LibraryMemory && Other.InputInstructions)
+    CodeGenKernel(&P, Index);
+  return Other;
 }
 
 uint32_t TableBuilder::imageListPosition(uint32_t Source) const {
@@ -185,17 +197,18 @@ void TableBuilder::fillChildRange(uint32_t Offset, KernelConstantEntry &E) {
     if (I == ChildWorkGroupConstantRange) {
       E.Kind = VX_CONST_STATIC_OR_OTHER_KERNEL;
       uint32_t Kernel = R / WorkGroupConstantsPerKernel;
-      E.A = Kernel < P.KernelCount && P.Kernels
-                ? findEntry(P.Kernels[Kernel], VX_CONST_WORK_GROUP_CONSTANT,
-                            R % WorkGroupConstantsPerKernel)
-                : NotFound;
+      E.A =
+          Kernel < P.KernelCount && P.Kernels
+              ? findEntry(compiledKernel(Kernel), VX_CONST_WORK_GROUP_CONSTANT,
+                          R % WorkGroupConstantsPerKernel)
+              : NotFound;
     } else if (I == ChildArgumentRange) {
       E.Kind = VX_CONST_STATIC_OR_OTHER_KERNEL;
       uint32_t Before = 0;
       for (uint32_t KI = 0; P.Kernels && KI < P.KernelCount; ++KI) {
         uint32_t Count = P.Kernels[KI].ArgumentCount;
         if (R < Before + Count) {
-          E.A = findEntry(P.Kernels[KI], VX_CONST_ARGUMENT, R - Before);
+          E.A = findEntry(compiledKernel(KI), VX_CONST_ARGUMENT, R - Before);
           break;
         }
         Before += Count;

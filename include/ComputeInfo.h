@@ -17,6 +17,7 @@
 #define VX_INCLUDE_COMPUTEINFO_H
 
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/Optional.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
@@ -169,6 +170,12 @@ public:
   bool GetOriginalPointers(const Value *V,
                            SmallVectorImpl<const Value *> &Bases,
                            SmallPtrSetImpl<const Value *> &Visited) const;
+  // For callers that can leave a value alone: false where GetOriginalPointers
+  // would stop the compile (a value on the way it cannot walk), the bases
+  // then being incomplete. MetTwice gets what GetOriginalPointers answers.
+  bool TryGetOriginalPointers(const Value *V,
+                              SmallVectorImpl<const Value *> &Bases,
+                              bool &MetTwice) const;
   PossibleAS getPossibleAS(const Value *V) const;
   bool isPointerIndependent(const Value *V) const;
   bool InternalIsPointerIndependent(const Value *V,
@@ -183,6 +190,9 @@ public:
   unsigned GetAlignment(const Value *V) const;
   unsigned RSGetAddrSpace(const Value *V) const;
   unsigned RSDecideAddressSpace(const Value *V) const;
+  // None where RSDecideAddressSpace would stop the compile (a base that is
+  // none of the RenderScript kinds).
+  Optional<unsigned> RSTryDecideAddressSpace(const Value *V) const;
 
   // --- State, read directly by the generator and its neighbours ----------
   // A pipeline is run on many modules: clearState() empties every member
@@ -254,6 +264,11 @@ private:
   unsigned computeAlignment(const Value *V) const;
   PossibleAS computePossibleAS(const Value *V) const;
   unsigned computeStackSize(const Function *F) const;
+  bool walkOriginalPointers(const Value *V,
+                            SmallVectorImpl<const Value *> &Bases,
+                            SmallPtrSetImpl<const Value *> &Visited,
+                            bool &Unknown) const;
+  unsigned rsPlaceAddressSpace(const Value *V) const;
 };
 
 } // namespace llvm

@@ -66,18 +66,6 @@ unsigned indexCount(const Module &M) {
   return C1->isZero() ? 1 : 2;
 }
 
-// The declaration of that name and type, readnone and nounwind; null when
-// the module has the name with another type (LLVM would hand back a cast).
-Function *declare(Module &M, StringRef Name, FunctionType *FT) {
-  FunctionCallee Callee = M.getOrInsertFunction(Name, FT);
-  auto *F = dyn_cast<Function>(Callee.getCallee());
-  if (!F || F->getFunctionType() != FT)
-    return nullptr;
-  F->addFnAttr(Attribute::ReadNone);
-  F->addFnAttr(Attribute::NoUnwind);
-  return F;
-}
-
 Value *asIndex(IRBuilder<> &B, Value *Id, Type *T) {
   return Id->getType() == T || !T->isIntegerTy() ? Id
                                                  : B.CreateZExtOrTrunc(Id, T);
@@ -98,13 +86,13 @@ bool ArgumentProcessingPass::runOnModule(Module &M) {
 
   const char *GlobalIdName = "_Z13get_global_idj";
   Function *GlobalId =
-      declare(M, GlobalIdName, FunctionType::get(I32, {I32}, false));
+      declareReadNone(M, GlobalIdName, FunctionType::get(I32, {I32}, false));
   unsigned R = indexCount(M);
   SmallVector<Type *, 4> Params = {AllocPtr};
   Params.append(R, I32);
   FunctionType *GetTy = FunctionType::get(Type::getInt8PtrTy(C), Params, false);
   std::string GetName = Utility::GetMangledName("rsGetElementAt", GetTy);
-  Function *GetElementAt = declare(M, GetName, GetTy);
+  Function *GetElementAt = declareReadNone(M, GetName, GetTy);
 
   std::vector<Function *> Kernels = CI.mForeachKernels;
   for (Function *K : Kernels) {
@@ -165,4 +153,14 @@ bool ArgumentProcessingPass::runOnModule(Module &M) {
 
 ModulePass *llvm::createArgumentProcessingPass() {
   return new ArgumentProcessingPass();
+}
+
+Function *declareReadNone(Module &M, StringRef Name, FunctionType *FT) {
+  FunctionCallee Callee = M.getOrInsertFunction(Name, FT);
+  auto *F = dyn_cast<Function>(Callee.getCallee());
+  if (!F || F->getFunctionType() != FT)
+    return nullptr;
+  F->addFnAttr(Attribute::ReadNone);
+  F->addFnAttr(Attribute::NoUnwind);
+  return F;
 }

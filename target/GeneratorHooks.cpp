@@ -7,6 +7,7 @@
 
 #include "target/GeneratorHooks.h"
 
+#include "debuginfo/VarnexDebugInfoBuilder.h"
 #include "lowering/LoweringTables.h"
 
 using namespace llvm;
@@ -18,8 +19,12 @@ GeneratorHooks makeHooks() {
   H.Common = &CommonLoweringTable;
   H.API[ComputeInfo::API_OpenCL] = &OpenCLLoweringTable;
   H.API[ComputeInfo::API_HSA] = &HSALoweringTable;
-  // RenderScript and graphics built-ins, graphics entry records, the
-  // RenderScript compile and debug emission come with their APIs.
+  H.CreateDebugInfo = &CreateDebugInfoBuilder;
+  H.AttachDebugFunction = &AttachDebugFunction;
+  H.EmitKernelDebugInfo = &EmitKernelDebugInfo;
+  H.DestroyDebugInfo = &DestroyDebugInfoBuilder;
+  // RenderScript and graphics built-ins, graphics entry records and the
+  // RenderScript compile come with their APIs.
   return H;
 }
 

@@ -3,8 +3,7 @@
 // Takes a RenderScript or Filterscript module to Varnex: object and
 // argument handling, global-usage analysis, runtime constants and local
 // memory, built-in body writing, LLVM's optimisers, the target's clean-ups
-// and last the Varnex generator. The order is the contract. A comment holds
-// the place of each step whose pass comes with another part of the library.
+// and last the Varnex generator. The order is the contract.
 //
 //===----------------------------------------------------------------------===//
 
@@ -53,15 +52,15 @@ void ZRCTargetMachine::addPassesToEmitRS(legacy::PassManagerBase &PM,
   PM.add(createRemoveDeadFunctionsPass());
   PM.add(createGlobalOptimizerPass());
   PM.add(createBreakConstantExpressionsPass());
-  // RS transformation (element writes as rsGetElementAt plus a store).
+  PM.add(createRSTransformationPass());
   PM.add(createRSReplaceRsGetElementAtPass());
   PM.add(createReplaceRuntimeConstantsPass());
   PM.add(createRSCreateLocalMemoryPass());
   PM.add(createLCSSAPass());
   PM.add(createLoopSimplifyPass());
   PM.add(createIndVarSimplifyPass());
-  // RenderScript loop unrolling.
-  // Constant offset simplification.
+  PM.add(createRSLoopUnrollPass());
+  PM.add(createConstantOffsetSimplifierPass());
   PM.add(createBuiltinClassWritersPass(
       /*FastMath=*/TargetMachine::Options.UnsafeFPMath,
       /*FiniteMathOnly=*/TargetMachine::Options.NoInfsFPMath,
@@ -91,8 +90,8 @@ void ZRCTargetMachine::addPassesToEmitRS(legacy::PassManagerBase &PM,
   PM.add(createLowerPointerCastsPass());
   PM.add(createIntVectorPackPass());
   PM.add(createMemoryOptimisationsPass());
-  // Compute memory load optimisation (neighbour loads as samples).
-  // Select expansion (loads through selects and PHIs of address spaces).
+  PM.add(createComputeMemoryLoadOptimiserPass());
+  PM.add(createRSExpandSelectsPass());
   PM.add(createDeadStoreEliminationPass());
   PM.add(createAggressiveDCEPass());
   PM.add(createLowerShufflePass());

@@ -100,6 +100,29 @@ Register EntryAlloca(Type *T) {
   return Register(B.CreateAlloca(T));
 }
 
+Register EntryArray(Type *T, unsigned CountParam) {
+  Function &F = *current().GetLLVMFunc();
+  Value *Count = F.getArg(CountParam);
+  ConstantInt *Largest = nullptr;
+  for (User *U : F.users()) {
+    auto *CB = dyn_cast<CallBase>(U);
+    auto *C = CB && CB->getCalledOperand() == &F
+                  ? dyn_cast<ConstantInt>(CB->getArgOperand(CountParam))
+                  : nullptr;
+    if (!C || !C->getValue().isStrictlyPositive()) {
+      Largest = nullptr;
+      break;
+    }
+    if (!Largest || C->getValue().sgt(Largest->getValue()))
+      Largest = C;
+  }
+  if (Largest)
+    Count = Largest;
+  BasicBlock &Entry = F.getEntryBlock();
+  IRBuilder<> B(&Entry, Entry.getFirstInsertionPt());
+  return Register(B.CreateAlloca(T, Count));
+}
+
 Register PrivateSlot(const Register &Start) {
   Register Slot = EntryAlloca(Internal::Builder().getInt32Ty());
   Inst::Store(Start, Slot);
@@ -141,20 +164,21 @@ void LRNWindowStep(const Register &Out, const Register &In,
   Inst::Store(Head + Int32(1), HeadSlot);
 }
 
-Register ComplexLane(const Register &V, unsigned I) {
+Register ComplexPair(const Register &Re, const Register &Im) {
   LLVMIRWriter::vector Pair(2);
-  Pair[0] = V.GetElement(2 * I);
-  Pair[1] = V.GetElement(2 * I + 1);
+  Pair[0] = Re;
+  Pair[1] = Im;
   return Pair.convertToRegister();
+}
+
+Register ComplexLane(const Register &V, unsigned I) {
+  return ComplexPair(V.GetElement(2 * I), V.GetElement(2 * I + 1));
 }
 
 Register ComplexProduct(const Register &A, const Register &B) {
   Register A0 = A.GetElement(0u), A1 = A.GetElement(1u);
   Register B0 = B.GetElement(0u), B1 = B.GetElement(1u);
-  LLVMIRWriter::vector Pair(2);
-  Pair[0] = A0 * B0 - A1 * B1;
-  Pair[1] = A1 * B0 + A0 * B1;
-  return Pair.convertToRegister();
+  return ComplexPair(A0 * B0 - A1 * B1, A1 * B0 + A0 * B1);
 }
 
 Register LinearOffset(const Register *Regs, const Register &P, unsigned Count) {

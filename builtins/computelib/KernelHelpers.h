@@ -79,6 +79,14 @@ Register WorkItemQuery(const char *Name, int D);
 Register PrivateSlot(const Register &Start);
 // An alloca of T in the entry block.
 Register EntryAlloca(llvm::Type *T);
+// A block's private array of T in the entry block, for as many elements as
+// parameter CountParam of the current function says. When every call
+// passes a positive constant the array is fixed at the largest of them,
+// which it stays where the block is inlined unoptimised; otherwise its
+// count is the parameter, fixed once the block is inlined into a caller
+// that passes a constant, and a run-time count reaches the generator as a
+// dynamic allocation, which fails the kernel.
+Register EntryArray(llvm::Type *T, unsigned CountParam);
 // x = load slot (unsigned); store x + Inc; the result is a fresh load.
 Register AddToSlot(const Register &Slot, const Register &Inc);
 
@@ -94,6 +102,8 @@ void LRNWindowStep(const Register &Out, const Register &In,
                    const Register &K, const Register &SumSlot,
                    const Register &AlphaOverSize, bool SkipBeforeStart = false);
 
+// The two-lane value (Re, Im).
+Register ComplexPair(const Register &Re, const Register &Im);
 // Lanes 2i and 2i+1 of V as a two-lane value.
 Register ComplexLane(const Register &V, unsigned I);
 // (a0 b0 - a1 b1, a1 b0 + a0 b1).

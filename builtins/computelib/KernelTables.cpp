@@ -11,22 +11,11 @@
 
 #include "builtins/computelib/KernelWriters.h"
 
-#include "builtins/computelib/KernelHelpers.h"
-
 #include "BuiltinsWriterPass.h"
 
 #include <iterator>
 
 using namespace computelib;
-using llvm::BuiltinsWriterPass;
-
-// The blocks whose writers are not there yet have their rows all the same: a
-// module that calls one fails with a message instead of reaching the generator
-// without a body.
-void computelib::PendingBlockWriter(WriterArgs &) {
-  RefuseBlock(*BuiltinsWriterPass::GetCurrentFunction()->GetLLVMFunc(),
-              "this building block is not supported yet");
-}
 
 namespace {
 
@@ -47,8 +36,8 @@ struct FillTables {
         {"__KVT_Copy_To_Shared", CopyToSharedWriter, 0, 0},
         {"__KVT_Complex_ComputeVectorMAD", ComplexComputeVectorMADWriter, 0, 0},
         {"__KVT_LRN_Compute_Scaled_Values", LRNScaledValuesWriter, 0, 0},
-        {"__KVT_MatMul_Stripe_Real", PendingBlockWriter, 0, 0},
-        {"__KVT_MatMul_Stripe_Complex", PendingBlockWriter, 0, 0},
+        {"__KVT_MatMul_Stripe_Real", MatMulStripeRealWriter, 0, 0},
+        {"__KVT_MatMul_Stripe_Complex", MatMulStripeComplexWriter, 0, 0},
     };
     static_assert(std::size(Rows) == std::size(KernelRows), "twelve rows");
     for (size_t I = 0; I < std::size(Rows); ++I)
@@ -69,8 +58,8 @@ struct FillTables {
         {"__KVT_Spmv_csr_vector", SpmvCsrVectorWriter, 0, 0},
         {"__KVT_ConvInput2Col", ConvInput2ColWriter, 0, 0},
         {"__KVT_ConvInput2Row", ConvInput2RowWriter, 0, 0},
-        {"__KVT_FFT", PendingBlockWriter, 0, 0},
-        {"__KVT_IFFT", PendingBlockWriter, 0, 0},
+        {"__KVT_FFT", FFTWriter, 0, 0},
+        {"__KVT_IFFT", IFFTWriter, 0, 0},
     };
     static_assert(std::size(Vector) == std::size(VectorRows), "14 rows");
     for (size_t I = 0; I < std::size(Vector); ++I)

@@ -30,6 +30,9 @@ void ConvolveUnitStrideWriter(WriterArgs &A);
 void MaxPoolWriter(WriterArgs &A);
 void AvgPoolWriter(WriterArgs &A);
 void LRNScaledValuesWriter(WriterArgs &A);
+// Stripe products (StripeMatMul.cpp).
+void MatMulStripeRealWriter(WriterArgs &A);
+void MatMulStripeComplexWriter(WriterArgs &A);
 // Vector blocks, reductions and the matrix-vector product
 // (VectorKernels.cpp).
 void VecAddWriter(WriterArgs &A);
@@ -45,8 +48,9 @@ void SpmvCsrScalarWriter(WriterArgs &A);
 void SpmvCsrVectorWriter(WriterArgs &A);
 void ConvInput2ColWriter(WriterArgs &A);
 void ConvInput2RowWriter(WriterArgs &A);
-// A block whose writer is not there yet: refused with a message.
-void PendingBlockWriter(WriterArgs &A);
+// The transforms (FFT.cpp).
+void FFTWriter(WriterArgs &A);
+void IFFTWriter(WriterArgs &A);
 
 // MatMul32 class writers (MatMul32ClassWriters.cpp).
 void WriteMatMul32RealPart1(BuiltinClassWriterArgs *Args);

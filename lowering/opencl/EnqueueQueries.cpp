@@ -238,11 +238,15 @@ bool llvm::EmitEnqueueQuery(VarnexGenerator &G, const CallInst &I,
         G.copyFirstComponent(G.component(Result, 1),
                              G.workGroupConstant(Q.High));
       break;
-    case QueryKind::Slot:
-      G.copyFirstComponent(Result,
-                           G.AllocateEnqueuedKernelRegisters(
-                               G.GetValueOperand(I.getArgOperand(0)), Q.Slot));
+    case QueryKind::Slot: {
+      VarnexOperand *Element = G.AllocateEnqueuedKernelRegisters(
+          G.GetValueOperand(I.getArgOperand(0)), Q.Slot);
+      // An address takes both words of its element, not only the low one.
+      for (unsigned C = 0;
+           C < Result->ComponentCount && C < Element->ComponentCount; ++C)
+        G.copyFirstComponent(G.component(Result, C), G.component(Element, C));
       break;
+    }
     }
     return true;
   }

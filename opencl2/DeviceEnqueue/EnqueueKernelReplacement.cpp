@@ -134,7 +134,9 @@ void EnqueueKernelWriter::writePieces(WriterStackVar &EnqueueResult,
   C2.Store(1u);
   for (unsigned D = 0; D != 3; ++D) {
     WriterCondition Remainder = P[D]->CmpNE(0u);
-    store(0, D, *Dv[D]);
+    // The child asks the whole range's global size; the piece's own is in
+    // its groups and local size.
+    store(0, D, *G[D]);
     store(1, D, *C[D]);
     store(3, D, Select(Remainder, G[D]->Rem(*L[D]), *L[D]));
     store(4, D, Select(Remainder, *A[D], 0u));

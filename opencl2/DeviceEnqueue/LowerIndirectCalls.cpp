@@ -38,6 +38,22 @@ using namespace llvm;
 
 namespace {
 
+// The module's own ND-range type. A context that outlived an earlier
+// module keeps that module's type under the plain name, and this one's
+// takes a numbered name.
+StructType *findNDRangeType(Module &M) {
+  for (StructType *ST : M.getIdentifiedStructTypes()) {
+    StringRef Name = ST->getName();
+    if (Name == "opencl.ndrange_t")
+      return ST;
+    uint64_t Number;
+    if (Name.consume_front("opencl.ndrange_t.") &&
+        !Name.getAsInteger(10, Number))
+      return ST;
+  }
+  return nullptr;
+}
+
 class LowerIndirectCalls : public ModulePass {
 public:
   static char ID;
@@ -367,8 +383,7 @@ bool LowerIndirectCalls::runOnModule(Module &M) {
   if (DispatchIDs.empty())
     return Changed;
 
-  if (StructType *NDRange =
-          StructType::getTypeByName(M.getContext(), "opencl.ndrange_t")) {
+  if (StructType *NDRange = findNDRangeType(M)) {
     auto *Array = ArrayType::get(Type::getInt32Ty(M.getContext()), 3);
     SmallVector<Type *, 9> Body(NDRangeArrays, Array);
     Body.push_back(Type::getInt32Ty(M.getContext()));

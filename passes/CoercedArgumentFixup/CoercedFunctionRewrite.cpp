@@ -184,6 +184,11 @@ private:
 // The one place that reads a declaration's mangled signature. Fills Params
 // with the declared types where a code cannot be resolved; false when the
 // name gives no usable signature.
+bool isRSObjectValueType(const Type *T) {
+  return IsRSAllocationType(T) || IsRSSamplerType(T) || IsRSElementType(T) ||
+         IsRSScriptType(T);
+}
+
 bool demangledParameterTypes(const Function &F,
                              SmallVectorImpl<Type *> &Params) {
   StringRef Codes;
@@ -194,14 +199,15 @@ bool demangledParameterTypes(const Function &F,
   if (!SignatureReader(F.getContext(), Codes).read(Read) ||
       Read.size() != F.arg_size())
     return false;
-  // A runtime function's object parameter stays a pointer: the object
-  // lowering recognises the runtime functions by that form.
+  // A runtime function's object parameter keeps its ABI form, a pointer on
+  // 64-bit targets and [1 x i32] on 32-bit ones: the object lowering
+  // recognises the runtime functions by that form.
   for (unsigned K = 0, E = Read.size(); K != E; ++K) {
     Type *Declared = F.getFunctionType()->getParamType(K);
-    Params.push_back(Read[K] && !Read[K]->isVoidTy() &&
-                             !IsRSObjectPointerType(Declared)
-                         ? Read[K]
-                         : Declared);
+    bool Object = IsRSObjectPointerType(Declared) ||
+                  (Read[K] && isRSObjectValueType(Read[K]));
+    Params.push_back(Read[K] && !Read[K]->isVoidTy() && !Object ? Read[K]
+                                                                : Declared);
   }
   return true;
 }

@@ -95,6 +95,12 @@ public:
   // work-items also loses local memory. Work-item 0 is selected.
   void startWorkItem();
   void startWorkGroup(unsigned WorkItems = 1);
+  // A launch after the one before has ended: nothing of the earlier one
+  // races with it, and its groups are numbered from 0 again.
+  void startLaunch() {
+    GlobalShadow.clear();
+    GroupsStarted = 0;
+  }
   // Names work-item Item (its flat local index) of the group started Serial
   // groups after the first, in messages that name two work-items.
   using WorkItemNamer = std::function<std::string(uint32_t Serial, unsigned)>;

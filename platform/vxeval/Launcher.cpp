@@ -5,6 +5,7 @@
 #include "platform/vxeval/Evaluator.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 using namespace vxeval;
 
@@ -58,7 +59,7 @@ public:
          std::vector<LaunchArgument> &Args, std::string &Error,
          const ComputeProgram *Owner, std::vector<uint8_t> *Printf,
          const LaunchOptions &Options)
-      : K(K), R(R), Args(Args), Error(Error), Owner(Owner), Printf(Printf),
+      : K(&K), R(&R), Args(Args), Error(Error), Owner(Owner), Printf(Printf),
         Options(Options) {
     M.setWarnUnwritten(Options.WarnUnwritten);
     M.setWarnRaces(Options.WarnRaces);
@@ -74,9 +75,9 @@ private:
   }
   // A by-value argument reaches the kernel as the address of its bytes.
   bool passedByAddress(size_t Index) const {
-    return Args[Index].Kind == LaunchArgument::Scalar && K.Arguments &&
-           Index < K.ArgumentCount && K.Arguments[Index].IsPointer &&
-           K.Arguments[Index].IsByVal;
+    return Args[Index].Kind == LaunchArgument::Scalar && K->Arguments &&
+           Index < K->ArgumentCount && K->Arguments[Index].IsPointer &&
+           K->Arguments[Index].IsByVal;
   }
   bool checkRange();
   bool placeBuffers();
@@ -87,18 +88,25 @@ private:
   uint64_t placeBytes(uint64_t &Next, const uint8_t *Bytes, size_t Size);
   bool argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value);
   bool workGroupConstant(uint32_t Id, uint32_t &Value);
-  bool entryValue(const KernelConstantEntry &E, uint32_t &Value);
+  bool entryValue(const KernelConstantEntry &E, uint32_t At, uint32_t &Value);
+  bool childWord(const KernelConstantEntry &E, uint32_t At, uint32_t &Value);
   bool collectSlots();
   bool bindImages();
   bool imageWord(const KernelConstantEntry &E, uint32_t &Value);
   void setInputs(const uint64_t Group[3], const uint64_t Local[3]);
   void groupOf(uint64_t Flat, uint64_t G[3], uint64_t Size[3]) const;
   bool runGroup(uint64_t Flat);
+  bool runGroups();
+  bool runChildren();
+  bool runChild(uint32_t Record);
+  bool childFail(uint32_t Record, const std::string &Message);
   std::string workItemName(const uint64_t Group[3], const uint64_t Size[3],
                            uint64_t Flat) const;
 
-  const VarnexKernelRecord &K;
-  const NDRange &R;
+  // The kernel being launched and its range: the parent's, then each
+  // child's in turn.
+  const VarnexKernelRecord *K;
+  const NDRange *R;
   std::vector<LaunchArgument> &Args;
   std::string &Error;
   const ComputeProgram *Owner;
@@ -123,7 +131,16 @@ private:
     uint32_t SharedWords = 0;
   };
   std::vector<ChildImage> Children;
-  bool checkChildLaunches();
+  // Where the next placed buffer goes.
+  uint64_t NextAddress = 0;
+  // While a child runs: the shared words its launch code wrote (its
+  // arguments and work-group constants 1 to 18 at the positions of its
+  // constant table) and the range its control-stream entry gives.
+  bool InChild = false;
+  std::vector<uint32_t> ChildShareds;
+  // Per argument of the child, its first constant-table entry.
+  std::unordered_map<uint32_t, uint32_t> ChildArgumentEntries;
+  NDRange ChildRange;
   uint64_t GlobalDataAddress = 0;
   std::vector<uint64_t> InitialiserAddresses;
   // The flat group ids in the order the groups run.
@@ -132,15 +149,15 @@ private:
 };
 
 bool Launch::checkRange() {
-  if (R.Dimensions < 1 || R.Dimensions > 3)
+  if (R->Dimensions < 1 || R->Dimensions > 3)
     return fail("work dimension must be 1, 2 or 3");
   uint64_t Items = 1;
   for (unsigned D = 0; D < 3; ++D) {
-    uint64_t G = D < R.Dimensions ? R.Global[D] : 1;
-    uint64_t L = D < R.Dimensions ? R.Local[D] : 1;
+    uint64_t G = D < R->Dimensions ? R->Global[D] : 1;
+    uint64_t L = D < R->Dimensions ? R->Local[D] : 1;
     if (G == 0 || L == 0)
       return fail("global and local sizes must not be 0");
-    if (G > UINT32_MAX || L > UINT32_MAX || R.Offset[D] > UINT32_MAX)
+    if (G > UINT32_MAX || L > UINT32_MAX || R->Offset[D] > UINT32_MAX)
       return fail("NDRange sizes must fit 32 bits");
     Groups[D] = (G + L - 1) / L;
     LocalSize[D] = L;
@@ -154,12 +171,12 @@ bool Launch::checkRange() {
                 " work-items; the emulator takes at most " +
                 std::to_string(MaxWorkGroupItems));
   // Dispatch mode 1 runs a work-group as one task.
-  if (K.DispatchMode == 1 && EnqueuedItems > SlotItems)
+  if (K->DispatchMode == 1 && EnqueuedItems > SlotItems)
     return fail("dispatch mode 1 runs a work-group in one task of " +
                 std::to_string(SlotItems) + " work-items; this one has " +
                 std::to_string(EnqueuedItems));
-  if (K.DispatchMode == 1 &&
-      (R.Local[1] > 0xFFFF || (R.Dimensions > 2 && R.Local[2] > 0xFFFF)))
+  if (K->DispatchMode == 1 &&
+      (R->Local[1] > 0xFFFF || (R->Dimensions > 2 && R->Local[2] > 0xFFFF)))
     return fail("local sizes Y and Z must fit 16 bits in dispatch mode 1");
   return true;
 }
@@ -175,12 +192,12 @@ uint64_t Launch::placeBytes(uint64_t &Next, const uint8_t *Bytes, size_t Size) {
 }
 
 bool Launch::placeBuffers() {
-  if (Args.size() < K.ArgumentCount)
-    return fail("kernel takes " + std::to_string(K.ArgumentCount) +
+  if (Args.size() < K->ArgumentCount)
+    return fail("kernel takes " + std::to_string(K->ArgumentCount) +
                 " arguments, " + std::to_string(Args.size()) + " given");
   bool Narrow = false;
-  for (uint32_t I = 0; K.Arguments && I < K.ArgumentCount; ++I)
-    Narrow |= K.Arguments[I].IsPointer && K.Arguments[I].Components == 1;
+  for (uint32_t I = 0; K->Arguments && I < K->ArgumentCount; ++I)
+    Narrow |= K->Arguments[I].IsPointer && K->Arguments[I].Components == 1;
   uint64_t Next = Narrow ? LowBase : HighBase;
   Addresses.assign(Args.size(), 0);
   PacketAddresses.assign(Args.size(), 0);
@@ -226,17 +243,18 @@ bool Launch::placeBuffers() {
     }
   }
   // Constant globals that stay in memory get a buffer of their initialiser.
-  for (uint32_t I = 0; K.ConstantInitialisers && I < K.ConstantInitialiserCount;
-       ++I)
+  for (uint32_t I = 0;
+       K->ConstantInitialisers && I < K->ConstantInitialiserCount; ++I)
     InitialiserAddresses.push_back(placeBytes(
-        Next, static_cast<const uint8_t *>(K.ConstantInitialisers[I].Bytes),
-        K.ConstantInitialisers[I].ByteSize));
+        Next, static_cast<const uint8_t *>(K->ConstantInitialisers[I].Bytes),
+        K->ConstantInitialisers[I].ByteSize));
 
   PrintfAddress = placeBytes(Next, nullptr, PrintfBytes);
   // The device lock's record: flag, wait, turn and a counter, all zero.
   LockAddress = placeBytes(Next, nullptr, LockRecordBytes);
   M.storeWord(PrintfAddress, PrintfHeaderBytes);
   placeQueue(Next);
+  NextAddress = Next;
   return true;
 }
 
@@ -255,8 +273,8 @@ void Launch::placeQueue(uint64_t &Next) {
   M.storeWord(QueueAddress + 4 * (SharedWriteWord + 1),
               MaxChildLaunches * ChildSharedBytes);
   bool Enqueues = false;
-  for (uint32_t E = 0; K.ConstantTable && E < K.ConstantRegisterEntries; ++E)
-    Enqueues |= K.ConstantTable[E].Kind == VX_CONST_CHILD_RANGE;
+  for (uint32_t E = 0; K->ConstantTable && E < K->ConstantRegisterEntries; ++E)
+    Enqueues |= K->ConstantTable[E].Kind == VX_CONST_CHILD_RANGE;
   if (!Enqueues || !Owner || !Owner->Kernels)
     return;
   Children.resize(Owner->KernelCount);
@@ -266,9 +284,14 @@ void Launch::placeQueue(uint64_t &Next) {
     M.storeWord(C.Entry + 4 * EntryKernelWord, I);
     M.storeWord(C.Entry + 4 * EntryTagWord, EntryTag);
     C.Data = placeBytes(Next, nullptr, ChildDataWords * 4);
-    // Its constant-table entries, and one word for an argument the child's
-    // compile left without an entry.
-    C.SharedWords = Owner->Kernels[I].ConstantRegisterEntries + 1;
+    // Its constant-table entries, and room behind them for the widest
+    // argument: the launch code stores a value the child's compile left
+    // without an entry at the end of the table.
+    const VarnexKernelRecord &Child = Owner->Kernels[I];
+    uint32_t Widest = 2;
+    for (uint32_t A = 0; Child.Arguments && A < Child.ArgumentCount; ++A)
+      Widest = std::max(Widest, Child.Arguments[A].Components);
+    C.SharedWords = Child.ConstantRegisterEntries + Widest;
     C.Shareds = placeBytes(Next, nullptr, C.SharedWords * 4);
   }
 }
@@ -279,9 +302,16 @@ void Launch::placeQueue(uint64_t &Next) {
 bool Launch::childTableWord(const KernelConstantEntry &E, uint32_t &Value) {
   // Without the tables' register ranges every entry reads as child 0's
   // first word: refuse rather than answer the wrong field.
-  if (!K.RegisterRanges[VX_CONSTBUFFERID_DYNAMIC_CONSTS_3].Count)
+  if (!K->RegisterRanges[VX_CONSTBUFFERID_DYNAMIC_CONSTS_3].Count)
     return fail("constant-table entry of a per-child table, but the kernel "
                 "record gives no register ranges of the enqueue tables");
+  // Each table fills whole registers (the fourth one a pointer's width
+  // per kernel, read by component): words past the kernels are padding,
+  // loaded with the rest when the child is chosen at run time.
+  if (E.A >= Children.size() && E.A < (2 * Children.size() + 3) / 4 * 4) {
+    Value = 0;
+    return true;
+  }
   if (E.A >= Children.size())
     return fail("constant-table entry names child " + std::to_string(E.A) +
                 ", which is not among the program's " +
@@ -319,37 +349,120 @@ bool Launch::childTableWord(const KernelConstantEntry &E, uint32_t &Value) {
   return true;
 }
 
-// What the parent's work-items enqueued, read back from the queue: every
-// entry must be one the launch code wrote from a child's pre-built entry.
-bool Launch::checkChildLaunches() {
+bool Launch::childFail(uint32_t Record, const std::string &Message) {
+  return fail("control-stream record " + std::to_string(Record) + ": " +
+              Message);
+}
+
+// What the work-items enqueued, read back from the queue and run in the
+// order the entries were reserved. Every flag waits at most for the end of
+// the launch that enqueued, which has ended when its entries are read, so
+// the order of the stream keeps every flag. Children enqueue behind the
+// entries still pending; each entry runs once.
+bool Launch::runChildren() {
   if (!QueueAddress)
     return true;
-  uint32_t Launched = M.loadWord(QueueAddress + 4 * LaunchCounterWord);
-  uint32_t Used = M.loadWord(QueueAddress + 4 * CtrlWriteWord);
-  if (Launched == 0 && Used == 0)
-    return true;
-  if (Launched > MaxChildLaunches)
-    return fail("launch counter " + std::to_string(Launched) +
-                " exceeds the bound of " + std::to_string(MaxChildLaunches) +
-                " child launches");
-  if (Used != Launched * EntryWords * 4)
-    return fail("control stream holds " + std::to_string(Used) + " bytes for " +
-                std::to_string(Launched) + " launches");
-  for (uint32_t L = 0; L < Launched; ++L) {
-    uint64_t At = CtrlAddress + uint64_t(L) * EntryWords * 4;
-    if (M.loadWord(At + 4 * EntryTagWord) != EntryTag)
-      return fail("control-stream record " + std::to_string(L) +
-                  " is no child launch");
-    uint32_t Kid = M.loadWord(At + 4 * EntryKernelWord);
-    if (Kid >= Children.size())
-      return fail("control-stream record " + std::to_string(L) +
-                  " names child " + std::to_string(Kid) +
-                  ", which is not among the program's kernels");
+  for (uint32_t Done = 0;;) {
+    uint32_t Launched = M.loadWord(QueueAddress + 4 * LaunchCounterWord);
+    uint32_t Used = M.loadWord(QueueAddress + 4 * CtrlWriteWord);
+    if (Launched > MaxChildLaunches)
+      return fail("launch counter " + std::to_string(Launched) +
+                  " exceeds the bound of " + std::to_string(MaxChildLaunches) +
+                  " child launches");
+    if (uint64_t(Used) != uint64_t(Launched) * EntryWords * 4 ||
+        Launched < Done)
+      return fail("control stream holds " + std::to_string(Used) +
+                  " bytes for " + std::to_string(Launched) + " launches");
+    if (Done == Launched)
+      return true;
+    for (; Done < Launched; ++Done)
+      if (!runChild(Done))
+        return false;
   }
-  return fail("control-stream record 0 launches child " +
-              std::to_string(M.loadWord(CtrlAddress + 4 * EntryKernelWord)) +
-              ": " + std::to_string(Launched) +
-              " child launches are pending, which the emulator does not run");
+}
+
+// One entry: its kernel, the data-sequencer data its address word names,
+// the shareds that data points at, and its groups.
+bool Launch::runChild(uint32_t Record) {
+  uint64_t At = CtrlAddress + uint64_t(Record) * EntryWords * 4;
+  uint32_t Words[EntryWords];
+  for (uint32_t W = 0; W < EntryWords; ++W)
+    Words[W] = M.loadWord(At + 4 * W);
+  if (Words[EntryTagWord] != EntryTag)
+    return childFail(Record, "no child launch");
+  uint32_t Kid = Words[EntryKernelWord];
+  if (Kid >= Children.size())
+    return childFail(Record, "names child " + std::to_string(Kid) +
+                                 ", which is not among the program's " +
+                                 std::to_string(Children.size()) + " kernels");
+  const VarnexKernelRecord &C = Owner->Kernels[Kid];
+  std::string Name = C.Name ? C.Name : "?";
+  // The address word keeps the low word of the data, its tag in bits 0-3.
+  uint64_t Data = (DataAddress & ~uint64_t(0xFFFFFFFF)) |
+                  (Words[LMXDataWord] & ~uint32_t(0xF));
+  uint64_t DataEnd = DataAddress + MaxChildLaunches * ChildDataBytes;
+  if ((Words[LMXDataWord] & 0xF) != 2 || Data < DataAddress ||
+      Data + ChildDataWords * 4 > DataEnd)
+    return childFail(Record, "its data address lies outside the data buffer");
+  uint64_t Shareds =
+      uint64_t(M.loadWord(Data)) | (uint64_t(M.loadWord(Data + 4)) << 32);
+  uint32_t SharedWords = Children[Kid].SharedWords;
+  uint64_t SharedEnd = SharedAddress + MaxChildLaunches * ChildSharedBytes;
+  if (Shareds < SharedAddress || Shareds + SharedWords * 4 > SharedEnd)
+    return childFail(Record, "the shareds of child '" + Name +
+                                 "' lie outside the shareds buffer");
+  ChildShareds.resize(SharedWords);
+  for (uint32_t W = 0; W < SharedWords; ++W)
+    ChildShareds[W] = M.loadWord(Shareds + 4 * W);
+
+  // Groups per dimension less one in words 11 to 13; the flattened group
+  // size in 9-bit fields of word 15, each less one.
+  ChildRange = NDRange();
+  ChildRange.Dimensions = 3;
+  const uint32_t Size[3] = {(Words[15] >> 18) + 1,
+                            ((Words[15] >> 9) & 0x1FF) + 1,
+                            (Words[15] & 0x1FF) + 1};
+  for (unsigned D = 0; D < 3; ++D) {
+    ChildRange.Local[D] = Size[D];
+    ChildRange.Global[D] = (uint64_t(Words[11 + D]) + 1) * Size[D];
+  }
+  if (!C.HwOutput.LibraryMemory)
+    return childFail(Record, "child '" + Name + "' has no hardware code");
+  if (!C.IsEnqueued || C.DispatchMode != 2)
+    return childFail(Record, "child '" + Name +
+                                 "' was not compiled as an enqueued kernel");
+  if (C.ImageCount || C.SamplerCount)
+    return childFail(Record, "child '" + Name +
+                                 "' takes images, which the emulator does not "
+                                 "pass to children");
+
+  K = &C;
+  R = &ChildRange;
+  InChild = true;
+  ChildArgumentEntries.clear();
+  for (uint32_t E = 0; K->ConstantTable && E < K->ConstantRegisterEntries; ++E)
+    if (K->ConstantTable[E].Kind == VX_CONST_ARGUMENT)
+      ChildArgumentEntries.insert({K->ConstantTable[E].A, E});
+  Slots.clear();
+  InitialiserAddresses.clear();
+  P = Program();
+  std::string Message;
+  if (!K->InputInstructions)
+    return childFail(Record, "child '" + Name + "' has no instructions");
+  if (!P.build(K->InputInstructions, Message))
+    return childFail(Record, Message);
+  for (uint32_t I = 0;
+       K->ConstantInitialisers && I < K->ConstantInitialiserCount; ++I)
+    InitialiserAddresses.push_back(placeBytes(
+        NextAddress,
+        static_cast<const uint8_t *>(K->ConstantInitialisers[I].Bytes),
+        K->ConstantInitialisers[I].ByteSize));
+  if (!checkRange() || !collectSlots() || !runGroups()) {
+    Error = "control-stream record " + std::to_string(Record) + " (child '" +
+            Name + "'): " + Error;
+    return false;
+  }
+  return true;
 }
 
 // The 64-bit value of a pair of enqueue work-group constants, by its high id.
@@ -429,11 +542,11 @@ void Launch::readPipe(size_t Index) {
 // Word Word of argument Index as the driver numbers it: a pointer's high
 // word first, anything else in little-endian order.
 bool Launch::argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value) {
-  if (Index >= Args.size() || !K.Arguments || Index >= K.ArgumentCount)
+  if (Index >= Args.size() || !K->Arguments || Index >= K->ArgumentCount)
     return fail("constant table names argument " + std::to_string(Index) +
                 " that the launch does not have");
   const LaunchArgument &A = Args[Index];
-  const VarnexKernelArgument &KA = K.Arguments[Index];
+  const VarnexKernelArgument &KA = K->Arguments[Index];
   uint64_t Wide = 0;
   switch (A.Kind) {
   case LaunchArgument::Buffer:
@@ -480,12 +593,12 @@ bool Launch::argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value) {
 }
 
 bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
-  unsigned Dims = R.Dimensions;
+  unsigned Dims = R->Dimensions;
   auto Dim = [&](const uint64_t *V, unsigned D, uint64_t Unused) {
     return uint32_t(D < Dims ? V[D] : Unused);
   };
   uint64_t Flat =
-      uint64_t(Dim(R.Local, 0, 1)) * Dim(R.Local, 1, 1) * Dim(R.Local, 2, 1);
+      uint64_t(Dim(R->Local, 0, 1)) * Dim(R->Local, 1, 1) * Dim(R->Local, 2, 1);
   switch (Id) {
   case CL_WGCONST_WORKDIM:
     Value = Dims;
@@ -493,12 +606,12 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
   case CL_WGCONST_GSIZE0:
   case CL_WGCONST_GSIZE1:
   case CL_WGCONST_GSIZE2:
-    Value = Dim(R.Global, Id - CL_WGCONST_GSIZE0, 1);
+    Value = Dim(R->Global, Id - CL_WGCONST_GSIZE0, 1);
     return true;
   case CL_WGCONST_ENQUEUED_LSIZE0:
   case CL_WGCONST_ENQUEUED_LSIZE1:
   case CL_WGCONST_ENQUEUED_LSIZE2:
-    Value = Dim(R.Local, Id - CL_WGCONST_ENQUEUED_LSIZE0, 1);
+    Value = Dim(R->Local, Id - CL_WGCONST_ENQUEUED_LSIZE0, 1);
     return true;
   case CL_WGCONST_LAST_LSIZE0:
   case CL_WGCONST_LAST_LSIZE1:
@@ -506,7 +619,7 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
     // The size of the last group of a dimension, which the group-edge test
     // of coefficient update takes instead of the enqueued size.
     unsigned D = Id - CL_WGCONST_LAST_LSIZE0;
-    uint64_t Global = Dim(R.Global, D, 1);
+    uint64_t Global = Dim(R->Global, D, 1);
     Value = uint32_t(Global - (Groups[D] - 1) * LocalSize[D]);
     return true;
   }
@@ -525,7 +638,7 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
   case CL_WGCONST_GOFFSET0:
   case CL_WGCONST_GOFFSET1:
   case CL_WGCONST_GOFFSET2:
-    Value = Dim(R.Offset, Id - CL_WGCONST_GOFFSET0, 0);
+    Value = Dim(R->Offset, Id - CL_WGCONST_GOFFSET0, 0);
     return true;
   case CL_WGCONST_ENQUEUED_SLOTS_PER_WG:
     Value = uint32_t((Flat + 31) / 32);
@@ -577,7 +690,47 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
   }
 }
 
-bool Launch::entryValue(const KernelConstantEntry &E, uint32_t &Value) {
+// A child's argument and range words, where its launch code stored them:
+// an argument's value whole from the first entry of that argument on, a
+// work-group constant at its own entry.
+bool Launch::childWord(const KernelConstantEntry &E, uint32_t At,
+                       uint32_t &Value) {
+  uint32_t From = At;
+  if (E.Kind == VX_CONST_ARGUMENT) {
+    auto First = ChildArgumentEntries.find(E.A);
+    From = First == ChildArgumentEntries.end() ? At : First->second;
+    const VarnexKernelArgument *A =
+        K->Arguments && E.A < K->ArgumentCount ? &K->Arguments[E.A] : nullptr;
+    // A pointer's word 0 is its high word, word 1 its low one (a local
+    // pointer has only that: its size); the value lies in memory order.
+    uint32_t Word = A && A->IsPointer && E.B < 2 ? E.B ^ 1 : E.B;
+    uint32_t W = From + Word;
+    if (W >= K->ConstantRegisterEntries ||
+        K->ConstantTable[W].Kind != VX_CONST_ARGUMENT ||
+        K->ConstantTable[W].A != E.A)
+      return fail("word " + std::to_string(E.B) + " of argument " +
+                  std::to_string(E.A) + " of the child lies at entry " +
+                  std::to_string(W) +
+                  " of its constant table, which is another value's");
+    From = W;
+  }
+  if (From >= ChildShareds.size())
+    return fail("constant-table entry " + std::to_string(At) +
+                " lies beyond the child's shareds");
+  Value = ChildShareds[From];
+  return true;
+}
+
+bool Launch::entryValue(const KernelConstantEntry &E, uint32_t At,
+                        uint32_t &Value) {
+  if (InChild && (E.Kind == VX_CONST_ARGUMENT ||
+                  (E.Kind == VX_CONST_WORK_GROUP_CONSTANT &&
+                   E.A >= CL_WGCONST_GSIZE0 && E.A <= CL_WGCONST_GOFFSET2)))
+    return childWord(E, At, Value);
+  if (InChild && E.Kind == VX_CONST_WORK_GROUP_CONSTANT &&
+      E.A == CL_WGCONST_WORKDIM)
+    return fail("the child reads its work dimension, which its launch does "
+                "not carry");
   switch (E.Kind) {
   case VX_CONST_ARGUMENT:
     return argumentWord(E.A, E.B, Value);
@@ -617,16 +770,16 @@ bool Launch::entryValue(const KernelConstantEntry &E, uint32_t &Value) {
 // Image register I is the kernel's I-th image, sampler register I its I-th
 // sampler: the generator numbers both in register order.
 bool Launch::bindImages() {
-  for (uint32_t I = 0; K.ImageSources && I < K.ImageCount; ++I) {
-    uint32_t Source = K.ImageSources[I];
+  for (uint32_t I = 0; K->ImageSources && I < K->ImageCount; ++I) {
+    uint32_t Source = K->ImageSources[I];
     if (Source >= Args.size() || Args[Source].Kind != LaunchArgument::Image)
       return fail("image " + std::to_string(I) + " of the kernel is argument " +
                   std::to_string(Source) + ", which the launch gives no image");
     LaunchArgument &A = Args[Source];
-    if (K.ImageParameters) {
+    if (K->ImageParameters) {
       // The compiled code addresses the image as the kernel describes it:
       // one of another shape would be read with other coordinates.
-      const VarnexImageParameters &P = K.ImageParameters[I];
+      const VarnexImageParameters &P = K->ImageParameters[I];
       bool Array = A.Shape == LaunchArgument::Image1DArray ||
                    A.Shape == LaunchArgument::Image2DArray;
       uint32_t Dim = A.Shape == LaunchArgument::Image3D ? 2
@@ -651,8 +804,8 @@ bool Launch::bindImages() {
     Img.Texels = &A.Bytes;
     M.bindImage(I, Img);
   }
-  for (uint32_t I = 0; K.SamplerSources && I < K.SamplerCount; ++I) {
-    uint32_t Source = K.SamplerSources[I];
+  for (uint32_t I = 0; K->SamplerSources && I < K->SamplerCount; ++I) {
+    uint32_t Source = K->SamplerSources[I];
     if (Source == Machine::NoSampler) {
       M.bindSampler(I, Machine::NoSampler);
     } else if (Source & VX_SAMPLER_SOURCE_CONSTANT) {
@@ -695,8 +848,8 @@ bool Launch::imageWord(const KernelConstantEntry &E, uint32_t &Value) {
     A = &Args[E.A];
   } else {
     bool Image = E.Kind == VX_CONST_IMAGE_STATE;
-    uint32_t Count = Image ? K.ImageCount : K.SamplerCount;
-    const uint32_t *Sources = Image ? K.ImageSources : K.SamplerSources;
+    uint32_t Count = Image ? K->ImageCount : K->SamplerCount;
+    const uint32_t *Sources = Image ? K->ImageSources : K->SamplerSources;
     if (!Sources || E.A >= Count)
       return fail(std::string(Image ? "image" : "sampler") +
                   " state names slot " + std::to_string(E.A) +
@@ -734,22 +887,22 @@ bool Launch::imageWord(const KernelConstantEntry &E, uint32_t &Value) {
 
 bool Launch::collectSlots() {
   // Preset slots lead the table; no register record names them.
-  uint32_t Entries = K.ConstantRegisterEntries;
+  uint32_t Entries = K->ConstantRegisterEntries;
   if (!Entries)
     return true;
-  const VarnexConstantBufferLayout *Layout = K.HwOutput.ConstantLayout;
-  if (!Layout || !K.ConstantTable)
+  const VarnexConstantBufferLayout *Layout = K->HwOutput.ConstantLayout;
+  if (!Layout || !K->ConstantTable)
     return fail("kernel has a constant table but no constant layout");
   for (uint32_t B = 0; B < VX_CONSTANT_LAYOUT_BUFFERS; ++B) {
     const VarnexConstantBufferDesc &D = Layout->Buffers[B];
     for (uint32_t I = 0; D.RegisterRecords && I < D.RegisterCount; ++I) {
       const VarnexConstantRecord &Rec = D.RegisterRecords[I];
-      uint32_t At = K.PresetConstantSlots + Rec.Index;
+      uint32_t At = K->PresetConstantSlots + Rec.Index;
       if (At >= Entries)
         return fail("constant record names slot " + std::to_string(At) +
                     " beyond the table");
       uint32_t Value;
-      if (!entryValue(K.ConstantTable[At], Value))
+      if (!entryValue(K->ConstantTable[At], At, Value))
         return false;
       Slots.push_back({B, Rec.Value & 0xFFFFu, Value});
     }
@@ -758,12 +911,12 @@ bool Launch::collectSlots() {
 }
 
 void Launch::setInputs(const uint64_t Group[3], const uint64_t Local[3]) {
-  const uint16_t *S = K.SpecialRegisters;
+  const uint16_t *S = K->SpecialRegisters;
   auto SetInput = [&](unsigned Which, uint32_t Value) {
     if (S[Which] != VX_SPECIAL_REGISTER_ABSENT)
       M.set(VRT_Input13, S[Which] / 4, S[Which] % 4, Value);
   };
-  if (K.DispatchMode == 2) {
+  if (K->DispatchMode == 2) {
     // The local id X input holds the flat local index; the code decodes it.
     SetInput(VX_SPECIAL_LOCAL_ID_X,
              uint32_t((Local[2] * LocalSize[1] + Local[1]) * LocalSize[0] +
@@ -790,7 +943,7 @@ void Launch::groupOf(uint64_t Flat, uint64_t G[3], uint64_t Size[3]) const {
   G[1] = Flat / Groups[0] % Groups[1];
   G[2] = Flat / Groups[0] / Groups[1];
   for (unsigned D = 0; D < 3; ++D) {
-    uint64_t Global = D < R.Dimensions ? R.Global[D] : 1;
+    uint64_t Global = D < R->Dimensions ? R->Global[D] : 1;
     Size[D] = std::min(LocalSize[D], Global - G[D] * LocalSize[D]);
   }
 }
@@ -836,14 +989,8 @@ std::string Launch::workItemName(const uint64_t G[3], const uint64_t Size[3],
          ", " + std::to_string(Id[2]) + ")";
 }
 
-bool Launch::run() {
-  if (!K.InputInstructions)
-    return fail("kernel has no instructions");
-  std::string Message;
-  if (!P.build(K.InputInstructions, Message))
-    return fail(Message);
-  if (!checkRange() || !placeBuffers() || !bindImages() || !collectSlots())
-    return false;
+bool Launch::runGroups() {
+  M.startLaunch();
   // Groups run X fastest, or in a shuffled order under the random
   // schedule.
   uint64_t Total = Groups[0] * Groups[1] * Groups[2];
@@ -868,7 +1015,22 @@ bool Launch::run() {
   for (uint64_t Flat : Order)
     if (!runGroup(Flat))
       return false;
-  if (!checkChildLaunches())
+  if (Options.PrintfLaunches)
+    Options.PrintfLaunches->push_back(
+        {K->FormatStrings, K->FormatStringCount,
+         std::min(M.loadWord(PrintfAddress), PrintfBytes)});
+  return true;
+}
+
+bool Launch::run() {
+  if (!K->InputInstructions)
+    return fail("kernel has no instructions");
+  std::string Message;
+  if (!P.build(K->InputInstructions, Message))
+    return fail(Message);
+  if (!checkRange() || !placeBuffers() || !bindImages() || !collectSlots())
+    return false;
+  if (!runGroups() || !runChildren())
     return false;
   for (size_t I = 0; I < Args.size(); ++I)
     if (Args[I].Kind == LaunchArgument::Buffer)

@@ -12,6 +12,7 @@
 
 #include "ComputeProgram.h"
 #include "VarnexABI.h"
+#include "platform/vxeval/Printf.h"
 
 #include <cstdint>
 #include <string>
@@ -103,6 +104,8 @@ struct LaunchOptions {
   uint32_t ScheduleSeed = 1;
   // Receives the warnings of the run, each naming its work-item.
   std::vector<std::string> *Warnings = nullptr;
+  // Receives, launch after launch, where each one's printf records end.
+  std::vector<PrintfLaunch> *PrintfLaunches = nullptr;
 };
 
 // Runs kernel K, compiled by CodeGenKernel, over Range. Buffer arguments

@@ -16,8 +16,8 @@ constexpr uint32_t HeaderBytes = 8;
 
 class RecordReader {
 public:
-  RecordReader(const std::vector<uint8_t> &Buffer, uint32_t End)
-      : Buffer(Buffer), End(End) {}
+  RecordReader(const std::vector<uint8_t> &Buffer, uint32_t Begin, uint32_t End)
+      : Buffer(Buffer), End(End), Pos(Begin) {}
 
   bool atEnd() const { return Pos + 4 > End; }
   bool word(uint32_t &W) {
@@ -31,7 +31,7 @@ public:
 private:
   const std::vector<uint8_t> &Buffer;
   uint32_t End;
-  uint32_t Pos = HeaderBytes;
+  uint32_t Pos;
 };
 
 // One conversion of a format: the host spelling of its flags, width and
@@ -168,20 +168,12 @@ bool formatArgument(RecordReader &R, const Conversion &C,
   }
   return true;
 }
-} // namespace
-
-bool vxeval::formatPrintfBuffer(const std::vector<uint8_t> &Buffer,
-                                const char *const *Strings,
-                                uint32_t StringCount, std::string &Out,
-                                std::string &Error, unsigned *Records) {
-  if (Records)
-    *Records = 0;
-  if (Buffer.size() < HeaderBytes)
-    return true;
-  uint32_t Fill;
-  std::memcpy(&Fill, Buffer.data(), 4);
-  RecordReader R(Buffer,
-                 uint32_t(std::min<uint64_t>(Fill, uint64_t(Buffer.size()))));
+// The records from Begin to End.
+bool formatRecords(const std::vector<uint8_t> &Buffer, uint32_t Begin,
+                   uint32_t End, const char *const *Strings,
+                   uint32_t StringCount, std::string &Out, std::string &Error,
+                   unsigned *Records) {
+  RecordReader R(Buffer, Begin, End);
   while (!R.atEnd()) {
     uint32_t Id;
     R.word(Id);
@@ -212,6 +204,41 @@ bool vxeval::formatPrintfBuffer(const std::vector<uint8_t> &Buffer,
       if (!formatArgument(R, C, Strings, StringCount, Out, Error))
         return false;
     }
+  }
+  return true;
+}
+// The fill offset bounds the records, and so does the buffer's size.
+uint32_t fillOf(const std::vector<uint8_t> &Buffer) {
+  uint32_t Fill;
+  std::memcpy(&Fill, Buffer.data(), 4);
+  return uint32_t(std::min<uint64_t>(Fill, uint64_t(Buffer.size())));
+}
+} // namespace
+
+bool vxeval::formatPrintfBuffer(const std::vector<uint8_t> &Buffer,
+                                const char *const *Strings,
+                                uint32_t StringCount, std::string &Out,
+                                std::string &Error, unsigned *Records) {
+  if (Records)
+    *Records = 0;
+  if (Buffer.size() < HeaderBytes)
+    return true;
+  return formatRecords(Buffer, HeaderBytes, fillOf(Buffer), Strings,
+                       StringCount, Out, Error, Records);
+}
+
+bool vxeval::formatPrintfLaunches(const std::vector<uint8_t> &Buffer,
+                                  const std::vector<PrintfLaunch> &Launches,
+                                  std::string &Out, std::string &Error) {
+  if (Buffer.size() < HeaderBytes)
+    return true;
+  uint32_t Fill = fillOf(Buffer), Begin = HeaderBytes;
+  for (const PrintfLaunch &L : Launches) {
+    uint32_t End = std::min(L.End, Fill);
+    if (End > Begin && !formatRecords(Buffer, Begin, End, L.Strings,
+                                      L.StringCount, Out, Error, nullptr))
+      return false;
+    Begin = std::max(Begin, End);
   }
   return true;
 }

@@ -29,6 +29,20 @@ bool formatPrintfBuffer(const std::vector<uint8_t> &Buffer,
                         std::string &Out, std::string &Error,
                         unsigned *Records = nullptr);
 
+// The printf records of one launch, a parent's or a child's: they lie in
+// the buffer from the end of the launch before (or the first record) to
+// End, and name the launch's kernel's strings.
+struct PrintfLaunch {
+  const char *const *Strings;
+  uint32_t StringCount;
+  uint32_t End;
+};
+
+// Formats the records of each launch in turn with its own strings.
+bool formatPrintfLaunches(const std::vector<uint8_t> &Buffer,
+                          const std::vector<PrintfLaunch> &Launches,
+                          std::string &Out, std::string &Error);
+
 } // namespace vxeval
 
 #endif

@@ -9,9 +9,11 @@
 #include "platform/zrc/ProgramPrinter.h"
 
 #include "ComputeProgram.h"
+#include "VarnexDebugRecord.h"
 #include "platform/zrc/InputOperand.h"
 #include "platform/zrc/zrc.h"
 
+#include "llvm/BinaryFormat/Dwarf.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -149,4 +151,65 @@ std::string llvm::printVarnexProgramToString(const VarnexInputInst *First) {
   printVarnexProgram(OS, First);
   OS.flush();
   return Text;
+}
+
+void llvm::printDebugChain(raw_ostream &OS, const VARNEX_DIE *First) {
+  uint32_t Count = 0;
+  for (const VARNEX_DIE *R = First; R; R = R->Next, ++Count) {
+    if (Count == MaxPrintedRecords) {
+      OS << "<chain too long>\n";
+      return;
+    }
+    StringRef Tag = dwarf::TagString(R->Tag);
+    OS << "die " << R->Id << " parent " << R->ParentId << ' ';
+    if (Tag.empty())
+      OS << format_hex(R->Tag, 6);
+    else
+      OS << Tag;
+    OS << '\n';
+    uint32_t Attributes = 0;
+    for (const VARNEX_DIE_ATTRIBUTE *A = R->Attributes; A;
+         A = A->Next, ++Attributes) {
+      if (Attributes == MaxPrintedRecords) {
+        OS << "  <attribute list too long>\n";
+        return;
+      }
+      StringRef Name = dwarf::AttributeString(A->Code);
+      OS << "  ";
+      if (Name.empty())
+        OS << format_hex(A->Code, 6);
+      else
+        OS << Name;
+      switch (A->ValueKind) {
+      case VX_DIE_STRING:
+        OS << " \"" << (A->Value.String ? A->Value.String : "") << '"';
+        break;
+      case VX_DIE_NUMBER:
+        OS << ' ' << A->Value.Number;
+        break;
+      case VX_DIE_REFERENCE:
+        OS << " -> " << A->Value.Reference;
+        break;
+      case VX_DIE_REGISTER:
+      case VX_DIE_ADDRESS_REGISTER:
+        OS << (A->ValueKind == VX_DIE_REGISTER ? " register " : " address ");
+        printOperand(OS, A->Value.Location.Register, true, false);
+        OS << " channels " << A->Value.Location.ChannelCount;
+        break;
+      case VX_DIE_REGISTER_AND_MEMORY:
+        OS << " register ";
+        printOperand(OS, A->Value.RegisterAndMemory.Register, true, false);
+        OS << " memory ";
+        printOperand(OS, A->Value.RegisterAndMemory.Memory, true, false);
+        OS << " channels " << A->Value.RegisterAndMemory.ChannelCount;
+        break;
+      default:
+        OS << " <value kind " << A->ValueKind << '>';
+        break;
+      }
+      if (A->ValueKind >= VX_DIE_REGISTER && A->LocationFlag)
+        OS << " flag " << A->LocationFlag;
+      OS << '\n';
+    }
+  }
 }

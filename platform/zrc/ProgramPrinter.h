@@ -25,6 +25,7 @@ class raw_ostream;
 } // namespace llvm
 
 struct VarnexKernelRecord;
+struct _VARNEX_DIE_;
 
 namespace llvm {
 
@@ -39,6 +40,12 @@ void printVarnexProgram(raw_ostream &OS, const VarnexInputInst *First);
 void printVarnexKernel(raw_ostream &OS, const VarnexKernelRecord &Kernel);
 
 std::string printVarnexProgramToString(const VarnexInputInst *First);
+
+// A debug-record chain, one record a line ("die <id> parent <id> <tag>")
+// with an indented line per attribute: strings quoted, references as
+// "-> <id>", locations as operands with their value kind and channel count.
+// A chain longer than any kernel's ends with a line saying so.
+void printDebugChain(raw_ostream &OS, const _VARNEX_DIE_ *First);
 
 } // namespace llvm
 

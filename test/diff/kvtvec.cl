@@ -5,6 +5,12 @@
 // blocks index by group id * local size + local id, sigmoid and softmax by
 // the global linear id (1-D here), the reductions by the global id.
 #pragma OPENCL FP_CONTRACT OFF
+// The device has no fp16: the half kernels are left out of its build and
+// run against their host references (tools/vx-clrun/Reference.cpp), which
+// round as the blocks do.
+#ifdef cl_khr_fp16
+#pragma OPENCL EXTENSION cl_khr_fp16 : enable
+#endif
 
 #ifdef VX_KVT
 void __KVT_VecAdd(global const float *a, global const float *b,
@@ -25,6 +31,19 @@ __KVT_ParallelSumReduction(global const float *in, global float *partial,
                            int n);
 void __KVT_MatrixVectorProduct(global const float *A, global const float *x,
                                global float *y, int rows, int cols);
+// The half overloads: the sum formed in half, the difference and the
+// product in float and rounded once as they are stored.
+#ifdef cl_khr_fp16
+void __attribute__((overloadable))
+__KVT_VecAdd(global const half *a, global const half *b, global half *out,
+             int n);
+void __attribute__((overloadable))
+__KVT_VecSub(global const half *a, global const half *b, global half *out,
+             int n);
+void __attribute__((overloadable))
+__KVT_VecDotProduct(global const half *a, global const half *b,
+                    global half *out, int n);
+#endif
 
 #define VEC(NAME, BLOCK, OP) BLOCK(a, b, out, n)
 #define SIGMOID() __KVT_SigmoidFun(in, out, n)
@@ -111,6 +130,23 @@ kernel void vec_mul(global const float *a, global const float *b,
                     global float *out, int n) {
   VEC(vec_mul, __KVT_VecDotProduct, *);
 }
+
+#ifdef cl_khr_fp16
+kernel void vec_add_half(global const half *a, global const half *b,
+                         global half *out, int n) {
+  VEC(vec_add_half, __KVT_VecAdd, +);
+}
+
+kernel void vec_sub_half(global const half *a, global const half *b,
+                         global half *out, int n) {
+  VEC(vec_sub_half, __KVT_VecSub, -);
+}
+
+kernel void vec_mul_half(global const half *a, global const half *b,
+                         global half *out, int n) {
+  VEC(vec_mul_half, __KVT_VecDotProduct, *);
+}
+#endif
 
 kernel void sigmoid(global const float *in, global float *out, int n) {
   SIGMOID();

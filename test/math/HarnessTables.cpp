@@ -9,14 +9,15 @@ using namespace llvm;
 
 namespace vxacc {
 
-void installHarnessTables() {
-  BuiltinsWriterPass::SetTableOverride({&MathBuiltinTable});
-  SetClassWriterTableOverride({&MathClassWriterTable});
+ArrayRef<const BuiltinWriterTable *> harnessTables() {
+  static const BuiltinWriterTable *const Tables[] = {&MathBuiltinTable};
+  return Tables;
 }
 
-void removeHarnessTables() {
-  BuiltinsWriterPass::ClearTableOverride();
-  SetClassWriterTableOverride({});
+ArrayRef<const BuiltinClassWriterTable *> harnessClassTables() {
+  static const BuiltinClassWriterTable *const Tables[] = {
+      &MathClassWriterTable};
+  return Tables;
 }
 
 } // namespace vxacc

@@ -6,9 +6,9 @@
 #include "BuiltinClassWriter.h"
 #include "BuiltinsWriterPass.h"
 #include "test/bench/ExecutionBench.h"
+#include "test/common/BuiltinBench.h"
 
 #include "llvm/AsmParser/Parser.h"
-#include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
 #include "llvm/Support/SourceMgr.h"
@@ -86,15 +86,11 @@ std::string moduleText(const Function &F) {
 // Runs the class-writer pass and the name-table pass as the OpenCL
 // pipeline does, with the harness's tables.
 void writeBodies(Module &M) {
-  BuiltinsWriterPass::InstallWriterState(false, false, false);
-  installHarnessTables();
-  {
-    legacy::PassManager PM;
-    PM.add(createBuiltinClassWritersPass());
-    PM.add(new BuiltinsWriterPass());
-    PM.run(M);
-  }
-  removeHarnessTables();
+  vxtest::WriteOptions O;
+  O.ClassWriters = true;
+  O.ClassTables = harnessClassTables();
+  O.Tables = harnessTables();
+  vxtest::writeBuiltins(M, O);
 }
 
 struct Compiled {

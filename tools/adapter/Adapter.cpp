@@ -24,6 +24,16 @@ StringRef vxadapter::plainName(StringRef Name) {
   return Rest.drop_front(Digits).take_front(Length);
 }
 
+const char *vxadapter::adapterStepFor(StringRef Name) {
+  if (isClangPipeBuiltin(Name))
+    return "pipe built-in names";
+  if (hasMemoryOrderArguments(plainName(Name)))
+    return "memory orders";
+  if (isClangEnqueueBuiltin(Name))
+    return "enqueue calls";
+  return nullptr;
+}
+
 bool vxadapter::needsAdapting(const Module &M) {
   if (M.getNamedMetadata("opencl.kernels"))
     return false;

@@ -54,6 +54,16 @@ bool rewriteEnqueueCalls(llvm::Module &M);
 // node, empty when the module has no kernel).
 bool buildKernelList(llvm::Module &M);
 
+// The steps' name tests, for the built-in route listing: clang's pipe
+// built-ins, the built-ins with memory-order arguments (by identifier), and
+// clang's enqueue, ndrange and kernel-query built-ins.
+bool isClangPipeBuiltin(llvm::StringRef Name);
+bool hasMemoryOrderArguments(llvm::StringRef Identifier);
+bool isClangEnqueueBuiltin(llvm::StringRef Name);
+
+// The adapter step that rewrites calls of the named function, or null.
+const char *adapterStepFor(llvm::StringRef Name);
+
 // The identifier of an Itanium-mangled name, the name itself otherwise.
 llvm::StringRef plainName(llvm::StringRef Name);
 

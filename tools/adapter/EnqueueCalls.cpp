@@ -318,15 +318,16 @@ bool EnqueueRewriter::rewrite(CallInst *Call, EnqueueForm Form) {
 // __get_kernel_preferred_work_group_size_multiple_impl become the mangled
 // built-ins of the block, which the library answers whatever the block is.
 // The per-block kernels clang made for them go with the enqueued ones.
+const struct {
+  const char *Clang, *Library;
+} KernelQueries[] = {
+    {"__get_kernel_work_group_size_impl", "get_kernel_work_group_size"},
+    {"__get_kernel_preferred_work_group_size_multiple_impl",
+     "get_kernel_preferred_work_group_size_multiple"}};
+
 bool rewriteKernelQueries(Module &M, SetVector<Function *> &ClangKernels) {
-  static const struct {
-    const char *Clang, *Library;
-  } Queries[] = {
-      {"__get_kernel_work_group_size_impl", "get_kernel_work_group_size"},
-      {"__get_kernel_preferred_work_group_size_multiple_impl",
-       "get_kernel_preferred_work_group_size_multiple"}};
   bool Changed = false;
-  for (const auto &Q : Queries) {
+  for (const auto &Q : KernelQueries) {
     Function *F = M.getFunction(Q.Clang);
     if (!F || !F->isDeclaration() || F->arg_size() != 2)
       continue;
@@ -366,6 +367,17 @@ bool rewriteKernelQueries(Module &M, SetVector<Function *> &ClangKernels) {
 }
 
 } // namespace
+
+bool vxadapter::isClangEnqueueBuiltin(StringRef Name) {
+  EnqueueForm Form;
+  if (enqueueForm(Name, Form))
+    return true;
+  for (const auto &Q : KernelQueries)
+    if (Name == Q.Clang)
+      return true;
+  StringRef Plain = plainName(Name);
+  return Plain.size() == 10 && Plain.startswith("ndrange_");
+}
 
 bool vxadapter::rewriteEnqueueCalls(Module &M) {
   bool Changed = rewriteNDRangeBuiltins(M);

@@ -53,6 +53,14 @@ const OrderedBuiltin *findOrderedBuiltin(StringRef Name) {
   return nullptr;
 }
 
+} // namespace
+
+bool vxadapter::hasMemoryOrderArguments(StringRef Identifier) {
+  return findOrderedBuiltin(Identifier) != nullptr;
+}
+
+namespace {
+
 // The same mapping as driverMemoryOrder, in IR, for orders only known at
 // run time: o - (o >= 2), at most 4.
 Value *emitDriverMemoryOrder(IRBuilder<> &B, Value *Order) {

@@ -42,6 +42,14 @@ std::string openCLPipeName(StringRef Name) {
   return "";
 }
 
+} // namespace
+
+bool vxadapter::isClangPipeBuiltin(StringRef Name) {
+  return !openCLPipeName(Name).empty();
+}
+
+namespace {
+
 bool isStructPointer(Type *T, StringRef Name) {
   auto *PT = dyn_cast<PointerType>(T);
   auto *ST = PT ? dyn_cast<StructType>(PT->getPointerElementType()) : nullptr;

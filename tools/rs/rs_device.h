@@ -68,7 +68,8 @@ float RS_OVERLOAD rsRand(float max_value);
 float RS_OVERLOAD rsRand(float min_value, float max_value);
 void RS_OVERLOAD __rsDebug(const char *text, float value);
 void RS_OVERLOAD __rsDebug(const char *text, int value);
-void *RS_OVERLOAD __rsGetLocalBuffer(uint32_t bytes);
+/* Not overloaded: the local memory pass knows the call by its raw name. */
+void *__rsGetLocalBuffer(uint32_t bytes);
 
 void RS_OVERLOAD rsMatrixMultiply(rs_matrix2x2 *m, const rs_matrix2x2 *rhs);
 void RS_OVERLOAD rsMatrixMultiply(rs_matrix3x3 *m, const rs_matrix3x3 *rhs);

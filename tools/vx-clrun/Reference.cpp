@@ -782,6 +782,26 @@ void halfmath(RunFile &Run) {
   });
 }
 
+// vec_add_half, vec_sub_half and vec_mul_half of test/diff/kvtvec.cl: the
+// compute library's element-wise blocks on half data, element group id *
+// local size + local id. The sum is formed in half (both operands halves,
+// rounded to half once); the difference and the product are formed in
+// float and rounded to half as they are stored.
+template <char Op> void vecHalf(RunFile &Run) {
+  Buffer<uint16_t> A(Run, 0), B(Run, 1), O(Run, 2);
+  int32_t N = scalar<int32_t>(Run, 3);
+  forEachItem(Run.Range, [&](const Item &It) {
+    int64_t I = int64_t(It.Group[0] * Run.Range.Local[0] + It.Local[0]);
+    if (I >= N)
+      return;
+    float X = vxeval::halfToFloat(A.get(I)), Y = vxeval::halfToFloat(B.get(I));
+    float R = Op == '+'   ? roundHalf(roundHalf(X) + Y)
+              : Op == '-' ? X - Y
+                          : X * Y;
+    O.set(I, vxeval::floatToHalf(R));
+  });
+}
+
 // The elements of a buffer argument as one array, for the references that
 // compute whole kernels; it must hold at least Count of them.
 template <typename T> T *elements(RunFile &Run, unsigned Arg, uint64_t Count) {
@@ -843,6 +863,109 @@ void pipeCounts(RunFile &Run) {
         Seen.set(uint64_t(V), Seen.get(uint64_t(V)) + 1);
       }
     }
+  });
+}
+
+// The kernels of test/diff/enqueue.cl: what every child writes, and the
+// result each parent work-item keeps (0, or CLK_DEVICE_QUEUE_FULL once the
+// queue's 64 entries are taken).
+void enqSlices(RunFile &Run) {
+  Buffer<int32_t> Out(Run, 0), Res(Run, 1);
+  forEachItem(Run.Range, [&](const Item &It) {
+    int32_t I = int32_t(It.Global[0]);
+    for (int32_t J = 0; J < 8; ++J)
+      Out.set(uint64_t(I * 8 + J), I * 100 + J);
+    Res.set(uint64_t(I), 0);
+  });
+}
+
+void enqLocal(RunFile &Run) {
+  Buffer<int32_t> Out(Run, 0), Res(Run, 1);
+  forEachItem(Run.Range, [&](const Item &It) {
+    int32_t I = int32_t(It.Global[0]);
+    for (int32_t L = 0; L < 16; ++L)
+      Out.set(uint64_t(I * 16 + L), I * 1000 + 15 - L);
+    Res.set(uint64_t(I), 0);
+  });
+}
+
+void enqNested(RunFile &Run) {
+  Buffer<int32_t> Out(Run, 0), Res(Run, 1);
+  forEachItem(Run.Range, [&](const Item &It) {
+    int32_t I = int32_t(It.Global[0]);
+    for (int32_t A = 0; A < 2; ++A)
+      for (int32_t B = 0; B < 2; ++B)
+        Out.set(uint64_t((I * 2 + A) * 2 + B), I * 100 + A * 10 + B);
+    Res.set(uint64_t(I), 0);
+  });
+}
+
+void enqCapture(RunFile &Run) {
+  Buffer<int32_t> Out(Run, 0), Res(Run, 1);
+  int32_t Scale = scalar<int32_t>(Run, 2);
+  float Bias = scalar<float>(Run, 3);
+  forEachItem(Run.Range, [&](const Item &It) {
+    int32_t I = int32_t(It.Global[0]), K = I + Scale;
+    for (int32_t J = 0; J < 4; ++J)
+      Out.set(uint64_t(I * 4 + J), K * J + int32_t(Bias));
+    Res.set(uint64_t(I), 0);
+  });
+}
+
+void enq2d(RunFile &Run) {
+  Buffer<int32_t> Out(Run, 0), Res(Run, 1);
+  forEachItem(Run.Range, [&](const Item &It) {
+    int32_t I = int32_t(It.Global[0]);
+    // 4 by 3 in groups of 2 by 3: one group row, local y the row.
+    for (int32_t Y = 0; Y < 3; ++Y)
+      for (int32_t X = 0; X < 4; ++X)
+        Out.set(uint64_t(I * 24 + Y * 4 + X), I * 1000 + Y * 10 + X);
+    for (int32_t Z = 0; Z < 2; ++Z)
+      for (int32_t Y = 0; Y < 2; ++Y)
+        for (int32_t X = 0; X < 2; ++X)
+          Out.set(uint64_t(I * 24 + 12 + (Z * 2 + Y) * 2 + X),
+                  I * 1000 + Z * 100 + Y * 10 + X);
+    Res.set(uint64_t(2 * I), 0);
+    Res.set(uint64_t(2 * I + 1), 0);
+  });
+}
+
+void enqSplit(RunFile &Run) {
+  Buffer<int32_t> Out(Run, 0), Res(Run, 1);
+  forEachItem(Run.Range, [&](const Item &It) {
+    if (It.Global[0] == 0) {
+      for (int32_t J = 0; J < 100; ++J)
+        Out.set(uint64_t(J),
+                Out.get(uint64_t(J)) + J + 1 + 100 * 1000 + 4 * 100000);
+      Res.set(0, 0);
+      return;
+    }
+    for (int32_t Y = 0; Y < 6; ++Y)
+      for (int32_t X = 0; X < 10; ++X) {
+        uint64_t At = uint64_t(100 + Y * 10 + X);
+        Out.set(At, Out.get(At) + 1000 + X / 4 * 10 + Y / 4 + 60 * 10000);
+      }
+    Res.set(1, 0);
+  });
+}
+
+void enqFull(RunFile &Run) {
+  Buffer<int32_t> Out(Run, 0), Res(Run, 1);
+  // Work-items reserve in the order groups and slots run: the first 64.
+  forEachItem(Run.Range, [&](const Item &It) {
+    bool Room = It.Global[0] < 64;
+    if (Room)
+      Out.set(It.Global[0], Out.get(It.Global[0]) + 1);
+    Res.set(It.Global[0], Room ? 0 : -161);
+  });
+}
+
+void enqQueries(RunFile &Run) {
+  Buffer<int32_t> Out(Run, 0), Res(Run, 1);
+  forEachItem(Run.Range, [&](const Item &It) {
+    Out.set(2 * It.Global[0], 32);
+    Out.set(2 * It.Global[0] + 1, 32);
+    Res.set(It.Global[0], 0);
   });
 }
 
@@ -909,6 +1032,17 @@ const Kernel Kernels[] = {
      {"b half", "b half", "b half", "b half", "b float", "s uint"},
      halfmath},
     {"pipe_counts", 1, {"p int", "p int", "b int"}, pipeCounts},
+    {"vec_add_half", 1, {"b half", "b half", "b half", "s int"}, vecHalf<'+'>},
+    {"vec_sub_half", 1, {"b half", "b half", "b half", "s int"}, vecHalf<'-'>},
+    {"vec_mul_half", 1, {"b half", "b half", "b half", "s int"}, vecHalf<'*'>},
+    {"enq_slices", 1, {"b int", "b int"}, enqSlices},
+    {"enq_local", 1, {"b int", "b int"}, enqLocal},
+    {"enq_nested", 1, {"b int", "b int"}, enqNested},
+    {"enq_capture", 1, {"b int", "b int", "s int", "s float"}, enqCapture},
+    {"enq_2d", 1, {"b int", "b int"}, enq2d},
+    {"enq_split", 1, {"b int", "b int"}, enqSplit},
+    {"enq_full", 1, {"b int", "b int"}, enqFull},
+    {"enq_queries", 1, {"b int", "b int"}, enqQueries},
     {"relational_half",
      1,
      {"b half", "b half", "b ushort", "b half", "b short", "s uint"},

@@ -1,6 +1,7 @@
 //===- vxc.cpp - Run the compile driver on a module from the command line -===//
 //
-//   vxc [--api CL|RS] [--ptr32] [-O0] [--adapt] [--print-module]
+//   vxc [--api CL|RS] [--ptr32] [-O0] [-g [--print-debug-info]] [--adapt]
+//       [--print-module]
 //       [--generator-only] [--span-tasks|--no-span-tasks]
 //       [--coefficient-update]
 //       [--print-input] [--opencl-c-header] [-cl-std=CLx.y]
@@ -24,7 +25,11 @@
 // the library's: -cl-unsafe-math-optimizations the unsafe-math (and no
 // signed zeros) option, -cl-finite-math-only the no-infinities and no-NaNs
 // options, -cl-fast-relaxed-math all of them, as OpenCL defines it.
-// --adapt adapts a module that clang wrote earlier.
+// --adapt adapts a module that clang wrote earlier. -g has clang write
+// debug information (-debug-info-kind=limited), sets the library's debug
+// information option and the driver flag that hands each kernel's record
+// chain to the shader compiler library; --print-debug-info prints each
+// kernel's chain after its program.
 // Every OpenCL kernel record is then compiled to hardware code as a driver
 // would (CodeGenKernel), and its code size and constant table are printed.
 // --generator-only runs the Varnex generator alone, without the pipeline, on
@@ -71,6 +76,7 @@
 #include "llvm/Support/Format.h"
 #include "llvm/Support/FormattedStream.h"
 #include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/Path.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Target/TargetOptions.h"
 
@@ -84,8 +90,8 @@ using namespace llvm;
 
 namespace {
 void usage() {
-  errs() << "usage: vxc [--api CL|RS] [--ptr32] [-O0] [--adapt] "
-            "[--print-module]\n"
+  errs() << "usage: vxc [--api CL|RS] [--ptr32] [-O0] [-g "
+            "[--print-debug-info]] [--adapt] [--print-module]\n"
             "           [--rs-recompile A,B,C] "
             "[--rs-runtime-info NAME:TYPE:X,Y,Z,SX,SY,F7,F8,F9]\n"
             "           [--generator-only] [--span-tasks|--no-span-tasks] "
@@ -201,6 +207,15 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
            << "\n";
     return 1;
   }
+  // Every child the launch may enqueue is built, as a driver builds the
+  // whole program: a child chosen at run time was not built for its parent.
+  for (uint32_t I = 0; I < Program.KernelCount; ++I)
+    if (Program.Kernels[I].IsEnqueued && compileOnce(Program, I) != 0) {
+      errs() << "vxc: child kernel '"
+             << (Program.Kernels[I].Name ? Program.Kernels[I].Name : "")
+             << "': hand-off failed\n";
+      return 1;
+    }
   std::string Error;
   std::vector<uint8_t> PrintfBuffer;
   const VarnexKernelRecord &K = Program.Kernels[Index];
@@ -210,6 +225,8 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
   }
   std::vector<std::string> Warnings;
   Launch.Warnings = &Warnings;
+  std::vector<vxeval::PrintfLaunch> PrintfLaunches;
+  Launch.PrintfLaunches = &PrintfLaunches;
   bool Ran = vxeval::launchKernel(K, Run.Range, Run.Args, Error, &Program,
                                   &PrintfBuffer, Launch);
   for (const std::string &W : Warnings)
@@ -220,9 +237,10 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
   }
   // printf output comes first, as a device's would before the buffers are
   // read back.
+  // Each launch's records name its own kernel's strings.
   std::string Printed;
-  if (!vxeval::formatPrintfBuffer(PrintfBuffer, K.FormatStrings,
-                                  K.FormatStringCount, Printed, Error)) {
+  if (!vxeval::formatPrintfLaunches(PrintfBuffer, PrintfLaunches, Printed,
+                                    Error)) {
     outs() << Printed;
     errs() << "vxc: kernel '" << Run.Kernel << "': " << Error << "\n";
     return 1;
@@ -272,7 +290,7 @@ int main(int argc, char **argv) {
   std::string Input, RunPath;
   int SpanTasks = -1; // -1: chosen from the run's work-group size
   bool PrintModule = false, Adapt = false, GeneratorOnly = false,
-       PrintInput = false;
+       PrintInput = false, PrintDebugInfo = false;
   ZRCTargetMachine::ZRCTMOptions Options = {};
   vxadapter::ClangOptions Clang;
   vxadapter::RSOptions Script;
@@ -295,6 +313,10 @@ int main(int argc, char **argv) {
       Options.Pointers32 = 1;
     else if (Arg == "-O0")
       Options.DisableOptimisation = 1;
+    else if (Arg == "-g")
+      Options.DebugInformation = 1;
+    else if (Arg == "--print-debug-info")
+      PrintDebugInfo = true;
     else if (Arg == "--generator-only")
       GeneratorOnly = true;
     else if (Arg == "--span-tasks")
@@ -396,6 +418,15 @@ int main(int argc, char **argv) {
     usage();
     return 2;
   }
+  bool IsScript = StringRef(Input).endswith(".rs");
+  if (Options.DebugInformation && IsScript) {
+    Clang.ExtraArgs.push_back("-g"); // clang's driver compiles scripts
+  } else if (Options.DebugInformation) {
+    // clang -cc1's compile unit otherwise names its input "<stdin>".
+    Clang.ExtraArgs.insert(Clang.ExtraArgs.end(),
+                           {"-debug-info-kind=limited", "-main-file-name",
+                            sys::path::filename(Input).str()});
+  }
 
   // A bad run file is reported before anything is compiled.
   vxeval::RunFile Run;
@@ -425,7 +456,7 @@ int main(int argc, char **argv) {
 
   LLVMContext Context;
   std::unique_ptr<Module> M;
-  if (StringRef(Input).endswith(".rs")) {
+  if (IsScript) {
     Script.Pointers32 = Options.Pointers32;
     Script.ExtraArgs = Clang.ExtraArgs;
     std::string Error;
@@ -453,7 +484,6 @@ int main(int argc, char **argv) {
   }
   // clang's own output reads as the driver's once adapted, as a .cl source
   // does.
-  bool IsScript = StringRef(Input).endswith(".rs");
   if (!IsScript && (Adapt || vxadapter::needsAdapting(*M)))
     vxadapter::adaptClangModule(*M);
   if (PrintInput) {
@@ -462,6 +492,8 @@ int main(int argc, char **argv) {
   }
 
   ComputeProgram Program = {};
+  if (Options.DebugInformation)
+    Program.DriverFlags |= VX_DRIVER_DEBUG_INFO;
   vxlog_clear();
   bool Ok = GeneratorOnly
                 ? runGeneratorOnly(*M, Program, Options)
@@ -494,6 +526,13 @@ int main(int argc, char **argv) {
   for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I)
     if (Program.Kernels[I].Name) {
       printVarnexKernel(outs(), Program.Kernels[I]);
+      if (PrintDebugInfo) {
+        outs() << "debug information of " << Program.Kernels[I].Name << ":\n";
+        if (Program.Kernels[I].DebugInfo)
+          printDebugChain(outs(), *Program.Kernels[I].DebugInfo);
+        else
+          outs() << "  none\n";
+      }
       if (Api == "CL")
         compileAndPrint(Program, I);
     }

@@ -8,6 +8,7 @@
 // RUN: FileCheck %s < %t.1
 // RUN: grep -c "^hand-off" %t.1 | FileCheck %s --check-prefix=ONCE
 // RUN: %not %vxc -cl-std=CL2.0 -O0 %s 2>&1 | FileCheck %s --check-prefix=O0
+// RUN: FileCheck %s --check-prefix=TABLES < %t.1
 
 kernel void parent(global int *out, int n) {
   enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT,
@@ -60,3 +61,27 @@ kernel void marker(global int *out, clk_event_t e) {
 // O0: hand-off scratch: result 0
 // O0: failed kernel: waits
 // O0: failed kernel: marker
+
+// Each parent reads its own child's row of every per-child table, both
+// words of each address: the constant table names child, table and word.
+// TABLES-LABEL: kernel parent
+// TABLES:      mov(158) [[E:r[0-9]+]].x___:s32 <- c0@q3*2.xxxx:s32
+// TABLES-NEXT: mov(158) [[E]]._y__:s32 <- c0@q3*2.yyyy:s32
+// TABLES:      hand-off parent: result 0
+// TABLES:      kind 14 (child range) a=0 b=0 c=0
+// TABLES-NEXT: kind 14 (child range) a=0 b=0 c=1
+// TABLES-NEXT: kind 14 (child range) a=0 b=1 c=0
+// TABLES-NEXT: kind 14 (child range) a=0 b=1 c=1
+// TABLES-NEXT: kind 14 (child range) a=0 b=2 c=0
+// TABLES-NEXT: kind 14 (child range) a=0 b=2 c=1
+// TABLES-NEXT: kind 14 (child range) a=0 b=3 c=0
+// TABLES-NEXT: kind 14 (child range) a=0 b=4 c=0
+// TABLES-NEXT: kind 14 (child range) a=0 b=5 c=0
+// TABLES-NEXT: kind 14 (child range) a=0 b=6 c=0
+// TABLES-LABEL: kernel scratch
+// TABLES:      mov(158) [[F:r[0-9]+]].x___:s32 <- c0@q3*2.zzzz:s32
+// TABLES-NEXT: mov(158) [[F]]._y__:s32 <- c0@q3*2.wwww:s32
+// TABLES:      hand-off scratch: result 0
+// TABLES:      kind 14 (child range) a=1 b=0 c=0
+// TABLES-NEXT: kind 14 (child range) a=1 b=0 c=1
+// TABLES:      kind 14 (child range) a=1 b=6 c=0

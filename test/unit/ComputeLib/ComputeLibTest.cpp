@@ -5,14 +5,15 @@
 #include "builtins/computelib/KernelHelpers.h"
 
 #include "test/bench/ExecutionBench.h"
+#include "test/common/BuiltinBench.h"
 #include "test/common/ClangKernel.h"
 #include "test/common/ParseIR.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
-#include "llvm/IR/LegacyPassManager.h"
 
 #include "gtest/gtest.h"
 
@@ -30,12 +31,11 @@ namespace {
 
 // The class writers, then the table writers, as the OpenCL pipeline runs
 // them.
-void writeBlocks(Module &M) {
-  BuiltinsWriterPass::InstallWriterState(false, false, false);
-  legacy::PassManager PM;
-  PM.add(createBuiltinClassWritersPass());
-  PM.add(new BuiltinsWriterPass());
-  PM.run(M);
+void writeBlocks(Module &M, ArrayRef<const BuiltinWriterTable *> Tables = {}) {
+  vxtest::WriteOptions O;
+  O.ClassWriters = true;
+  O.Tables = Tables;
+  vxtest::writeBuiltins(M, O);
 }
 
 std::unique_ptr<Module> compileDrivers(LLVMContext &Ctx, bool Pointers32) {
@@ -214,9 +214,7 @@ std::unique_ptr<Module> writeWithTestTable(LLVMContext &Ctx,
   if (!M)
     return nullptr;
   TestTable T;
-  BuiltinsWriterPass::SetTableOverride({&T.Table});
-  writeBlocks(*M);
-  BuiltinsWriterPass::ClearTableOverride();
+  writeBlocks(*M, {&T.Table});
   EXPECT_EQ(vxtest::verify(*M), "");
   return M;
 }
@@ -732,8 +730,9 @@ define void @k(float addrspace(1)* %i, float addrspace(1)* %o, i64 addrspace(1)*
 // The driver kernels of the vector, sparse and convolution blocks: every
 // block gets a well-formed body, none refused.
 TEST(ComputeLibDrivers, EveryOtherBlockIsWritten) {
-  for (const char *File : {"test/diff/kvtvec.cl", "test/diff/kvtsparse.cl",
-                           "test/diff/kvtconv.cl"})
+  for (const char *File :
+       {"test/diff/kvtvec.cl", "test/diff/kvtsparse.cl", "test/diff/kvtconv.cl",
+        "test/diff/kvtstripe.cl", "test/diff/kvtfft.cl"})
     for (bool Ptr32 : {false, true}) {
       LLVMContext Ctx;
       vxtest::KernelOptions Opts;
@@ -748,6 +747,44 @@ TEST(ComputeLibDrivers, EveryOtherBlockIsWritten) {
           EXPECT_FALSE(F.isDeclaration()) << F.getName().str();
           EXPECT_FALSE(F.hasFnAttribute("vx-invalid")) << F.getName().str();
         }
+      // The stripes read A four elements at a time through a vector
+      // pointer, aligned as A's element is, not as the vector would be.
+      unsigned VectorLoads = 0;
+      for (Function &F : *M)
+        if (F.getName().contains("__KVT_MatMul_Stripe"))
+          for (Instruction &I : instructions(F))
+            if (auto *L = dyn_cast<LoadInst>(&I))
+              if (auto *VT = dyn_cast<FixedVectorType>(L->getType()))
+                if (VT->getNumElements() >= 4) {
+                  ++VectorLoads;
+                  EXPECT_EQ(L->getAlign().value(),
+                            VT->getScalarSizeInBits() / 8)
+                      << F.getName().str();
+                }
+      if (StringRef(File).contains("stripe")) {
+        EXPECT_EQ(VectorLoads, 6u) << "two per block of eight rows";
+      }
+      // The drivers pass the stripe width and the transforms' K as
+      // constants: the private arrays are fixed at the largest, so that
+      // they stay fixed where the block is inlined unoptimised.
+      for (Function &F : *M)
+        if (F.getName().contains("__KVT_"))
+          for (Instruction &I : instructions(F))
+            if (auto *AI = dyn_cast<AllocaInst>(&I)) {
+              EXPECT_TRUE(isa<ConstantInt>(AI->getArraySize()))
+                  << F.getName().str();
+            }
+      if (StringRef(File).contains("fft")) {
+        Function *F = M->getFunction("__KVT_FFT");
+        ASSERT_TRUE(F);
+        std::vector<uint64_t> Arrays;
+        for (Instruction &I : instructions(*F))
+          if (auto *AI = dyn_cast<AllocaInst>(&I))
+            if (AI->isArrayAllocation())
+              Arrays.push_back(
+                  cast<ConstantInt>(AI->getArraySize())->getZExtValue());
+        EXPECT_EQ(Arrays, std::vector<uint64_t>(4, 8)) << "K up to 8";
+      }
     }
 }
 

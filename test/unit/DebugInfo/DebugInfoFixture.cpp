@@ -3,6 +3,7 @@
 #include "DebugInfoFixture.h"
 
 #include "ComputeProgram.h"
+#include "ProgramRelease.h"
 #include "ZRCTargetMachine.h"
 #include "test/common/ClangKernel.h"
 #include "test/common/ParseIR.h"
@@ -144,3 +145,29 @@ DebugSubprogramEntry *vxtest::DebugModule::subprogram(StringRef Name) {
         Found = S;
   return Found;
 }
+
+bool vxtest::DriverCompile::compile(StringRef ClFile, StringRef Standard,
+                                    bool Debug) {
+  KernelOptions Options;
+  Options.Standard = Standard.str();
+  if (Debug)
+    Options.ClangArgs = debugClangArgs();
+  M = compileKernel(Ctx, ClFile, Options);
+  if (!M)
+    return false;
+  ZRCTargetMachine::ZRCTMOptions Opts = {};
+  Opts.DebugInformation = 1;
+  Program.DriverFlags = VX_DRIVER_DEBUG_INFO;
+  RunVarnexGenerator(*M, Program, "CL", TargetOptions(), Opts);
+  return Program.Kernels != nullptr;
+}
+
+std::map<std::string, VarnexKernelRecord *> vxtest::DriverCompile::records() {
+  std::map<std::string, VarnexKernelRecord *> Out;
+  for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I)
+    if (Program.Kernels[I].Name)
+      Out[Program.Kernels[I].Name] = &Program.Kernels[I];
+  return Out;
+}
+
+vxtest::DriverCompile::~DriverCompile() { vxtools::releaseProgram(Program); }

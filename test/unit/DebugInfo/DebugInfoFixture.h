@@ -10,11 +10,13 @@
 #define VX_TEST_UNIT_DEBUGINFO_DEBUGINFOFIXTURE_H
 
 #include "ComputeInfo.h"
+#include "ComputeProgram.h"
 #include "debuginfo/VarnexDebugInfoBuilder.h"
 
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +35,8 @@ struct DebugModule {
   std::unique_ptr<llvm::Module> M;
   std::unique_ptr<llvm::ComputeInfo> CI;
   llvm::VarnexDebugInfoBuilder::OperandMap Values, Images, Samplers, Constants;
-  llvm::VarnexDebugInfoBuilder::NumberMap PrivateArrays, LocalMemories;
+  llvm::VarnexDebugInfoBuilder::NumberMap PrivateArrays;
+  llvm::VarnexDebugInfoBuilder::LocalNumberMap LocalMemories;
   std::unique_ptr<llvm::VarnexDebugInfoBuilder> Builder;
 
   // Builds on M as it is.
@@ -54,6 +57,22 @@ struct DebugModule {
   // this name that is no inlined instance.
   DebugTypeEntry *namedType(llvm::StringRef Name, uint32_t Tag);
   DebugSubprogramEntry *subprogram(llvm::StringRef Name);
+};
+
+// A source through clang-14 (with -g when asked) and the whole compile
+// driver, with the library's debug-information option on either way and the
+// driver flag that hands each chain to the shader compiler library; the
+// program is released with the object.
+struct DriverCompile {
+  llvm::LLVMContext Ctx;
+  std::unique_ptr<llvm::Module> M;
+  ComputeProgram Program = {};
+
+  // False when clang or the driver gave no kernel records.
+  bool compile(llvm::StringRef ClFile, llvm::StringRef Standard, bool Debug);
+  // The claimed records by kernel name.
+  std::map<std::string, VarnexKernelRecord *> records();
+  ~DriverCompile();
 };
 
 } // namespace vxtest

@@ -16,22 +16,14 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "DwarfDump.h"
 #include "DebugInfoFixture.h"
 
-#include "Adapter.h"
-#include "test/common/ClangKernel.h"
-
-#include "llvm/ADT/SmallString.h"
-#include "llvm/ADT/StringMap.h"
 #include "llvm/BinaryFormat/Dwarf.h"
 #include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/IntrinsicInst.h"
-#include "llvm/Support/FileSystem.h"
-#include "llvm/Support/FileUtilities.h"
-#include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/Path.h"
-#include "llvm/Support/Program.h"
 
 #include "gtest/gtest.h"
 
@@ -44,145 +36,6 @@ using namespace vxtest;
 namespace {
 const char *const TreeKernel = "test/unit/DebugInfo/Inputs/tree.cl";
 
-struct Die {
-  std::string Offset;
-  std::string TypeRef; // the offset DW_AT_type names
-  bool Used = false;   // reached from the program, not a declaration
-  std::string Tag;
-  std::map<std::string, std::string> Attributes;
-  int Parent = -1;
-
-  bool has(const char *A) const { return Attributes.count(A) != 0; }
-  // The text of a string attribute, or the number of a numeric one.
-  std::string text(const char *A) const {
-    auto It = Attributes.find(A);
-    if (It == Attributes.end())
-      return "";
-    StringRef V = It->second;
-    if (V.consume_front("\"") && V.consume_back("\""))
-      return V.str();
-    return V.str();
-  }
-  uint64_t number(const char *A) const {
-    uint64_t N = 0;
-    StringRef(text(A)).getAsInteger(0, N);
-    return N;
-  }
-  int64_t signedNumber(const char *A) const {
-    int64_t N = 0;
-    StringRef(text(A)).getAsInteger(0, N);
-    return N;
-  }
-  std::string file() const {
-    return sys::path::filename(text("DW_AT_decl_file")).str();
-  }
-};
-
-bool isType(const Die &X) {
-  StringRef Tag = X.Tag;
-  return Tag.endswith("_type") || Tag == "DW_TAG_typedef" ||
-         Tag == "DW_TAG_member" || Tag == "DW_TAG_enumerator";
-}
-
-// x86 code describes the built-ins it calls (barrier, get_global_id,
-// read_imagef) with their parameter types, which the kernel's own metadata
-// never names: only the types the program itself reaches are compared.
-void markUsed(std::vector<Die> &Dies) {
-  std::map<std::string, int> ByOffset;
-  for (size_t I = 0; I < Dies.size(); ++I)
-    ByOffset[Dies[I].Offset] = int(I);
-  auto inDeclaration = [&](int I) {
-    for (; I >= 0; I = Dies[I].Parent)
-      if (Dies[I].has("DW_AT_declaration"))
-        return true;
-    return false;
-  };
-  std::vector<int> Work;
-  for (size_t I = 0; I < Dies.size(); ++I)
-    if (!isType(Dies[I]) && !inDeclaration(int(I)))
-      Work.push_back(int(I));
-  while (!Work.empty()) {
-    int I = Work.back();
-    Work.pop_back();
-    if (Dies[I].Used)
-      continue;
-    Dies[I].Used = true;
-    auto Ref = ByOffset.find(Dies[I].TypeRef);
-    if (Ref != ByOffset.end())
-      Work.push_back(Ref->second);
-    // A used type brings its members, subranges and enumerators.
-    if (isType(Dies[I]))
-      for (size_t J = 0; J < Dies.size(); ++J)
-        if (Dies[J].Parent == I)
-          Work.push_back(int(J));
-  }
-}
-
-// The DIEs of llvm-dwarfdump's text, each with the index of its parent.
-std::vector<Die> parseDump(StringRef Text) {
-  std::vector<Die> Dies;
-  std::vector<std::pair<size_t, int>> Open; // (indent, die)
-  SmallVector<StringRef, 0> Lines;
-  Text.split(Lines, '\n');
-  for (StringRef Line : Lines) {
-    if (Line.startswith("0x") && Line.contains(": ")) {
-      StringRef Rest = Line.split(':').second;
-      size_t Indent = Rest.find_first_not_of(' ');
-      StringRef Tag = Rest.trim();
-      while (!Open.empty() && Open.back().first >= Indent)
-        Open.pop_back();
-      if (!Tag.startswith("DW_TAG_"))
-        continue; // NULL ends a list of children
-      Die D;
-      D.Offset = Line.split(':').first.str();
-      D.Tag = Tag.str();
-      D.Parent = Open.empty() ? -1 : Open.back().second;
-      Dies.push_back(D);
-      Open.push_back({Indent, int(Dies.size() - 1)});
-      continue;
-    }
-    StringRef Trimmed = Line.trim();
-    if (!Trimmed.startswith("DW_AT_") || Dies.empty())
-      continue;
-    std::pair<StringRef, StringRef> NameValue = Trimmed.split('\t');
-    StringRef Value = NameValue.second.trim();
-    if (Value.consume_front("(") && Value.endswith(")"))
-      Value = Value.drop_back();
-    // A reference: (0x... "name").
-    if (Value.startswith("0x") && Value.contains(" \"")) {
-      if (NameValue.first == "DW_AT_type")
-        Dies.back().TypeRef = Value.split(' ').first.str();
-      Value = Value.split(' ').second;
-    }
-    Dies.back().Attributes[NameValue.first.str()] = Value.str();
-  }
-  markUsed(Dies);
-  return Dies;
-}
-
-std::string findTool(StringRef Name, StringRef Fallback) {
-  if (ErrorOr<std::string> Found = sys::findProgramByName(Name))
-    return *Found;
-  return sys::fs::can_execute(Fallback) ? Fallback.str() : "";
-}
-
-// Runs Program with Args; its standard output, or "" after a failure.
-std::string run(StringRef Program, std::vector<std::string> Args) {
-  SmallString<128> Out;
-  int FD;
-  if (sys::fs::createTemporaryFile("vx-dwarf", "txt", FD, Out))
-    return "";
-  ::close(FD);
-  FileRemover Remove(Out);
-  Args.insert(Args.begin(), Program.str());
-  std::vector<StringRef> Refs(Args.begin(), Args.end());
-  Optional<StringRef> Redirects[] = {None, StringRef(Out), None};
-  if (sys::ExecuteAndWait(Program, Refs, None, Redirects) != 0)
-    return "";
-  auto Buffer = MemoryBuffer::getFile(Out);
-  return Buffer ? (*Buffer)->getBuffer().str() : "";
-}
-
 class DebugDwarf : public ::testing::Test {
 protected:
   static DebugModule *D;
@@ -191,27 +44,7 @@ protected:
   static void SetUpTestSuite() {
     D = new DebugModule();
     D->compile(TreeKernel);
-    Dies = new std::vector<Die>();
-    vxadapter::ClangOptions Options;
-    std::string Clang = vxadapter::findClang(Options);
-    std::string DwarfDump =
-        findTool("llvm-dwarfdump-14", "/usr/lib/llvm-14/bin/llvm-dwarfdump");
-    ASSERT_FALSE(Clang.empty());
-    ASSERT_FALSE(DwarfDump.empty()) << "llvm-dwarfdump-14 is missing";
-    SmallString<128> Object;
-    ASSERT_FALSE(sys::fs::createTemporaryFile("vx-dwarf", "o", Object));
-    FileRemover Remove(Object);
-    // The driver, not -cc1: it finds the OpenCL header for x86_64.
-    ASSERT_EQ(
-        run(Clang, {"-target", "x86_64-unknown-linux-gnu", "-x", "cl",
-                    "-cl-std=CL1.2", "-Xclang", "-finclude-default-header",
-                    "-Xclang", "-cl-ext=-cl_khr_fp64", "-Xclang",
-                    "-cl-ext=+cl_khr_fp16", "-O2", "-g", "-gdwarf-4", "-c",
-                    sourcePath(TreeKernel), "-o", Object.str().str()}),
-        "");
-    std::string Text = run(DwarfDump, {"--debug-info", Object.str().str()});
-    ASSERT_FALSE(Text.empty());
-    *Dies = parseDump(Text);
+    Dies = new std::vector<Die>(dumpX86Dwarf(TreeKernel));
   }
   static void TearDownTestSuite() {
     delete D;

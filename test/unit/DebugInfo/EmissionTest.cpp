@@ -10,6 +10,7 @@
 #include "debuginfo/DebugRecordWriter.h"
 
 #include "ComputeProgram.h"
+#include "ProgramRelease.h"
 #include "VarnexDebugRecord.h"
 #include "VarnexRecords.h"
 #include "generator/VarnexInst.h"
@@ -108,25 +109,6 @@ VarnexOperand makeOperand(const Value *V, uint32_t Register,
   return O;
 }
 
-void freeChain(VarnexKernelRecord &R) {
-  if (!R.DebugInfo)
-    return;
-  for (VARNEX_DIE *D = *R.DebugInfo; D;) {
-    for (VARNEX_DIE_ATTRIBUTE *A = D->Attributes; A;) {
-      if (A->ValueKind == VX_DIE_STRING)
-        std::free(A->Value.String);
-      VARNEX_DIE_ATTRIBUTE *Next = A->Next;
-      std::free(A);
-      A = Next;
-    }
-    VARNEX_DIE *Next = D->Next;
-    std::free(D);
-    D = Next;
-  }
-  std::free(R.DebugInfo);
-  R.DebugInfo = nullptr;
-}
-
 class DebugEmission : public ::testing::Test {
 protected:
   DebugModule D;
@@ -141,7 +123,7 @@ protected:
         std::calloc(1, sizeof(VarnexKernelRecord)));
   }
   void TearDown() override {
-    freeChain(*Rec);
+    vxtools::releaseDebugChain(*Rec);
     std::free(Rec);
   }
   Function *fn(StringRef Name) { return D.M->getFunction(Name); }
@@ -191,7 +173,7 @@ protected:
     D.PrivateArrays[val("k1", "arr")] = 3;
   }
   std::vector<WalkedRecord> emit(StringRef Kernel) {
-    freeChain(*Rec);
+    vxtools::releaseDebugChain(*Rec);
     D.B().EmitKernel(fn(Kernel), Rec);
     std::vector<std::string> Errors;
     std::vector<WalkedRecord> Chain =
@@ -323,7 +305,7 @@ TEST_F(DebugEmission, LaterKernelsReuseCopiesAndHoldOnlyTheirRecords) {
 TEST_F(DebugEmission, KernelWithoutEntryGetsAnEmptyChain) {
   mapKernel1();
   emit("k1");
-  freeChain(*Rec);
+  vxtools::releaseDebugChain(*Rec);
   D.B().EmitKernel(fn("helper"), Rec);
   ASSERT_TRUE(Rec->DebugInfo);
   EXPECT_EQ(*Rec->DebugInfo, nullptr);
@@ -463,9 +445,9 @@ protected:
       VarnexKernelRecord Holder = {};
       Holder.DebugInfo = static_cast<VARNEX_DIE **>(std::malloc(8));
       *Holder.DebugInfo = R;
-      freeChain(Holder);
+      vxtools::releaseDebugChain(Holder);
     }
-    freeChain(*Rec);
+    vxtools::releaseDebugChain(*Rec);
     ChainKernelDebugRecords(D.B(), Rec);
     DebugEmission::TearDown();
   }

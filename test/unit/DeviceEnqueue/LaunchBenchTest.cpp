@@ -258,8 +258,9 @@ void expectTwoPieces(const vxdevqueue::DeviceQueue &Q, int32_t Out, int V) {
   EXPECT_EQ(Q.ctrlStreamUsed(), 2u * 64);
   EXPECT_EQ(Q.lmxDataUsed(), 2u * 32); // 5 words in 16-byte steps
   EXPECT_EQ(Q.sharedsUsed(), 2u * 160);
-  expectPiece(Q, 0, {96, 32, 3, 0, 32});
-  expectPiece(Q, 1, {4, 4, 1, 3, 32});
+  // Both see the whole range's global size.
+  expectPiece(Q, 0, {100, 32, 3, 0, 32});
+  expectPiece(Q, 1, {100, 4, 1, 3, 32});
 }
 
 struct Lowered {
@@ -353,11 +354,11 @@ TEST(DeviceEnqueueBench, ZeroLocalSizeIsAnInvalidRange) {
 }
 
 // The pieces of 2D and 3D ranges, x outer, the whole groups before the
-// remainder: per piece its global size, local size, group counts, group
+// remainder: per piece its local size, group counts, group
 // offset and flattened work-group size.
 TEST(DeviceEnqueueBench, PiecesOfRanges) {
   struct Launch {
-    uint32_t Global[3], Local[3], Groups[3], Offset[3], Flat;
+    uint32_t Local[3], Groups[3], Offset[3], Flat;
   };
   struct Case {
     uint32_t G[3], L[3], Total[3];
@@ -367,30 +368,30 @@ TEST(DeviceEnqueueBench, PiecesOfRanges) {
       {{20, 1, 1},
        {32, 1, 1},
        {1, 1, 1},
-       {{{20, 1, 1}, {20, 1, 1}, {1, 1, 1}, {0, 0, 0}, 32}}},
+       {{{20, 1, 1}, {1, 1, 1}, {0, 0, 0}, 32}}},
       // Uniform: one launch, the size flattened to x.
       {{64, 64, 1},
        {8, 8, 1},
        {8, 8, 1},
-       {{{64, 64, 1}, {8, 8, 1}, {8, 8, 1}, {0, 0, 0}, 64}}},
+       {{{8, 8, 1}, {8, 8, 1}, {0, 0, 0}, 64}}},
       {{10, 10, 1},
        {5, 5, 1},
        {2, 2, 1},
-       {{{10, 10, 1}, {5, 5, 1}, {2, 2, 1}, {0, 0, 0}, 32}}},
+       {{{5, 5, 1}, {2, 2, 1}, {0, 0, 0}, 32}}},
       // Remainders in x and y: four pieces.
       {{10, 7, 1},
        {4, 4, 1},
        {3, 2, 1},
-       {{{8, 4, 1}, {4, 4, 1}, {2, 1, 1}, {0, 0, 0}, 32},
-        {{8, 3, 1}, {4, 3, 1}, {2, 1, 1}, {0, 1, 0}, 32},
-        {{2, 4, 1}, {2, 4, 1}, {1, 1, 1}, {2, 0, 0}, 32},
-        {{2, 3, 1}, {2, 3, 1}, {1, 1, 1}, {2, 1, 0}, 32}}},
+       {{{4, 4, 1}, {2, 1, 1}, {0, 0, 0}, 32},
+        {{4, 3, 1}, {2, 1, 1}, {0, 1, 0}, 32},
+        {{2, 4, 1}, {1, 1, 1}, {2, 0, 0}, 32},
+        {{2, 3, 1}, {1, 1, 1}, {2, 1, 0}, 32}}},
       // A remainder in z only.
       {{4, 4, 3},
        {4, 4, 2},
        {1, 1, 2},
-       {{{4, 4, 2}, {4, 4, 2}, {1, 1, 1}, {0, 0, 0}, 32},
-        {{4, 4, 1}, {4, 4, 1}, {1, 1, 1}, {0, 0, 1}, 32}}},
+       {{{4, 4, 2}, {1, 1, 1}, {0, 0, 0}, 32},
+        {{4, 4, 1}, {1, 1, 1}, {0, 0, 1}, 32}}},
   };
   for (const Case &K : Cases) {
     SCOPED_TRACE(std::to_string(K.G[0]) + "x" + std::to_string(K.G[1]) + "x" +
@@ -413,7 +414,8 @@ TEST(DeviceEnqueueBench, PiecesOfRanges) {
       for (unsigned D = 0; D != 3; ++D) {
         SCOPED_TRACE("dimension " + std::to_string(D));
         EXPECT_EQ(E.Groups[D], P.Groups[D]);
-        EXPECT_EQ(constant(*R.Q, N, 1 + D), P.Global[D]);
+        // Every piece sees the whole range's global size.
+        EXPECT_EQ(constant(*R.Q, N, 1 + D), K.G[D]);
         EXPECT_EQ(constant(*R.Q, N, 4 + D), K.L[D]);
         EXPECT_EQ(constant(*R.Q, N, 7 + D), P.Local[D]);
         EXPECT_EQ(constant(*R.Q, N, 10 + D), K.Total[D]);

@@ -155,7 +155,7 @@ TEST_F(LauncherTest, FillsEnqueueConstantsAndChildTables) {
       {{13, 35, 0, 0}, 64}, // children a launch may enqueue
       {{13, 48, 0, 0}, 3},  // the entry's data-address word
       {{14, 0, 3, 0}, 4},   // the child's data words
-      {{14, 0, 4, 0}, 4},   // its shareds: three entries and one more
+      {{14, 0, 4, 0}, 5},   // its shareds: three entries, two words more
       {{14, 0, 5, 0}, 16},  // its control-stream entry
       {{14, 0, 6, 0}, 0},   // the data word of the shareds' address
       {{13, 38, 0, 0}, 1},  // buffers lie above 4 GiB
@@ -167,9 +167,13 @@ TEST_F(LauncherTest, FillsEnqueueConstantsAndChildTables) {
     ASSERT_TRUE(launchKernel(*K, Range, Args, Error, &Program)) << Error;
     EXPECT_EQ(word(1), C.Value + 1) << C.Entry.Kind << " " << C.Entry.A;
   }
-  Table[2] = {14, 1, 5, 0};
+  // Words of a table's last register past the kernels are padding.
+  Table[2] = {14, 3, 5, 0};
+  ASSERT_TRUE(launchKernel(*K, Range, Args, Error, &Program)) << Error;
+  EXPECT_EQ(word(1), 1u);
+  Table[2] = {14, 4, 5, 0};
   EXPECT_FALSE(launchKernel(*K, Range, Args, Error, &Program));
-  EXPECT_NE(Error.find("names child 1, which is not among the program's 1 "
+  EXPECT_NE(Error.find("names child 4, which is not among the program's 1 "
                        "kernels"),
             std::string::npos)
       << Error;
@@ -196,6 +200,114 @@ TEST_F(LauncherTest, RefusesAQueueItCannotRead) {
   }
   Args[1].Bytes = {0, 0, 0, 0};
   EXPECT_TRUE(launchKernel(*K, Range, Args, Error)) << Error;
+}
+
+// A hand-built parent that copies a buffer into the queue: work-item G
+// writes word G of the buffer into word G of the queue record and word
+// 8 + G into word G of the first control-stream entry. Every entry the
+// launcher cannot run stops the run, naming the entry.
+TEST_F(LauncherTest, RefusesControlStreamEntriesItCannotRun) {
+  auto Address = [](uint32_t Low) { return reg(0, Low, XXXX, 4); };
+  auto High = [](uint32_t R) { return reg(0, R, YYYY, 4); };
+  std::vector<VarnexInputInst> Copy(10, VarnexInputInst());
+  Copy[0].Opcode = 133;
+  Copy[0].Src[0] = reg(13, 0, XXXX, 0);
+  auto Step = [&](VarnexInputInst &I, uint32_t R, uint16_t Low,
+                  uint16_t HighWord) {
+    // (rR.x, rR.y) = constant address + group id * 4
+    I.Opcode = 6;
+    I.Dest = dest(R, 1, 4);
+    I.Dest2 = dest(R, 2, 4);
+    I.Src[0] = reg(28, 0, XXXX, 4);
+    I.Src[1] = imm(4);
+    I.Src[2] = reg(3, Low / 4, Low % 4 * 0x249, 4);
+    I.Src[3] = reg(3, HighWord / 4, HighWord % 4 * 0x249, 4);
+  };
+  auto Load = [&](VarnexInputInst &I, uint32_t R) {
+    I.Opcode = 186;
+    I.Dest = dest(0, 1, 4);
+    I.Src[0] = High(R);
+    I.Src[1] = Address(R);
+    I.Src[2] = imm(0);
+    I.Src[3] = imm(3);
+    I.Src[4] = imm(1);
+  };
+  auto Store = [&](VarnexInputInst &I, uint32_t R) {
+    I.Opcode = 187;
+    I.Src[0] = High(R);
+    I.Src[1] = Address(R);
+    I.Src[2] = imm(1);
+    I.Src[3] = imm(3);
+    I.Src[4] = reg(0, 0, XXXX, 4);
+  };
+  Step(Copy[1], 1, 2, 3);
+  Load(Copy[2], 1);
+  Step(Copy[3], 2, 4, 5);
+  Store(Copy[4], 2);
+  // Eight words further into the buffer.
+  Copy[5].Opcode = 1;
+  Copy[5].Dest = dest(1, 1, 4);
+  Copy[5].Dest2 = dest(1, 2, 4);
+  Copy[5].Src[0] = Address(1);
+  Copy[5].Src[1] = High(1);
+  Copy[5].Src[2] = imm(32);
+  Load(Copy[6], 1);
+  Step(Copy[7], 2, 6, 7);
+  Store(Copy[8], 2);
+  Copy[9].Opcode = 124;
+  for (size_t I = 0; I < Copy.size(); ++I) {
+    Copy[I].Next = I + 1 < Copy.size() ? &Copy[I + 1] : nullptr;
+    Copy[I].Prev = I ? &Copy[I - 1] : nullptr;
+  }
+  K->InputInstructions = &Copy[0];
+  // Components 2 and 3 the buffer, 4 and 5 the queue record, 6 and 7 the
+  // control stream (low words first); 8 makes the kernel a parent.
+  KernelConstantEntry Entries[9] = {
+      {1, 1, 0, 0},   {1, 1, 0, 0},   {1, 0, 1, 0},
+      {1, 0, 0, 0},   {13, 37, 0, 0}, {13, 36, 0, 0},
+      {13, 39, 0, 0}, {13, 38, 0, 0}, {14, 0, 0, 0}};
+  VarnexConstantRecord Slots[9] = {};
+  for (uint32_t I = 0; I < 9; ++I)
+    Slots[I] = {0, I, 0, static_cast<uint16_t>(I), {}};
+  Layout.Buffers[0].RegisterCount = 9;
+  Layout.Buffers[0].RegisterRecords = Slots;
+  K->ConstantTable = Entries;
+  K->ConstantRegisterEntries = 9;
+  VarnexRegisterRange Ranges[1] = {{2, 3}};
+  K->RegisterRanges[VX_CONSTBUFFERID_DYNAMIC_CONSTS_3].Count = 1;
+  K->RegisterRanges[VX_CONSTBUFFERID_DYNAMIC_CONSTS_3].Ranges = Ranges;
+  ComputeProgram Program = {};
+  Program.Kernels = K.get();
+  Program.KernelCount = 1;
+  Range.Global[0] = 8;
+
+  const uint32_t Tag = 0x56584551; // the launcher's mark of its entries
+  struct Case {
+    uint32_t Launched, CtrlBytes, Mark, Kid, DataWord;
+    const char *Message;
+  } Cases[] = {
+      {65, 65 * 64, Tag, 0, 0,
+       "launch counter 65 exceeds the bound of 64 child launches"},
+      {2, 64, Tag, 0, 0, "control stream holds 64 bytes for 2 launches"},
+      {1, 64, 0x1234, 0, 0, "control-stream record 0: no child launch"},
+      {1, 64, Tag, 3, 0,
+       "control-stream record 0: names child 3, which is not among the "
+       "program's 1 kernels"},
+      {1, 64, Tag, 0, 0x12,
+       "control-stream record 0: its data address lies outside the data "
+       "buffer"},
+  };
+  for (const Case &C : Cases) {
+    // Counter, read offset, then each buffer's write offset and size.
+    const uint32_t Words[16] = {C.Launched, 0,     C.CtrlBytes, 4096,
+                                0,          65536, 0,           65536,
+                                0,          C.Kid, C.Mark,      C.DataWord};
+    Args[0].Bytes.assign(64, 0);
+    std::memcpy(Args[0].Bytes.data(), Words, sizeof(Words));
+    Error.clear();
+    EXPECT_FALSE(launchKernel(*K, Range, Args, Error, &Program)) << C.Message;
+    EXPECT_NE(Error.find(C.Message), std::string::npos) << Error;
+  }
 }
 
 TEST_F(LauncherTest, UnknownOpcodeStopsWithItsNumber) {

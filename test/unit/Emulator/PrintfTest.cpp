@@ -63,6 +63,30 @@ TEST(Printf, ThreeLaneVectorsAndNaN) {
   EXPECT_EQ(Records, 2u);
 }
 
+// A parent and the child it enqueued each number their own strings: each
+// launch's records are formatted with its kernel's table, in launch order.
+TEST(Printf, EachLaunchNamesItsOwnStrings) {
+  const char *Parent[] = {"parent %d\n"};
+  const char *Child[] = {"%s", "child %d\n"};
+  std::vector<uint8_t> B = buffer({1, 4, 7, 2, 4, 0, 2, 4, 1});
+  std::string Out, Error;
+  ASSERT_TRUE(formatPrintfLaunches(B, {{Parent, 1, 8 + 12}, {Child, 2, 8 + 36}},
+                                   Out, Error))
+      << Error;
+  EXPECT_EQ(Out, "parent 7\nchild 0\nchild 1\n");
+  // A launch without records between them changes nothing; records beyond
+  // the last launch are not read as the last one's.
+  Out.clear();
+  ASSERT_TRUE(formatPrintfLaunches(
+      B, {{Parent, 1, 8 + 12}, {Parent, 1, 8 + 12}, {Child, 2, 8 + 24}}, Out,
+      Error))
+      << Error;
+  EXPECT_EQ(Out, "parent 7\nchild 0\n");
+  // The parent's table does not name the child's second string.
+  EXPECT_FALSE(formatPrintfLaunches(B, {{Parent, 1, 8 + 36}}, Out, Error));
+  EXPECT_NE(Error.find("names format 2"), std::string::npos) << Error;
+}
+
 TEST(Printf, RefusesRecordsItWouldMisread) {
   const char *Strings[] = {"%d\n", "%s\n", "%99999d\n", "%v5d\n"};
   struct Case {

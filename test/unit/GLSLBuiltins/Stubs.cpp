@@ -2,7 +2,6 @@
 
 #include "Stubs.h"
 
-#include "WriterHarness.h"
 #include "test/common/ParseIR.h"
 
 #include "llvm/IR/Constants.h"
@@ -156,17 +155,14 @@ std::unique_ptr<Module> writeModule(LLVMContext &Ctx, const std::string &Text) {
   std::unique_ptr<Module> M = vxtest::parseIR(Ctx, Text);
   if (!M)
     return nullptr;
-  irwtest::runWriter(*M);
+  vxtest::writeBuiltins(*M, {});
   EXPECT_EQ(vxtest::verify(*M), "");
   return M;
 }
 
-WrittenBench::WrittenBench(const std::string &Text) {
-  M = writeModule(Ctx, Text);
-  if (!M)
-    return;
-  stubGeneratedCalls(*M);
-  Bench = std::make_unique<vxbench::ExecutionBench>(*M);
+WrittenBench::WrittenBench(const std::string &Text)
+    : WrittenModule(Text, {}, stubGeneratedCalls) {
+  EXPECT_EQ(Error, "");
 }
 
 uint32_t bitsOf(float X) {

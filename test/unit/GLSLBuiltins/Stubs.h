@@ -13,6 +13,7 @@
 #define VX_TEST_UNIT_GLSLBUILTINS_STUBS_H
 
 #include "test/bench/ExecutionBench.h"
+#include "test/common/BuiltinBench.h"
 
 #include "llvm/IR/Module.h"
 
@@ -60,13 +61,9 @@ std::unique_ptr<llvm::Module> writeModule(llvm::LLVMContext &Ctx,
                                           const std::string &Text);
 
 // A written module with its stubs, compiled on the bench.
-struct WrittenBench {
-  llvm::LLVMContext Ctx;
-  std::unique_ptr<llvm::Module> M;
-  std::unique_ptr<vxbench::ExecutionBench> Bench;
+struct WrittenBench : vxtest::WrittenModule {
   explicit WrittenBench(const std::string &Text);
-  bool ok() const { return Bench && Bench->ok(); }
-  std::string error() const { return Bench ? Bench->error() : "no module"; }
+  const std::string &error() const { return Error; }
 };
 
 uint32_t bitsOf(float X);

@@ -1,7 +1,7 @@
 //===- TableTest.cpp - The texture and image name tables ------------------===//
 
 #include "Stubs.h"
-#include "WriterHarness.h"
+#include "test/unit/IRWriter/WriterHarness.h"
 
 #include "BuiltinsWriterPass.h"
 #include "ComputeInfo.h"

@@ -303,7 +303,9 @@ protected:
     VarnexOperand *Index = G->GetImmediateOperand(1, VXFMT_S32);
     VarnexOperand *E = G->AllocateEnqueuedKernelRegisters(Index, 0);
 
-    const uint32_t Sizes[] = {2 * P, 2 * P, 2 * P, 2 * P, 2, 2, 2, 36, 3};
+    // The three address tables hold 64-bit device addresses whatever the
+    // pointer width.
+    const uint32_t Sizes[] = {4, 4, 4, 2 * P, 2, 2, 2, 36, 3};
     uint32_t Register = 0;
     for (unsigned K = 0; K < VarnexGenerator::NumEnqueueTables; ++K) {
       VarnexOperand *T = G->getEnqueueTable(6 + K);
@@ -319,12 +321,12 @@ protected:
     EXPECT_EQ(G->getEnqueueTable(5), nullptr);
     EXPECT_EQ(G->getEnqueueTable(15), nullptr);
 
-    // Kernel 1 of the first pointer table: one pointer further.
-    EXPECT_EQ(E->ComponentCount, P);
-    EXPECT_EQ(E->ElementWidth, P);
+    // Kernel 1 of the first address table: one address further.
+    EXPECT_EQ(E->ComponentCount, 2u);
+    EXPECT_EQ(E->ElementWidth, 2u);
     EXPECT_EQ(E->Register, 0u);
     EXPECT_EQ(E->IndexOperand, nullptr);
-    EXPECT_EQ(E->Swizzle, Pointers32 ? VX_SWIZZLE_YYYY : 1690);
+    EXPECT_EQ(E->Swizzle, 1690);
 
     // The other slots read one component per element.
     VarnexOperand *Fourth = G->AllocateEnqueuedKernelRegisters(Index, 3);
@@ -349,8 +351,6 @@ protected:
 };
 
 TEST_F(EnqueueTest, TablesWith64BitPointers) { check(false); }
-TEST_F(EnqueueTest, TablesWith32BitPointersHoldOneComponentPerKernel) {
-  check(true);
-}
+TEST_F(EnqueueTest, TablesWith32BitPointersHoldWholeAddresses) { check(true); }
 
 } // namespace

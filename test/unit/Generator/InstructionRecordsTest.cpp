@@ -49,12 +49,18 @@ TEST(SwizzleToMask, NamedSwizzlesAndTheirMasks) {
   EXPECT_EQ(VX_SWIZZLE_XYZZ, 1160);
 }
 
-TEST(SwizzleToMask, InvalidSelectorsOnlyReturn) {
-  // Selectors 4 to 7 and the top bits select nothing.
-  EXPECT_EQ(swizzleToMask(makeSwizzle(4, 5, 6, 7)), 0);
+TEST(SwizzleToMask, InvalidSelectorsStillNameAChannel) {
+  // Selectors 4 to 7 and the top bits select nothing; a swizzle that
+  // selects nothing at all names the first channel, as .xxxx does.
+  EXPECT_EQ(swizzleToMask(makeSwizzle(4, 5, 6, 7)), 1);
+  EXPECT_EQ(swizzleToMask(0xF000 | makeSwizzle(7, 7, 7, 7)), 1);
   EXPECT_EQ(swizzleToMask(0xF000 | makeSwizzle(1, 7, 7, 7)), 2);
-  for (unsigned S = 0; S < 0x10000; ++S)
-    EXPECT_LE(swizzleToMask(static_cast<uint16_t>(S)), 15);
+  EXPECT_EQ(swizzleToMask(makeSwizzle(4, 3, 5, 2)), 12);
+  for (unsigned S = 0; S < 0x10000; ++S) {
+    uint16_t Mask = swizzleToMask(static_cast<uint16_t>(S));
+    ASSERT_GE(Mask, 1) << S;
+    ASSERT_LE(Mask, 15) << S;
+  }
 }
 
 TEST(AppendRecords, TypeBitsBySelectors) {

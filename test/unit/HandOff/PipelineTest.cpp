@@ -67,29 +67,20 @@ Recorded record(const ZRCTargetMachine::ZRCTMOptions &Options,
 
 using Names = std::vector<std::string>;
 
-const Names Head = {"SPIR import pass",
-                    "ZRC LLVM intrinsics lowering pass",
-                    "Dead function removal",
-                    "RemovePointerCasts",
-                    "Promote Memory to Register",
-                    // GVN's own block merging, done without its per-merge
-                    // dominator tree update.
-                    "Merge blocks into their predecessors",
-                    "Global Value Numbering",
-                    "Lower indirect function calls",
-                    "Duplicate Kernels Pass",
-                    "PipeSupportPass",
-                    "Markup used IDs",
-                    // The class writers keep LLVM's default name.
-                    "Unnamed pass: implement Pass::getPassName()",
-                    "Built-in function writing",
-                    "AtomicFuncSupportPass",
-                    "Duplicate Kernels Pass",
-                    "Generic address space support",
-                    "Function call inlining",
-                    "Inliner for always_inline functions",
-                    "Dead function removal",
-                    "ExpandWorkGroupSizeQueries"};
+const Names Head = {
+    "SPIR import pass", "ZRC LLVM intrinsics lowering pass",
+    "Dead function removal", "RemovePointerCasts", "Promote Memory to Register",
+    // GVN's own block merging, done without its per-merge
+    // dominator tree update.
+    "Merge blocks into their predecessors", "Global Value Numbering",
+    "Lower indirect function calls", "Duplicate Kernels Pass",
+    "PipeSupportPass", "Markup used IDs",
+    // The class writers keep LLVM's default name.
+    "Unnamed pass: implement Pass::getPassName()", "Built-in function writing",
+    "AtomicFuncSupportPass", "Duplicate Kernels Pass",
+    "Generic address space support", "Function call inlining",
+    "Inliner for always_inline functions", "Dead function removal",
+    "ExpandWorkGroupSizeQueries"};
 
 // The shuffle lowering keeps LLVM's default pass name.
 const char *const LowerShuffleName =
@@ -228,14 +219,24 @@ TEST(RenderScriptPipeline, StepsInOrderByTriple) {
               "Filterscript Function Conversion Pass", "Function call inlining",
               "Inliner for always_inline functions"},
              Step8,
-             {"Dead function removal", "Dead Code Elimination",
-              "Break constant expressions", "Argument Processing Pass",
-              "Store global info pass", "Module functionalities checking",
-              "Dead function removal", "Global Variable Optimizer",
-              "Break constant expressions", "RS Replace rsGetElementAt Pass",
-              "Replace Runtime Constants Pass", "RS Create Local Memory Pass",
-              "Loop-Closed SSA Form Pass", "Canonicalize natural loops",
+             {"Dead function removal",
+              "Dead Code Elimination",
+              "Break constant expressions",
+              "Argument Processing Pass",
+              "Store global info pass",
+              "Module functionalities checking",
+              "Dead function removal",
+              "Global Variable Optimizer",
+              "Break constant expressions",
+              "RS Transformation Pass",
+              "RS Replace rsGetElementAt Pass",
+              "Replace Runtime Constants Pass",
+              "RS Create Local Memory Pass",
+              "Loop-Closed SSA Form Pass",
+              "Canonicalize natural loops",
               "Induction Variable Simplification",
+              "RS Loop Unroll Pass",
+              "Constant Offset Simplifier",
               "Unnamed pass: implement Pass::getPassName()",
               "Built-in function writing"}}));
     EXPECT_EQ(
@@ -245,7 +246,8 @@ TEST(RenderScriptPipeline, StepsInOrderByTriple) {
                "Promote Memory to Register", "Break constant expressions",
                "LowerPointerCasts",
                "Insert integer vector pack and unpack instructions",
-               "Memory optimisations", "Dead Store Elimination",
+               "Memory optimisations", "Compute Memory Load Optimiser Pass",
+               "RS Expand Selects Pass", "Dead Store Elimination",
                "Aggressive Dead Code Elimination", LowerShuffleName,
                "Break constant expressions", "Expand LLVM 14 intrinsics",
                "HalfSupportPass", "Varnex generator"}));

@@ -14,6 +14,7 @@
 #include "ComputeInfo.h"
 #include "lowering/LoweringTables.h"
 #include "test/common/ClangKernel.h"
+#include "tools/adapter/AdapterSteps.h"
 #include "utility/Names.h"
 
 #include "llvm/IR/Function.h"
@@ -992,6 +993,8 @@ TEST(BuiltinLoweringRows, EveryRowGetsItsNamesBeforeAnyLaterRow) {
 // first is the one that writes or lowers it unless its writer declines.
 std::vector<std::string> routesOf(StringRef Mangled) {
   std::vector<std::string> Routes;
+  if (const char *Step = vxadapter::adapterStepFor(Mangled))
+    Routes.push_back(std::string("adapter step \"") + Step + "\"");
   StringRef Bare = Utility::DemangleFunctionName(Mangled);
   const BuiltinClassWriterTable *const *Classes;
   uint64_t ClassCount;
@@ -1023,6 +1026,25 @@ std::vector<std::string> routesOf(StringRef Mangled) {
   return Routes;
 }
 
+// clang's built-ins of pipes, enqueue and kernel queries, which reach the
+// library only through the adapter.
+const char *const ClangOwnBuiltins[] = {
+    "__read_pipe_2",
+    "__read_pipe_4",
+    "__write_pipe_2",
+    "__write_pipe_4",
+    "__reserve_read_pipe",
+    "__commit_write_pipe",
+    "__work_group_reserve_read_pipe",
+    "__get_pipe_num_packets_ro",
+    "__get_pipe_max_packets_wo",
+    "__enqueue_kernel_basic",
+    "__enqueue_kernel_varargs",
+    "__enqueue_kernel_basic_events",
+    "__get_kernel_work_group_size_impl",
+    "__get_kernel_preferred_work_group_size_multiple_impl",
+};
+
 // Every built-in the tables know of: clang's names, each writer row's, each
 // class-writer row's and each lowering row's, once.
 std::set<std::string> everyBuiltinName() {
@@ -1037,6 +1059,9 @@ std::set<std::string> everyBuiltinName() {
       Names.insert(Classes[T]->rows[R].name);
   for (const LoweringRowNames &L : LoweringExpected)
     Names.insert(L.Names.begin(), L.Names.end());
+  // clang's own built-ins, which only the adapter knows.
+  for (const char *Clang : ClangOwnBuiltins)
+    Names.insert(Clang);
   return Names;
 }
 
@@ -1055,7 +1080,7 @@ TEST(BuiltinRoutes, EveryLoweringRowIsOnTheRouteOfAName) {
     for (size_t K = 0; K < Routes.size(); ++K)
       Line += (K ? ", then " : " ") + Routes[K];
     if (Routes.empty())
-      Line += " no table (the adapter's, or none)";
+      Line += " no route";
     printf("%s\n", Line.c_str());
   }
   for (const BuiltinLoweringTable *T : LoweringTables)
@@ -1063,6 +1088,25 @@ TEST(BuiltinRoutes, EveryLoweringRowIsOnTheRouteOfAName) {
       EXPECT_TRUE(Reached.count(std::string("lowering row ") + T->Name + " \"" +
                                 Row.Prefix + "\""))
           << T->Name << " row \"" << Row.Prefix << "\" is on no route";
+}
+
+// The adapter's names come first on their routes; clang's own built-ins
+// have no other.
+TEST(BuiltinRoutes, TheAdapterRoutesComeFirst) {
+  for (const char *Clang : ClangOwnBuiltins) {
+    std::vector<std::string> Routes = routesOf(Clang);
+    ASSERT_FALSE(Routes.empty()) << Clang << " has no route";
+    EXPECT_EQ(Routes[0].rfind("adapter step", 0), 0u) << Clang;
+  }
+  std::vector<std::string> Atomic =
+      routesOf("_Z22atomic_work_item_fencej12memory_order12memory_scope");
+  ASSERT_GE(Atomic.size(), 2u);
+  EXPECT_EQ(Atomic[0], "adapter step \"memory orders\"");
+  for (const std::string &R : routesOf("_Z3sinf"))
+    EXPECT_NE(R.rfind("adapter", 0), 0u) << R;
+  EXPECT_STREQ(vxadapter::adapterStepFor("_Z10ndrange_2DPKmS0_"),
+               "enqueue calls");
+  EXPECT_EQ(vxadapter::adapterStepFor("_Z3sinf"), nullptr);
 }
 
 } // namespace

@@ -4,23 +4,23 @@
 #define VX_TEST_UNIT_IRWRITER_WRITERHARNESS_H
 
 #include "BuiltinsWriterPass.h"
+#include "test/common/BuiltinBench.h"
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/IR/Module.h"
 
 namespace irwtest {
 
-struct Flags {
-  bool FastMath = false;
-  bool FiniteMathOnly = false;
-  bool ActualLocalSize = false;
-};
+using Flags = vxtest::WriteOptions;
 
 // Runs the writing pass over M; with tables given they replace the API's
 // list for this run. Returns the pass's result.
-bool runWriter(llvm::Module &M,
-               llvm::ArrayRef<const BuiltinWriterTable *> Tables = {},
-               Flags F = {});
+inline bool runWriter(llvm::Module &M,
+                      llvm::ArrayRef<const BuiltinWriterTable *> Tables = {},
+                      Flags F = {}) {
+  F.Tables = Tables;
+  return vxtest::writeBuiltins(M, F);
+}
 
 // A one-row table whose pattern matches every name.
 struct OneRow {

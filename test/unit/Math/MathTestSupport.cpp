@@ -4,8 +4,7 @@
 
 #include "BuiltinClassWriter.h"
 #include "BuiltinsWriterPass.h"
-
-#include "llvm/IR/LegacyPassManager.h"
+#include "test/common/BuiltinBench.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -49,25 +48,13 @@ double ulpError(float Got, long double Ref) {
 }
 
 void writeClassBodies(Module &M) {
-  const BuiltinClassWriterTable *Tables[] = {&MathClassWriterTable};
-  SetClassWriterTableOverride(Tables);
-  {
-    legacy::PassManager PM;
-    PM.add(createBuiltinClassWritersPass());
-    PM.run(M);
-  }
-  SetClassWriterTableOverride({});
+  vxtest::writeClassBodies(M, {&MathClassWriterTable});
 }
 
 void writeTableBodies(Module &M, ArrayRef<const BuiltinWriterTable *> Tables) {
-  BuiltinsWriterPass::InstallWriterState(false, false, false);
-  BuiltinsWriterPass::SetTableOverride(Tables);
-  {
-    legacy::PassManager PM;
-    PM.add(new BuiltinsWriterPass());
-    PM.run(M);
-  }
-  BuiltinsWriterPass::ClearTableOverride();
+  vxtest::WriteOptions O;
+  O.Tables = Tables;
+  vxtest::writeBuiltins(M, O);
 }
 
 } // namespace mathtest

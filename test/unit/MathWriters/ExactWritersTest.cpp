@@ -190,7 +190,7 @@ TEST(ExactWritersFlags, FiniteMathLeavesTheNonFiniteTestsOut) {
   // Without the test, rint reads the fraction of an infinity.
   mathtest::Written Plain(Module, {&Table}, {&ClassTable});
   mathtest::Written Finite(Module, {&Table}, {&ClassTable},
-                           {/*FastMath=*/false, /*FiniteMathOnly=*/true});
+                           mathtest::finiteMathOnly());
   ASSERT_EQ(Plain.Error, "");
   ASSERT_EQ(Finite.Error, "");
   // The scalar body is the helper the per-lane row generated.

@@ -310,7 +310,7 @@ define float @all(float %x) {
   mathtest::Written Plain(IR, {&MathBuiltinTable});
   ASSERT_EQ(Plain.Error, "");
   mathtest::Written Finite(IR, {&MathBuiltinTable}, {},
-                           mathtest::Flags{false, true});
+                           mathtest::finiteMathOnly());
   ASSERT_EQ(Finite.Error, "");
   EXPECT_GE(nanTests(*Plain.M), 4u);
   EXPECT_EQ(nanTests(*Finite.M), 0u);

@@ -5,27 +5,25 @@
 
 #include "BuiltinClassWriter.h"
 #include "BuiltinsWriterPass.h"
-#include "test/bench/ExecutionBench.h"
+#include "test/common/BuiltinBench.h"
 
 #include "llvm/ADT/ArrayRef.h"
-#include "llvm/IR/LLVMContext.h"
-#include "llvm/IR/Module.h"
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace mathtest {
 
-struct Flags {
-  bool FastMath = false;
-  bool FiniteMathOnly = false;
-  // The written module goes through opt-14 -O3 before the bench compiles
-  // it, as LLVM's optimisers take it in a compile.
-  bool OptimiseO3 = false;
-};
+// FastMath, FiniteMathOnly and OptimiseO3 are the math tests' modes.
+using Flags = vxtest::WriteOptions;
 
+// What a compile with -cl-finite-math-only writes.
+inline Flags finiteMathOnly() {
+  Flags F;
+  F.FiniteMathOnly = true;
+  return F;
+}
 // What a compile with -cl-fast-relaxed-math writes, after opt-14 -O3.
 inline Flags relaxedO3() {
   Flags F;
@@ -39,24 +37,26 @@ inline std::string modeName(const Flags &F) {
 
 // The module parsed from IR, its declarations written by the class-writer
 // pass (with ClassTables) and the name-table pass (with Tables), verified
-// and compiled on the bench. Error() says what went wrong, if anything.
-struct Written {
+// and compiled on the bench.
+struct Written : vxtest::WrittenModule {
   Written(const char *IR, llvm::ArrayRef<const BuiltinWriterTable *> Tables,
           llvm::ArrayRef<const BuiltinClassWriterTable *> ClassTables = {},
-          Flags F = {});
-  ~Written();
+          Flags F = {})
+      : WrittenModule(IR, withTables(F, Tables, ClassTables)) {}
 
-  llvm::LLVMContext Ctx;
-  std::unique_ptr<llvm::Module> M;
-  std::unique_ptr<vxbench::ExecutionBench> Bench;
-  std::string Error;
-
-  vxbench::ExecutionBench &bench() { return *Bench; }
   // Calls of a written float function, with subnormals flushed.
   float call1(const char *Name, float X);
   float call2(const char *Name, float X, float Y);
-  // True when the named function got a body.
-  bool written(const char *Name) const;
+
+private:
+  static Flags withTables(Flags F,
+                          llvm::ArrayRef<const BuiltinWriterTable *> Tables,
+                          llvm::ArrayRef<const BuiltinClassWriterTable *> CT) {
+    F.Tables = Tables;
+    F.ClassWriters = true;
+    F.ClassTables = CT;
+    return F;
+  }
 };
 
 inline uint32_t bits(float F) {

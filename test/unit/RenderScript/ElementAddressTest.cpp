@@ -17,14 +17,6 @@ using vxtest::parseScript;
 
 namespace {
 
-std::string bodyOf(Function *F) {
-  std::string Text;
-  raw_string_ostream OS(Text);
-  for (Instruction &I : instructions(*F))
-    OS << I << "\n";
-  return OS.str();
-}
-
 unsigned placeholders(Function *F) {
   unsigned N = 0;
   for (Instruction &I : instructions(*F))
@@ -67,7 +59,7 @@ define float @k(i32 %x, i32 %y, i32 %z) {
   ASSERT_TRUE(S.M);
   vxtest::runPasses(*S.M, {createRSReplaceRsGetElementAtPass()});
   EXPECT_FALSE(verifyModule(*S.M, &errs()));
-  std::string Body = bodyOf(S.fn("k"));
+  std::string Body = vxtest::bodyText(*S.fn("k"));
   // base + x * size; base + z * strideY + y * strideX + x * size.
   const char *Expected =
       R"(  %element_size = call i32 @_Z26rsAllocationGetElementSizeiP0struct.rs_allocation(%struct.rs_allocation* @a)

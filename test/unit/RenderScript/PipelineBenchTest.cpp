@@ -1,12 +1,12 @@
-//===- PipelineBenchTest.cpp - The first RenderScript passes, run ---------===//
+//===- PipelineBenchTest.cpp - RenderScript pipelines, run ----------------===//
 //
 // A script goes through the pipeline's steps up to the argument processing
 // (LLVM's inliners where the pipeline has them; not the coerced-argument
-// fix-up, which gives the runtime declarations by-value objects that the
-// object lowering does not read) and runs on the IR
-// execution bench, its allocation globals bound to host arrays through a
-// host model of rsGetElementAt and the dimension queries. Its buffers must
-// be those vx-clrun --rs computes for the same script and run file.
+// fix-up), or through the whole pipeline up to the generator with the
+// verifier after every pass, and runs on the IR execution bench, its
+// allocation globals bound to host arrays through host models of
+// rsGetElementAt, the allocation queries and rsSamplePhony. Its buffers
+// must be those vx-clrun --rs computes for the same script and run file.
 //
 //===----------------------------------------------------------------------===//
 
@@ -15,18 +15,27 @@
 #include "Adapter.h"
 #include "RSRunFile.h"
 #include "Utility.h"
+#include "ZRCTargetMachine.h"
 #include "passes/Passes.h"
 #include "renderscript/Passes.h"
 #include "test/bench/ExecutionBench.h"
 #include "test/common/ClangKernel.h"
+#include "utility/InvalidInput.h"
 
+#include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/LegacyPassManager.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/FileUtilities.h"
+#include "llvm/Support/FormattedStream.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/Program.h"
+#include "llvm/Target/TargetOptions.h"
 #include "llvm/Transforms/IPO.h"
 #include "llvm/Transforms/IPO/AlwaysInliner.h"
 #include "llvm/Transforms/Scalar.h"
@@ -41,6 +50,40 @@
 using namespace llvm;
 
 namespace {
+
+// The pipeline's passes up to the generator, or up to the pass named
+// StopAfter, the verifier after each.
+class UpToTheGenerator : public legacy::PassManagerBase {
+public:
+  legacy::PassManager PM;
+  const char *StopAfter = nullptr;
+  bool Stopped = false;
+  void add(Pass *P) override {
+    if (Stopped || P->getPassName() == "Varnex generator") {
+      delete P;
+      return;
+    }
+    Stopped = StopAfter && P->getPassName() == StopAfter;
+    PM.add(P);
+    PM.add(createVerifierPass());
+  }
+};
+
+void runWholePipeline(Module &M, bool Form64, const char *StopAfter = nullptr) {
+  InitialiseVXWriter();
+  const char *Triple = Form64 ? "zrc64" : "zrc";
+  const Target *T = FindTargetByName(Triple);
+  ASSERT_NE(T, nullptr);
+  std::unique_ptr<TargetMachine> TM(
+      T->createTargetMachine(Triple, "", "RS", TargetOptions(), None, None));
+  std::string Ignored;
+  raw_string_ostream OS(Ignored);
+  formatted_raw_ostream Out(OS);
+  UpToTheGenerator Steps;
+  Steps.StopAfter = StopAfter;
+  static_cast<ZRCTargetMachine &>(*TM).addPassesToEmitRS(Steps, Out);
+  Steps.PM.run(M);
+}
 
 void runPipelineSteps(Module &M, bool Form64) {
   legacy::PassManager PM;
@@ -63,7 +106,7 @@ void runPipelineSteps(Module &M, bool Form64) {
   PM.run(M);
 }
 
-// Bodies for the element address and dimension queries over a
+// Bodies for the element address, allocation queries and samples over a
 // HostAllocation, and an entry that calls the kernel with its (now unused)
 // parameters.
 void addHostModels(Module &M, Function &Kernel) {
@@ -76,12 +119,24 @@ void addHostModels(Module &M, Function &Kernel) {
         !F.getArg(0)->getType()->isPointerTy())
       continue;
     StringRef Name = Utility::DemangleFunctionName(F.getName());
-    bool Get = Name == "rsGetElementAt";
-    int Dim = Name == "rsAllocationGetDimX"   ? 1
-              : Name == "rsAllocationGetDimY" ? 2
-              : Name == "rsAllocationGetDimZ" ? 3
-                                              : 0;
-    if (!Get && !Dim)
+    enum {
+      None,
+      Get,
+      Dim,
+      Size,
+      Base,
+      StrideX,
+      StrideY,
+      Sample
+    } Kind = Name == "rsGetElementAt"                    ? Get
+             : Name.startswith("rsAllocationGetDim")     ? Dim
+             : Name == "rsAllocationGetElementSize"      ? Size
+             : Name.startswith("rsGetAllocationBasePtr") ? Base
+             : Name == "rsAllocationGetStrideX"          ? StrideX
+             : Name == "rsAllocationGetStrideY"          ? StrideY
+             : Name == "rsSamplePhony"                   ? Sample
+                                                         : None;
+    if (Kind == None)
       continue;
     IRBuilder<> B(BasicBlock::Create(C, "entry", &F));
     Value *Slot =
@@ -91,9 +146,54 @@ void addHostModels(Module &M, Function &Kernel) {
       return B.CreateLoad(Host->getElementType(I),
                           B.CreateStructGEP(Host, A, I));
     };
-    if (Dim) {
-      B.CreateRet(Field(Dim));
+    auto Int = [&](Value *V) {
+      return B.CreateZExtOrTrunc(V, F.getReturnType());
+    };
+    switch (Kind) {
+    case Dim:
+      B.CreateRet(Int(Field(Name.back() - 'X' + 1)));
       continue;
+    case Size:
+      B.CreateRet(Int(Field(4)));
+      continue;
+    case Base:
+      B.CreateRet(B.CreatePointerCast(Field(0), F.getReturnType()));
+      continue;
+    case StrideX:
+      B.CreateRet(Int(B.CreateMul(Field(1), Field(4))));
+      continue;
+    case StrideY:
+      B.CreateRet(Int(B.CreateMul(B.CreateMul(Field(1), Field(2)), Field(4))));
+      continue;
+    case Sample: {
+      // The image the folding describes: u + v * width, where width is
+      // dimX for 2-D and for 3-D with dimX * dimY > 16384, dimX * dimY for
+      // other 3-D, 16384 for long 1-D.
+      Value *Coords = F.getArg(2);
+      Value *U = Coords, *V = ConstantFP::get(B.getFloatTy(), 0.0);
+      if (Coords->getType()->isVectorTy()) {
+        U = B.CreateExtractElement(Coords, B.getInt32(0));
+        V = B.CreateExtractElement(Coords, B.getInt32(1));
+      }
+      Value *X = Field(1), *Y = Field(2), *Z = Field(3);
+      Value *XY = B.CreateMul(X, Y);
+      Value *One = B.getInt32(1), *Max = B.getInt32(16384);
+      Value *Width =
+          B.CreateSelect(B.CreateICmpNE(Z, One),
+                         B.CreateSelect(B.CreateICmpUGT(XY, Max), X, XY),
+                         B.CreateSelect(B.CreateICmpEQ(Y, One), Max, X));
+      Value *Index = B.CreateAdd(B.CreateFPToUI(U, I32),
+                                 B.CreateMul(B.CreateFPToUI(V, I32), Width));
+      Value *Bytes = B.CreateMul(B.CreateZExt(Index, B.getInt64Ty()),
+                                 B.CreateZExt(Field(4), B.getInt64Ty()));
+      Value *P = B.CreateGEP(B.getInt8Ty(), Field(0), Bytes);
+      B.CreateRet(
+          B.CreateLoad(F.getReturnType(),
+                       B.CreateBitCast(P, F.getReturnType()->getPointerTo())));
+      continue;
+    }
+    default:
+      break;
     }
     // x + dimX * (y + dimY * z)
     Value *Offset = B.CreateZExt(F.getArg(F.arg_size() - 1), B.getInt64Ty());
@@ -140,6 +240,12 @@ std::string hostReference(const std::string &RunPath,
 struct Case {
   const char *Run;
   bool Form64;
+  const char *Script = "scale.rs";
+  // The whole pipeline instead of its first steps.
+  bool Whole = false;
+  // Runtime rows for every bound allocation and the launch's size, as the
+  // driver's recompile gives them.
+  bool Described = false;
 };
 
 class RSPipelineBench : public ::testing::TestWithParam<Case> {};
@@ -149,8 +255,8 @@ TEST_P(RSPipelineBench, MatchesTheHostReference) {
   GTEST_SKIP() << "vx-clrun is not built here";
 #endif
   const Case &C = GetParam();
-  std::string Script =
-      vxtest::sourcePath("test/lit/renderscript/Inputs/scale.rs");
+  std::string Script = vxtest::sourcePath(
+      std::string("test/lit/renderscript/Inputs/") + C.Script);
   std::string RunPath =
       vxtest::sourcePath(std::string("test/lit/renderscript/Inputs/") + C.Run);
   vxrs::Launch L;
@@ -162,11 +268,46 @@ TEST_P(RSPipelineBench, MatchesTheHostReference) {
   LLVMContext Ctx;
   vxadapter::RSOptions Options;
   Options.Pointers32 = !C.Form64;
+  if (C.Described) {
+    for (const vxrs::Binding &B : L.Bindings) {
+      vxadapter::RSRuntimeInfoRow Row;
+      Row.Global = B.Global;
+      Row.Element = "float";
+      uint32_t Size = L.elementSize(B.Arg);
+      unsigned V[8] = {B.Dims[0],
+                       B.Dims[1],
+                       B.Dims[2],
+                       B.Dims[0] * Size,
+                       B.Dims[0] * B.Dims[1] * Size,
+                       0,
+                       1,
+                       0};
+      std::copy(std::begin(V), std::end(V), Row.Values);
+      Options.RuntimeInfo.push_back(Row);
+    }
+    Options.HasRecompile = true;
+    std::copy(std::begin(L.Dims), std::end(L.Dims), Options.Recompile);
+  }
   std::unique_ptr<Module> M =
       vxadapter::compileRenderScript(Ctx, Script, Options, Error);
   ASSERT_TRUE(M) << Error;
-  runPipelineSteps(*M, C.Form64);
+  if (C.Whole)
+    runWholePipeline(*M, C.Form64);
+  else
+    runPipelineSteps(*M, C.Form64);
   ASSERT_EQ(vxtest::verify(*M), "");
+  if (C.Whole) {
+    for (const char *Gone : {"rsGetElementAt", "rsSetElementAt",
+                             "rsSamplePlaceholder", "__rsGetLocalBuffer"})
+      EXPECT_EQ(vxtest::callsTo(*M, Gone), 0u) << Gone;
+    // Described neighbour reads become samples.
+    if (C.Described)
+      EXPECT_GT(vxtest::callsTo(*M, "rsSamplePhony"), 0u);
+    // The 32-bit form passes allocations by value in the device's layout,
+    // which the host models do not read: "zrc" is checked up to here.
+    if (!C.Form64)
+      return;
+  }
   Function *Kernel = M->getFunction(L.Run.Kernel);
   ASSERT_NE(Kernel, nullptr);
   addHostModels(*M, *Kernel);
@@ -213,18 +354,148 @@ TEST_P(RSPipelineBench, MatchesTheHostReference) {
   EXPECT_EQ(vxeval::printBuffers(L.Run), Expected);
 }
 
+std::string caseName(const ::testing::TestParamInfo<Case> &I) {
+  std::string Name = I.param.Run;
+  Name = Name.substr(0, Name.find('.'));
+  for (char &Ch : Name)
+    if (Ch == '-')
+      Ch = '_';
+  return Name + (I.param.Described ? "_described" : "") +
+         (I.param.Form64 ? "_64" : "_32");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scripts, RSPipelineBench,
     ::testing::Values(Case{"scale-2d.run", true}, Case{"scale-2d.run", false},
                       Case{"pairup.run", true}, Case{"pairup.run", false},
                       Case{"widen.run", true}, Case{"widen.run", false}),
-    [](const ::testing::TestParamInfo<Case> &I) {
-      std::string Name = I.param.Run;
-      Name = Name.substr(0, Name.find('.'));
-      for (char &Ch : Name)
-        if (Ch == '-')
-          Ch = '_';
-      return Name + (I.param.Form64 ? "_64" : "_32");
-    });
+    caseName);
+
+// Through the whole pipeline up to the generator.
+Case whole(const char *Run, bool Form64, bool Described = false,
+           const char *Script = "pipeline.rs") {
+  Case C{Run, Form64, Script};
+  C.Whole = true;
+  C.Described = Described;
+  return C;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WholePipeline, RSPipelineBench,
+    ::testing::Values(whole("scale-2d.run", true, false, "scale.rs"),
+                      whole("scale-2d.run", false, false, "scale.rs"),
+                      whole("pairup.run", true, false, "scale.rs"),
+                      whole("twice.run", true), whole("twice.run", false),
+                      whole("box.run", true), whole("box.run", false),
+                      whole("box.run", true, true),
+                      whole("box.run", false, true), whole("taps.run", true),
+                      whole("taps.run", false), whole("vol.run", true),
+                      whole("vol.run", false), whole("vol.run", true, true),
+                      whole("vol.run", false, true), whole("poke.run", true),
+                      whole("poke.run", false)),
+    caseName);
+
+// The nine taps are unrolled by the pipeline's own unroller, before LLVM's
+// optimisers run.
+TEST(RSWholePipeline, NineTapsUnrolledByTheUnroller) {
+  for (bool Form64 : {true, false})
+    for (const char *Stop :
+         {"Induction Variable Simplification", "RS Loop Unroll Pass"}) {
+      SCOPED_TRACE(std::string(Form64 ? "zrc64 " : "zrc ") + Stop);
+      LLVMContext Ctx;
+      vxadapter::RSOptions Options;
+      Options.Pointers32 = !Form64;
+      std::string Error;
+      std::unique_ptr<Module> M = vxadapter::compileRenderScript(
+          Ctx, vxtest::sourcePath("test/lit/renderscript/Inputs/pipeline.rs"),
+          Options, Error);
+      ASSERT_TRUE(M) << Error;
+      runWholePipeline(*M, Form64, Stop);
+      Function *Taps = M->getFunction("taps");
+      ASSERT_NE(Taps, nullptr);
+      DominatorTree DT(*Taps);
+      LoopInfo LI(DT);
+      bool Unrolled = std::string(Stop) == "RS Loop Unroll Pass";
+      EXPECT_EQ(LI.empty(), Unrolled);
+      unsigned Addresses = 0;
+      for (Instruction &I : instructions(*Taps))
+        if (auto *Call = dyn_cast<CallInst>(&I))
+          Addresses += Call->getCalledFunction() &&
+                       Utility::DemangleFunctionName(
+                           Call->getCalledFunction()->getName()) ==
+                           "rsAllocationGetElementSize";
+      // One element address per tap once unrolled.
+      if (Unrolled)
+        EXPECT_GE(Addresses, 9u);
+    }
+}
+
+// What the pipeline cannot compile fails the kernel with a message and the
+// process goes on; the kernel beside them compiles and runs.
+TEST(RSWholePipeline, RefusedKernelsAndALocalBuffer) {
+  for (bool Form64 : {true, false}) {
+    SCOPED_TRACE(Form64 ? "zrc64" : "zrc");
+    LLVMContext Ctx;
+    vxadapter::RSOptions Options;
+    Options.Pointers32 = !Form64;
+    std::string Error;
+    std::unique_ptr<Module> M = vxadapter::compileRenderScript(
+        Ctx, vxtest::sourcePath("test/lit/renderscript/Inputs/refused.rs"),
+        Options, Error);
+    ASSERT_TRUE(M) << Error;
+    runWholePipeline(*M, Form64);
+    ASSERT_EQ(vxtest::verify(*M), "");
+    struct Refusal {
+      const char *Kernel, *Message;
+    } const Refusals[] = {
+        {"countFromGlobal",
+         "__rsGetLocalBuffer needs a constant element count"},
+        {"countZero", "__rsGetLocalBuffer needs an element count above 0"},
+        {"noBase",
+         "Unable to determine original pointer for rsSetElementAt(x)."},
+    };
+    for (const Refusal &R : Refusals) {
+      Function *K = M->getFunction(R.Kernel);
+      ASSERT_NE(K, nullptr) << R.Kernel;
+      EXPECT_EQ(Utility::GetInvalidInputMessage(*K), R.Message) << R.Kernel;
+    }
+    Function *Staged = M->getFunction("staged");
+    ASSERT_NE(Staged, nullptr);
+    EXPECT_EQ(Utility::GetInvalidInputMessage(*Staged), "");
+    unsigned Local = 0;
+    for (GlobalVariable &G : M->globals())
+      Local += G.getAddressSpace() == 3;
+    EXPECT_EQ(Local, 1u);
+    if (!Form64)
+      continue;
+
+    // out = 4 * in + 6 from each work item's own slice. The refused
+    // kernels keep calls that have no host model; the generator would not
+    // compile them either.
+    for (const Refusal &R : Refusals)
+      M->getFunction(R.Kernel)->deleteBody();
+    addHostModels(*M, *Staged);
+    vxbench::ExecutionBench Bench(*M);
+    ASSERT_TRUE(Bench.ok()) << Bench.error();
+    std::vector<float> In(16), Out(16, 0.0f);
+    for (unsigned I = 0; I < 16; ++I)
+      In[I] = 0.5f * I - 2.0f;
+    vxrs::HostAllocation Hosts[2] = {
+        {reinterpret_cast<char *>(In.data()), 16, 1, 1, 4},
+        {reinterpret_cast<char *>(Out.data()), 16, 1, 1, 4}};
+    const char *Names[2] = {".input0", ".output0"};
+    for (unsigned I = 0; I < 2; ++I) {
+      auto **Slot =
+          static_cast<vxrs::HostAllocation **>(Bench.lookup(Names[I]));
+      ASSERT_NE(Slot, nullptr) << Names[I];
+      *Slot = &Hosts[I];
+    }
+    vxbench::NDRange Range;
+    Range.Global[0] = Range.Local[0] = 16;
+    Bench.launch("vx_bench_entry", Range);
+    for (unsigned I = 0; I < 16; ++I)
+      EXPECT_EQ(Out[I], 4 * In[I] + 6) << I;
+  }
+}
 
 } // namespace

@@ -54,6 +54,13 @@ inline void runPasses(llvm::Module &M, std::vector<llvm::Pass *> Passes) {
   PM.run(M);
 }
 
+// The function's instructions, one a line.
+std::string bodyText(const llvm::Function &F);
+// Loads in the function.
+unsigned countLoads(const llvm::Function &F);
+// Calls in the module of functions whose demangled name is Identifier.
+unsigned callsTo(const llvm::Module &M, llvm::StringRef Identifier);
+
 // The log's lines since the last vxlog_clear, joined with newlines.
 std::string logText();
 

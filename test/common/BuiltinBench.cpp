@@ -1,7 +1,9 @@
-//===- MathBench.cpp - Math bodies written and run on the bench -----------===//
+//===- BuiltinBench.cpp ---------------------------------------------------===//
 
-#include "MathBench.h"
+#include "test/common/BuiltinBench.h"
 
+#include "BuiltinClassWriter.h"
+#include "BuiltinsWriterPass.h"
 #include "test/common/ParseIR.h"
 
 #include "llvm/IR/LegacyPassManager.h"
@@ -14,14 +16,42 @@
 
 using namespace llvm;
 
-namespace mathtest {
-
-namespace {
 #ifndef VX_LLVM_TOOLS_DIR
 #define VX_LLVM_TOOLS_DIR ""
 #endif
 
-// The module after opt-14 -O3, or null with Error set.
+namespace vxtest {
+
+void writeClassBodies(Module &M,
+                      ArrayRef<const BuiltinClassWriterTable *> Tables,
+                      bool FastMath, bool FiniteMathOnly) {
+  SetClassWriterTableOverride(Tables);
+  {
+    legacy::PassManager PM;
+    PM.add(createBuiltinClassWritersPass(FastMath, FiniteMathOnly));
+    PM.run(M);
+  }
+  SetClassWriterTableOverride({});
+}
+
+bool writeBuiltins(Module &M, const WriteOptions &O) {
+  BuiltinsWriterPass::InstallWriterState(O.FastMath, O.FiniteMathOnly,
+                                         O.ActualLocalSize);
+  if (O.ClassWriters)
+    writeClassBodies(M, O.ClassTables, O.FastMath, O.FiniteMathOnly);
+  if (!O.Tables.empty())
+    BuiltinsWriterPass::SetTableOverride(O.Tables);
+  bool Changed = false;
+  {
+    // The analysis changes nothing, so the run reports the writer.
+    legacy::PassManager PM;
+    PM.add(new BuiltinsWriterPass());
+    Changed = PM.run(M);
+  }
+  BuiltinsWriterPass::ClearTableOverride();
+  return Changed;
+}
+
 std::unique_ptr<Module> optimiseO3(Module &In, LLVMContext &Ctx,
                                    std::string &Error) {
   ErrorOr<std::string> Opt = sys::findProgramByName("opt", {VX_LLVM_TOOLS_DIR});
@@ -59,45 +89,35 @@ std::unique_ptr<Module> optimiseO3(Module &In, LLVMContext &Ctx,
     Error = "opt -O3 gave no module: " + Diag.getMessage().str();
   return Out;
 }
-} // namespace
 
-Written::Written(const char *IR, ArrayRef<const BuiltinWriterTable *> Tables,
-                 ArrayRef<const BuiltinClassWriterTable *> ClassTables,
-                 Flags F) {
-  M = vxtest::parseIR(Ctx, IR);
+WrittenModule::WrittenModule(const std::string &IR, const WriteOptions &O,
+                             const std::function<void(Module &)> &Prepare) {
+  M = parseIR(Ctx, IR);
   if (!M) {
     Error = "the module does not parse";
     return;
   }
-  BuiltinsWriterPass::InstallWriterState(F.FastMath, F.FiniteMathOnly, false);
-  BuiltinsWriterPass::SetTableOverride(Tables);
-  SetClassWriterTableOverride(ClassTables);
-  {
-    legacy::PassManager PM;
-    PM.add(createBuiltinClassWritersPass(F.FastMath, F.FiniteMathOnly));
-    PM.add(new BuiltinsWriterPass());
-    PM.run(*M);
-  }
-  SetClassWriterTableOverride({});
-  BuiltinsWriterPass::ClearTableOverride();
-  Error = vxtest::verify(*M);
+  writeBuiltins(*M, O);
+  Error = verify(*M);
   if (!Error.empty())
     return;
-  if (F.OptimiseO3) {
+  if (O.OptimiseO3) {
     M = optimiseO3(*M, Ctx, Error);
     if (!M)
       return;
   }
+  if (Prepare)
+    Prepare(*M);
   Bench = std::make_unique<vxbench::ExecutionBench>(*M);
   if (!Bench->ok())
     Error = Bench->error();
 }
 
-Written::~Written() = default;
+WrittenModule::~WrittenModule() = default;
 
-bool Written::written(const char *Name) const {
+bool WrittenModule::written(const char *Name) const {
   const Function *Fn = M ? M->getFunction(Name) : nullptr;
   return Fn && !Fn->isDeclaration();
 }
 
-} // namespace mathtest
+} // namespace vxtest
