@@ -163,6 +163,8 @@ unsigned ComputeInfo::GetExecutionModelByName(StringRef Name) {
 void ComputeInfo::clearState() {
   mPossibleASCache.clear();
   mKernels.clear();
+  mKernelSlots.clear();
+  mKernelSlotsFor = 0;
   mEnqueuedKernels.clear();
   mForeachKernels.clear();
   mInvokableFunctions.clear();
@@ -217,6 +219,9 @@ bool ComputeInfo::runOnModule(Module &M) {
     // Nothing to compile: no entry points, and every query answers no.
     break;
   }
+  for (unsigned I = 0, E = mKernels.size(); I != E; ++I)
+    mKernelSlots.try_emplace(mKernels[I], I + 1);
+  mKernelSlotsFor = mKernels.size();
   return false;
 }
 

@@ -24,17 +24,34 @@ const MDNode *Utility::GetMetadataFromKernelNode(const MDNode *KernelNode,
   return nullptr;
 }
 
+namespace {
+const Function *kernelOfNode(const MDNode *Node) {
+  if (Node->getNumOperands() == 0)
+    return nullptr;
+  return mdconst::dyn_extract_or_null<Function>(Node->getOperand(0));
+}
+} // namespace
+
 const MDNode *Utility::GetKernelMetadata(const Function *F, StringRef Key) {
   const Module *M = F ? F->getParent() : nullptr;
   const NamedMDNode *Kernels =
       M ? M->getNamedMetadata("opencl.kernels") : nullptr;
   if (!Kernels)
     return nullptr;
-  for (const MDNode *Node : Kernels->operands()) {
-    if (Node->getNumOperands() == 0)
-      continue;
-    if (mdconst::dyn_extract_or_null<Function>(Node->getOperand(0)) == F)
+  for (const MDNode *Node : Kernels->operands())
+    if (kernelOfNode(Node) == F)
       return GetMetadataFromKernelNode(Node, Key);
-  }
   return nullptr;
+}
+
+Utility::KernelNodes::KernelNodes(const Module &M) {
+  if (const NamedMDNode *Kernels = M.getNamedMetadata("opencl.kernels"))
+    for (const MDNode *Node : Kernels->operands())
+      if (const Function *F = kernelOfNode(Node))
+        mNodes.try_emplace(F, Node);
+}
+
+const MDNode *Utility::KernelNodes::metadata(const Function *F,
+                                             StringRef Key) const {
+  return GetMetadataFromKernelNode(node(F), Key);
 }

@@ -34,8 +34,18 @@ bool contains(const std::vector<Function *> &List, const T *F) {
 }
 } // namespace
 
+unsigned ComputeInfo::findKernelSlot(const Function *F) const {
+  if (mKernelSlotsFor == mKernels.size() && !mKernels.empty()) {
+    unsigned Slot = mKernelSlots.lookup(F);
+    return Slot ? Slot - 1 : ~0u;
+  }
+  auto It = std::find(mKernels.begin(), mKernels.end(), F);
+  return It == mKernels.end() ? ~0u
+                              : static_cast<unsigned>(It - mKernels.begin());
+}
+
 bool ComputeInfo::IsKernelFunc(const Function *F) const {
-  return contains(mKernels, F);
+  return findKernelSlot(F) != ~0u;
 }
 
 bool ComputeInfo::isEnqueued(const Function *F) const {
@@ -78,9 +88,7 @@ unsigned ComputeInfo::getEntryPointSlot(const Function *F) const {
       }
     return ~0u;
   }
-  auto It = std::find(mKernels.begin(), mKernels.end(), F);
-  return It == mKernels.end() ? ~0u
-                              : static_cast<unsigned>(It - mKernels.begin());
+  return findKernelSlot(F);
 }
 
 // Walks upward from the callee through the functions that call it. Every

@@ -68,8 +68,8 @@ void fillDestination(VarnexInputOperand &Entry, const VarnexOperand *Op,
 }
 } // namespace
 
-uint8_t EmitInputInstructions(const VarnexInst *I, VarnexInputInst *Out) {
-  uint8_t Count = CountInputInsts(I);
+uint32_t EmitInputInstructions(const VarnexInst *I, VarnexInputInst *Out) {
+  uint32_t Count = CountInputInsts(I);
   bool Typed = isTypedOpcode(I->Opcode);
   uint8_t Modifier = static_cast<uint8_t>(I->DestModifier);
   for (unsigned K = 0; K < Count; ++K) {

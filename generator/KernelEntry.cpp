@@ -61,18 +61,6 @@ bool hasVectorElement(const GlobalVariable *G) {
   return Utility::GetArrayElementType(G->getValueType())->isVectorTy();
 }
 
-const MDNode *findKernelNode(const Function &Kernel) {
-  const NamedMDNode *Kernels =
-      Kernel.getParent()->getNamedMetadata("opencl.kernels");
-  if (!Kernels)
-    return nullptr;
-  for (const MDNode *Node : Kernels->operands())
-    if (Node->getNumOperands() > 0 &&
-        mdconst::dyn_extract_or_null<Function>(Node->getOperand(0)) == &Kernel)
-      return Node;
-  return nullptr;
-}
-
 StringRef mdStringAt(const MDNode *List, unsigned I) {
   if (!List || I >= List->getNumOperands())
     return StringRef();
@@ -182,21 +170,88 @@ bool isWorkGroupCollective(const Function &F) {
 }
 } // namespace
 
-// Whether a call of F is made in the current kernel or a function it calls.
-bool VarnexGenerator::isReachedFromKernel(const Function &F) const {
-  for (const User *U : F.users()) {
-    const auto *Call = dyn_cast<CallInst>(U);
-    if (!Call || Call->getCalledFunction() != &F)
-      continue;
-    const Function *Caller = Call->getFunction();
-    if (Caller == mCurrentKernel ||
-        psCI->IsCalledFromFunction(Caller, mCurrentKernel))
-      return true;
-  }
-  return false;
+const Utility::KernelNodes &VarnexGenerator::kernelNodes() {
+  if (!mKernelNodes)
+    mKernelNodes = std::make_unique<Utility::KernelNodes>(*mModule);
+  return *mKernelNodes;
 }
 
-uint32_t VarnexGenerator::computeInputMask() const {
+namespace {
+// What calls of a function need of the work-item inputs.
+enum class InputReader { None, Collective, AsyncCopy, Id };
+
+InputReader inputReader(const Function &F, kvt::VxIntrinsic &Id) {
+  if (!F.getName().startswith("llvm."))
+    return F.isDeclaration() && isWorkGroupCollective(F)
+               ? InputReader::Collective
+               : InputReader::None;
+  Id = kvt::getVxIntrinsic(&F);
+  if (Id == kvt::zrc_asynccopy)
+    return InputReader::AsyncCopy;
+  if (Id == kvt::zrc_ugetglobalid || Id == kvt::zrc_ugetgroupid ||
+      Id == kvt::zrc_ugetlocalid)
+    return InputReader::Id;
+  return InputReader::None;
+}
+
+// The inputs one call of an id query Id needs.
+uint32_t inputsOfIdQuery(kvt::VxIntrinsic Id, const CallInst &Call) {
+  const auto *Dim =
+      Call.arg_size() ? dyn_cast<ConstantInt>(Call.getArgOperand(0)) : nullptr;
+  static const uint32_t Global[3] = {LocalX | GroupX, LocalY | GroupY,
+                                     LocalZ | GroupZ};
+  static const uint32_t Group[3] = {GroupX, GroupY, GroupZ};
+  static const uint32_t Local[3] = {LocalX, LocalY, LocalZ};
+  const uint32_t *Row = Id == kvt::zrc_ugetglobalid  ? Global
+                        : Id == kvt::zrc_ugetgroupid ? Group
+                                                     : Local;
+  uint32_t Any = Id == kvt::zrc_ugetglobalid  ? uint32_t(LocalXY | AllGroup)
+                 : Id == kvt::zrc_ugetgroupid ? uint32_t(AllGroup)
+                                              : uint32_t(AllLocal);
+  bool IsGlobal = Id == kvt::zrc_ugetglobalid;
+  if (!Dim)
+    return Any | (IsGlobal ? uint32_t(AllGlobal) : 0u);
+  if (Dim->getZExtValue() < 3) {
+    unsigned D = Dim->getZExtValue();
+    return Row[D] | (IsGlobal ? GlobalX << D : 0);
+  }
+  return 0;
+}
+} // namespace
+
+void VarnexGenerator::indexCalls() {
+  if (mCallsIndexed)
+    return;
+  mCallsIndexed = true;
+  for (const Function &F : *mModule) {
+    kvt::VxIntrinsic Id = kvt::not_intrinsic;
+    InputReader Reader = InputReader::None;
+    bool Classified = false;
+    for (const User *U : F.users()) {
+      const auto *Call = dyn_cast<CallBase>(U);
+      if (!Call)
+        continue;
+      const Function *Holder = Call->getFunction();
+      auto &Named = mNamedByCalls[Holder];
+      // F's calls are all met in this walk: one entry per holder is enough.
+      if (Named.empty() || Named.back() != &F)
+        Named.push_back(&F);
+      const auto *Direct = dyn_cast<CallInst>(Call);
+      if (!Direct || Direct->getCalledFunction() != &F)
+        continue;
+      if (!Classified) {
+        Reader = inputReader(F, Id);
+        Classified = true;
+      }
+      if (Reader == InputReader::Collective || Reader == InputReader::AsyncCopy)
+        mInputsOfCalls[Holder] |= AllLocal;
+      else if (Reader == InputReader::Id)
+        mInputsOfCalls[Holder] |= inputsOfIdQuery(Id, *Direct);
+    }
+  }
+}
+
+uint32_t VarnexGenerator::computeInputMask() {
   const auto &Options = mTargetMachine->getOptions();
   bool Mode2 = mDispatchMode == 2;
   if (Options.PresetWorkGroupConstants)
@@ -210,52 +265,21 @@ uint32_t VarnexGenerator::computeInputMask() const {
         Mask |= LocalXY | AllGroup;
   if (Options.EnableCoefficientUpdate)
     Mask |= AllGroup;
-  for (const Function &F : *mModule) {
-    if (!F.getName().startswith("llvm.")) {
-      // The collectives index the shared area by the flat local id, so they
-      // need every local id even where the kernel reads none itself.
-      if (F.isDeclaration() && isWorkGroupCollective(F) &&
-          isReachedFromKernel(F))
-        Mask |= AllLocal;
-      continue;
-    }
-    kvt::VxIntrinsic Id = kvt::getVxIntrinsic(&F);
-    if (Id != kvt::zrc_asynccopy && Id != kvt::zrc_ugetglobalid &&
-        Id != kvt::zrc_ugetgroupid && Id != kvt::zrc_ugetlocalid)
-      continue;
-    for (const User *U : F.users()) {
-      const auto *Call = dyn_cast<CallInst>(U);
-      if (!Call || Call->getCalledFunction() != &F)
-        continue;
-      const Function *Caller = Call->getFunction();
-      if (Caller != mCurrentKernel &&
-          !psCI->IsCalledFromFunction(Caller, mCurrentKernel))
-        continue;
-      if (Id == kvt::zrc_asynccopy) {
-        Mask |= AllLocal;
-        continue;
-      }
-      const auto *Dim = Call->arg_size()
-                            ? dyn_cast<ConstantInt>(Call->getArgOperand(0))
-                            : nullptr;
-      static const uint32_t Global[3] = {LocalX | GroupX, LocalY | GroupY,
-                                         LocalZ | GroupZ};
-      static const uint32_t Group[3] = {GroupX, GroupY, GroupZ};
-      static const uint32_t Local[3] = {LocalX, LocalY, LocalZ};
-      const uint32_t *Row = Id == kvt::zrc_ugetglobalid  ? Global
-                            : Id == kvt::zrc_ugetgroupid ? Group
-                                                         : Local;
-      uint32_t Any = Id == kvt::zrc_ugetglobalid  ? uint32_t(LocalXY | AllGroup)
-                     : Id == kvt::zrc_ugetgroupid ? uint32_t(AllGroup)
-                                                  : uint32_t(AllLocal);
-      bool IsGlobal = Id == kvt::zrc_ugetglobalid;
-      if (!Dim) {
-        Mask |= Any | (IsGlobal ? uint32_t(AllGlobal) : 0u);
-      } else if (Dim->getZExtValue() < 3) {
-        unsigned D = Dim->getZExtValue();
-        Mask |= Row[D] | (IsGlobal ? GlobalX << D : 0);
-      }
-    }
+  // The calls made in the kernel and every function it reaches. The
+  // collectives index the shared area by the flat local id, so they need
+  // every local id even where the kernel reads none itself.
+  indexCalls();
+  SmallPtrSet<const Function *, 8> Seen;
+  SmallVector<const Function *, 8> Work{mCurrentKernel};
+  Seen.insert(mCurrentKernel);
+  while (!Work.empty()) {
+    const Function *F = Work.pop_back_val();
+    Mask |= mInputsOfCalls.lookup(F);
+    auto It = mNamedByCalls.find(F);
+    if (It != mNamedByCalls.end())
+      for (const Function *Callee : It->second)
+        if (Seen.insert(Callee).second)
+          Work.push_back(Callee);
   }
   return Mask;
 }
@@ -339,7 +363,7 @@ void VarnexGenerator::SetUpPrologue(Module &M) {
 }
 
 void VarnexGenerator::ReadRequiredGlobalSizes() {
-  const MDNode *Node = findKernelNode(*mCurrentKernel);
+  const MDNode *Node = kernelNodes().node(mCurrentKernel);
   if (!Node)
     return;
   static const struct {
@@ -516,7 +540,7 @@ void VarnexGenerator::SetUpKernelArguments() {
     if (T)
       copyFirstComponent(T, GetImmediateOperand(0, VXFMT_S32));
 
-  const MDNode *Node = findKernelNode(Kernel);
+  const MDNode *Node = kernelNodes().node(&Kernel);
   const MDNode *AddrSpaces = nullptr, *Access = nullptr, *Types = nullptr,
                *TypeQuals = nullptr, *Names = nullptr;
   if (Node && Node->getNumOperands() > 4) {

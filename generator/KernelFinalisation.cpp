@@ -687,7 +687,7 @@ void VarnexGenerator::FillOpenCLKernelMetadata(Module &M,
     R.ReqdWorkGroupSize[D] = mRequiredWGSize[D];
 
   if (const MDNode *Hint =
-          Utility::GetKernelMetadata(mCurrentKernel, "vec_type_hint")) {
+          kernelNodes().metadata(mCurrentKernel, "vec_type_hint")) {
     if (Hint->getNumOperands() > 1)
       if (auto *VM = dyn_cast_or_null<ValueAsMetadata>(Hint->getOperand(1))) {
         Type *T = VM->getType();
@@ -707,7 +707,7 @@ void VarnexGenerator::FillOpenCLKernelMetadata(Module &M,
       }
   }
   const MDNode *SizeHint =
-      Utility::GetKernelMetadata(mCurrentKernel, "work_group_size_hint");
+      kernelNodes().metadata(mCurrentKernel, "work_group_size_hint");
   bool HintSet = false;
   if (SizeHint && SizeHint->getNumOperands() == 4) {
     uint32_t V[3];

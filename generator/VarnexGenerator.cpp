@@ -274,6 +274,10 @@ void VarnexGenerator::GenerateEntryPoints(Module &M,
 void VarnexGenerator::setModule(Module *M, ComputeInfo *Info) {
   mModule = M;
   psCI = Info;
+  mKernelNodes.reset();
+  mInputsOfCalls.clear();
+  mNamedByCalls.clear();
+  mCallsIndexed = false;
 }
 
 bool VarnexGenerator::isGraphicsModule() const {

@@ -13,6 +13,7 @@
 #include "ComputeProgram.h"
 #include "generator/ComputeGlobal.h"
 #include "generator/VarnexInst.h"
+#include "utility/KernelList.h"
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
@@ -23,6 +24,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -619,7 +621,6 @@ private:
 
   // A new operand in the kernel's arena, which deleteOperands() empties.
   VarnexOperand *newOwnedOperand(const VarnexOperand &Init = VarnexOperand());
-  bool isReachedFromKernel(const Function &F) const;
   VarnexOperand *copyOperand(const VarnexOperand *Op);
   VarnexOperand *copyIntoTemporary(VarnexOperand *Op);
   unsigned pointerComponents() const;
@@ -747,7 +748,17 @@ private:
   bool hasRequiredWGSize() const {
     return mRequiredWGSize[0] || mRequiredWGSize[1] || mRequiredWGSize[2];
   }
-  uint32_t computeInputMask() const;
+  uint32_t computeInputMask();
+  // Read once per module, since a module may hold thousands of kernels:
+  // each function's "opencl.kernels" entry, the work-item inputs its own
+  // calls need, and the functions its calls name (as callee or argument),
+  // along which a kernel reaches others.
+  const Utility::KernelNodes &kernelNodes();
+  void indexCalls();
+  std::unique_ptr<Utility::KernelNodes> mKernelNodes;
+  DenseMap<const Function *, uint32_t> mInputsOfCalls;
+  DenseMap<const Function *, SmallVector<const Function *, 2>> mNamedByCalls;
+  bool mCallsIndexed = false;
   void allocateWorkItemInputs(uint32_t Mask);
   void fillSpecialRegisters(VarnexKernelRecord &R);
   void fillLocalMemoryTable(VarnexKernelRecord &R);

@@ -154,10 +154,10 @@ void SetVarnexInstDest(VarnexGenerator &G, VarnexInst *I, VarnexOperand *Dest) {
     I->Dest2 = G.GetComponentOperand(Dest, 1);
 }
 
-uint8_t CountInputInsts(const VarnexInst *I) {
+uint32_t CountInputInsts(const VarnexInst *I) {
   if (!I->Dest || I->Opcode == VXOP_LOAD || I->Opcode == VXOP_BURST_LOAD)
     return 1;
-  return static_cast<uint8_t>((I->Dest->ComponentCount + 3) / 4);
+  return (I->Dest->ComponentCount + 3) / 4;
 }
 
 VarnexInst *VarnexGenerator::EmitMoveInst(VarnexOperand *Source, uint32_t Kind,

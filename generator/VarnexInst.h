@@ -190,10 +190,10 @@ void SetVarnexInstDest(llvm::VarnexGenerator &G, VarnexInst *I,
                        VarnexOperand *Dest);
 
 // Number of input records the instruction becomes.
-uint8_t CountInputInsts(const VarnexInst *I);
+uint32_t CountInputInsts(const VarnexInst *I);
 
 // Writes the instruction's input records from Out on; returns how many.
-uint8_t EmitInputInstructions(const VarnexInst *I, VarnexInputInst *Out);
+uint32_t EmitInputInstructions(const VarnexInst *I, VarnexInputInst *Out);
 
 // Swizzles by start channel and by component count.
 uint16_t GetStartChannelSwizzle(unsigned Channel);

@@ -223,6 +223,13 @@ public:
   API mAPI = API_None;
   unsigned mExecutionModel = EM_None;
   mutable DenseMap<const Value *, bool> mAllocaRestrictCache;
+  // Each kernel's first place in mKernels plus one, read when the scan
+  // ends: a module of many kernels asks of every function whether it is
+  // one. Only used while mKernels still has the size it had then.
+  DenseMap<const Function *, unsigned> mKernelSlots;
+  size_t mKernelSlotsFor = 0;
+  // F's place in mKernels, or ~0u.
+  unsigned findKernelSlot(const Function *F) const;
   bool mHasRSGlobalRuntimeInfo = false;
   DenseMap<std::pair<const Function *, unsigned>, GlobalVariable *>
       mBuiltinVariableCache;

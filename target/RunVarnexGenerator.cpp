@@ -14,13 +14,16 @@
 #include "LogMessage.h"
 #include "ZRCTargetMachine.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/FormattedStream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -61,6 +64,56 @@ bool moduleVerifies(const Module &M) {
   OS.flush();
   LogMessage(VX_LOG_ERROR, "The module does not verify: %s",
              StringRef(Broken).trim().split('\n').first.str().c_str());
+  return false;
+}
+
+// A value takes a register component per lane (two for 64-bit lanes), and
+// the passes and the generator hold every lane of it: a few bytes of IR
+// naming a vector of 2^24 lanes would ask for gigabytes. Wider vectors are
+// refused before the pipeline.
+constexpr uint64_t MaxVectorComponents = 65536;
+
+uint64_t vectorComponents(Type *T, DenseMap<Type *, uint64_t> &Seen) {
+  if (!isa<VectorType>(T) && !isa<ArrayType>(T) && !isa<StructType>(T))
+    return 0;
+  auto It = Seen.find(T);
+  if (It != Seen.end())
+    return It->second;
+  uint64_t Widest = 0;
+  if (auto *V = dyn_cast<FixedVectorType>(T))
+    Widest =
+        uint64_t(V->getNumElements()) * (V->getScalarSizeInBits() > 32 ? 2 : 1);
+  else if (isa<VectorType>(T))
+    Widest = MaxVectorComponents + 1; // scalable: no fixed register count
+  else
+    for (Type *E : T->subtypes())
+      Widest = std::max(Widest, vectorComponents(E, Seen));
+  Seen[T] = Widest;
+  return Widest;
+}
+
+bool vectorsFit(const Module &M) {
+  DenseMap<Type *, uint64_t> Seen;
+  uint64_t Widest = 0;
+  for (const GlobalVariable &G : M.globals())
+    Widest = std::max(Widest, vectorComponents(G.getValueType(), Seen));
+  for (const Function &F : M) {
+    Widest = std::max(Widest, vectorComponents(F.getReturnType(), Seen));
+    for (const Argument &A : F.args())
+      Widest = std::max(Widest, vectorComponents(A.getType(), Seen));
+    for (const Instruction &I : instructions(F)) {
+      Widest = std::max(Widest, vectorComponents(I.getType(), Seen));
+      for (const Value *Op : I.operand_values())
+        Widest = std::max(Widest, vectorComponents(Op->getType(), Seen));
+    }
+  }
+  if (Widest <= MaxVectorComponents)
+    return true;
+  LogMessage(VX_LOG_ERROR,
+             "A vector of %llu register components is wider than the %llu "
+             "the target takes",
+             static_cast<unsigned long long>(Widest),
+             static_cast<unsigned long long>(MaxVectorComponents));
   return false;
 }
 
@@ -197,7 +250,7 @@ bool llvm::RunVarnexGenerator(Module &M, ComputeProgram &Program, StringRef Api,
   ApiKind Kind = classifyApi(Api);
   if (Kind == ApiKind::Unknown)
     return false;
-  if (!moduleVerifies(M))
+  if (!moduleVerifies(M) || !vectorsFit(M))
     return false;
 
   static std::once_flag Registered;

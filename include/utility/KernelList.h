@@ -11,6 +11,7 @@
 #define VX_INCLUDE_UTILITY_KERNELLIST_H
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
@@ -60,6 +61,25 @@ private:
 // the module has no such list, F no entry or the entry no such node.
 const llvm::MDNode *GetKernelMetadata(const llvm::Function *F,
                                       llvm::StringRef Key);
+
+// Each function's first "opencl.kernels" entry, read once: a module of many
+// kernels asks for each kernel's entry, and one walk of the list per kernel
+// grows with the square of their number.
+class KernelNodes {
+public:
+  explicit KernelNodes(const llvm::Module &M);
+
+  // F's entry, or null.
+  const llvm::MDNode *node(const llvm::Function *F) const {
+    return mNodes.lookup(F);
+  }
+  // As GetKernelMetadata.
+  const llvm::MDNode *metadata(const llvm::Function *F,
+                               llvm::StringRef Key) const;
+
+private:
+  llvm::DenseMap<const llvm::Function *, const llvm::MDNode *> mNodes;
+};
 
 // The first of the kernel node's operand nodes (after the function) whose
 // operand 0 is the string Key; null when none is.

@@ -207,7 +207,7 @@ TEST_F(InputStreamTest, FormatsOnlyForTypedOpcodes) {
     I.Sources[0] = Src;
     VarnexInputInst Out;
     memset(&Out, 0, sizeof(Out));
-    ASSERT_EQ(EmitInputInstructions(&I, &Out), 1);
+    ASSERT_EQ(EmitInputInstructions(&I, &Out), 1u);
     EXPECT_EQ(Out.Dest.Format, R.Typed ? uint32_t(VXFMT_S16) : 0u) << R.Opcode;
     EXPECT_EQ(Out.Src[0].Format, R.Typed ? uint32_t(VXFMT_U8) : 0u) << R.Opcode;
   }
@@ -235,7 +235,7 @@ TEST_F(InputStreamTest, OperandEntries) {
 
   VarnexInputInst Out[2];
   memset(Out, 0, sizeof(Out));
-  ASSERT_EQ(EmitInputInstructions(I, Out), 1);
+  ASSERT_EQ(EmitInputInstructions(I, Out), 1u);
   const VarnexInputInst &R = Out[0];
   EXPECT_EQ(R.Opcode, 2u);
 
@@ -288,7 +288,7 @@ TEST_F(InputStreamTest, OperandEntries) {
   Bare.TypeBits = 0x80;
   Bare.Flag = 1;
   memset(Out, 0, sizeof(Out));
-  ASSERT_EQ(EmitInputInstructions(&Bare, Out), 1);
+  ASSERT_EQ(EmitInputInstructions(&Bare, Out), 1u);
   EXPECT_EQ(Out[0].Dest.ExtraFlag, 1u);
   EXPECT_EQ(Out[0].TypeBits, 0x80u);
   EXPECT_EQ(Out[0].Dest.Register, 0u);

@@ -129,13 +129,15 @@ TEST(AppendRecords, CountInputInsts) {
   VarnexOperand Dest;
   VarnexInst I;
   I.Opcode = 0;
-  EXPECT_EQ(CountInputInsts(&I), 1); // no destination
+  EXPECT_EQ(CountInputInsts(&I), 1u); // no destination
   I.Dest = &Dest;
   struct Row {
     uint32_t Opcode, Components;
-    uint8_t Records;
-  } Rows[] = {{0, 1, 1}, {0, 4, 1},    {0, 5, 2},   {0, 8, 2},  {0, 12, 3},
-              {0, 0, 0}, {186, 16, 1}, {232, 8, 1}, {186, 0, 1}};
+    uint32_t Records;
+  } Rows[] = {{0, 1, 1},        {0, 4, 1},      {0, 5, 2},      {0, 8, 2},
+              {0, 12, 3},       {0, 0, 0},      {186, 16, 1},   {232, 8, 1},
+              {186, 0, 1},      {0, 1020, 255}, {0, 1021, 256}, {0, 1024, 256},
+              {0, 65536, 16384}};
   for (const Row &R : Rows) {
     I.Opcode = R.Opcode;
     Dest.ComponentCount = R.Components;

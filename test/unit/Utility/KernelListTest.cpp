@@ -180,6 +180,47 @@ TEST(KernelMetadata, Lookups) {
   EXPECT_EQ(Utility::GetMetadataFromKernelNode(Node, "missing"), nullptr);
   EXPECT_EQ(Utility::GetMetadataFromKernelNode(nullptr, "other"), nullptr);
 
+  // The table read once answers as the walk of the list does, for every
+  // function and key: a kernel listed twice by its first entry, an empty
+  // node and one that wraps no function skipped.
+  const char *Twice = R"(
+define spir_kernel void @k0(i32 %a) {
+  ret void
+}
+define spir_kernel void @k1(i32 %a) {
+  ret void
+}
+define void @helper() {
+  ret void
+}
+!opencl.kernels = !{!0, !1, !2, !3, !4}
+!0 = !{}
+!1 = !{i32 7, !10}
+!2 = !{void (i32)* @k1, !10, !11}
+!3 = !{void (i32)* @k1, !12}
+!4 = !{void (i32)* @k0, !12, !11}
+!10 = !{!"kernel_arg_addr_space", i32 0}
+!11 = !{!"kernel_arg_type", !"int"}
+!12 = !{!"kernel_arg_type", !"uint"}
+)";
+  for (const char *Text : {ThreeKernels, Twice}) {
+    LLVMContext C;
+    auto N = vxtest::parseIR(C, Text);
+    ASSERT_TRUE(N);
+    Utility::KernelNodes Nodes(*N);
+    for (const Function &F : *N)
+      for (const char *K :
+           {"kernel_arg_type", "kernel_arg_addr_space", "missing"})
+        EXPECT_EQ(Nodes.metadata(&F, K), Utility::GetKernelMetadata(&F, K))
+            << F.getName().str() << " " << K;
+    EXPECT_EQ(Nodes.node(nullptr), nullptr);
+    if (Text == Twice) {
+      EXPECT_EQ(Nodes.node(N->getFunction("k1")),
+                N->getNamedMetadata("opencl.kernels")->getOperand(2));
+      EXPECT_EQ(Nodes.node(N->getFunction("helper")), nullptr);
+    }
+  }
+
   // Without "opencl.kernels" nothing is found.
   Utility::InvalidateModule(*M);
   EXPECT_EQ(Utility::GetKernelMetadata(M->getFunction("k2"), "kernel_arg_type"),
