@@ -24,6 +24,7 @@
 
 #include "CodeGenKernel.h"
 
+#include "VarnexDebugRecord.h"
 #include "platform/zrc/zrc.h"
 
 #include <cstdlib>
@@ -110,4 +111,23 @@ extern "C" void GLSLFreeComputeKernel(VarnexContext *Context,
     free(K->ImageStatePairs);
   }
   free(K);
+}
+
+void ReleaseKernelDebugChain(VarnexKernelRecord *Kernel) {
+  if (!Kernel || !Kernel->DebugInfo)
+    return;
+  for (VARNEX_DIE *R = *Kernel->DebugInfo; R;) {
+    for (VARNEX_DIE_ATTRIBUTE *A = R->Attributes; A;) {
+      if (A->ValueKind == VX_DIE_STRING)
+        free(A->Value.String);
+      VARNEX_DIE_ATTRIBUTE *Next = A->Next;
+      free(A);
+      A = Next;
+    }
+    VARNEX_DIE *Next = R->Next;
+    free(R);
+    R = Next;
+  }
+  free(Kernel->DebugInfo);
+  Kernel->DebugInfo = nullptr;
 }

@@ -39,6 +39,13 @@ CodeGenKernel(ComputeProgram *Program, uint32_t Index);
 __attribute__((visibility("default"))) void
 GLSLFreeComputeKernel(VarnexContext *Context, VarnexKernelRecord *Kernel);
 
+// Frees a kernel record's debug-information chain (every record, its
+// attributes and strings, and the holder) and clears the record's pointer.
+// The chain is the caller's under OpenCL; a record without one is left as
+// it is.
+__attribute__((visibility("default"))) void
+ReleaseKernelDebugChain(VarnexKernelRecord *Kernel);
+
 #ifdef __cplusplus
 }
 

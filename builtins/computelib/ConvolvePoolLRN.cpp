@@ -27,10 +27,6 @@ namespace computelib {
 
 namespace {
 
-Function &currentFunction() {
-  return *BuiltinsWriterPass::GetCurrentFunction()->GetLLVMFunc();
-}
-
 Type *pointee(const Register &P) {
   return P.GetType()->getPointerElementType();
 }
@@ -39,7 +35,7 @@ bool acceptNumeric(const char *Codes, std::initializer_list<unsigned> Same,
                    bool AllowHalf) {
   if (!AcceptBlock(Codes, Same))
     return false;
-  Function &F = currentFunction();
+  Function &F = CurrentFunction();
   Type *T = F.getArg(0)->getType()->getPointerElementType();
   if (T->isFloatTy() || T->isIntegerTy() || (AllowHalf && T->isHalfTy()))
     return true;
@@ -54,7 +50,7 @@ void pool(Args &A, Pool Kind) {
     return;
   for (unsigned P = 2; P <= 8; ++P)
     if (!pointee(A[P])->isIntegerTy(32)) {
-      RefuseBlock(currentFunction(),
+      RefuseBlock(CurrentFunction(),
                   "the building block needs four ints in parameter " +
                       std::to_string(P));
       return;
@@ -115,7 +111,7 @@ void pool(Args &A, Pool Kind) {
 void ConvolveUnitStrideWriter(Args &A) {
   if (!acceptNumeric("pppii", {0, 1, 2}, true))
     return;
-  Module &M = *currentFunction().getParent();
+  Module &M = *CurrentFunction().getParent();
   Type *T = pointee(A[0]);
   auto *Tile = ArrayType::get(ArrayType::get(T, 24), 24);
   GlobalVariable *G =
@@ -173,7 +169,7 @@ void AvgPoolWriter(Args &A) { pool(A, Pool::Avg); }
 void LRNScaledValuesWriter(Args &A) {
   if (!acceptNumeric("ppiiiiiff", {0, 1}, true))
     return;
-  Module &M = *currentFunction().getParent();
+  Module &M = *CurrentFunction().getParent();
   Type *T = pointee(A[0]);
   Type *IntPtr = PointerSizedIntType(M);
   Register W = A[2], H = A[3], C = A[4], N = A[5], Size = A[6];

@@ -33,10 +33,6 @@ namespace computelib {
 
 namespace {
 
-Function &currentFunction() {
-  return *BuiltinsWriterPass::GetCurrentFunction()->GetLLVMFunc();
-}
-
 // (a0 a0 - a1 a1, a0 a1 + a0 a1).
 Register complexSquare(const Register &A) {
   Register A0 = A.GetElement(0u), A1 = A.GetElement(1u);
@@ -67,7 +63,7 @@ Register rotate(const Register &D, bool Inverse) {
 Type *acceptTransform(unsigned &PerLocal) {
   if (!AcceptBlock("ppiiip", {0, 1}))
     return nullptr;
-  Function &F = currentFunction();
+  Function &F = CurrentFunction();
   Type *C = F.getArg(0)->getType()->getPointerElementType();
   auto *VT = dyn_cast<FixedVectorType>(C);
   if (!VT || VT->getNumElements() != 2 || !VT->getElementType()->isFloatTy()) {

@@ -23,6 +23,10 @@ using namespace LLVMIRWriter;
 
 namespace computelib {
 
+Function &CurrentFunction() {
+  return *BuiltinsWriterPass::GetCurrentFunction()->GetLLVMFunc();
+}
+
 namespace {
 
 LLVMIRWriter::Internal::Function &current() {

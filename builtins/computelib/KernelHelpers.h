@@ -42,6 +42,9 @@ using LLVMIRWriter::var;
 using LLVMIRWriter::Internal::Register;
 using Args = llvm::SmallVector<var, 16>;
 
+// The function whose body is being written.
+llvm::Function &CurrentFunction();
+
 // An i32 literal: an instruction, so that a loop test on it is not folded.
 Register Int32(int V);
 // An unsigned i32 literal.

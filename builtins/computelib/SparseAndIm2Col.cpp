@@ -27,10 +27,6 @@ namespace computelib {
 
 namespace {
 
-Function &currentFunction() {
-  return *BuiltinsWriterPass::GetCurrentFunction()->GetLLVMFunc();
-}
-
 Register globalID(int D) { return To<Int>(Inst::GetGlobalID(Int32(D))); }
 
 // rowPtr, colIdx, values, x, y, rows: integer index arrays, value arrays of
@@ -38,7 +34,7 @@ Register globalID(int D) { return To<Int>(Inst::GetGlobalID(Int32(D))); }
 bool acceptCSR() {
   if (!AcceptBlock("pppppi", {2, 3, 4}))
     return false;
-  Function &F = currentFunction();
+  Function &F = CurrentFunction();
   for (unsigned I : {0u, 1u})
     if (!F.getArg(I)->getType()->getPointerElementType()->isIntegerTy(32)) {
       RefuseBlock(F, "the building block needs int indexes in parameter " +
@@ -70,7 +66,7 @@ Register rowDot(Args &A, const Register &Start, const Register &End,
 
 // The work-group collective, declared as clang declares it.
 Register workGroupReduceAdd(const Register &V) {
-  Module &M = *currentFunction().getParent();
+  Module &M = *CurrentFunction().getParent();
   Type *T = V.GetType();
   auto *FT = FunctionType::get(T, {T}, false);
   std::string Name = Utility::GetMangledName("work_group_reduce_add", FT);
@@ -145,7 +141,7 @@ void SpmvCsrScalarWriter(Args &A) {
 void SpmvCsrVectorWriter(Args &A) {
   if (!acceptCSR())
     return;
-  Module &M = *currentFunction().getParent();
+  Module &M = *CurrentFunction().getParent();
   Type *T = A[2].GetType()->getPointerElementType();
   Register Vec = To<Int>(UInt32(2));
   Register Lid = To<Int>(Inst::GetLocalID(Int32(0)));

@@ -30,16 +30,12 @@ namespace computelib {
 
 namespace {
 
-Function &currentFunction() {
-  return *BuiltinsWriterPass::GetCurrentFunction()->GetLLVMFunc();
-}
-
 // The element type of the block's matrices, or null (the block refused)
 // when the declaration's types do not fit the product.
 Type *acceptStripe(bool Complex) {
   if (!AcceptBlock("pppii_iiiiip__", {0, 1, 2}))
     return nullptr;
-  Function &F = currentFunction();
+  Function &F = CurrentFunction();
   Type *T = F.getArg(0)->getType()->getPointerElementType();
   auto *VT = dyn_cast<FixedVectorType>(T);
   bool Fits = Complex ? VT && VT->getNumElements() == 2 &&

@@ -37,10 +37,6 @@ namespace {
 
 enum class Product { Real, Complex, ArbitrarySize };
 
-Function &currentFunction() {
-  return *BuiltinsWriterPass::GetCurrentFunction()->GetLLVMFunc();
-}
-
 bool isComplex(Type *T) {
   auto *VT = dyn_cast<FixedVectorType>(T);
   return VT && VT->getNumElements() >= 2 &&
@@ -54,7 +50,7 @@ bool isArithmetic(Type *T) {
 // The block a product calls under its plain name, declared with Type; null
 // (the product refused) when the module has that name with another type.
 Function *declareBlock(const char *Name, FunctionType *Type) {
-  Function &F = currentFunction();
+  Function &F = CurrentFunction();
   Value *Callee = F.getParent()->getOrInsertFunction(Name, Type).getCallee();
   auto *Block = dyn_cast<Function>(Callee);
   if (!Block || Block->getFunctionType() != Type) {
@@ -77,7 +73,7 @@ void subRowProduct(Args &A, Product Kind) {
   const bool ArbSize = Kind == Product::ArbitrarySize;
   if (!AcceptBlock(ArbSize ? "ppp_iiiii" : "ppp_i_iii", {0, 1, 2}))
     return;
-  Function &F = currentFunction();
+  Function &F = CurrentFunction();
   Module &M = *F.getParent();
   Type *T = A[0].GetType()->getPointerElementType();
   if (Complex ? !isComplex(T) : !isArithmetic(T)) {
@@ -211,7 +207,7 @@ void MatMulSubRowArbSizeWriter(Args &A) {
 void ComplexComputeVectorMADWriter(Args &A) {
   if (!AcceptBlock("ppci", {0, 1}))
     return;
-  Function &F = currentFunction();
+  Function &F = CurrentFunction();
   if (A[0].GetType()->getPointerElementType() != A[2].GetType()) {
     RefuseBlock(F, "the building block needs parameter 2 of the type "
                    "parameter 0 points to");

@@ -36,10 +36,6 @@ namespace {
 constexpr const char *PartialSumName = "::KVT::PartialSumArray";
 constexpr const char *PartialDotName = "::KVT::PartialDotProductArray";
 
-Function &currentFunction() {
-  return *BuiltinsWriterPass::GetCurrentFunction()->GetLLVMFunc();
-}
-
 Type *elementType(const Register &Ptr) {
   return Ptr.GetType()->getPointerElementType();
 }
@@ -50,7 +46,7 @@ bool acceptVectorBlock(const char *Codes, bool NeedsFloat,
                        std::initializer_list<unsigned> SamePointee) {
   if (!AcceptBlock(Codes, SamePointee))
     return false;
-  Function &F = currentFunction();
+  Function &F = CurrentFunction();
   Type *T = F.getArg(0)->getType()->getPointerElementType();
   if (T->isFloatTy() || (!NeedsFloat && T->isHalfTy()))
     return true;
@@ -71,7 +67,7 @@ Register linearIndex() {
 // "_Z20get_global_linear_idj" as the compute library declares it: no
 // parameters; the work-item writers give it its body.
 Register globalLinearIndex() {
-  Module &M = *currentFunction().getParent();
+  Module &M = *CurrentFunction().getParent();
   auto *FT = FunctionType::get(PointerSizedIntType(M), false);
   FunctionCallee Callee =
       M.getOrInsertFunction("_Z20get_global_linear_idj", FT);
@@ -85,7 +81,7 @@ Register globalLinearIndex() {
 }
 
 Register callExp(const Register &X) {
-  Module &M = *currentFunction().getParent();
+  Module &M = *CurrentFunction().getParent();
   IRBuilder<> &B = Internal::Builder();
   Type *F32 = B.getFloatTy();
   FunctionCallee Exp =
@@ -137,7 +133,7 @@ void treeRounds(const Register &P0, const Register &Lid, const Register &Lsz) {
 void treeSum(Args &A, bool Exponent) {
   if (!acceptVectorBlock("ppi", Exponent, {0, 1}))
     return;
-  Module &M = *currentFunction().getParent();
+  Module &M = *CurrentFunction().getParent();
   Type *T = elementType(A[0]);
   Register Dim = Int32(0);
   Register Lid = To<Int>(Inst::GetLocalID(Dim));
@@ -201,7 +197,7 @@ void ParallelSumReductionWriter(Args &A) { treeSum(A, false); }
 void MatrixVectorProductWriter(Args &A) {
   if (!acceptVectorBlock("pppii", false, {0, 1, 2}))
     return;
-  Module &M = *currentFunction().getParent();
+  Module &M = *CurrentFunction().getParent();
   Type *T = elementType(A[0]);
   Register Dim = Int32(0);
   Register Groups = To<Int>(WorkItemQuery("_Z14get_num_groupsj", 0));

@@ -46,28 +46,9 @@ void appendToLog(void *UserData, const char *Format, ...) {
   Log += '\n';
 }
 
-void freeDebugChain(VarnexKernelRecord &K) {
-  if (!K.DebugInfo)
-    return;
-  for (VARNEX_DIE *D = *K.DebugInfo; D;) {
-    for (VARNEX_DIE_ATTRIBUTE *A = D->Attributes; A;) {
-      if (A->ValueKind == VX_DIE_STRING)
-        free(A->Value.String);
-      VARNEX_DIE_ATTRIBUTE *Next = A->Next;
-      free(A);
-      A = Next;
-    }
-    VARNEX_DIE *Next = D->Next;
-    free(D);
-    D = Next;
-  }
-  free(K.DebugInfo);
-  K.DebugInfo = nullptr;
-}
-
 // The record, its buffers and its hardware output.
 void releaseRecord(VarnexContext *Context, VarnexKernelRecord *K) {
-  freeDebugChain(*K);
+  ReleaseKernelDebugChain(K);
   GLSLFreeComputeKernel(Context, K);
 }
 
@@ -126,7 +107,7 @@ bool llvm::CompileAndSerialiseRSKernel(const ComputeGlobalMap &Globals,
                            Options, &K->HwOutput);
   free(Options);
   // The library has read the chain; nothing later does.
-  freeDebugChain(*K);
+  ReleaseKernelDebugChain(K);
   bool Ok = false;
   if (Result != ZRC_RESULT_OK) {
     LogMessage(VX_LOG_ERROR, "DXMVarnexCompileToBTQBin failed.");

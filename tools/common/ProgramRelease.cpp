@@ -10,22 +10,7 @@
 #include <cstring>
 
 void vxtools::releaseDebugChain(VarnexKernelRecord &Kernel) {
-  if (!Kernel.DebugInfo)
-    return;
-  for (VARNEX_DIE *R = *Kernel.DebugInfo; R;) {
-    for (VARNEX_DIE_ATTRIBUTE *A = R->Attributes; A;) {
-      if (A->ValueKind == VX_DIE_STRING)
-        free(A->Value.String);
-      VARNEX_DIE_ATTRIBUTE *Next = A->Next;
-      free(A);
-      A = Next;
-    }
-    VARNEX_DIE *Next = R->Next;
-    free(R);
-    R = Next;
-  }
-  free(Kernel.DebugInfo);
-  Kernel.DebugInfo = nullptr;
+  ReleaseKernelDebugChain(&Kernel);
 }
 
 void vxtools::releaseProgram(ComputeProgram &Program) {
