@@ -37,7 +37,8 @@ public:
       return false;
     if (Size - Pos < N)
       return fail(std::string("stream ends inside ") + What);
-    memcpy(Out, Data + Pos, N);
+    if (N) // an empty field may have no storage
+      memcpy(Out, Data + Pos, N);
     Pos += N;
     return true;
   }
