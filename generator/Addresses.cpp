@@ -107,13 +107,8 @@ void VarnexGenerator::TranslateGetElementPtr(const GetElementPtrInst &I) {
     unsigned WR = stepWidth(ResultElt);
     unsigned LB = WB <= 1 ? 0 : Log2_32_Ceil(WB);
     unsigned LR = WR <= 1 ? 0 : Log2_32_Ceil(WR);
-    if (LR > LB) {
-      emit(VXOP_LSHR, {component(BP, 0), imm(LR - LB, VXFMT_S32)},
-           component(R, 0));
-      Start = R;
-    } else if (LR < LB) {
-      emit(VXOP_SHL, {component(BP, 0), imm(LB - LR, VXFMT_S32)},
-           component(R, 0));
+    if (LR != LB) {
+      emitOffsetShift(R, BP, int(LB) - int(LR), mayBeOnChipNull(Base));
       Start = R;
     }
   }

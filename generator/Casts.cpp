@@ -53,18 +53,33 @@ static unsigned offsetStepBytes(PointerType *PT) {
 
 void VarnexGenerator::emitOffsetRescale(VarnexOperand *Dest,
                                         VarnexOperand *Source, Type *From,
-                                        Type *To) {
+                                        Type *To, bool MayBeNull) {
   unsigned WFrom = ceilLog2(unitComponents(Utility::GetArrayElementType(From)));
   unsigned WTo = ceilLog2(unitComponents(Utility::GetArrayElementType(To)));
-  // An offset is one component, whatever room the pointer operand has.
-  if (WTo > WFrom)
-    emit(VXOP_LSHR, {component(Source, 0), imm(WTo - WFrom, VXFMT_S32)},
-         component(Dest, 0));
-  else if (WTo < WFrom)
-    emit(VXOP_SHL, {component(Source, 0), imm(WFrom - WTo, VXFMT_S32)},
-         component(Dest, 0));
-  else
+  if (WTo == WFrom)
     copy(Dest, Source);
+  else
+    emitOffsetShift(Dest, Source, int(WFrom) - int(WTo), MayBeNull);
+}
+
+void VarnexGenerator::emitOffsetShift(VarnexOperand *Dest,
+                                      VarnexOperand *Source, int Left,
+                                      bool MayBeNull) {
+  // An offset is one component, whatever room the pointer operand has.
+  VarnexOperand *S = component(Source, 0), *D = component(Dest, 0);
+  if (Left < 0) {
+    // Offsets lie below 2^31: the arithmetic shift keeps NULL's ones.
+    emit(MayBeNull ? VXOP_ASHR : VXOP_LSHR, {S, imm(-Left, VXFMT_S32)}, D);
+    return;
+  }
+  if (!MayBeNull) {
+    emit(VXOP_SHL, {S, imm(Left, VXFMT_S32)}, D);
+    return;
+  }
+  VarnexOperand *Null = NewTempOperand(VXFMT_U32, 1);
+  emit(VXOP_EQ, {S, imm(0xFFFFFFFFu)}, Null);
+  emit(VXOP_SHL, {S, imm(Left, VXFMT_S32)}, D);
+  emit(VXOP_SELECT, {Null, imm(0xFFFFFFFFu), D}, D);
 }
 
 //===----------------------------------------------------------------------===//
@@ -347,9 +362,9 @@ void VarnexGenerator::TranslateBitCast(const BitCastInst &I) {
   if (DstTy->isPointerTy()) {
     if (!isGraphicsModule() && DstTy->getPointerAddressSpace() != 0 &&
         S->PointerKind == VPK_Offset) {
-      emitOffsetRescale(GetValueOperand(&I), S,
-                        I.getSrcTy()->getPointerElementType(),
-                        DstTy->getPointerElementType());
+      emitOffsetRescale(
+          GetValueOperand(&I), S, I.getSrcTy()->getPointerElementType(),
+          DstTy->getPointerElementType(), mayBeOnChipNull(I.getOperand(0)));
       return;
     }
     SetValueOperand(&I, S);
@@ -403,6 +418,10 @@ void VarnexGenerator::TranslateBitCast(const BitCastInst &I) {
   }
 }
 
+// A cast maps NULL to NULL and any other pointer to the same place: an
+// on-chip NULL (all ones) becomes the generic NULL (address words 0), and a
+// generic pointer converts to the NULL of the space unless its tag names
+// that space.
 void VarnexGenerator::TranslateAddrSpaceCast(const AddrSpaceCastInst &I) {
   unsigned From = I.getSrcAddressSpace();
   unsigned To = I.getDestAddressSpace();
@@ -411,10 +430,17 @@ void VarnexGenerator::TranslateAddrSpaceCast(const AddrSpaceCastInst &I) {
                      "program is invalid.");
     return;
   }
+  const Value *Src = I.getOperand(0);
   VarnexOperand *R = GetValueOperand(&I);
-  VarnexOperand *S = GetValueOperand(I.getOperand(0));
+  VarnexOperand *S = GetValueOperand(Src);
+  bool MayBeNull = mayBeOnChipNull(Src);
   if (R->PointerKind == VPK_Generic) {
-    if (S->PointerKind == VPK_Offset) {
+    if (S->PointerKind == VPK_Offset && MayBeNull) {
+      VarnexOperand *Null = NewTempOperand(VXFMT_U32, 1);
+      emit(VXOP_EQ, {component(S, 0), imm(0xFFFFFFFFu)}, Null);
+      emit(VXOP_SELECT, {Null, imm(0), component(S, 0)}, component(R, 0));
+      emit(VXOP_SELECT, {Null, imm(0), imm(S->ElementWidth)}, component(R, 1));
+    } else if (S->PointerKind == VPK_Offset) {
       copy(component(R, 0), component(S, 0));
       copy(component(R, 1), imm(S->ElementWidth));
     } else if (S->PointerKind == VPK_Generic) {
@@ -430,11 +456,33 @@ void VarnexGenerator::TranslateAddrSpaceCast(const AddrSpaceCastInst &I) {
     return;
   }
 
-  unsigned Possible = possibleSpaces(I.getOperand(0));
+  uint32_t Null = nullPattern(I.getType());
+  auto WriteNull = [&] {
+    for (unsigned K = 0; K < R->ComponentCount; ++K)
+      copy(component(R, K), imm(Null));
+  };
+  unsigned Possible = possibleSpaces(Src);
+  // A tag no arm takes is NULL's.
+  bool MayBeGenericNull = !pointsIntoObject(Src);
+  if (MayBeGenericNull && (Possible & 7u) != 7u)
+    WriteNull();
+  bool OnChip = R->PointerKind == VPK_Offset;
   emitGenericSwitch(S, Possible, [&](VarnexOperand *, unsigned Tag) {
+    unsigned Space = Tag == 1 ? 1 : Tag == 3 ? 3 : 0;
+    if (Space != (To == 2 ? 1u : To) && (OnChip || To != 0)) {
+      // Only NULL converts to a space it does not point into.
+      WriteNull();
+      return;
+    }
     if (Tag != 1) {
-      // On-chip storage: the offset times its width.
+      // On-chip storage: the offset times its width; NULL's width is 0.
       emit(VXOP_MUL, {component(S, 0), component(S, 1)}, component(R, 0));
+      if (OnChip && MayBeGenericNull) {
+        VarnexOperand *IsNull = NewTempOperand(VXFMT_U32, 1);
+        emit(VXOP_EQ, {component(S, 1), imm(0)}, IsNull);
+        emit(VXOP_SELECT, {IsNull, imm(Null), component(R, 0)},
+             component(R, 0));
+      }
       return;
     }
     unsigned Words = std::min(R->ComponentCount, 2u);

@@ -12,6 +12,7 @@
 #include "ComputeInfo.h"
 #include "utility/TypeLayout.h"
 
+#include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instructions.h"
 
@@ -127,6 +128,14 @@ void VarnexGenerator::TranslateCompare(const CmpInst &I) {
   VarnexOperand *First = Form.Swap ? B : A;
   VarnexOperand *Second = Form.Swap ? A : B;
 
+  if (A->PointerKind == VPK_Generic || B->PointerKind == VPK_Generic) {
+    if (P == CmpInst::ICMP_EQ || P == CmpInst::ICMP_NE) {
+      emitGenericEquality(I, A, B, R);
+      emitNormaliseBoolean(I, R);
+      return;
+    }
+  }
+
   if (LA->getType()->getScalarSizeInBits() == 64) {
     if (!Single || LA->getType()->isFPOrFPVectorTy()) {
       InvalidateKernel("Double-precision compares are not supported");
@@ -171,6 +180,35 @@ void VarnexGenerator::TranslateCompare(const CmpInst &I) {
     emit(Form.Opcode32, {First, Second}, R);
   }
   emitNormaliseBoolean(I, R);
+}
+
+// Generic pointers are equal when their address words are, and their tags
+// too unless both are NULL: a NULL's address words are 0, whatever its tag,
+// and those of a pointer into memory never are.
+void VarnexGenerator::emitGenericEquality(const CmpInst &I, VarnexOperand *A,
+                                          VarnexOperand *B, VarnexOperand *R) {
+  bool Equal = I.getPredicate() == CmpInst::ICMP_EQ;
+  VarnexOperand *Null = isa<ConstantPointerNull>(I.getOperand(1))   ? B
+                        : isa<ConstantPointerNull>(I.getOperand(0)) ? A
+                                                                    : nullptr;
+  if (Null) {
+    VarnexOperand *P = Null == B ? A : B;
+    VarnexOperand *Words = NewTempOperand(VXFMT_U32, 1);
+    emit(VXOP_OR, {component(P, 0), component(P, 1)}, Words);
+    emit(Equal ? VXOP_EQ : VXOP_NE, {Words, imm(0)}, R);
+    return;
+  }
+  VarnexOperand *T = NewTempOperand(VXFMT_U32, 1);
+  VarnexOperand *U = NewTempOperand(VXFMT_U32, 1);
+  emit(VXOP_EQ, {component(A, 2), component(B, 2)}, T);
+  emit(VXOP_EQ, {component(A, 1), imm(0)}, U);
+  emit(VXOP_OR, {T, U}, T);
+  emit(VXOP_EQ, {component(A, 1), component(B, 1)}, U);
+  emit(VXOP_AND, {T, U}, T);
+  emit(VXOP_EQ, {component(A, 0), component(B, 0)}, U);
+  emit(VXOP_AND, {T, U}, R);
+  if (!Equal)
+    emit(VXOP_NOT, {R}, R);
 }
 
 void VarnexGenerator::TranslateSelect(const SelectInst &I) {

@@ -76,9 +76,9 @@ class GlobalWriter {
 public:
   GlobalWriter(const DenseMap<const GlobalVariable *, uint64_t> &Offsets,
                unsigned PointerBytes, std::vector<uint32_t> &Relocations,
-               std::vector<PendingFixUp> &Pending)
+               std::vector<PendingFixUp> &Pending, bool OnesNull)
       : Offsets(Offsets), PointerBytes(PointerBytes), Relocations(Relocations),
-        Pending(Pending) {}
+        Pending(Pending), OnesNull(OnesNull) {}
 
   void write(DataBuffer &B, const Constant *C);
 
@@ -90,6 +90,8 @@ private:
   unsigned PointerBytes;
   std::vector<uint32_t> &Relocations;
   std::vector<PendingFixUp> &Pending;
+  // NULL of a local or private pointer is all ones.
+  bool OnesNull;
 };
 
 void GlobalWriter::write(DataBuffer &B, const Constant *C) {
@@ -115,19 +117,31 @@ void GlobalWriter::write(DataBuffer &B, const Constant *C) {
       write(B, CV->getOperand(0));
     return;
   }
-  if (const auto *CS = dyn_cast<ConstantStruct>(C)) {
+  // Zeros hold an on-chip pointer's NULL field by field.
+  bool OnesInZeros =
+      OnesNull && isa<ConstantAggregateZero>(C) && HoldsOnChipPointer(T);
+  if (OnesInZeros && T->isArrayTy()) {
+    for (unsigned I = 0, E = T->getArrayNumElements(); I < E; ++I)
+      write(B, C->getAggregateElement(I));
+    return;
+  }
+  if (isa<ConstantStruct>(C) || (OnesInZeros && T->isStructTy())) {
     // Fields at their layout offsets, padded to the structure's size.
     uint64_t Start = B.size();
     auto *ST = cast<StructType>(T);
-    for (unsigned I = 0, E = CS->getNumOperands(); I < E; ++I) {
+    for (unsigned I = 0, E = ST->getNumElements(); I < E; ++I) {
       uint64_t At = Start + Utility::GetStructElementOffset(ST, I);
       if (B.size() < At)
         B.appendZeros(At - B.size());
-      write(B, CS->getOperand(I));
+      write(B, C->getAggregateElement(I));
     }
     uint64_t End = Start + Utility::GetByteSizeOfType(ST);
     if (B.size() < End)
       B.appendZeros(End - B.size());
+    return;
+  }
+  if (OnesNull && isa<ConstantPointerNull>(C) && HoldsOnChipPointer(T)) {
+    B.appendLE(~uint64_t(0), Utility::GetByteSizeOfType(T));
     return;
   }
   if (isa<UndefValue>(C) || isa<ConstantAggregateZero>(C) ||
@@ -208,7 +222,7 @@ bool holdsAddress(const Constant *C) {
   std::vector<uint32_t> Relocations;
   std::vector<PendingFixUp> Pending;
   DataBuffer Scratch;
-  GlobalWriter(NoOffsets, 8, Relocations, Pending).write(Scratch, C);
+  GlobalWriter(NoOffsets, 8, Relocations, Pending, false).write(Scratch, C);
   return !Relocations.empty();
 }
 
@@ -297,8 +311,8 @@ void VarnexGenerator::AllocateProgramGlobals(Module &M) {
   DataBuffer Data, Agent;
   std::vector<uint32_t> Relocations;
   std::vector<PendingFixUp> Pending;
-  GlobalWriter Writer(mProgramGlobalOffsets, PointerBytes, Relocations,
-                      Pending);
+  GlobalWriter Writer(mProgramGlobalOffsets, PointerBytes, Relocations, Pending,
+                      hasOnesNull());
   for (size_t I = 0; I < Globals.size(); ++I) {
     const GlobalVariable &G = *Globals[I];
     ComputeGlobalRecord &R = Records[I];
@@ -446,7 +460,7 @@ bool VarnexGenerator::WriteConstantInMemory(const Constant *C, uint8_t *Bytes,
   std::vector<uint32_t> Relocations;
   std::vector<PendingFixUp> Pending;
   GlobalWriter Writer(mProgramGlobalOffsets, hasPointers32() ? 4 : 8,
-                      Relocations, Pending);
+                      Relocations, Pending, hasOnesNull());
   Writer.write(B, C);
   // Nothing patches an address inside such a copy.
   if (!Relocations.empty())

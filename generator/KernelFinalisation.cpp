@@ -61,8 +61,8 @@ unsigned staticComponents(Type *T);
 
 class ConstantWordWriter {
 public:
-  ConstantWordWriter(uint32_t *Words, uint32_t Limit)
-      : Words(Words), Limit(Limit) {}
+  ConstantWordWriter(uint32_t *Words, uint32_t Limit, bool OnesNull)
+      : Words(Words), Limit(Limit), OnesNull(OnesNull) {}
 
   void write(const Constant *C, uint32_t &At, bool Packed = false);
   // An address-valued constant was met since the last question: no static
@@ -81,6 +81,8 @@ private:
   }
   uint32_t *Words;
   uint32_t Limit;
+  // NULL of a local or private pointer is all ones.
+  bool OnesNull;
   bool SawAddress = false;
 };
 
@@ -107,8 +109,12 @@ void ConstantWordWriter::write(const Constant *C, uint32_t &At, bool Packed) {
   }
   if (isa<UndefValue>(C) || isa<ConstantPointerNull>(C) ||
       isa<ConstantAggregateZero>(C)) {
+    uint32_t V =
+        OnesNull && isa<ConstantPointerNull>(C) && HoldsOnChipPointer(T)
+            ? 0xFFFFFFFFu
+            : 0;
     for (unsigned I = 0, N = Utility::GetNumElements(T); I < N; ++I)
-      put(At, 0);
+      put(At, V);
     return;
   }
   if (const auto *DS = dyn_cast<ConstantDataSequential>(C)) {
@@ -415,7 +421,7 @@ void VarnexGenerator::FillStaticConstantBuffer(VarnexKernelRecord &R) {
         static_cast<uint32_t *>(zeroed(divideCeil(N, 32), sizeof(uint32_t)));
     R.StaticConstants.Values =
         static_cast<uint32_t *>(zeroed(N, sizeof(uint32_t)));
-    ConstantWordWriter Writer(R.StaticConstants.Values, N);
+    ConstantWordWriter Writer(R.StaticConstants.Values, N, hasOnesNull());
     for (auto It = mStaticConstants.rbegin(); It != mStaticConstants.rend();
          ++It) {
       const VarnexOperand *Op = *It;

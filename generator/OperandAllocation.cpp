@@ -18,6 +18,7 @@
 #include "utility/TypeLayout.h"
 
 #include "llvm/ADT/APFloat.h"
+#include "llvm/Analysis/ValueTracking.h"
 #include "llvm/IR/Argument.h"
 #include "llvm/IR/BasicBlock.h"
 #include "llvm/IR/Constants.h"
@@ -115,6 +116,39 @@ static bool getScalarBits(const Constant *C, uint32_t &Bits) {
 
 bool llvm::GetConstantBits(const Constant *C, uint32_t &Bits) {
   return getScalarBits(C, Bits);
+}
+
+bool llvm::HoldsOnChipPointer(const Type *T) {
+  if (const auto *PT = dyn_cast<PointerType>(T))
+    return PT->getAddressSpace() == 0 || PT->getAddressSpace() == 3;
+  if (const auto *ST = dyn_cast<StructType>(T))
+    return any_of(ST->elements(), HoldsOnChipPointer);
+  if (const auto *AT = dyn_cast<ArrayType>(T))
+    return HoldsOnChipPointer(AT->getElementType());
+  if (const auto *VT = dyn_cast<VectorType>(T))
+    return HoldsOnChipPointer(VT->getElementType());
+  return false;
+}
+
+bool VarnexGenerator::hasOnesNull() const {
+  return !isGraphicsModule() && !isRenderScriptModule();
+}
+
+uint32_t VarnexGenerator::nullPattern(const Type *PointerTy) const {
+  return hasOnesNull() && PointerTy->isPointerTy() &&
+                 HoldsOnChipPointer(PointerTy)
+             ? 0xFFFFFFFFu
+             : 0;
+}
+
+bool VarnexGenerator::pointsIntoObject(const Value *P) const {
+  const Value *Object = getUnderlyingObject(P);
+  return isa<AllocaInst>(Object) || isa<GlobalVariable>(Object) ||
+         isKernelArgument(Object);
+}
+
+bool VarnexGenerator::mayBeOnChipNull(const Value *P) const {
+  return nullPattern(P->getType()) && !pointsIntoObject(P);
 }
 
 VarnexOperand *VarnexGenerator::GetImmediateOperand(uint32_t Pattern,
@@ -381,6 +415,8 @@ VarnexOperand *VarnexGenerator::GetValueOperand(const Value *V,
   } else if (const auto *C = dyn_cast<Constant>(V)) {
     if (Format == VXFMT_UNTYPED)
       Op.Format = Utility::GetZRCFormat(T, Signed);
+    if (isa<ConstantPointerNull>(C))
+      return GetImmediateOperand(nullPattern(T), Op.Format);
     uint32_t Bits;
     if (GetConstantBits(C, Bits))
       return GetImmediateOperand(Bits, Op.Format);

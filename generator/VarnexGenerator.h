@@ -127,6 +127,10 @@ agVX_REGFORMAT GetGLSLVariableFormat(Type *T, unsigned AddrSpace,
 // The 32-bit pattern of a constant that fits one immediate.
 bool GetConstantBits(const Constant *C, uint32_t &Bits);
 
+// Whether T is a pointer into local or private memory or holds one (NULL
+// is all ones there, under VarnexGenerator::hasOnesNull).
+bool HoldsOnChipPointer(const Type *T);
+
 class VarnexGenerator : public ModulePass {
 public:
   static char ID;
@@ -522,7 +526,24 @@ private:
   VarnexOperand *highWordOrZero(VarnexOperand *Address, bool TwoWords);
   void emitNormaliseBoolean(const llvm::CmpInst &I, VarnexOperand *Result);
   void emitOffsetRescale(VarnexOperand *Dest, VarnexOperand *Source,
-                         llvm::Type *From, llvm::Type *To);
+                         llvm::Type *From, llvm::Type *To, bool MayBeNull);
+  // Scales an offset by 2^Left (a right shift for Left < 0); a NULL offset
+  // stays NULL when MayBeNull.
+  void emitOffsetShift(VarnexOperand *Dest, VarnexOperand *Source, int Left,
+                       bool MayBeNull);
+  // NULL of local and private pointers is the all-ones offset, so that the
+  // first element of either is not NULL; NULL of global, constant and
+  // generic pointers is 0 (a generic one: both address words 0, whatever
+  // its tag). Graphics and RenderScript modules keep 0 everywhere.
+  uint32_t nullPattern(const llvm::Type *PointerTy) const;
+  bool hasOnesNull() const;
+  // Whether P comes by steps and casts from an object (an alloca, a global,
+  // a kernel argument), and so is not NULL.
+  bool pointsIntoObject(const llvm::Value *P) const;
+  // Whether P may be a NULL whose pattern is not 0.
+  bool mayBeOnChipNull(const llvm::Value *P) const;
+  void emitGenericEquality(const llvm::CmpInst &I, VarnexOperand *A,
+                           VarnexOperand *B, VarnexOperand *R);
   VarnexOperand *getRegisterArrayFor(const llvm::Value *Pointer);
   const llvm::Value *indexValue(const llvm::Value *Idx);
   void emitOnChipGenericStep(const llvm::GetElementPtrInst &I,

@@ -442,16 +442,26 @@ bool LowerPointerCasts::runOnFunction(Function &F) {
     if (auto *B = dyn_cast_or_null<BitCastInst>(Worklist[I]))
       Changed |= lowerBitCast(B);
 
-  for (auto It = Generic.rbegin(); It != Generic.rend(); ++It) {
+  for (auto It = Generic.rbegin(); It != Generic.rend(); ++It)
     if ((*It)->getType()->getPointerAddressSpace() == 4)
       Changed |= lowerGenericCast(*It);
-    else if (!RS)
-      Changed |= foldCastToOtherMemory(*It, Deleted);
-  }
 
   Deleted.doIt();
   Deleted.doIt();
   Worklist.clear();
+  // Replacing a generic pointer by its named one turns the casts of it
+  // into casts between named spaces too.
+  if (!RS) {
+    SmallVector<AddrSpaceCastInst *, 8> Named;
+    for (BasicBlock &BB : F)
+      for (Instruction &I : BB)
+        if (auto *A = dyn_cast<AddrSpaceCastInst>(&I))
+          if (A->getSrcAddressSpace() != 4 && A->getDestAddressSpace() != 4)
+            Named.push_back(A);
+    for (AddrSpaceCastInst *A : Named)
+      Changed |= foldCastToOtherMemory(A, Deleted);
+    Deleted.doIt();
+  }
   return Changed;
 }
 

@@ -5,15 +5,15 @@ __kernel void fences(__global int *out, __global int *g, __local int *l,
   size_t i = get_global_id(0), li = get_local_id(0);
   if (i >= n)
     return;
-  // Local and private memory start at address 0, which is NULL: the
-  // pointers point past the first element.
+  // The first work-item of a group points at the first element of local
+  // memory, and every work-item at the first of its private memory.
   int p[2];
-  p[1] = (int)i * 7;
+  p[0] = (int)i * 7;
   g[i] = (int)i * 3;
-  l[li + 1] = (int)i * 5;
+  l[li] = (int)i * 5;
   for (int k = 0; k < 3; ++k) {
     size_t space = (k + i) % 3;
-    int *q = space == 0 ? (int *)(g + i) : space == 1 ? (int *)(l + li + 1) : p + 1;
+    int *q = space == 0 ? (int *)(g + i) : space == 1 ? (int *)(l + li) : p;
     __global int *G = to_global(q);
     __local int *L = to_local(q);
     __private int *P = to_private(q);
@@ -49,11 +49,11 @@ __kernel void fences_seen(__global int *out, __global int *g, __local int *l,
   if (i >= n)
     return;
   int p[2];
-  p[1] = (int)i * 7;
+  p[0] = (int)i * 7;
   g[i] = (int)i * 3;
-  l[li + 1] = (int)i * 5;
+  l[li] = (int)i * 5;
   __global int *o = out + i * 9;
   CONVERSIONS(o, (int *)(g + i));
-  CONVERSIONS(o + 3, (int *)(l + li + 1));
-  CONVERSIONS(o + 6, p + 1);
+  CONVERSIONS(o + 3, (int *)(l + li));
+  CONVERSIONS(o + 6, p);
 }

@@ -525,6 +525,49 @@ void fencesSeen(RunFile &Run) {
   });
 }
 
+// Generic pointers into global, local and private memory, made from
+// element 0 (even items) or 1, and NULL or that pointer chosen by bit 1 of
+// the item: the answers of nulls.cl's GENERIC for each space.
+void nullsGeneric(RunFile &Run, unsigned KArg) {
+  Buffer<int32_t> Out(Run, 0), G(Run, 1);
+  uint32_t K = scalar<uint32_t>(Run, KArg);
+  static const int32_t Fence[3] = {2, 1, 0};
+  forEachItem(Run.Range, [&](const Item &It) {
+    uint64_t I = It.Global[0], J = (I & 1) + K;
+    bool Sel = (I >> 1) & 1;
+    int32_t Value[3] = {G.get(J), int32_t(It.Global[0] - It.Local[0] + J) * 5,
+                        int32_t(I) * 7 + int32_t(J)};
+    for (unsigned S = 0; S < 3; ++S) {
+      int32_t V = Value[S], Chosen = Sel ? V : -1;
+      int32_t A[20] = {1,
+                       0,
+                       S == 0,
+                       S == 1,
+                       S == 2,
+                       Fence[S],
+                       1,
+                       V,
+                       Sel,
+                       Chosen,
+                       Sel && S == 0,
+                       Sel && S == 1,
+                       Sel && S == 2,
+                       Sel,
+                       Sel,
+                       Sel,
+                       Chosen,
+                       V,
+                       Chosen,
+                       Sel ? 0 : 3};
+      for (unsigned E = 0; E < 20; ++E)
+        Out.set(I * 60 + S * 20 + E, A[E]);
+    }
+  });
+}
+
+void nullsGenericArg(RunFile &Run) { nullsGeneric(Run, 3); }
+void nullsGenericStatic(RunFile &Run) { nullsGeneric(Run, 2); }
+
 void locals(RunFile &Run) {
   Buffer<uint8_t> A(Run, 0);
   Buffer<int32_t> O(Run, 1);
@@ -1020,6 +1063,14 @@ const Kernel Kernels[] = {
     {"locals", 1, {"b uchar", "b int", "s uint"}, locals},
     {"fences", 1, {"b int", "b int", "l", "s uint"}, fences},
     {"fences_seen", 1, {"b int", "b int", "l", "s uint"}, fencesSeen},
+    {"nulls_generic_arg",
+     1,
+     {"b int", "b int", "l", "s uint"},
+     nullsGenericArg},
+    {"nulls_generic_static",
+     1,
+     {"b int", "b int", "s uint"},
+     nullsGenericStatic},
     {"padded", 1, {"b uint", "b int", "s uint"}, padded},
     {"tables",
      1,
