@@ -168,15 +168,35 @@ bool formatArgument(RecordReader &R, const Conversion &C,
   }
   return true;
 }
+// The fill offset bounds the records, and so does the buffer's size.
+uint32_t fillOf(const std::vector<uint8_t> &Buffer) {
+  uint32_t Fill;
+  std::memcpy(&Fill, Buffer.data(), 4);
+  return uint32_t(std::min<uint64_t>(Fill, uint64_t(Buffer.size())));
+}
+// A record that does not fit is dropped without giving its bytes back, so
+// the fill offset passes the buffer's end once one was: the words between
+// the last record written and the end are unwritten (zero), where no
+// record can start (string numbers count from 1).
+bool droppedAny(const std::vector<uint8_t> &Buffer) {
+  uint32_t Fill;
+  std::memcpy(&Fill, Buffer.data(), 4);
+  return Fill > Buffer.size();
+}
+// RenderScript's count of dropped records.
+uint32_t droppedOf(const std::vector<uint8_t> &Buffer) {
+  uint32_t Dropped;
+  std::memcpy(&Dropped, &Buffer[4], 4);
+  return Dropped;
+}
+
 // The records from Begin to End; each starts with Leading words that are
-// not printed. Once a record was dropped, the fill offset has passed the
-// last record written, and what lies between is unwritten (zero): Dropped
-// ends the records there.
+// not printed. Past a drop the unwritten words end the records.
 bool formatRecords(const std::vector<uint8_t> &Buffer, uint32_t Begin,
                    uint32_t End, const char *const *Strings,
                    uint32_t StringCount, std::string &Out, std::string &Error,
-                   unsigned *Records, unsigned Leading = 0,
-                   bool Dropped = false) {
+                   unsigned *Records, unsigned Leading = 0) {
+  bool Dropped = droppedAny(Buffer);
   RecordReader R(Buffer, Begin, End);
   while (!R.atEnd()) {
     uint32_t Id = 0;
@@ -219,18 +239,6 @@ bool formatRecords(const std::vector<uint8_t> &Buffer, uint32_t Begin,
   }
   return true;
 }
-// The fill offset bounds the records, and so does the buffer's size.
-uint32_t fillOf(const std::vector<uint8_t> &Buffer) {
-  uint32_t Fill;
-  std::memcpy(&Fill, Buffer.data(), 4);
-  return uint32_t(std::min<uint64_t>(Fill, uint64_t(Buffer.size())));
-}
-// RenderScript's count of dropped records.
-uint32_t droppedOf(const std::vector<uint8_t> &Buffer) {
-  uint32_t Dropped;
-  std::memcpy(&Dropped, &Buffer[4], 4);
-  return Dropped;
-}
 } // namespace
 
 bool vxeval::formatPrintfBuffer(const std::vector<uint8_t> &Buffer,
@@ -252,8 +260,7 @@ bool vxeval::formatRSPrintfBuffer(const std::vector<uint8_t> &Buffer,
   if (Buffer.size() < HeaderBytes)
     return true;
   return formatRecords(Buffer, HeaderBytes, fillOf(Buffer), Strings,
-                       StringCount, Out, Error, nullptr, 1,
-                       droppedOf(Buffer) != 0);
+                       StringCount, Out, Error, nullptr, 1);
 }
 
 bool vxeval::formatRSDebugBuffer(const std::vector<uint8_t> &Buffer,
@@ -264,13 +271,13 @@ bool vxeval::formatRSDebugBuffer(const std::vector<uint8_t> &Buffer,
   if (Buffer.size() < HeaderBytes)
     return true;
   RecordReader R(Buffer, HeaderBytes, fillOf(Buffer));
-  uint32_t Dropped = droppedOf(Buffer);
+  bool Past = droppedAny(Buffer);
   char Text[32];
   while (!R.atEnd()) {
     uint32_t Linear = 0, Id = 0, String = 0;
     bool Whole = R.word(Linear) && R.word(Id) && R.word(String);
     // As for printf: past the last record written when one was dropped.
-    if (Dropped && (!Whole || String == 0))
+    if (Past && (!Whole || String == 0))
       break;
     if (!Whole) {
       Error = "an rsDebug record ends before its text";
@@ -294,7 +301,7 @@ bool vxeval::formatRSDebugBuffer(const std::vector<uint8_t> &Buffer,
     for (uint32_t W = 0; W < Layout->second; ++W) {
       uint32_t Value;
       if (!R.word(Value)) {
-        if (Dropped)
+        if (Past)
           break;
         Error = "an rsDebug record ends before its values";
         return false;
@@ -304,7 +311,7 @@ bool vxeval::formatRSDebugBuffer(const std::vector<uint8_t> &Buffer,
     }
     Out += '\n';
   }
-  if (Dropped)
+  if (uint32_t Dropped = droppedOf(Buffer))
     Out += "rsDebug dropped " + std::to_string(Dropped) + "\n";
   return true;
 }

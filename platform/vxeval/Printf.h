@@ -23,7 +23,10 @@ namespace vxeval {
 // Formats the records of Buffer (the printf buffer from its start: the fill
 // offset, a second header word, then records up to the smaller of the fill
 // offset and the buffer's size). String number k is Strings[k - 1]. Records,
-// when given, counts the records read. False with a message for a record
+// when given, counts the records read. A record that does not fit is
+// dropped without giving its bytes back: once the fill offset passed the
+// buffer's end, the records end at the first that starts with a 0 word
+// (unwritten; strings count from 1). False with a message for a record
 // that names no string or runs past the fill.
 bool formatPrintfBuffer(const std::vector<uint8_t> &Buffer,
                         const char *const *Strings, uint32_t StringCount,
@@ -41,8 +44,9 @@ bool formatRSPrintfBuffer(const std::vector<uint8_t> &Buffer,
 // buffer's size), one line each: "rsDebug LINEAR: ID \"TEXT\"" and each
 // value word as " 0x%08x". Words gives the value words of a record by its
 // id, as the script's calls pass them. A last line "rsDebug dropped N"
-// counts the records the device dropped. False with a message for a
-// record of an unknown id or string, or one that runs past the fill.
+// counts the records the device dropped; past a drop the records end as
+// above. False with a message for a record of an unknown id or string, or
+// one that runs past the fill.
 bool formatRSDebugBuffer(const std::vector<uint8_t> &Buffer,
                          const char *const *Strings, uint32_t StringCount,
                          const std::map<uint32_t, uint32_t> &Words,

@@ -124,6 +124,26 @@ TEST(Printf, StopsAtTheSmallerOfFillAndSize) {
   EXPECT_EQ(Out, "a\n");
 }
 
+// A full buffer: the fill offset passed the end, and the words behind the
+// last record are unwritten. What was recorded is printed; without the
+// drop a zero word is a record that names no format.
+TEST(Printf, StopsAtTheUnwrittenWordsADropLeaves) {
+  const char *Strings[] = {"a\n"};
+  std::vector<uint8_t> B = buffer({1, 1, 0, 0});
+  std::string Out, Error;
+  EXPECT_FALSE(formatPrintfBuffer(B, Strings, 1, Out, Error));
+  EXPECT_NE(Error.find("format 0"), std::string::npos) << Error;
+  uint32_t Fill = uint32_t(B.size()) + 8;
+  std::memcpy(B.data(), &Fill, 4);
+  Out.clear();
+  ASSERT_TRUE(formatPrintfBuffer(B, Strings, 1, Out, Error)) << Error;
+  EXPECT_EQ(Out, "a\na\n");
+  Out.clear();
+  ASSERT_TRUE(formatPrintfLaunches(B, {{Strings, 1, Fill}}, Out, Error))
+      << Error;
+  EXPECT_EQ(Out, "a\na\n");
+}
+
 // The second header word of a RenderScript buffer counts dropped records.
 std::vector<uint8_t> rsBuffer(uint32_t Dropped,
                               std::initializer_list<uint32_t> Records,
@@ -133,7 +153,7 @@ std::vector<uint8_t> rsBuffer(uint32_t Dropped,
   // A dropped record's bytes are not given back: the fill offset passed
   // the records written, over words nothing wrote.
   B.resize(B.size() + 4 * Unwritten);
-  uint32_t Fill = uint32_t(B.size()) + 64;
+  uint32_t Fill = uint32_t(B.size()) + (Dropped ? 64 : 0);
   std::memcpy(B.data(), &Fill, 4);
   return B;
 }
