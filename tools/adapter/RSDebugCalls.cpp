@@ -8,8 +8,8 @@
 //===----------------------------------------------------------------------===//
 
 #include "Adapter.h"
+#include "analysis/RSTypes.h"
 #include "utility/Names.h"
-#include "utility/TypeLayout.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
@@ -30,11 +30,7 @@ bool vxadapter::rsDebugLayouts(const Module &M,
                            : nullptr;
       if (!Id)
         continue; // the compile refuses the call
-      uint32_t N = 0;
-      for (unsigned A = 2; A < Call->arg_size(); ++A) {
-        Type *T = Call->getArgOperand(A)->getType();
-        N += T->isPointerTy() ? 1 : Utility::GetNumElements(T, true);
-      }
+      uint32_t N = GetRSDebugValueWords(*Call);
       uint32_t Key = uint32_t(Id->getZExtValue());
       auto Known = Words.emplace(Key, N);
       if (!Known.second && Known.first->second != N) {
