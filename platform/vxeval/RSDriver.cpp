@@ -274,9 +274,17 @@ bool vxeval::readRSStrings(const std::vector<uint8_t> &Stream,
   std::vector<StreamGlobal> Globals;
   if (!readStream(Stream, Kernels, Globals, Error))
     return false;
-  for (const StreamGlobal &G : Globals)
+  // Every format string is a global of its own, numbered from 1.
+  for (const StreamGlobal &G : Globals) {
+    if (G.StringNumber > Globals.size()) {
+      Error = "the kernel stream numbers a string " +
+              std::to_string(G.StringNumber) + " among " +
+              std::to_string(Globals.size()) + " globals";
+      return false;
+    }
     if (G.StringNumber)
       Strings[G.StringNumber] = G.Text;
+  }
   return true;
 }
 

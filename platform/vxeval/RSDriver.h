@@ -55,7 +55,7 @@ bool readRSGlobalIndices(const std::vector<uint8_t> &Stream,
                          std::string &Error);
 
 // The format strings of printf and rsDebug records a stream lists, by
-// their numbers.
+// their numbers; false with a message for a number no global can have.
 bool readRSStrings(const std::vector<uint8_t> &Stream,
                    std::map<uint32_t, std::string> &Strings,
                    std::string &Error);
