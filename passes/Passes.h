@@ -66,6 +66,10 @@ FunctionPass *createRemovePointerCastsPass();
 FunctionPass *createLowerPointerCastsPass();
 FunctionPass *createIntVectorPackPass();
 
+// Integers of widths the registers lack (i24, i33, ...) carried in the next
+// register width.
+ModulePass *createLegaliseIntegerWidthsPass();
+
 // Makes the form of every half value explicit: conversion calls between
 // the 16-bit form and the form arithmetic works in.
 ModulePass *createHalfSupportPass();
