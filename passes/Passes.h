@@ -66,6 +66,10 @@ FunctionPass *createRemovePointerCastsPass();
 FunctionPass *createLowerPointerCastsPass();
 FunctionPass *createIntVectorPackPass();
 
+// Fixed-size private arrays that inlining left outside the entry block, and
+// the stack save and restore calls around them.
+ModulePass *createFixInlinedArraysPass();
+
 // Integers of widths the registers lack (i24, i33, ...) carried in the next
 // register width.
 ModulePass *createLegaliseIntegerWidthsPass();
