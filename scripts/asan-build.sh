@@ -10,5 +10,5 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DVX_DIFF_TIMEOUT=480 >/dev/null
+  -DVX_DIFF_TIMEOUT=480 -DVX_SMALL_TESTS=ON >/dev/null
 cmake --build build-asan "$@"

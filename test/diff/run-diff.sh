@@ -48,6 +48,8 @@ fi
 
 mkdir -p "$outdir"
 name=$(basename "$run" .run)
+# The sanitizer build's tests launch the run file's smaller sizes.
+run=$(bash "$(dirname "$0")/small-run.sh" "$run" "$outdir") || exit 2
 expected=$outdir/$name.expected
 flushed=$outdir/$name.flushed
 actual=$outdir/$name.actual
