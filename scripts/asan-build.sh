@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds into build-asan/ with GCC 12 under AddressSanitizer
 # and UndefinedBehaviorSanitizer (optimised lightly, line tables only, so
-# that the build stays short).
+# that the build stays short), with the heaviest tests at smaller sizes and
+# without the compile-time benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flags="-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
@@ -10,5 +11,5 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DVX_DIFF_TIMEOUT=480 -DVX_SMALL_TESTS=ON >/dev/null
+  -DVX_DIFF_TIMEOUT=480 -DVX_SMALL_TESTS=ON -DVX_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan "$@"
