@@ -100,7 +100,12 @@ def check(vxc, source, standard):
 
 def main():
     vxc, root = sys.argv[1], sys.argv[2]
-    jobs = [(s, std) for s in sources(root) for std in STANDARDS]
+    files = list(sources(root))
+    jobs = [(s, std) for s in files for std in STANDARDS]
+    # Under the sanitizers (VX_SMALL_TESTS=1) each source at one standard,
+    # the three in turn.
+    if os.environ.get("VX_SMALL_TESTS") == "1":
+        jobs = [(s, STANDARDS[i % len(STANDARDS)]) for i, s in enumerate(files)]
     failed = 0
     workers = max(1, (os.cpu_count() or 2) // 2)
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
@@ -113,8 +118,8 @@ def main():
             for complaint in complaints or []:
                 failed += 1
                 print("FAIL %s %s: %s" % (standard, name, complaint))
-    print("%d sources at %d standards, %d failures" %
-          (len(jobs) // len(STANDARDS), len(STANDARDS), failed))
+    print("%d compiles of %d sources, %d failures" %
+          (len(jobs), len(files), failed))
     return 1 if failed else 0
 
 

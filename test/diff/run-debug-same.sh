@@ -23,6 +23,8 @@ done
 
 mkdir -p "$outdir"
 name=$(basename "$run" .run)
+# The sanitizer build's tests launch the run file's smaller sizes.
+run=$(bash "$(dirname "$0")/small-run.sh" "$run" "$outdir") || exit 2
 plain=$outdir/$name.plain
 debug=$outdir/$name.debug
 "$vxc" ${vxc_flags[@]+"${vxc_flags[@]}"} -cl-std="$std" --run "$run" "$source" >"$plain" || {

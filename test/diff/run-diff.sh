@@ -2,8 +2,9 @@
 # run-diff.sh VXC VX-CLRUN KERNEL.cl RUNFILE OUTDIR
 #
 # Runs RUNFILE's launch of KERNEL.cl through vxc --run (the compiler and the
-# emulator, in lockstep and under a random schedule) and through vx-clrun (the OpenCL CPU device, or the host
-# reference), keeps both outputs in OUTDIR and compares them. A line
+# emulator, in lockstep and under a random schedule, from one compile) and
+# through vx-clrun (the OpenCL CPU device, or the host reference), keeps both
+# outputs in OUTDIR and compares them. A line
 # "# diff: device|reference [cl-std=CLx.y] [ulp=N] [any-zero] [vxc=FLAG]..."
 # in the run file says which side gives the expected output, the OpenCL C
 # version (CL1.2 by default), the float tolerance in ULP (0 by default: bit
@@ -47,20 +48,25 @@ fi
 
 mkdir -p "$outdir"
 name=$(basename "$run" .run)
+# The sanitizer build's tests launch the run file's smaller sizes.
+run=$(bash "$(dirname "$0")/small-run.sh" "$run" "$outdir") || exit 2
 expected=$outdir/$name.expected
 flushed=$outdir/$name.flushed
 actual=$outdir/$name.actual
-# The device's kernel cache stays inside the build tree, one per run: runs of
-# one kernel go in parallel, and the device's build of a source races with
-# another build of the same source in a shared cache.
-export POCL_CACHE_DIR=${POCL_CACHE_DIR:-$outdir/pocl-cache-$name}
+# The device's kernel cache stays inside the build tree, one per kernel
+# source: the runs of a kernel build its program once and each local size
+# once instead of once a run. Runs of one kernel go in parallel, and the
+# device's build of a source races with another build of it in a shared
+# cache, so a lock lets one device run at a time use the cache.
+export POCL_CACHE_DIR=${POCL_CACHE_DIR:-$outdir/pocl-cache-$(basename "$source" .cl)}
+device_lock=$POCL_CACHE_DIR.lock
 
 if [ "$mode" = device ]; then
   # The device's worker threads come and go while LeakSanitizer stops the
   # world at exit, and its tracer can crash on one: no leak check on the
   # device's run (the compare and reference runs keep theirs).
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-    "$clrun" --cl-std="$std" "$run" "$source" >"$expected"
+    flock "$device_lock" "$clrun" --cl-std="$std" "$run" "$source" >"$expected"
   status=$?
   if [ $status -eq 77 ]; then
     echo "run-diff.sh: $name: skipped, this machine has no OpenCL CPU device" >&2
@@ -82,7 +88,7 @@ make_flushed() {
   [ -e "$flushed" ] && return 0
   if [ "$mode" = device ]; then
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-      "$clrun" --cl-std="$std" --denorms-are-zero "$run" "$source" >"$flushed.part"
+      flock "$device_lock" "$clrun" --cl-std="$std" --denorms-are-zero "$run" "$source" >"$flushed.part"
   else
     "$clrun" --reference --denorms-are-zero "$run" >"$flushed.part"
   fi || {
@@ -105,18 +111,20 @@ compare_with() {
   [ -z "$message" ] || printf '%s\n' "$message"
   return $status
 }
-"$vxc" ${vxc_flags[@]+"${vxc_flags[@]}"} -cl-std="$std" --run "$run" "$source" >"$actual" || {
-  echo "run-diff.sh: $name: vxc --run failed" >&2
+# The launch runs twice from one compile: in lockstep, and with the slots of
+# each work-group interleaved record by record and the work-groups in
+# another order, where a kernel that races gives other results, or stops.
+# The seed comes from the run's name.
+seed=$(printf '%s' "$name" | cksum | cut -d' ' -f1)
+rm -f "$actual.random"
+"$vxc" ${vxc_flags[@]+"${vxc_flags[@]}"} -cl-std="$std" --run "$run" \
+  --rerun "random:$((seed % 100000 + 1))=$actual.random" "$source" >"$actual" || {
+  if [ -e "$actual.random" ]; then
+    echo "run-diff.sh: $name: vxc --run under the random schedule failed" >&2
+  else
+    echo "run-diff.sh: $name: vxc --run failed" >&2
+  fi
   exit 1
 }
 compare_with "$actual" || exit 1
-# Once more with the slots of each work-group interleaved record by record
-# and the work-groups in another order: a kernel that races gives other
-# results, or stops, there. The seed comes from the run's name.
-seed=$(printf '%s' "$name" | cksum | cut -d' ' -f1)
-"$vxc" ${vxc_flags[@]+"${vxc_flags[@]}"} -cl-std="$std" --schedule "random:$((seed % 100000 + 1))" \
-  --run "$run" "$source" >"$actual.random" || {
-  echo "run-diff.sh: $name: vxc --run under the random schedule failed" >&2
-  exit 1
-}
 compare_with "$actual.random"

@@ -115,7 +115,8 @@ void usage() {
             "           [-cl-unsafe-math-optimizations] "
             "[-cl-finite-math-only] [--run RUNFILE "
             "[--warn-unwritten] [--warn-races]\n"
-            "           [--schedule lockstep|random:SEED]]\n"
+            "           [--schedule lockstep|random:SEED] "
+            "[--rerun lockstep|random:SEED=FILE]...]\n"
             "           input.cl|input.ll|input.bc\n";
 }
 
@@ -324,7 +325,7 @@ int runScript(const std::string &Stream, vxrs::Launch &L, StringRef RunPath,
 // The launch of --run: compiles the kernel the run file names, runs it on
 // the emulator and prints the buffers the file asks for.
 int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
-              vxeval::LaunchOptions Launch) {
+              vxeval::LaunchOptions Launch, raw_ostream &Out) {
   uint32_t Index = Program.KernelCount;
   for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I)
     if (Program.Kernels[I].Name && Run.Kernel == Program.Kernels[I].Name)
@@ -374,12 +375,46 @@ int runKernel(ComputeProgram &Program, vxeval::RunFile &Run, StringRef RunPath,
   std::string Printed;
   if (!vxeval::formatPrintfLaunches(PrintfBuffer, PrintfLaunches, Printed,
                                     Error)) {
-    outs() << Printed;
+    Out << Printed;
     errs() << "vxc: kernel '" << Run.Kernel << "': " << Error << "\n";
     return 1;
   }
-  outs() << Printed << vxeval::printBuffers(Run);
+  Out << Printed << vxeval::printBuffers(Run);
   return 0;
+}
+
+// Sets the schedule of --schedule and --rerun; false for anything else.
+bool parseSchedule(StringRef Schedule, vxeval::LaunchOptions &Launch) {
+  unsigned Seed = 0;
+  if (Schedule == "lockstep") {
+    Launch.RandomSchedule = false;
+    return true;
+  }
+  if (!Schedule.consume_front("random:") || Schedule.getAsInteger(10, Seed))
+    return false;
+  Launch.RandomSchedule = true;
+  Launch.ScheduleSeed = Seed;
+  return true;
+}
+
+// A launch of --run once more, from the run file's buffers, under another
+// schedule: it shares the first launch's compile.
+struct Rerun {
+  vxeval::LaunchOptions Launch;
+  std::string OutputPath;
+};
+
+int runKernelAgain(ComputeProgram &Program, const vxeval::RunFile &Initial,
+                   StringRef RunPath, const Rerun &R) {
+  std::error_code EC;
+  raw_fd_ostream File(R.OutputPath, EC);
+  if (EC) {
+    errs() << "vxc: cannot write " << R.OutputPath << ": " << EC.message()
+           << "\n";
+    return 1;
+  }
+  vxeval::RunFile Run = Initial;
+  return runKernel(Program, Run, RunPath, R.Launch, File);
 }
 
 unsigned claimedRecords(const ComputeProgram &Program) {
@@ -432,6 +467,7 @@ int main(int argc, char **argv) {
   vxadapter::ClangOptions Clang;
   vxadapter::RSOptions Script;
   vxeval::LaunchOptions Launch;
+  std::vector<Rerun> Reruns;
   TargetOptions TargetOpts;
   auto unsafeMath = [&] {
     TargetOpts.UnsafeFPMath = TargetOpts.NoSignedZerosFPMath = true;
@@ -481,17 +517,17 @@ int main(int argc, char **argv) {
              Arg.startswith("--schedule=")) {
       StringRef Schedule =
           Arg == "--schedule" ? StringRef(argv[++I]) : Arg.drop_front(11);
-      StringRef Given = Schedule;
-      unsigned Seed = 0;
-      if (Schedule == "lockstep") {
-        Launch.RandomSchedule = false;
-      } else if (Schedule.consume_front("random:") &&
-                 !Schedule.getAsInteger(10, Seed)) {
-        Launch.RandomSchedule = true;
-        Launch.ScheduleSeed = Seed;
-      } else {
+      if (!parseSchedule(Schedule, Launch)) {
         errs() << "vxc: --schedule takes lockstep or random:SEED, not '"
-               << Given << "'\n";
+               << Schedule << "'\n";
+        return 2;
+      }
+    } else if (Arg == "--rerun" && I + 1 < argc) {
+      auto [Schedule, Path] = StringRef(argv[++I]).split('=');
+      Reruns.push_back({Launch, Path.str()});
+      if (Path.empty() || !parseSchedule(Schedule, Reruns.back().Launch)) {
+        errs() << "vxc: --rerun takes lockstep|random:SEED=FILE, not '"
+               << argv[I] << "'\n";
         return 2;
       }
     } else if (Arg == "--rs-recompile" && I + 1 < argc) {
@@ -763,8 +799,19 @@ int main(int argc, char **argv) {
     int Code = 1;
     if (!Ok)
       errs() << "vxc: the compile failed\n";
-    else
-      Code = runKernel(Program, Run, RunPath, Launch);
+    else {
+      vxeval::RunFile Initial;
+      if (!Reruns.empty())
+        Initial = Run;
+      Code = runKernel(Program, Run, RunPath, Launch, outs());
+      for (Rerun &R : Reruns) {
+        if (Code)
+          break;
+        R.Launch.WarnUnwritten = Launch.WarnUnwritten;
+        R.Launch.WarnRaces = Launch.WarnRaces;
+        Code = runKernelAgain(Program, Initial, RunPath, R);
+      }
+    }
     for (size_t I = 0, E = vxlog_count(); Code && I < E; ++I)
       if (vxlog_priority(I) == ANDROID_LOG_ERROR)
         errs() << "error: " << vxlog_line(I) << "\n";

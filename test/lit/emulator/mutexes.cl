@@ -23,6 +23,17 @@
 // RACE-NEXT: {{^[0-5]$}}
 // RUN: %not %vxc --schedule lockstep:1 --run %t.run %s 2>&1 | FileCheck %s --check-prefix=BAD
 // BAD: vxc: --schedule takes lockstep or random:SEED, not 'lockstep:1'
+// A rerun shares the compile and starts from the run file's buffers, not
+// from those the first launch left: 192 again, and the racing counter of
+// the random schedule below 6 after the lockstep launch's 6.
+// RUN: %vxc --run %S/Inputs/mutex-count.run --rerun random:7=%t.locked %s | FileCheck %s --check-prefix=LOCKED
+// RUN: FileCheck %s --check-prefix=LOCKED < %t.locked
+// RUN: %vxc --warn-races --run %t.run --rerun random:7=%t.race %s 2>/dev/null | FileCheck %s --check-prefix=LOCKSTEP
+// RUN: FileCheck %s --check-prefix=RACE < %t.race
+// RUN: %not %vxc --run %t.run --rerun random:7 %s 2>&1 | FileCheck %s --check-prefix=NO-FILE
+// RUN: %not %vxc --run %t.run --rerun random:x=%t.bad %s 2>&1 | FileCheck %s --check-prefix=BAD-SEED
+// NO-FILE: vxc: --rerun takes lockstep|random:SEED=FILE, not 'random:7'
+// BAD-SEED: vxc: --rerun takes lockstep|random:SEED=FILE, not 'random:x={{.*}}'
 
 void __KVT_PLATFORM_LOCK(void);
 void __KVT_PLATFORM_UNLOCK(void);

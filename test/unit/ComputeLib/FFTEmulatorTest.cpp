@@ -9,6 +9,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "test/common/TestSizes.h"
 #include "test/unit/ComputeLib/DriverEmulator.h"
 
 #include <algorithm>
@@ -159,7 +160,11 @@ TEST_F(FFTEmulator, ImpulseGivesOnesConstantGivesItsSum) {
 // N, K = 1 and K > 1 among them; every other one under a random schedule,
 // with the race check on.
 TEST_F(FFTEmulator, ForwardThenInverseGivesTheInputBack) {
-  const Shape RoundTrips[] = {{4, 1}, {16, 2}, {64, 16}, {256, 16}};
+  // Under the sanitizers the largest round trip is N = 64 with K = 4.
+  const Shape RoundTrips[] = {{4, 1},
+                              {16, 2},
+                              {64, 16},
+                              vxtest::testSize(Shape{256, 16}, Shape{64, 4})};
   for (const Shape &Sh : RoundTrips) {
     uint32_t Seed = Sh.N % 32 ? 0 : 7 + Sh.N;
     SCOPED_TRACE("N " + std::to_string(Sh.N) + ", lsz " +

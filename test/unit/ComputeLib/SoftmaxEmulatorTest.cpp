@@ -1,15 +1,17 @@
 //===- SoftmaxEmulatorTest.cpp - Softmax as its three blocks in a row -----===//
 //
-// Softmax over 100,001 elements as the compute library runs it, on the
-// emulator with the driver kernels of test/diff/kvtvec.cl built with
-// -DVX_KVT: the exponents' group sums ("__KVT_ParallelExponentAndPartSum"),
-// the sum of those sums ("__KVT_ParallelSumReduction", launched until one
-// is left), then the division by the total ("__KVT_SoftmaxFun"). The last
-// group of each launch lies partly beyond n, and the buffers hold exactly
-// what the blocks may touch, so that a read past n stops the emulator.
+// Softmax over 100,001 elements (2,049 under the sanitizers, with as many
+// launches) as the compute library runs it, on the emulator with the driver
+// kernels of test/diff/kvtvec.cl built with -DVX_KVT: the exponents' group
+// sums ("__KVT_ParallelExponentAndPartSum"), the sum of those sums
+// ("__KVT_ParallelSumReduction", launched until one is left), then the
+// division by the total ("__KVT_SoftmaxFun"). The last group of each launch
+// lies partly beyond n, and the buffers hold exactly what the blocks may
+// touch, so that a read past n stops the emulator.
 //
 //===----------------------------------------------------------------------===//
 
+#include "test/common/TestSizes.h"
 #include "test/unit/ComputeLib/DriverEmulator.h"
 
 #include <algorithm>
@@ -46,7 +48,8 @@ public:
 // Inputs in [-20, 20]: exp stays far from overflow without the maximum
 // taken off, as the blocks compute it.
 TEST_F(SoftmaxEmulator, ThreeBlocksOverManyGroups) {
-  const size_t N = 100001;
+  // Under the sanitizers 2,049 elements: as many launches of the sum.
+  const size_t N = vxtest::testSize(100001, 2 * 32 * 32 + 1);
   std::mt19937 Rng(52);
   std::uniform_real_distribution<float> D(-20, 20);
   std::vector<float> In(N);
@@ -60,7 +63,7 @@ TEST_F(SoftmaxEmulator, ThreeBlocksOverManyGroups) {
   for (uint32_t Seed : {0u, 29u}) {
     SCOPED_TRACE(Seed ? "random schedule" : "lockstep");
     std::vector<float> Sums = groupSums("exp_partsum", In, Seed);
-    ASSERT_EQ(Sums.size(), 3126u);
+    ASSERT_EQ(Sums.size(), (N + 31) / 32);
     while (Sums.size() > 1) {
       size_t Before = Sums.size();
       Sums = groupSums("sum_reduce", Sums, Seed);

@@ -6,6 +6,7 @@
 #include "test/bench/ExecutionBench.h"
 #include "test/common/ClangKernel.h"
 #include "test/common/ParseIR.h"
+#include "test/common/TestSizes.h"
 
 #include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Module.h"
@@ -212,11 +213,12 @@ TEST(PipeBench, ConcurrentWritersAndReaders) {
 }
 
 // A producer launch of many work-groups, then a consumer launch: 10,000
-// packets move through a pipe that holds them all, none lost or doubled.
+// packets (1,000 under the sanitizers) move through a pipe that holds them
+// all, none lost or doubled.
 TEST(PipeBench, ProducerThenConsumer) {
   Written W;
   ASSERT_WRITTEN(W);
-  const size_t N = 10000;
+  const size_t N = vxtest::testSize(10000, 1000);
   std::vector<int32_t> Slots;
   Pipe P = makePipe(Slots, int32_t(N));
   std::vector<int32_t> Src(N), Dst(N, -1), Res(N, 7);

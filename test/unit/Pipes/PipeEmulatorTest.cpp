@@ -10,6 +10,7 @@
 #include "ZRCTargetMachine.h"
 #include "platform/vxeval/Launcher.h"
 #include "test/common/ClangKernel.h"
+#include "test/common/TestSizes.h"
 
 #include "llvm/Target/TargetOptions.h"
 
@@ -93,10 +94,11 @@ LaunchArgument samePipe(size_t Index) {
 }
 
 // A producer launch of 100 work-groups fills a pipe, a consumer launch of
-// as many drains it: each of the 10,000 packets arrives once, and the pipe
-// ends as it began. The pipe object carries the state between launches.
+// as many drains it: each of the 10,000 packets (10 groups and 1,000
+// packets under the sanitizers) arrives once, and the pipe ends as it
+// began. The pipe object carries the state between launches.
 TEST_F(PipeEmulator, ProducerLaunchThenConsumerLaunch) {
-  const int32_t N = 10000;
+  const int32_t N = vxtest::testSize(10000, 1000);
   for (uint32_t Seed : {0u, 9u}) {
     SCOPED_TRACE(Seed ? "random schedule" : "lockstep");
     std::vector<int32_t> Src(N);

@@ -19,6 +19,7 @@
 #include "platform/zrc/ProgramPrinter.h"
 #include "test/common/ClangKernel.h"
 #include "test/common/ParseIR.h"
+#include "test/common/TestSizes.h"
 
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/LegacyPassManager.h"
@@ -53,6 +54,14 @@ std::vector<Kernel> diffKernels() {
     if (sys::path::extension(It->path()) == ".cl")
       Paths.push_back(It->path());
   std::sort(Paths.begin(), Paths.end());
+  // Under the sanitizers every second file: the same orders over half the
+  // modules.
+  if (vxtest::smallTests()) {
+    size_t Kept = 0;
+    for (size_t I = 0; I < Paths.size(); I += 2)
+      Paths[Kept++] = Paths[I];
+    Paths.resize(Kept);
+  }
 
   std::vector<Kernel> Kernels;
   for (const std::string &Path : Paths) {
