@@ -91,6 +91,7 @@
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Target/TargetOptions.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -259,6 +260,9 @@ int runScript(const std::string &Stream, vxrs::Launch &L, StringRef RunPath,
     B.Arg = A;
     L.dims(A, B.Dims);
     B.ElementSize = L.elementSize(A);
+    B.Type = L.Run.Types[A];
+    unsigned Lane = vxrs::typeSize(B.Type);
+    B.Lanes = Lane && B.ElementSize % Lane == 0 ? B.ElementSize / Lane : 0;
     bool Bound = false;
     for (const vxrs::Binding &G : L.Bindings)
       if (G.Arg == A) {
@@ -667,6 +671,7 @@ int main(int argc, char **argv) {
         Row.Values[D] = B.Dims[D];
       Row.Values[3] = B.Dims[0] * Size;
       Row.Values[4] = B.Dims[0] * B.Dims[1] * Size;
+      std::copy(std::begin(B.Flags), std::end(B.Flags), Row.Values + 5);
       Script.RuntimeInfo.push_back(Row);
     }
     LLVMContext Second;
