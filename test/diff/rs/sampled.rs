@@ -2,12 +2,13 @@
 // turns into samples of the allocations as images: a clamped 3x3 stencil,
 // nine taps round a 1-D allocation (of more than 16384 elements too), a
 // 3-D allocation summed over z (folded onto two dimensions either way),
-// elements of four bytes; and elements of two floats, whose burst loads
-// stay loads.
+// elements of four bytes, two allocations in one kernel; and elements of
+// two floats, whose burst loads stay loads.
 RS_EXPORT rs_allocation gIn;
 RS_EXPORT rs_allocation gVol;
 RS_EXPORT rs_allocation gPairs;
 RS_EXPORT rs_allocation gBytes;
+RS_EXPORT rs_allocation gSide;
 
 static int clampTo(int v, int n) { return v < 0 ? 0 : v >= n ? n - 1 : v; }
 
@@ -49,4 +50,11 @@ uint32_t RS_KERNEL bytes(uint32_t in, uint32_t x, uint32_t y) {
   uchar4 u = *(const uchar4 *)rsGetElementAt(gBytes, x, clampTo((int)y - 1, h));
   uchar4 d = *(const uchar4 *)rsGetElementAt(gBytes, x, clampTo((int)y + 1, h));
   return in + u.x + 2u * u.y + 3u * u.z + 4u * u.w + 5u * d.x + 7u * d.w;
+}
+
+float RS_KERNEL two(float in, uint32_t x, uint32_t y) {
+  int w = (int)rsAllocationGetDimX(gIn), h = (int)rsAllocationGetDimY(gSide);
+  float a = *(const float *)rsGetElementAt(gIn, clampTo((int)x + 1, w), y);
+  float b = *(const float *)rsGetElementAt(gSide, x, clampTo((int)y - 1, h));
+  return in + a - 2.0f * b;
 }
