@@ -64,6 +64,7 @@
 #include "GLCompile.h"
 #include "ModuleReader.h"
 #include "ProgramRelease.h"
+#include "RSCompile.h"
 #include "RSRunFile.h"
 #include "RefusedBuiltins.h"
 #include "ZRCTargetMachine.h"
@@ -200,46 +201,6 @@ bool runGeneratorOnly(Module &M, ComputeProgram &Program, StringRef Api,
     return true;
   return Program.Kernels &&
          Program.Kernels[Program.KernelCount - 1].InputInstructions;
-}
-
-// A RenderScript compile as a driver runs it: the pipeline with the kernel
-// stream as its output. The stream is kept only when the compile succeeded:
-// a failed one leaves an incomplete stream.
-bool compileRenderScriptStream(Module &M, const TargetOptions &TargetOpts,
-                               const ZRCTargetMachine::ZRCTMOptions &Options,
-                               std::string &Stream) {
-  InitialiseVXWriter();
-  StringRef TripleName = Options.Pointers32 ? "zrc" : "zrc64";
-  const Target *T = FindTargetByName(TripleName);
-  if (!T || verifyModule(M, &errs()))
-    return false;
-  std::unique_ptr<TargetMachine> Machine(T->createTargetMachine(
-      TripleName, "", "RS", TargetOpts, None, None, CodeGenOpt::None));
-  if (!Machine)
-    return false;
-  auto &TM = static_cast<ZRCTargetMachine &>(*Machine);
-  ComputeProgram Program = {};
-  TM.makeCurrent();
-  TM.setProgram(&Program);
-  TM.setOptions(Options);
-  M.setDataLayout(TM.createDataLayout());
-  std::string Bytes;
-  raw_string_ostream OS(Bytes);
-  {
-    formatted_raw_ostream Out(OS);
-    legacy::PassManager PM;
-    PM.add(new TargetLibraryInfoWrapperPass(TM.getLibraryInfo()));
-    PM.add(createTargetTransformInfoWrapperPass(TM.getTargetIRAnalysis()));
-    TM.addPassesToEmitRS(PM, Out);
-    PM.run(M);
-  }
-  OS.flush();
-  TM.setProgram(nullptr);
-  vxtools::releaseProgram(Program);
-  if (TM.compileFailed())
-    return false;
-  Stream = std::move(Bytes);
-  return true;
 }
 
 // The launch of --run for a script: its kernel stream run by the
@@ -634,7 +595,8 @@ int main(int argc, char **argv) {
   if (ScriptRun) {
     auto compileOrReport = [&](Module &Script, std::string &Stream) {
       vxlog_clear();
-      if (compileRenderScriptStream(Script, TargetOpts, Options, Stream))
+      if (vxtools::compileRenderScriptStream(Script, TargetOpts, Options,
+                                             Stream))
         return true;
       for (size_t I = 0, E = vxlog_count(); I < E; ++I)
         if (vxlog_priority(I) == ANDROID_LOG_ERROR)
@@ -694,7 +656,8 @@ int main(int argc, char **argv) {
     }
     vxlog_clear();
     std::string Stream;
-    bool Ok = compileRenderScriptStream(*M, TargetOpts, Options, Stream);
+    bool Ok =
+        vxtools::compileRenderScriptStream(*M, TargetOpts, Options, Stream);
     for (size_t I = 0, E = vxlog_count(); I < E; ++I)
       if (vxlog_priority(I) == ANDROID_LOG_ERROR)
         errs() << "error: " << vxlog_line(I) << "\n";
