@@ -20,6 +20,8 @@
 //                            when not given; 0 1 0 lets neighbour reads
 //                            become samples)
 //   rs set gScale float 2.5  a script global's value before the launch
+//   rs debug 64              the rsDebug buffer's size in bytes, its two
+//                            header words included (DefaultDebugBytes)
 //   print 1
 //
 //===----------------------------------------------------------------------===//
@@ -55,8 +57,12 @@ struct Setting {
   std::vector<uint8_t> Bytes; // the value in the host's layout
 };
 
+// The rsDebug buffer a driver gives a launch unless told otherwise.
+constexpr uint32_t DefaultDebugBytes = 1u << 16;
+
 struct Launch {
   vxeval::RunFile Run;
+  uint32_t DebugBytes = DefaultDebugBytes;
   uint32_t Dims[3] = {1, 1, 1};
   std::vector<Binding> Bindings;
   std::vector<Setting> Settings;
