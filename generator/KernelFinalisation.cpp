@@ -595,6 +595,28 @@ uint32_t pairedImageRegister(const Value *S, const Function *Kernel,
   }
   return NoPairedImage;
 }
+
+// A script's samplers are the slot constants (or rs_sampler globals) of
+// the samples that read its images: each paired with the image of the
+// kernel's samples. The walk starts at the images, whose uses are few,
+// rather than at a constant, which every function shares.
+ImageRegisterMap scriptSamplerImages(const ImageRegisterMap &Images,
+                                     const Function *Kernel,
+                                     const ComputeInfo &CI) {
+  ImageRegisterMap Paired;
+  for (const auto &Image : Images)
+    for (const User *U : Image.first->users()) {
+      const auto *Call = dyn_cast<CallInst>(U);
+      if (!Call || Call->arg_size() < 2 ||
+          Call->getArgOperand(0) != Image.first)
+        continue;
+      const Function *Caller = Call->getFunction();
+      if (Caller != Kernel && !CI.IsCalledFromFunction(Caller, Kernel))
+        continue;
+      Paired.try_emplace(Call->getArgOperand(1), Image.second);
+    }
+  return Paired;
+}
 } // namespace
 
 void VarnexGenerator::FillImageSamplerTables(VarnexKernelRecord &R) {
@@ -602,11 +624,19 @@ void VarnexGenerator::FillImageSamplerTables(VarnexKernelRecord &R) {
       mTargetMachine->getOptions().NonConstantSamplerIntCoords;
   bool ComputeAPI = psCI->mAPI == ComputeInfo::API_OpenCL ||
                     psCI->mAPI == ComputeInfo::API_HSA;
-  // Images by register number.
+  bool Script = psCI->mAPI == ComputeInfo::API_RenderScript;
+  // Images by register number: a script's are the allocations its samples
+  // read, which only the image map knows.
   std::vector<std::pair<uint32_t, const Value *>> Images;
-  for (const Argument &A : mCurrentKernel->args())
-    if (psCI->isImage(&A))
-      Images.push_back({GetImageOperand(&A)->Register, &A});
+  if (Script) {
+    for (const auto &Entry : mImageOperands)
+      if (Entry.second)
+        Images.push_back({Entry.second->Register, Entry.first});
+  } else {
+    for (const Argument &A : mCurrentKernel->args())
+      if (psCI->isImage(&A))
+        Images.push_back({GetImageOperand(&A)->Register, &A});
+  }
   std::sort(Images.begin(), Images.end(),
             [](const auto &L, const auto &Rr) { return L.first < Rr.first; });
   uint32_t N = static_cast<uint32_t>(Images.size());
@@ -620,7 +650,9 @@ void VarnexGenerator::FillImageSamplerTables(VarnexKernelRecord &R) {
     for (uint32_t I = 0; I < N; ++I) {
       const Value *V = Images[I].second;
       R.ImageSources[I] = psCI->getArgOrGlobalIndex(mCurrentKernel, V);
-      R.ImageIntCoords[I] = psCI->ImageUsesIntCoords(V, IntCoordsDefault);
+      // Script samples take float coordinates.
+      R.ImageIntCoords[I] =
+          !Script && psCI->ImageUsesIntCoords(V, IntCoordsDefault);
       DXMVarnexInitImageParameters(&R.ImageParameters[I]);
       unsigned Dim = psCI->getImageDimension(V);
       R.ImageParameters[I].IsArray = psCI->isImageArray(V);
@@ -666,6 +698,9 @@ void VarnexGenerator::FillImageSamplerTables(VarnexKernelRecord &R) {
   R.SamplerIntCoords = static_cast<uint32_t *>(zeroed(M, sizeof(uint32_t)));
   R.SamplerSources = static_cast<uint32_t *>(zeroed(M, sizeof(uint32_t)));
   R.SamplerImages = static_cast<uint32_t *>(zeroed(M, sizeof(uint32_t)));
+  ImageRegisterMap ScriptPairs;
+  if (Script)
+    ScriptPairs = scriptSamplerImages(ImageRegisters, mCurrentKernel, *psCI);
   for (uint32_t I = 0; I < M; ++I) {
     DXMVarnexInitSamplerParameters(&R.SamplerParameters[I]);
     R.SamplerParameters[I].Flag4 = 1;
@@ -680,6 +715,12 @@ void VarnexGenerator::FillImageSamplerTables(VarnexKernelRecord &R) {
       continue;
     }
     R.SamplerSources[I] = Source;
+    if (Script) {
+      auto It = ScriptPairs.find(S);
+      R.SamplerImages[I] = It == ScriptPairs.end() ? NoPairedImage : It->second;
+      R.SamplerIntCoords[I] = 0;
+      continue;
+    }
     R.SamplerImages[I] =
         pairedImageRegister(S, mCurrentKernel, *psCI, ImageRegisters);
     R.SamplerIntCoords[I] = psCI->SamplerUsesIntCoords(S, IntCoordsDefault);

@@ -182,17 +182,36 @@ public:
   }
 
   // An image that the sampling, size and store records reach through its
-  // image register: four channels a texel, texels row after row, slice
-  // after slice, layer after layer. The shape says how many coordinates
-  // address it (numbered as the kernel argument kinds are); Height is 1 for
-  // 1-D images, Depth 1 but for 3-D ones, Layers 1 but for arrays.
+  // image register: one to four channels a texel, texels row after row,
+  // slice after slice, layer after layer. The shape says how many
+  // coordinates address it (numbered as the kernel argument kinds are);
+  // Height is 1 for 1-D images, Depth 1 but for 3-D ones, Layers 1 but for
+  // arrays. A texel's missing channels read 0, alpha 1. The texels are the
+  // host's (Texels), or lie in the machine's memory from Address on: a
+  // buffer seen as an image, whose TexelCount texels end before its
+  // rectangle may.
   struct Image {
-    enum ChannelKind { Float, UNorm8, Int32, UInt32 };
+    // The first four are the run files' channel types; 8- and 16-bit
+    // integers read as integers, halves as floats.
+    enum ChannelKind {
+      Float,
+      UNorm8,
+      Int32,
+      UInt32,
+      Half,
+      Int8,
+      UInt8,
+      Int16,
+      UInt16
+    };
     ChannelKind Channels = Float;
+    unsigned ChannelCount = 4;
     enum ShapeKind { D1, D1Buffer, D1Array, D2, D2Array, D3 };
     ShapeKind Shape = D2;
     uint32_t Width = 0, Height = 0, Depth = 1, Layers = 1;
     std::vector<uint8_t> *Texels = nullptr;
+    uint64_t Address = 0, TexelCount = 0;
+    static unsigned channelBytes(ChannelKind K);
   };
   void bindImage(uint32_t Register, const Image &I) { Images[Register] = I; }
   // The bits of an OpenCL C sampler_t in sampler register Register, or

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace vxeval;
 using namespace vxeval::values;
@@ -104,7 +105,45 @@ bool linearTaps(float S, uint32_t N, uint32_t Bits, int64_t &I0, int64_t &I1,
   }
   return true;
 }
+
+bool integerChannels(Machine::Image::ChannelKind K) {
+  return K != Machine::Image::Float && K != Machine::Image::UNorm8 &&
+         K != Machine::Image::Half;
+}
+
+// A channel's stored bits as the bits a read gives: floats and 32-bit
+// integers as they are, 8-bit normalised channels as the byte / 255,
+// halves as floats, narrow integers extended by their sign.
+uint32_t channelValue(Machine::Image::ChannelKind K, uint32_t Stored) {
+  switch (K) {
+  case Machine::Image::UNorm8:
+    return floatToBits(float(Stored & 0xFF) / 255.0f);
+  case Machine::Image::Half:
+    return floatToBits(halfToFloat(uint16_t(Stored)));
+  case Machine::Image::Int8:
+    return uint32_t(int32_t(int8_t(Stored)));
+  case Machine::Image::Int16:
+    return uint32_t(int32_t(int16_t(Stored)));
+  default:
+    return Stored;
+  }
+}
 } // namespace
+
+unsigned Machine::Image::channelBytes(ChannelKind K) {
+  switch (K) {
+  case UNorm8:
+  case Int8:
+  case UInt8:
+    return 1;
+  case Half:
+  case Int16:
+  case UInt16:
+    return 2;
+  default:
+    return 4;
+  }
+}
 
 // 85 samples with the sampler and image of its second and third sources
 // (and so does 88: images have one level, so its gradients pick level 0),
@@ -160,15 +199,17 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
                                                                      : 2];
   auto It = Images.find(ImageOp.Register);
   if (ImageOp.RegisterType != VRT_Image || It == Images.end() ||
-      !It->second.Texels) {
+      (!It->second.Texels && !It->second.TexelCount)) {
     Error = "opcode " + std::to_string(I.Opcode) + " reads image register " +
             std::to_string(ImageOp.Register) + ", which holds no image";
     return false;
   }
   const Image &Img = It->second;
-  size_t TexelBytes = Img.Channels == Image::UNorm8 ? 4 : 16;
-  if (Img.Texels->size() <
-      size_t(Img.Width) * Img.Height * Img.Depth * Img.Layers * TexelBytes) {
+  const unsigned ChannelBytes = Image::channelBytes(Img.Channels);
+  const size_t TexelBytes = size_t(ChannelBytes) * Img.ChannelCount;
+  if (Img.Texels && Img.Texels->size() < size_t(Img.Width) * Img.Height *
+                                             Img.Depth * Img.Layers *
+                                             TexelBytes) {
     Error = "image register " + std::to_string(ImageOp.Register) +
             " holds fewer texels than its size";
     return false;
@@ -208,14 +249,53 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
       std::fill(P, P + Axes + Array, -1);
     return Inside;
   };
-  uint8_t *Texels = Img.Texels->data();
-  // The texel at P[0..Axes) in layer Layer, each axis 0 where the image has
-  // none.
+  // The number of the texel at P[0..Axes) in layer Layer, each axis 0
+  // where the image has none.
   auto TexelAt = [&](const int64_t *P, int64_t Layer) {
     int64_t X = P[0], Y = Axes > 1 ? P[1] : 0, Z = Axes > 2 ? P[2] : 0;
-    return Texels +
-           size_t(((Layer * Img.Depth + Z) * Img.Height + Y) * Img.Width + X) *
-               TexelBytes;
+    return uint64_t(((Layer * Img.Depth + Z) * Img.Height + Y) * Img.Width + X);
+  };
+  // An image in memory may end inside its last row: a texel past its end
+  // stops the run.
+  std::string Stray;
+  auto Reaches = [&](uint64_t T) {
+    if (Img.Texels || T < Img.TexelCount)
+      return true;
+    if (Stray.empty())
+      Stray = "texel " + std::to_string(T) + " of image register " +
+              std::to_string(ImageOp.Register) + " lies past its " +
+              std::to_string(Img.TexelCount) + " texels";
+    return false;
+  };
+  // Channel C's stored bits and their store, in the host's texels or in
+  // memory.
+  auto LoadChannel = [&](uint64_t T, unsigned C) {
+    uint64_t At = T * TexelBytes + uint64_t(C) * ChannelBytes;
+    uint32_t Bits = 0;
+    if (Img.Texels) {
+      memcpy(&Bits, Img.Texels->data() + At, ChannelBytes);
+      return Bits;
+    }
+    if (!checkAccess(Img.Address + At, ChannelBytes))
+      return Bits;
+    noteGlobal(Img.Address + At, ChannelBytes, false);
+    for (unsigned B = 0; B < ChannelBytes; ++B)
+      Bits |= uint32_t(loadByte(Img.Address + At + B)) << (8 * B);
+    return Bits;
+  };
+  auto StoreChannel = [&](uint64_t T, unsigned C, uint32_t Bits) {
+    uint64_t At = T * TexelBytes + uint64_t(C) * ChannelBytes;
+    uint8_t Bytes[4];
+    memcpy(Bytes, &Bits, 4);
+    if (Img.Texels) {
+      memcpy(Img.Texels->data() + At, Bytes, ChannelBytes);
+      return;
+    }
+    if (!checkAccess(Img.Address + At, ChannelBytes))
+      return;
+    noteGlobal(Img.Address + At, ChannelBytes, true, Bytes);
+    for (unsigned B = 0; B < ChannelBytes; ++B)
+      storeByte(Img.Address + At + B, Bytes[B]);
   };
   if (I.Opcode == VXOP_IMG_STORE) {
     int64_t P[4] = {0, 0, 0, 0};
@@ -230,18 +310,23 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
         Error += ", " + std::to_string(Img.Layers) + " layers";
       return false;
     }
-    uint8_t *T = TexelAt(P, Array ? P[Axes] : 0);
-    for (unsigned C = 0; C < 4; ++C) {
+    uint64_t T = TexelAt(P, Array ? P[Axes] : 0);
+    if (!Reaches(T)) {
+      Error = Stray;
+      return false;
+    }
+    for (unsigned C = 0; C < Img.ChannelCount; ++C) {
       uint32_t B = readSource(S[1], C);
       if (Img.Channels == Image::UNorm8) {
         float F = FloatSource(S[1], C);
         F = std::isnan(F) ? 0.0f : std::max(0.0f, std::min(1.0f, F));
-        T[C] = uint8_t(std::nearbyint(F * 255.0f));
-      } else {
-        if (Img.Channels == Image::Float)
-          B = floatToBits(FloatSource(S[1], C));
-        memcpy(T + 4 * C, &B, 4);
+        B = uint32_t(std::nearbyint(F * 255.0f));
+      } else if (Img.Channels == Image::Float) {
+        B = floatToBits(FloatSource(S[1], C));
+      } else if (Img.Channels == Image::Half) {
+        B = floatToHalf(FloatSource(S[1], C));
       }
+      StoreChannel(T, C, B);
     }
     return true;
   }
@@ -253,25 +338,32 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
     return false;
   }
   uint32_t Bits = SIt->second;
-  // The border colour of four-channel images is all zeros.
+  // The border colour of four-channel images is all zeros; a channel the
+  // texel lacks reads 0, alpha 1.
   auto Texel = [&](const int64_t *P, int64_t Layer, unsigned C) -> uint32_t {
     for (unsigned A = 0; A < Axes; ++A)
       if (P[A] < 0)
         return 0;
     if (Layer < 0)
       return 0;
-    const uint8_t *T = TexelAt(P, Layer);
-    if (Img.Channels == Image::UNorm8)
-      return floatToBits(float(T[C]) / 255.0f);
-    uint32_t B;
-    memcpy(&B, T + 4 * C, 4);
-    return B;
+    uint64_t T = TexelAt(P, Layer);
+    if (C >= Img.ChannelCount)
+      return C < 3 ? 0 : integerChannels(Img.Channels) ? 1 : floatToBits(1.0f);
+    if (!Reaches(T))
+      return 0;
+    return channelValue(Img.Channels, LoadChannel(T, C));
+  };
+  auto Finish = [&]() {
+    if (Stray.empty())
+      return true;
+    Error = Stray;
+    return false;
   };
   if (Bits == NoSampler) {
     int64_t P[4] = {0, 0, 0, 0};
     IntPosition(P);
     Lanes([&](unsigned L) { WriteFloat(L, Texel(P, Array ? P[Axes] : 0, L)); });
-    return true;
+    return Finish();
   }
   // The layer of a sampled array is its coordinate rounded to the nearest
   // layer and clamped, whatever the sampler's addressing and normalisation.
@@ -284,7 +376,7 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
                       0.0f, std::min(float(Img.Layers - 1), std::rint(T))));
   }
   if ((Bits & 0x30) == 0x20) {
-    if (Img.Channels != Image::Float && Img.Channels != Image::UNorm8) {
+    if (integerChannels(Img.Channels)) {
       Error = "linear filtering of an integer image has no meaning";
       return false;
     }
@@ -311,7 +403,7 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
       }
       WriteFloat(L, floatToBits(vxhw::flush(R)));
     });
-    return true;
+    return Finish();
   }
   int64_t P[3];
   for (unsigned A = 0; A < Axes; ++A) {
@@ -320,5 +412,5 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
       return false;
   }
   Lanes([&](unsigned L) { WriteFloat(L, Texel(P, Layer, L)); });
-  return true;
+  return Finish();
 }

@@ -67,7 +67,7 @@ public:
       M.setRandomSchedule(Options.ScheduleSeed);
   }
   bool run();
-  const std::vector<PresetSlot> *Preset = nullptr;
+  const PresetState *Preset = nullptr;
 
 private:
   bool fail(const std::string &Message) {
@@ -95,6 +95,7 @@ private:
   bool childWord(const KernelConstantEntry &E, uint32_t At, uint32_t &Value);
   bool collectSlots();
   bool bindImages();
+  bool bindPresetImages();
   bool imageWord(const KernelConstantEntry &E, uint32_t &Value);
   void setInputs(const uint64_t Group[3], const uint64_t Local[3]);
   void groupOf(uint64_t Flat, uint64_t G[3], uint64_t Size[3]) const;
@@ -797,6 +798,8 @@ bool Launch::entryValue(const KernelConstantEntry &E, uint32_t At,
 // Image register I is the kernel's I-th image, sampler register I its I-th
 // sampler: the generator numbers both in register order.
 bool Launch::bindImages() {
+  if (Preset)
+    return bindPresetImages();
   for (uint32_t I = 0; K->ImageSources && I < K->ImageCount; ++I) {
     uint32_t Source = K->ImageSources[I];
     if (Source >= Args.size() || Args[Source].Kind != LaunchArgument::Image)
@@ -849,6 +852,44 @@ bool Launch::bindImages() {
   return true;
 }
 
+// A buffer the caller's driver sees as an image: its texels are the
+// buffer's bytes where the launch placed them.
+bool Launch::bindPresetImages() {
+  for (const PresetImage &I : Preset->Images) {
+    if (I.Arg >= Args.size() || Args[I.Arg].Kind != LaunchArgument::Buffer)
+      return fail("image register " + std::to_string(I.Register) +
+                  " is a view of argument " + std::to_string(I.Arg) +
+                  ", which the launch gives no buffer");
+    uint64_t TexelBytes =
+        uint64_t(I.ChannelCount) *
+        Machine::Image::channelBytes(Machine::Image::ChannelKind(I.Channels));
+    if (I.ChannelCount < 1 || I.ChannelCount > 4 || !I.Width || !I.Height ||
+        (I.Shape != LaunchArgument::Image1D &&
+         I.Shape != LaunchArgument::Image2D) ||
+        (I.Shape == LaunchArgument::Image1D && I.Height != 1))
+      return fail("image register " + std::to_string(I.Register) +
+                  " is given a shape of no 1-D or 2-D image");
+    uint64_t Texels = Args[I.Arg].Bytes.size() / TexelBytes;
+    if (Texels == 0 || Texels <= uint64_t(I.Height - 1) * I.Width)
+      return fail("image register " + std::to_string(I.Register) + " of " +
+                  std::to_string(I.Width) + "x" + std::to_string(I.Height) +
+                  " texels has no texel of its last row in argument " +
+                  std::to_string(I.Arg));
+    Machine::Image Img;
+    Img.Channels = Machine::Image::ChannelKind(I.Channels);
+    Img.ChannelCount = I.ChannelCount;
+    Img.Shape = Machine::Image::ShapeKind(I.Shape);
+    Img.Width = I.Width;
+    Img.Height = I.Height;
+    Img.Address = Addresses[I.Arg];
+    Img.TexelCount = std::min(Texels, uint64_t(I.Width) * I.Height);
+    M.bindImage(I.Register, Img);
+  }
+  for (const PresetSampler &S : Preset->Samplers)
+    M.bindSampler(S.Register, S.Bits);
+  return true;
+}
+
 // The words the driver supplies for images and samplers. An image
 // argument's words are its width, height, depth, channel data type and
 // order (OpenCL's codes), array size and mip levels; a sampler's its bits.
@@ -897,24 +938,14 @@ bool Launch::imageWord(const KernelConstantEntry &E, uint32_t &Value) {
     Value = E.C == 0 ? A->SamplerBits : 0;
     return true;
   }
-  // CL_FLOAT, CL_UNORM_INT8, CL_SIGNED_INT32, CL_UNSIGNED_INT32; CL_RGBA.
-  static const uint32_t DataTypes[] = {0x10DE, 0x10D2, 0x10D9, 0x10DC};
-  bool Array = A->Shape == LaunchArgument::Image1DArray ||
-               A->Shape == LaunchArgument::Image2DArray;
-  const uint32_t Words[] = {uint32_t(A->Width),
-                            uint32_t(A->Height),
-                            uint32_t(A->Depth),
-                            DataTypes[A->Channels],
-                            0x10B5,
-                            Array ? uint32_t(A->Layers) : 0,
-                            0};
-  Value = E.C < 7 ? Words[E.C] : 0;
+  Value = imageStateWord(A->Shape, A->Width, A->Height, A->Depth, A->Layers,
+                         A->Channels, 4, E.C);
   return true;
 }
 
 bool Launch::collectSlots() {
   if (Preset) {
-    for (const PresetSlot &P : *Preset) {
+    for (const PresetSlot &P : Preset->Slots) {
       uint32_t Value = P.Value;
       if (P.Kind == PresetSlot::WorkGroupConstant) {
         if (!workGroupConstant(P.Value, Value))
@@ -1109,13 +1140,36 @@ bool vxeval::launchKernel(const VarnexKernelRecord &K, const NDRange &Range,
 bool vxeval::launchKernelWithSlots(const VarnexKernelRecord &K,
                                    const NDRange &Range,
                                    std::vector<LaunchArgument> &Args,
-                                   const std::vector<PresetSlot> &Slots,
+                                   const PresetState &Preset,
                                    std::string &Error,
                                    std::vector<uint8_t> *Printf,
                                    const LaunchOptions &Options) {
   Launch L(K, Range, Args, Error, nullptr, Printf, Options);
-  L.Preset = &Slots;
+  L.Preset = &Preset;
   return L.run();
+}
+
+uint32_t vxeval::imageStateWord(LaunchArgument::ImageShape Shape,
+                                uint64_t Width, uint64_t Height, uint64_t Depth,
+                                uint64_t Layers,
+                                LaunchArgument::ChannelType Channels,
+                                unsigned ChannelCount, uint32_t Word) {
+  // CL_FLOAT, CL_UNORM_INT8, CL_SIGNED_INT32, CL_UNSIGNED_INT32,
+  // CL_HALF_FLOAT, CL_SIGNED_INT8, CL_UNSIGNED_INT8, CL_SIGNED_INT16,
+  // CL_UNSIGNED_INT16; CL_R, CL_RG, CL_RGB, CL_RGBA.
+  static const uint32_t DataTypes[] = {0x10DE, 0x10D2, 0x10D9, 0x10DC, 0x10DD,
+                                       0x10D7, 0x10DA, 0x10D8, 0x10DB};
+  static const uint32_t Orders[] = {0x10B0, 0x10B2, 0x10B4, 0x10B5};
+  bool Array = Shape == LaunchArgument::Image1DArray ||
+               Shape == LaunchArgument::Image2DArray;
+  const uint32_t Words[] = {uint32_t(Width),
+                            uint32_t(Height),
+                            uint32_t(Depth),
+                            DataTypes[Channels],
+                            Orders[(ChannelCount - 1) & 3],
+                            Array ? uint32_t(Layers) : 0,
+                            0};
+  return Word < 7 ? Words[Word] : 0;
 }
 
 LaunchArgument vxeval::makePipeArgument(uint32_t PacketBytes,

@@ -54,7 +54,19 @@ struct LaunchArgument {
   // kinds are), its texels row after row, slice after slice, layer after
   // layer. Height is 1 for 1-D images, Depth 1 but for 3-D ones, Layers 1
   // but for arrays.
-  enum ChannelType { Float, UNorm8, Int32, UInt32 };
+  // The last five come from drivers that see buffers as images (they
+  // number as the emulator's channel kinds do).
+  enum ChannelType {
+    Float,
+    UNorm8,
+    Int32,
+    UInt32,
+    Half,
+    Int8,
+    UInt8,
+    Int16,
+    UInt16
+  };
   ChannelType Channels = Float;
   enum ImageShape {
     Image1D,
@@ -135,13 +147,47 @@ struct PresetSlot {
   uint32_t Value = 0; // the literal, the id, or the argument's index
 };
 
-// launchKernel with the constant slots given.
+// An image the caller's driver binds to an image register: the bytes of a
+// buffer argument seen as texels of one to four channels, row after row
+// (Height 1 for a 1-D image). Its last row may end early, where the
+// buffer does.
+struct PresetImage {
+  uint32_t Register = 0;
+  unsigned Arg = 0;
+  LaunchArgument::ImageShape Shape = LaunchArgument::Image2D;
+  uint32_t Width = 1, Height = 1;
+  LaunchArgument::ChannelType Channels = LaunchArgument::Float;
+  unsigned ChannelCount = 4;
+};
+
+// A sampler register's bits, as PresetImage binds an image.
+struct PresetSampler {
+  uint32_t Register = 0;
+  uint32_t Bits = 0;
+};
+
+// What the caller's driver decides for a launch instead of a constant
+// table and image and sampler arguments.
+struct PresetState {
+  std::vector<PresetSlot> Slots;
+  std::vector<PresetImage> Images;
+  std::vector<PresetSampler> Samplers;
+};
+
+// launchKernel with the constant slots, images and samplers given.
 bool launchKernelWithSlots(const VarnexKernelRecord &K, const NDRange &Range,
                            std::vector<LaunchArgument> &Args,
-                           const std::vector<PresetSlot> &Slots,
-                           std::string &Error,
+                           const PresetState &Preset, std::string &Error,
                            std::vector<uint8_t> *Printf = nullptr,
                            const LaunchOptions &Options = LaunchOptions());
+
+// Word Word of an image's state as the driver fills it: width, height,
+// depth, OpenCL's channel data type and order codes, the layer count of
+// an array (else 0), mip levels 0; 0 past them.
+uint32_t imageStateWord(LaunchArgument::ImageShape Shape, uint64_t Width,
+                        uint64_t Height, uint64_t Depth, uint64_t Layers,
+                        LaunchArgument::ChannelType Channels,
+                        unsigned ChannelCount, uint32_t Word);
 
 } // namespace vxeval
 

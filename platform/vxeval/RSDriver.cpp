@@ -253,6 +253,77 @@ bool rebuildRecords(const StreamKernel &K, std::vector<VarnexInputInst> &Out,
   return true;
 }
 
+// The largest extent of an image axis onto which the compiler folds a
+// sampled allocation.
+constexpr uint64_t MaxImageExtent = 16384;
+
+// The sampler the driver gives a kernel's samples of its allocations:
+// unnormalised coordinates, clamp to edge, nearest filtering, in OpenCL's
+// sampler bits.
+constexpr uint32_t SampledAllocationSampler = 0x12;
+
+// The image an allocation's samples address: its shape as the compiler
+// folds the coordinates, its format its element's.
+bool allocationImage(const RSAllocationBinding &B, PresetImage &I,
+                     std::string &Error) {
+  const uint64_t X = B.Dims[0], Y = B.Dims[1], Z = B.Dims[2];
+  I.Arg = B.Arg;
+  I.Shape = LaunchArgument::Image2D;
+  if (Z != 1) {
+    bool Wide = X * Y > MaxImageExtent;
+    I.Width = uint32_t(Wide ? X : X * Y);
+    I.Height = uint32_t(Wide ? Y * Z : Z);
+  } else if (Y == 1 && X <= MaxImageExtent) {
+    I.Shape = LaunchArgument::Image1D;
+    I.Width = uint32_t(X);
+    I.Height = 1;
+  } else if (Y == 1) {
+    I.Width = uint32_t(MaxImageExtent);
+    I.Height = uint32_t((X + MaxImageExtent - 1) / MaxImageExtent);
+  } else {
+    I.Width = uint32_t(X);
+    I.Height = uint32_t(Y);
+  }
+  std::string Name = "allocation '" + B.Global + "'";
+  switch (B.Type) {
+  case ElementType::Float:
+    I.Channels = LaunchArgument::Float;
+    break;
+  case ElementType::Half:
+    I.Channels = LaunchArgument::Half;
+    break;
+  case ElementType::Char:
+    I.Channels = LaunchArgument::Int8;
+    break;
+  case ElementType::UChar:
+    I.Channels = LaunchArgument::UInt8;
+    break;
+  case ElementType::Short:
+    I.Channels = LaunchArgument::Int16;
+    break;
+  case ElementType::UShort:
+    I.Channels = LaunchArgument::UInt16;
+    break;
+  case ElementType::Int:
+    I.Channels = LaunchArgument::Int32;
+    break;
+  case ElementType::UInt:
+    I.Channels = LaunchArgument::UInt32;
+    break;
+  default:
+    Error = Name + " of " + elementTypeName(B.Type) +
+            " elements is sampled, and no image format has 64-bit channels";
+    return false;
+  }
+  if (B.Lanes < 1 || B.Lanes > 4) {
+    Error = Name + " is sampled, and its element of " +
+            std::to_string(B.ElementSize) +
+            " bytes is not one to four channels of " + elementTypeName(B.Type);
+    return false;
+  }
+  I.ChannelCount = B.Lanes;
+  return true;
+}
 } // namespace
 
 bool vxeval::readRSGlobalIndices(const std::vector<uint8_t> &Stream,
@@ -338,7 +409,12 @@ bool vxeval::launchRSStream(const std::vector<uint8_t> &Stream,
   std::vector<uint32_t> SlotWords;
   if (!rebuildRecords(*K, Records, SlotWords, Error))
     return false;
-  std::vector<PresetSlot> Slots;
+  PresetState Preset;
+  std::vector<PresetSlot> &Slots = Preset.Slots;
+  // The allocation each image slot samples, by slot.
+  std::map<uint32_t, uint32_t> ImageGlobals;
+  std::map<uint32_t, PresetImage> Images;
+  std::map<uint32_t, PresetSampler> Samplers;
   const Table &T = K->Registers;
   for (size_t S = 0; S + 2 < SlotWords.size(); S += 3) {
     uint32_t Index = SlotWords[S + 2];
@@ -394,6 +470,47 @@ bool vxeval::launchRSStream(const std::vector<uint8_t> &Stream,
       }
       break;
     }
+    case 6: {
+      // Word W[4] of the state of image slot W[3], which samples the
+      // allocation of global W[2].
+      uint32_t Slot = W[3];
+      auto A = Allocations.find(W[2]);
+      if (A == Allocations.end()) {
+        Error = "image slot " + std::to_string(Slot) + " samples global " +
+                std::to_string(W[2]) +
+                ", to which the launch binds no allocation";
+        return false;
+      }
+      auto Known = ImageGlobals.emplace(Slot, W[2]);
+      if (Known.first->second != W[2]) {
+        Error = "image slot " + std::to_string(Slot) + " samples globals " +
+                std::to_string(Known.first->second) + " and " +
+                std::to_string(W[2]);
+        return false;
+      }
+      PresetImage &I = Images[Slot];
+      I.Register = Slot;
+      if (Known.second && !allocationImage(*A->second, I, Error))
+        return false;
+      P.Value = imageStateWord(I.Shape, I.Width, I.Height, 1, 1, I.Channels,
+                               I.ChannelCount, W[4]);
+      break;
+    }
+    case 5: {
+      // Word W[4] of sampler slot W[3]: the driver's own sampler when bit
+      // 31 of W[2] marks one of the kernel's implicit samplers.
+      uint32_t Slot = W[3];
+      if (!(W[2] & 0x80000000u)) {
+        Error = "sampler slot " + std::to_string(Slot) +
+                " reads the rs_sampler global " + std::to_string(W[2]) +
+                ", whose state the emulator's RenderScript driver does not "
+                "model";
+        return false;
+      }
+      Samplers[Slot] = {Slot, SampledAllocationSampler};
+      P.Value = W[4] == 0 ? SampledAllocationSampler : 0;
+      break;
+    }
     case 12:
       break;
     default:
@@ -441,5 +558,9 @@ bool vxeval::launchRSStream(const std::vector<uint8_t> &Stream,
     Range.Local[D] = Size;
     Budget /= Size;
   }
-  return launchKernelWithSlots(R, Range, Args, Slots, Error, Printf, Options);
+  for (const auto &I : Images)
+    Preset.Images.push_back(I.second);
+  for (const auto &S : Samplers)
+    Preset.Samplers.push_back(S.second);
+  return launchKernelWithSlots(R, Range, Args, Preset, Error, Printf, Options);
 }

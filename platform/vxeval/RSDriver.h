@@ -3,8 +3,22 @@
 // The emulator's RenderScript driver: it reads the kernel stream a script
 // compiled to, rebuilds the kernel's input records from its hardware code,
 // binds allocations and script values to the script's globals by their
-// index, fills each constant slot as the stream's tables say, and runs the
-// foreach over the output allocation's cells.
+// index, fills each constant slot as the stream's tables say, binds each
+// allocation the kernel samples as an image, and runs the foreach over the
+// output allocation's cells.
+//
+// A sampled allocation is seen as the image its samples' coordinates
+// address: 2-D, one texel per element, rows of dimX elements, but a 3-D
+// allocation folded onto rows of dimX * dimY elements (when those are at
+// most 16384) or onto dimY * dimZ rows of dimX, a 1-D one a 1-D image or,
+// above 16384 elements, rows of 16384. Its format is its element's: one to
+// four channels of 8-, 16- or 32-bit integers, halves or floats. Each of
+// the kernel's samplers is the driver's own (the compiler numbers them as
+// it numbers the sampled allocations): unnormalised coordinates, nearest
+// filtering, clamped to the edge, so that an element's coordinates read
+// it. A sampler of the script's own (an rs_sampler global) and elements of
+// 64-bit values or of more than four have no state here: the launch stops
+// naming them.
 //
 //===----------------------------------------------------------------------===//
 
@@ -12,6 +26,7 @@
 #define VX_PLATFORM_VXEVAL_RSDRIVER_H
 
 #include "platform/vxeval/Launcher.h"
+#include "platform/vxeval/RunFile.h"
 
 #include <cstdint>
 #include <map>
@@ -25,6 +40,10 @@ struct RSAllocationBinding {
   unsigned Arg = 0;   // its cells: this launch argument
   uint32_t Dims[3] = {1, 1, 1};
   uint32_t ElementSize = 0;
+  // Its element, Lanes values of Type (0 when the cells hold no whole
+  // number of them): the format the driver gives it as an image.
+  ElementType Type = ElementType::Float;
+  unsigned Lanes = 1;
 };
 
 struct RSValueBinding {

@@ -2,6 +2,7 @@
 
 #include "RSRunFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,24 @@ bool parseRSLine(std::istringstream &In, Launch &L, std::string &Error) {
       for (unsigned D = 0; D < 3; ++D)
         B.Dims[D] = L.Dims[D];
     L.Bindings.push_back(B);
+    return true;
+  }
+  if (What == "flags") {
+    Binding *B = nullptr;
+    for (Binding &Each : L.Bindings)
+      if (Each.Global == Global)
+        B = &Each;
+    uint32_t F[3];
+    std::string Rest;
+    if (!(In >> F[0] >> F[1] >> F[2]) || (In >> Rest)) {
+      Error = "rs flags takes a global and three numbers";
+      return false;
+    }
+    if (!B) {
+      Error = "rs flags: no rs bind line before it binds '" + Global + "'";
+      return false;
+    }
+    std::copy(F, F + 3, B->Flags);
     return true;
   }
   if (What == "set") {

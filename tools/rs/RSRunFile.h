@@ -14,6 +14,11 @@
 //   rs bind tab 2 8          the script's rs_allocation global "tab" is
 //                            argument 2, of dimensions 8 (default: the
 //                            launch's)
+//   rs flags tab 0 1 0       the flags (operands 7 to 9) of tab's row
+//                            when a driver recompiles the script with the
+//                            allocations as runtime information (0 0 0
+//                            when not given; 0 1 0 lets neighbour reads
+//                            become samples)
 //   rs set gScale float 2.5  a script global's value before the launch
 //   rs debug 64              the rsDebug buffer's size in bytes, its two
 //                            header words included (DefaultDebugBytes)
@@ -44,6 +49,7 @@ struct Binding {
   std::string Global;
   unsigned Arg = 0;
   uint32_t Dims[3] = {1, 1, 1};
+  uint32_t Flags[3] = {0, 0, 0};
 };
 
 struct Setting {

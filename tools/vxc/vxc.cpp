@@ -64,6 +64,7 @@
 #include "GLCompile.h"
 #include "ModuleReader.h"
 #include "ProgramRelease.h"
+#include "RSCompile.h"
 #include "RSRunFile.h"
 #include "RefusedBuiltins.h"
 #include "ZRCTargetMachine.h"
@@ -91,6 +92,7 @@
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Target/TargetOptions.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -202,46 +204,6 @@ bool runGeneratorOnly(Module &M, ComputeProgram &Program, StringRef Api,
          Program.Kernels[Program.KernelCount - 1].InputInstructions;
 }
 
-// A RenderScript compile as a driver runs it: the pipeline with the kernel
-// stream as its output. The stream is kept only when the compile succeeded:
-// a failed one leaves an incomplete stream.
-bool compileRenderScriptStream(Module &M, const TargetOptions &TargetOpts,
-                               const ZRCTargetMachine::ZRCTMOptions &Options,
-                               std::string &Stream) {
-  InitialiseVXWriter();
-  StringRef TripleName = Options.Pointers32 ? "zrc" : "zrc64";
-  const Target *T = FindTargetByName(TripleName);
-  if (!T || verifyModule(M, &errs()))
-    return false;
-  std::unique_ptr<TargetMachine> Machine(T->createTargetMachine(
-      TripleName, "", "RS", TargetOpts, None, None, CodeGenOpt::None));
-  if (!Machine)
-    return false;
-  auto &TM = static_cast<ZRCTargetMachine &>(*Machine);
-  ComputeProgram Program = {};
-  TM.makeCurrent();
-  TM.setProgram(&Program);
-  TM.setOptions(Options);
-  M.setDataLayout(TM.createDataLayout());
-  std::string Bytes;
-  raw_string_ostream OS(Bytes);
-  {
-    formatted_raw_ostream Out(OS);
-    legacy::PassManager PM;
-    PM.add(new TargetLibraryInfoWrapperPass(TM.getLibraryInfo()));
-    PM.add(createTargetTransformInfoWrapperPass(TM.getTargetIRAnalysis()));
-    TM.addPassesToEmitRS(PM, Out);
-    PM.run(M);
-  }
-  OS.flush();
-  TM.setProgram(nullptr);
-  vxtools::releaseProgram(Program);
-  if (TM.compileFailed())
-    return false;
-  Stream = std::move(Bytes);
-  return true;
-}
-
 // The launch of --run for a script: its kernel stream run by the
 // emulator's RenderScript driver, as a device's driver runs it.
 // The records of the printf and rsDebug buffers, formatted with the
@@ -283,6 +245,9 @@ int runScript(const std::string &Stream, vxrs::Launch &L, StringRef RunPath,
     B.Arg = A;
     L.dims(A, B.Dims);
     B.ElementSize = L.elementSize(A);
+    B.Type = L.Run.Types[A];
+    unsigned Lane = vxrs::typeSize(B.Type);
+    B.Lanes = Lane && B.ElementSize % Lane == 0 ? B.ElementSize / Lane : 0;
     bool Bound = false;
     for (const vxrs::Binding &G : L.Bindings)
       if (G.Arg == A) {
@@ -699,7 +664,8 @@ int main(int argc, char **argv) {
   if (ScriptRun) {
     auto compileOrReport = [&](Module &Script, std::string &Stream) {
       vxlog_clear();
-      if (compileRenderScriptStream(Script, TargetOpts, Options, Stream))
+      if (vxtools::compileRenderScriptStream(Script, TargetOpts, Options,
+                                             Stream))
         return true;
       for (size_t I = 0, E = vxlog_count(); I < E; ++I)
         if (vxlog_priority(I) == ANDROID_LOG_ERROR)
@@ -744,6 +710,7 @@ int main(int argc, char **argv) {
         Row.Values[D] = B.Dims[D];
       Row.Values[3] = B.Dims[0] * Size;
       Row.Values[4] = B.Dims[0] * B.Dims[1] * Size;
+      std::copy(std::begin(B.Flags), std::end(B.Flags), Row.Values + 5);
       Script.RuntimeInfo.push_back(Row);
     }
     LLVMContext Second;
@@ -766,7 +733,8 @@ int main(int argc, char **argv) {
     }
     vxlog_clear();
     std::string Stream;
-    bool Ok = compileRenderScriptStream(*M, TargetOpts, Options, Stream);
+    bool Ok =
+        vxtools::compileRenderScriptStream(*M, TargetOpts, Options, Stream);
     for (size_t I = 0, E = vxlog_count(); I < E; ++I)
       if (vxlog_priority(I) == ANDROID_LOG_ERROR)
         errs() << "error: " << vxlog_line(I) << "\n";

@@ -479,3 +479,261 @@ TEST_F(LauncherTest, WorkGroupConstants) {
 }
 
 } // namespace
+
+// A driver that sees buffers as images (the RenderScript driver's sampled
+// allocations): one sample at (U, V) of image register 0 with sampler
+// register 0, its four lanes stored to the first buffer. The texels are
+// the second buffer's bytes where the launch placed them.
+class PresetImageTest : public ::testing::Test {
+public:
+  void SetUp() override {
+    Code.assign(6, VarnexInputInst());
+    Code[0].Opcode = 133;
+    Code[0].Src[0] = reg(13, 0, XXXX, 0);
+    Code[1].Opcode = 158;
+    Code[1].Dest = dest(3, 1, 0);
+    Code[2].Opcode = 158;
+    Code[2].Dest = dest(3, 2, 0);
+    Code[3].Opcode = 85;
+    Code[3].Src[0] = reg(0, 3, 1672, 0);
+    Code[3].Src[1] = reg(4, 0, XXXX, 0);
+    Code[3].Src[2] = reg(27, 0, XXXX, 0);
+    Code[3].Src[3] = Code[3].Src[4] = Code[3].Src[5] = imm(0);
+    Code[4].Opcode = 187;
+    Code[4].Src[0] = reg(3, 0, XXXX, 4);
+    Code[4].Src[1] = reg(3, 0, YYYY, 4);
+    Code[4].Src[2] = imm(4);
+    Code[4].Src[3] = imm(3);
+    Code[4].Src[4] = reg(0, 2, XXXX, 5);
+    Code[5].Opcode = 124;
+    for (size_t I = 0; I < Code.size(); ++I) {
+      Code[I].Next = I + 1 < Code.size() ? &Code[I + 1] : nullptr;
+      Code[I].Prev = I ? &Code[I - 1] : nullptr;
+    }
+    K.InputInstructions = &Code[0];
+    for (uint16_t &S : K.SpecialRegisters)
+      S = 0xFFFF;
+    K.DispatchMode = 1;
+    K.BarrierCoefficientRegister = 0xFFFFFFFFu;
+    for (VarnexKernelArgument &A : Pointers) {
+      A.IsPointer = 1;
+      A.Components = 2;
+    }
+    K.Arguments = Pointers;
+    K.ArgumentCount = 2;
+    Preset.Slots.resize(2);
+    Preset.Slots[0].Kind = PresetSlot::AddressHigh;
+    Preset.Slots[1].Kind = PresetSlot::AddressLow;
+    Preset.Slots[1].Component = 1;
+    Preset.Samplers.push_back({0, 0x12}); // unnormalised, clamp to edge
+  }
+
+  bool sample(const PresetImage &Image, const std::vector<uint8_t> &Texels,
+              float U, float V, uint32_t Format) {
+    uint32_t Bits[2];
+    std::memcpy(&Bits[0], &U, 4);
+    std::memcpy(&Bits[1], &V, 4);
+    Code[1].Src[0] = reg(22, Bits[0], XXXX, 0);
+    Code[2].Src[0] = reg(22, Bits[1], XXXX, 0);
+    Code[3].Dest = dest(2, 0xF, Format);
+    Args.assign(2, LaunchArgument());
+    Args[0].Kind = Args[1].Kind = LaunchArgument::Buffer;
+    Args[0].Bytes.assign(16, 0xEE);
+    Args[1].Bytes = Texels;
+    Preset.Images = {Image};
+    return launchKernelWithSlots(K, NDRange(), Args, Preset, Error);
+  }
+  uint32_t lane(unsigned L) const {
+    uint32_t W;
+    std::memcpy(&W, &Args[0].Bytes[4 * L], 4);
+    return W;
+  }
+
+  VarnexKernelRecord K = {};
+  std::vector<VarnexInputInst> Code;
+  VarnexKernelArgument Pointers[2] = {};
+  PresetState Preset;
+  std::vector<LaunchArgument> Args;
+  std::string Error;
+};
+
+template <typename T> std::vector<uint8_t> bytesOf(std::vector<T> Values) {
+  std::vector<uint8_t> B(Values.size() * sizeof(T));
+  std::memcpy(B.data(), Values.data(), B.size());
+  return B;
+}
+
+uint32_t bitsOf(float F) {
+  uint32_t B;
+  std::memcpy(&B, &F, 4);
+  return B;
+}
+
+TEST_F(PresetImageTest, ElementsReadAsTexelsOfTheirFormat) {
+  using A = LaunchArgument;
+  const uint32_t One = bitsOf(1.0f);
+  const std::vector<uint8_t> Sixes =
+      bytesOf<float>({0, 1.5f, 3, 4.5f, 6, 7.5f});
+  struct Case {
+    const char *What;
+    A::ImageShape Shape;
+    uint32_t Width, Height;
+    A::ChannelType Channels;
+    unsigned Count;
+    std::vector<uint8_t> Texels;
+    float U, V;
+    uint32_t Format;
+    uint32_t Lanes[4];
+  } Cases[] = {
+      {"one float",
+       A::Image2D,
+       3,
+       2,
+       A::Float,
+       1,
+       Sixes,
+       1.5f,
+       1.25f,
+       0,
+       {bitsOf(6), 0, 0, One}},
+      {"clamped to the edge",
+       A::Image2D,
+       3,
+       2,
+       A::Float,
+       1,
+       Sixes,
+       7,
+       -3,
+       0,
+       {bitsOf(3), 0, 0, One}},
+      {"two floats",
+       A::Image2D,
+       2,
+       2,
+       A::Float,
+       2,
+       bytesOf<float>({0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f}),
+       0.5f,
+       1.5f,
+       0,
+       {bitsOf(4.5f), bitsOf(5.5f), 0, One}},
+      {"four bytes",
+       A::Image2D,
+       2,
+       1,
+       A::UInt8,
+       4,
+       {1, 2, 3, 4, 250, 251, 252, 253},
+       1,
+       0,
+       5,
+       {250, 251, 252, 253}},
+      {"a signed byte",
+       A::Image1D,
+       4,
+       1,
+       A::Int8,
+       1,
+       {0x7F, 0x80, 0xF0, 1},
+       2.5f,
+       0,
+       4,
+       {0xFFFFFFF0u, 0, 0, 1}},
+      {"two shorts",
+       A::Image1D,
+       2,
+       1,
+       A::Int16,
+       2,
+       bytesOf<int16_t>({-2, 3, 0x7FFF, -32768}),
+       1,
+       0,
+       4,
+       {0x7FFF, 0xFFFF8000u, 0, 1}},
+      {"an unsigned short",
+       A::Image1D,
+       2,
+       1,
+       A::UInt16,
+       1,
+       bytesOf<uint16_t>({7, 0xFFFF}),
+       1,
+       0,
+       5,
+       {0xFFFF, 0, 0, 1}},
+      {"a half",
+       A::Image1D,
+       2,
+       1,
+       A::Half,
+       1,
+       bytesOf<uint16_t>({0x3C00, 0xC000}),
+       1,
+       0,
+       0,
+       {bitsOf(-2.0f), 0, 0, One}},
+      {"a last row that ends early",
+       A::Image2D,
+       3,
+       2,
+       A::Float,
+       1,
+       bytesOf<float>({0, 1.5f, 3, 4.5f, 6}),
+       0.5f,
+       1.5f,
+       0,
+       {bitsOf(4.5f), 0, 0, One}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    PresetImage I;
+    I.Arg = 1;
+    I.Shape = C.Shape;
+    I.Width = C.Width;
+    I.Height = C.Height;
+    I.Channels = C.Channels;
+    I.ChannelCount = C.Count;
+    ASSERT_TRUE(sample(I, C.Texels, C.U, C.V, C.Format)) << Error;
+    for (unsigned L = 0; L < 4; ++L)
+      EXPECT_EQ(lane(L), C.Lanes[L]) << "lane " << L;
+  }
+}
+
+TEST_F(PresetImageTest, RefusesImagesItCannotSee) {
+  PresetImage I;
+  I.Arg = 1;
+  I.Width = 3;
+  I.Height = 2;
+  I.ChannelCount = 1;
+  const std::vector<uint8_t> Five = bytesOf<float>({0, 1, 2, 3, 4});
+  // Past the buffer's last texel, inside the rectangle.
+  EXPECT_FALSE(sample(I, Five, 2.5f, 1.5f, 0));
+  EXPECT_NE(Error.find("texel 5 of image register 0 lies past its 5 texels"),
+            std::string::npos)
+      << Error;
+  struct Case {
+    const char *What;
+    unsigned Arg;
+    LaunchArgument::ImageShape Shape;
+    uint32_t Height;
+    const char *Message;
+  } Cases[] = {
+      {"no buffer", 2, LaunchArgument::Image2D, 2,
+       "image register 0 is a view of argument 2, which the launch gives no "
+       "buffer"},
+      {"3-D", 1, LaunchArgument::Image3D, 2,
+       "image register 0 is given a shape of no 1-D or 2-D image"},
+      {"an empty last row", 1, LaunchArgument::Image2D, 3,
+       "image register 0 of 3x3 texels has no texel of its last row in "
+       "argument 1"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    I.Arg = C.Arg;
+    I.Shape = C.Shape;
+    I.Height = C.Height;
+    EXPECT_FALSE(sample(I, Five, 0, 0, 0));
+    EXPECT_NE(Error.find(C.Message), std::string::npos) << Error;
+  }
+}
