@@ -1,7 +1,8 @@
 //===- CompileBench.cpp - What a compile costs against opt -O3 ------------===//
 //
 //   vx-compile-bench [--vx-seconds=S] [--vx-max-size=N] [--vx-filter=TEXT]
-//                    [--vx-dump=DIR] [--vx-digest] [Google Benchmark options]
+//                    [--vx-dump=DIR] [--vx-digest] [--vx-slope-check]
+//                    [Google Benchmark options]
 //
 // The yardstick is what `opt-14 -O3` does to the same module: LLVM's
 // default<O3> pipeline of the new pass manager, run in this process. Both
@@ -30,7 +31,9 @@
 // log(time) over log(instructions) on each generated family, and the fixed
 // cost per compile: a compile of a module with no functions, and building
 // and tearing down the target machine with the OpenCL pipeline alone.
-// --vx-digest prints a digest of each input's Varnex program instead.
+// --vx-digest prints a digest of each input's Varnex program instead;
+// --vx-slope-check only checks that the linear families stay linear (a
+// ctest).
 // VX_BENCH_LLVM_OPTIONS passes LLVM's own options (-time-passes prints its
 // report after a --vx-peak run).
 //
@@ -84,6 +87,7 @@ unsigned MaxSize = 65536;
 std::string Filter;
 std::string DumpDir;
 bool Digest = false;
+bool SlopeCheck = false;
 
 double threadSeconds() {
   timespec T;
@@ -395,9 +399,13 @@ void moveToDriverLayout(Module &M) {
     M.eraseNamedMetadata(Spir);
 }
 
-// Each family at 1k to MaxSize instructions, as SPIR modules and in the
-// driver's layout.
-void addGeneratedKernels() {
+// Each family (all when Only is empty) at 1k to MaxSize instructions, or at
+// the given sizes, as SPIR modules and in the driver's layout.
+void addGeneratedKernels(const std::vector<std::string> &Only = {},
+                         std::vector<unsigned> Sizes = {}) {
+  if (Sizes.empty())
+    for (unsigned Size = 1024; Size <= MaxSize; Size *= 2)
+      Sizes.push_back(Size);
   struct FamilyRow {
     const char *Name;
     std::string (*Source)(unsigned);
@@ -406,6 +414,9 @@ void addGeneratedKernels() {
                                        {"straight", straightSource},
                                        {"unit loops", loopsSource}};
   for (const FamilyRow &Family : Families) {
+    if (!Only.empty() &&
+        std::find(Only.begin(), Only.end(), Family.Name) == Only.end())
+      continue;
     // Instructions per unit and outside the units, from two small kernels.
     unsigned Eight, SixtyFour;
     {
@@ -419,7 +430,7 @@ void addGeneratedKernels() {
     }
     double PerUnit = (SixtyFour - Eight) / 56.0, Fixed = Eight - 8 * PerUnit;
     std::vector<Input> InLayout;
-    for (unsigned Size = 1024; Size <= MaxSize; Size *= 2) {
+    for (unsigned Size : Sizes) {
       unsigned Units = std::max(
           1u, static_cast<unsigned>(std::lround((Size - Fixed) / PerUnit)));
       LLVMContext Ctx;
@@ -792,6 +803,43 @@ void printTable(const FixedCost &Fixed) {
   printf("\n");
 }
 
+// --vx-slope-check: the library's compile of the families that grow
+// linearly, at 2k and 8k instructions, the fastest of a few repetitions of
+// each after a warm-up; fails when a family's slope passes a bound halfway
+// between linear and quadratic growth, which load on the machine, slowing
+// both sizes alike, does not reach.
+int slopeCheck() {
+  const double Bound = 1.5;
+  addGeneratedKernels({"generated", "straight"}, {2048, 8192});
+  std::vector<std::string> Families;
+  std::map<std::string, std::vector<std::pair<double, double>>> Points;
+  for (const Input &In : Inputs) {
+    double Best = timeSide(Side::Library, In.Text);
+    for (int I = 0; I < 3 && Best >= 0; ++I) {
+      double T = timeSide(Side::Library, In.Text);
+      Best = T < 0 ? T : std::min(Best, T);
+    }
+    if (Best < 0) {
+      errs() << "vx-compile-bench: " << In.Name << " does not compile\n";
+      return 1;
+    }
+    if (!Points.count(In.Family))
+      Families.push_back(In.Family);
+    Points[In.Family].push_back({double(In.Instructions), Best});
+  }
+  bool Ok = Families.size() == 4;
+  for (const std::string &Family : Families) {
+    const auto &P = Points[Family];
+    double S = slope(P);
+    printf("%-14s slope %.3f (", Family.c_str(), S);
+    for (auto [N, T] : P)
+      printf(" %.0f instructions %.1f ms", N, T * 1e3);
+    printf(" )%s\n", S > Bound ? " above the bound" : "");
+    Ok &= P.size() == 2 && S <= Bound;
+  }
+  return Ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -813,9 +861,13 @@ int main(int argc, char **argv) {
       DumpDir = A.str();
     else if (A == "--vx-digest")
       Digest = true;
+    else if (A == "--vx-slope-check")
+      SlopeCheck = true;
     else
       Args.push_back(argv[I]);
   }
+  if (SlopeCheck)
+    return slopeCheck();
   int Argc = Args.size();
   benchmark::Initialize(&Argc, Args.data());
   if (benchmark::ReportUnrecognizedArguments(Argc, Args.data()))
