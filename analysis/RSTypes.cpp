@@ -1,8 +1,10 @@
 //===- RSTypes.cpp - Recognising the RenderScript object types ------------===//
 
 #include "analysis/RSTypes.h"
+#include "utility/TypeLayout.h"
 
 #include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
 using namespace llvm;
@@ -108,4 +110,13 @@ PointerType *FindRSAllocationPointerType(const Module &M) {
 
 PointerType *FindRSSamplerPointerType(const Module &M) {
   return findObjectPointerType(M, IsRSSamplerType);
+}
+
+unsigned GetRSDebugValueWords(const CallInst &Call) {
+  unsigned Words = 0;
+  for (unsigned A = 2; A < Call.arg_size(); ++A) {
+    Type *T = Call.getArgOperand(A)->getType();
+    Words += T->isPointerTy() ? 1 : Utility::GetNumElements(T, true);
+  }
+  return Words;
 }

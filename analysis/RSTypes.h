@@ -11,6 +11,7 @@
 #define VX_ANALYSIS_RSTYPES_H
 
 namespace llvm {
+class CallInst;
 class Module;
 class PointerType;
 class Type;
@@ -49,5 +50,10 @@ unsigned GetRSTypeKind(const llvm::Type *T);
 // (rs_sampler) struct, a pointer to that struct; null when there is none.
 llvm::PointerType *FindRSAllocationPointerType(const llvm::Module &M);
 llvm::PointerType *FindRSSamplerPointerType(const llvm::Module &M);
+
+// The words of an __rsDebug (id, text, values...) record that hold its
+// values, which a driver reads back by the call's id: one for a pointer,
+// one per register component otherwise.
+unsigned GetRSDebugValueWords(const llvm::CallInst &Call);
 
 #endif

@@ -35,9 +35,7 @@ using Internal::Register;
 
 namespace {
 
-Function *writtenFunction() {
-  return Builder().GetInsertBlock()->getParent();
-}
+Function *writtenFunction() { return Builder().GetInsertBlock()->getParent(); }
 
 Module &module() { return *Builder().GetInsertBlock()->getModule(); }
 
@@ -99,8 +97,8 @@ Register imageCall(const char *Prefix, const Register &Image,
                    ArrayRef<Value *> Rest) {
   SmallVector<Value *, 4> Ops = {Image.GetValue()};
   Ops.append(Rest.begin(), Rest.end());
-  return callGenerated(Prefix + imageSuffix(Image), Builder().getInt32Ty(),
-                       Ops, false);
+  return callGenerated(Prefix + imageSuffix(Image), Builder().getInt32Ty(), Ops,
+                       false);
 }
 
 } // namespace
@@ -169,11 +167,10 @@ Value *AdjustImageCoord(const Register &Image, const Register &Coord,
     Value *V = UndefValue::get(FixedVectorType::get(B.getInt32Ty(), 3));
     for (unsigned L = 0; L < 2; ++L)
       V = B.CreateInsertElement(
-          V, sextTo32(B.CreateExtractElement(C, B.getInt32(L))),
-          B.getInt32(L));
+          V, sextTo32(B.CreateExtractElement(C, B.getInt32(L))), B.getInt32(L));
     GlobalVariable *G = builtinVariable(165);
-    Value *Layer = G ? sextTo32(builtinEntry(G, Index.GetValue()))
-                     : B.getInt32(0);
+    Value *Layer =
+        G ? sextTo32(builtinEntry(G, Index.GetValue())) : B.getInt32(0);
     return B.CreateInsertElement(V, Layer, B.getInt32(2));
   }
   if (Name.endswith("b"))
@@ -191,20 +188,20 @@ void Imagestore(const Register &Image, const Register &Coord,
                 const Register &Data, const Register &Index) {
   IRBuilder<> &B = Builder();
   std::string Suffix = imageSuffix(Image);
-  Register Packed = callGenerated(
-      "__KVT_ProgPack" + Suffix, FixedVectorType::get(B.getFloatTy(), 4),
-      {Image.GetValue(), Data.GetValue()}, true);
+  Register Packed = callGenerated("__KVT_ProgPack" + Suffix,
+                                  FixedVectorType::get(B.getFloatTy(), 4),
+                                  {Image.GetValue(), Data.GetValue()}, true);
   Value *C = AdjustImageCoord(Image, Coord, Index);
   callGenerated("__KVT_TexWrite" + Suffix, B.getVoidTy(),
-                {Image.GetValue(), C, Packed.GetValue(), B.getInt32(0)},
-                false);
+                {Image.GetValue(), C, Packed.GetValue(), B.getInt32(0)}, false);
 }
 
 #define VX_IMAGE_ATOMIC(Op, Prefix)                                            \
   Register Imageatomic##Op(const Register &Image, const Register &Coord,       \
                            const Register &Data, const Register &Index) {      \
-    return imageCall(Prefix, Image,                                            \
-                     {AdjustImageCoord(Image, Coord, Index), Data.GetValue()}); \
+    return imageCall(                                                          \
+        Prefix, Image,                                                         \
+        {AdjustImageCoord(Image, Coord, Index), Data.GetValue()});             \
   }
 VX_IMAGE_ATOMIC(add, "__KVT_AtomicAdd")
 VX_IMAGE_ATOMIC(min, "__KVT_AtomicMin")
@@ -229,8 +226,8 @@ Register Imageload(const Register &Image, const Register &Coord,
   IRBuilder<> &B = Builder();
   std::string Suffix = imageSuffix(Image);
   bool Integer = Suffix.size() > 1 && (Suffix[1] == 'i' || Suffix[1] == 'u');
-  Type *Result = FixedVectorType::get(
-      Integer ? B.getInt32Ty() : B.getFloatTy(), 4);
+  Type *Result =
+      FixedVectorType::get(Integer ? B.getInt32Ty() : B.getFloatTy(), 4);
   Constant *I0 = B.getInt32(0);
   Constant *F0 = ConstantFP::get(B.getFloatTy(), 0.0);
   return callGenerated("__KVT_Sample.LOD." + Suffix, Result,
@@ -245,8 +242,10 @@ Register Imagesize(const Register &Image, bool Elements32) {
   ComputeInfo *CI = llvm::BuiltinsWriterPass::psCI.get();
   unsigned N = CI ? CI->getImageDimension(Image.GetValue()) : 1;
   Type *Result = N > 1 ? FixedVectorType::get(E, N) : E;
-  return callGenerated("__KVT_ImageDim" + imageSuffix(Image), Result,
-                       {Image.GetValue()}, false);
+  // The 16-bit form has a name of its own: both may size one image type.
+  return callGenerated("__KVT_ImageDim" + imageSuffix(Image) +
+                           (Elements32 ? "" : ".i16"),
+                       Result, {Image.GetValue()}, false);
 }
 
 Register CallKVTSampleFunc(StringRef Options, ArrayRef<Register> Operands,
@@ -254,15 +253,14 @@ Register CallKVTSampleFunc(StringRef Options, ArrayRef<Register> Operands,
   SmallVector<Value *, 8> Ops;
   for (const Register &R : Operands)
     Ops.push_back(R.GetValue());
-  Type *Result = Operands.empty()
-                     ? nullptr
-                     : GLCommonTypes::TextureLookupType(
-                           Operands[0].GetType(), FourComponents,
-                           Internal::FastMathWord());
+  Type *Result = Operands.empty() ? nullptr
+                                  : GLCommonTypes::TextureLookupType(
+                                        Operands[0].GetType(), FourComponents,
+                                        Internal::FastMathWord());
   if (!Result) {
     failWriting("a sampling call without a sampler the tables describe");
-    return Register(UndefValue::get(
-        FixedVectorType::get(Builder().getFloatTy(), 4)));
+    return Register(
+        UndefValue::get(FixedVectorType::get(Builder().getFloatTy(), 4)));
   }
   return callGenerated("__KVT_Sample." + Options + writtenFunction()->getName(),
                        Result, Ops, true);
@@ -273,9 +271,10 @@ Register CallKVTSampleDimFunc(ArrayRef<Register> Operands) {
   SmallVector<Value *, 8> Ops;
   for (const Register &R : Operands)
     Ops.push_back(R.GetValue());
-  unsigned N = Operands.empty() ? 1
-                                : GLCommonTypes::GetImageSamplerDimension(
-                                      Operands[0].GetType());
+  unsigned N =
+      Operands.empty()
+          ? 1
+          : GLCommonTypes::GetImageSamplerDimension(Operands[0].GetType());
   Type *Result =
       N > 1 ? (Type *)FixedVectorType::get(B.getInt32Ty(), N) : B.getInt32Ty();
   std::string First = Operands.empty() ? "" : typeName(Operands[0]).str();
@@ -284,8 +283,7 @@ Register CallKVTSampleDimFunc(ArrayRef<Register> Operands) {
                        Result, Ops, false);
 }
 
-Register CallKVTInterPolateFunc(StringRef Suffix,
-                                ArrayRef<Register> Operands) {
+Register CallKVTInterPolateFunc(StringRef Suffix, ArrayRef<Register> Operands) {
   IRBuilder<> &B = Builder();
   SmallVector<Value *, 8> Ops;
   for (const Register &R : Operands)

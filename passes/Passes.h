@@ -66,6 +66,14 @@ FunctionPass *createRemovePointerCastsPass();
 FunctionPass *createLowerPointerCastsPass();
 FunctionPass *createIntVectorPackPass();
 
+// Fixed-size private arrays that inlining left outside the entry block, and
+// the stack save and restore calls around them.
+ModulePass *createFixInlinedArraysPass();
+
+// Integers of widths the registers lack (i24, i33, ...) carried in the next
+// register width.
+ModulePass *createLegaliseIntegerWidthsPass();
+
 // Makes the form of every half value explicit: conversion calls between
 // the 16-bit form and the form arithmetic works in.
 ModulePass *createHalfSupportPass();

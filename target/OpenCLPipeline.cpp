@@ -113,6 +113,8 @@ void ZRCTargetMachine::addPassesToEmitOpenCL(legacy::PassManagerBase &PM,
   PM.add(createLowerShufflePass());
   PM.add(createDuplicateSamplerObjectsPass());
   PM.add(createBreakConstantExpressionsPass());
+  PM.add(createFixInlinedArraysPass());
+  PM.add(createLegaliseIntegerWidthsPass());
   PM.add(createExpandNewerIntrinsicsPass());
   PM.add(createHalfSupportPass());
   PM.add(new VarnexGenerator(this, &Out));

@@ -127,6 +127,8 @@ void ZRCTargetMachine::addPassesToEmitOpenGL(legacy::PassManagerBase &PM,
   PM.add(createAggressiveDCEPass());
   PM.add(createFoldStaticOffsetsPass());
   // LLVM 14's intrinsics reach the generator in the forms it translates.
+  PM.add(createFixInlinedArraysPass());
+  PM.add(createLegaliseIntegerWidthsPass());
   PM.add(createExpandNewerIntrinsicsPass());
   PM.add(new VarnexGenerator(this, &discardStream()));
 }

@@ -96,6 +96,8 @@ void ZRCTargetMachine::addPassesToEmitRS(legacy::PassManagerBase &PM,
   PM.add(createAggressiveDCEPass());
   PM.add(createLowerShufflePass());
   PM.add(createBreakConstantExpressionsPass());
+  PM.add(createFixInlinedArraysPass());
+  PM.add(createLegaliseIntegerWidthsPass());
   PM.add(createExpandNewerIntrinsicsPass());
   PM.add(createHalfSupportPass());
   PM.add(new VarnexGenerator(this, &Out));

@@ -90,8 +90,16 @@ void explicitLod(Args &A, SampleLodMode Lod, bool Offset, bool LodArgument) {
 
 void gather(Args &A, bool Offset) {
   SamplerInfo S;
-  if (readSampler(A, S))
-    sample(A, S, Gather, ExtraArgument, Offset, false);
+  if (!readSampler(A, S))
+    return;
+  // A shadow gather's reference comes before its offset; the call takes
+  // the offset first and the reference in the slot of the component.
+  if (Offset && S.Shadow && A.size() == 4) {
+    Args Reordered = {A[0], A[1], A[3], A[2]};
+    sample(Reordered, S, Gather, ExtraArgument, Offset, false);
+    return;
+  }
+  sample(A, S, Gather, ExtraArgument, Offset, false);
 }
 
 void projective(Args &A, SampleLodMode Lod, bool Offset, bool LodArgument) {

@@ -197,11 +197,7 @@ bool lowerDebug(VarnexGenerator &G, const CallInst &I, StringRef) {
     G.InvalidateKernel("__rsDebug takes a constant id and string");
     return true;
   }
-  uint32_t Words = 3;
-  for (unsigned A = 2; A < I.arg_size(); ++A) {
-    Type *T = I.getArgOperand(A)->getType();
-    Words += T->isPointerTy() ? 1 : Utility::GetNumElements(T, true);
-  }
+  uint32_t Words = 3 + GetRSDebugValueWords(I);
   VarnexOperand *Hi = G.workGroupConstant(RSC_RSDEBUG_ADDR_HI);
   VarnexOperand *Lo = G.workGroupConstant(RSC_RSDEBUG_ADDR_LO);
   VarnexOperand *Size = G.workGroupConstant(RSC_RSDEBUG_SIZE);

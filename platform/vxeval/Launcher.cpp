@@ -87,6 +87,8 @@ private:
   void placePipe(size_t Index, uint64_t &Next);
   void readPipe(size_t Index);
   uint64_t placeBytes(uint64_t &Next, const uint8_t *Bytes, size_t Size);
+  // A driver buffer of records, up to its fill offset, into Out.
+  void readRecords(uint64_t Address, uint32_t Size, std::vector<uint8_t> *Out);
   bool argumentWord(uint32_t Index, uint32_t Word, uint32_t &Value);
   bool workGroupConstant(uint32_t Id, uint32_t &Value);
   bool entryValue(const KernelConstantEntry &E, uint32_t At, uint32_t &Value);
@@ -122,6 +124,7 @@ private:
   uint64_t LocalSize[3] = {1, 1, 1};
   uint64_t EnqueuedItems = 1;
   uint64_t PrintfAddress = 0;
+  uint64_t RSDebugAddress = 0;
   uint64_t LockAddress = 0;
   // Device-side enqueue: the three launch buffers and the queue record.
   uint64_t CtrlAddress = 0, DataAddress = 0, SharedAddress = 0,
@@ -255,6 +258,12 @@ bool Launch::placeBuffers() {
   LockAddress = placeBytes(Next, nullptr, LockRecordBytes);
   M.storeWord(PrintfAddress, PrintfHeaderBytes);
   placeQueue(Next);
+  // Behind the queue, so that no OpenCL kernel's addresses move for it.
+  if (Options.RSDebugBytes < PrintfHeaderBytes)
+    return fail("an rsDebug buffer needs its " +
+                std::to_string(PrintfHeaderBytes) + " header bytes");
+  RSDebugAddress = placeBytes(Next, nullptr, Options.RSDebugBytes);
+  M.storeWord(RSDebugAddress, PrintfHeaderBytes);
   NextAddress = Next;
   return true;
 }
@@ -655,6 +664,15 @@ bool Launch::workGroupConstant(uint32_t Id, uint32_t &Value) {
     return true;
   case CL_WGCONST_PRINTF_SIZE:
     Value = PrintfBytes;
+    return true;
+  case RSC_RSDEBUG_ADDR_HI:
+    Value = uint32_t(RSDebugAddress >> 32);
+    return true;
+  case RSC_RSDEBUG_ADDR_LO:
+    Value = uint32_t(RSDebugAddress);
+    return true;
+  case RSC_RSDEBUG_SIZE:
+    Value = Options.RSDebugBytes;
     return true;
   case CL_WGCONST_DEVICE_LOCK_ADDR_HI:
     Value = uint32_t(LockAddress >> 32);
@@ -1064,13 +1082,19 @@ bool Launch::run() {
         Args[I].Bytes[B] = M.loadByte(Addresses[I] + B);
     else if (Args[I].Kind == LaunchArgument::Pipe && Args[I].SamePipeAs < 0)
       readPipe(I);
-  if (Printf) {
-    uint32_t Fill = std::min(M.loadWord(PrintfAddress), PrintfBytes);
-    Printf->resize(Fill);
-    for (uint32_t B = 0; B < Fill; ++B)
-      (*Printf)[B] = M.loadByte(PrintfAddress + B);
-  }
+  readRecords(PrintfAddress, PrintfBytes, Printf);
+  readRecords(RSDebugAddress, Options.RSDebugBytes, Options.RSDebug);
   return true;
+}
+
+void Launch::readRecords(uint64_t Address, uint32_t Size,
+                         std::vector<uint8_t> *Out) {
+  if (!Out)
+    return;
+  uint32_t Fill = std::min(M.loadWord(Address), Size);
+  Out->resize(Fill);
+  for (uint32_t B = 0; B < Fill; ++B)
+    (*Out)[B] = M.loadByte(Address + B);
 }
 } // namespace
 

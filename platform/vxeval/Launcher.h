@@ -106,6 +106,11 @@ struct LaunchOptions {
   std::vector<std::string> *Warnings = nullptr;
   // Receives, launch after launch, where each one's printf records end.
   std::vector<PrintfLaunch> *PrintfLaunches = nullptr;
+  // RenderScript's rsDebug buffer: its size in bytes, the fill offset and
+  // the drop count included, and, when given, what receives it after the
+  // run, up to the smaller of its fill offset and its size.
+  uint32_t RSDebugBytes = 1u << 16;
+  std::vector<uint8_t> *RSDebug = nullptr;
 };
 
 // Runs kernel K, compiled by CodeGenKernel, over Range. Buffer arguments

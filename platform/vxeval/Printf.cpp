@@ -168,15 +168,47 @@ bool formatArgument(RecordReader &R, const Conversion &C,
   }
   return true;
 }
-// The records from Begin to End.
+// The fill offset bounds the records, and so does the buffer's size.
+uint32_t fillOf(const std::vector<uint8_t> &Buffer) {
+  uint32_t Fill;
+  std::memcpy(&Fill, Buffer.data(), 4);
+  return uint32_t(std::min<uint64_t>(Fill, uint64_t(Buffer.size())));
+}
+// A record that does not fit is dropped without giving its bytes back, so
+// the fill offset passes the buffer's end once one was: the words between
+// the last record written and the end are unwritten (zero), where no
+// record can start (string numbers count from 1).
+bool droppedAny(const std::vector<uint8_t> &Buffer) {
+  uint32_t Fill;
+  std::memcpy(&Fill, Buffer.data(), 4);
+  return Fill > Buffer.size();
+}
+// RenderScript's count of dropped records.
+uint32_t droppedOf(const std::vector<uint8_t> &Buffer) {
+  uint32_t Dropped;
+  std::memcpy(&Dropped, &Buffer[4], 4);
+  return Dropped;
+}
+
+// The records from Begin to End; each starts with Leading words that are
+// not printed. Past a drop the unwritten words end the records.
 bool formatRecords(const std::vector<uint8_t> &Buffer, uint32_t Begin,
                    uint32_t End, const char *const *Strings,
                    uint32_t StringCount, std::string &Out, std::string &Error,
-                   unsigned *Records) {
+                   unsigned *Records, unsigned Leading = 0) {
+  bool Dropped = droppedAny(Buffer);
   RecordReader R(Buffer, Begin, End);
   while (!R.atEnd()) {
-    uint32_t Id;
-    R.word(Id);
+    uint32_t Id = 0;
+    bool Whole = true;
+    for (unsigned W = 0; W <= Leading && Whole; ++W)
+      Whole = R.word(Id);
+    if (Dropped && (!Whole || Id == 0))
+      break;
+    if (!Whole) {
+      Error = "a printf record ends before its format";
+      return false;
+    }
     if (Records)
       ++*Records;
     if (Id == 0 || Id > StringCount || !Strings[Id - 1]) {
@@ -207,12 +239,6 @@ bool formatRecords(const std::vector<uint8_t> &Buffer, uint32_t Begin,
   }
   return true;
 }
-// The fill offset bounds the records, and so does the buffer's size.
-uint32_t fillOf(const std::vector<uint8_t> &Buffer) {
-  uint32_t Fill;
-  std::memcpy(&Fill, Buffer.data(), 4);
-  return uint32_t(std::min<uint64_t>(Fill, uint64_t(Buffer.size())));
-}
 } // namespace
 
 bool vxeval::formatPrintfBuffer(const std::vector<uint8_t> &Buffer,
@@ -225,6 +251,69 @@ bool vxeval::formatPrintfBuffer(const std::vector<uint8_t> &Buffer,
     return true;
   return formatRecords(Buffer, HeaderBytes, fillOf(Buffer), Strings,
                        StringCount, Out, Error, Records);
+}
+
+bool vxeval::formatRSPrintfBuffer(const std::vector<uint8_t> &Buffer,
+                                  const char *const *Strings,
+                                  uint32_t StringCount, std::string &Out,
+                                  std::string &Error) {
+  if (Buffer.size() < HeaderBytes)
+    return true;
+  return formatRecords(Buffer, HeaderBytes, fillOf(Buffer), Strings,
+                       StringCount, Out, Error, nullptr, 1);
+}
+
+bool vxeval::formatRSDebugBuffer(const std::vector<uint8_t> &Buffer,
+                                 const char *const *Strings,
+                                 uint32_t StringCount,
+                                 const std::map<uint32_t, uint32_t> &Words,
+                                 std::string &Out, std::string &Error) {
+  if (Buffer.size() < HeaderBytes)
+    return true;
+  RecordReader R(Buffer, HeaderBytes, fillOf(Buffer));
+  bool Past = droppedAny(Buffer);
+  char Text[32];
+  while (!R.atEnd()) {
+    uint32_t Linear = 0, Id = 0, String = 0;
+    bool Whole = R.word(Linear) && R.word(Id) && R.word(String);
+    // As for printf: past the last record written when one was dropped.
+    if (Past && (!Whole || String == 0))
+      break;
+    if (!Whole) {
+      Error = "an rsDebug record ends before its text";
+      return false;
+    }
+    auto Layout = Words.find(Id);
+    if (Layout == Words.end()) {
+      Error = "an rsDebug record has id " + std::to_string(Id) +
+              ", which no call of the script has";
+      return false;
+    }
+    if (String == 0 || String > StringCount || !Strings[String - 1]) {
+      Error = "an rsDebug record names string " + std::to_string(String) +
+              " that the kernel does not have";
+      return false;
+    }
+    std::snprintf(Text, sizeof(Text), "rsDebug %u: %d \"", Linear, int(Id));
+    Out += Text;
+    Out += Strings[String - 1];
+    Out += '"';
+    for (uint32_t W = 0; W < Layout->second; ++W) {
+      uint32_t Value;
+      if (!R.word(Value)) {
+        if (Past)
+          break;
+        Error = "an rsDebug record ends before its values";
+        return false;
+      }
+      std::snprintf(Text, sizeof(Text), " 0x%08x", Value);
+      Out += Text;
+    }
+    Out += '\n';
+  }
+  if (uint32_t Dropped = droppedOf(Buffer))
+    Out += "rsDebug dropped " + std::to_string(Dropped) + "\n";
+  return true;
 }
 
 bool vxeval::formatPrintfLaunches(const std::vector<uint8_t> &Buffer,

@@ -122,6 +122,9 @@ bool readKernel(Reader &R, StreamKernel &K) {
 struct StreamGlobal {
   std::string Name;
   uint32_t Index;
+  // A format string of printf or rsDebug: its number and text.
+  uint32_t StringNumber = 0;
+  std::string Text;
 };
 
 bool readStream(const std::vector<uint8_t> &Bytes,
@@ -169,8 +172,12 @@ bool readStream(const std::vector<uint8_t> &Bytes,
     G.Name = R.string();
     R.u32();
     G.Index = R.u32();
-    R.skip(4 + 4 + 1 + 4);
-    R.skip(R.u32());
+    R.skip(4 + 4 + 1);
+    G.StringNumber = R.u32();
+    uint32_t DataBytes = R.u32();
+    const char *Data = reinterpret_cast<const char *>(R.here());
+    if (R.skip(DataBytes) && G.StringNumber)
+      G.Text.assign(Data, strnlen(Data, DataBytes));
     Globals.push_back(G);
   }
   if (!R.Ok)
@@ -260,6 +267,27 @@ bool vxeval::readRSGlobalIndices(const std::vector<uint8_t> &Stream,
   return true;
 }
 
+bool vxeval::readRSStrings(const std::vector<uint8_t> &Stream,
+                           std::map<uint32_t, std::string> &Strings,
+                           std::string &Error) {
+  std::vector<StreamKernel> Kernels;
+  std::vector<StreamGlobal> Globals;
+  if (!readStream(Stream, Kernels, Globals, Error))
+    return false;
+  // Every format string is a global of its own, numbered from 1.
+  for (const StreamGlobal &G : Globals) {
+    if (G.StringNumber > Globals.size()) {
+      Error = "the kernel stream numbers a string " +
+              std::to_string(G.StringNumber) + " among " +
+              std::to_string(Globals.size()) + " globals";
+      return false;
+    }
+    if (G.StringNumber)
+      Strings[G.StringNumber] = G.Text;
+  }
+  return true;
+}
+
 bool vxeval::launchRSStream(const std::vector<uint8_t> &Stream,
                             const RSLaunch &L,
                             std::vector<LaunchArgument> &Args,
@@ -284,7 +312,7 @@ bool vxeval::launchRSStream(const std::vector<uint8_t> &Stream,
     for (const StreamGlobal &G : Globals)
       Listed |= G.Name == Known.first;
     if (!Listed)
-      Globals.push_back({Known.first, Known.second});
+      Globals.push_back({Known.first, Known.second, 0, std::string()});
   }
   unsigned Inputs = 0;
   for (uint32_t Role : K->Roles)

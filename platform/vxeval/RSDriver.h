@@ -54,6 +54,12 @@ bool readRSGlobalIndices(const std::vector<uint8_t> &Stream,
                          std::map<std::string, uint32_t> &Indices,
                          std::string &Error);
 
+// The format strings of printf and rsDebug records a stream lists, by
+// their numbers; false with a message for a number no global can have.
+bool readRSStrings(const std::vector<uint8_t> &Stream,
+                   std::map<uint32_t, std::string> &Strings,
+                   std::string &Error);
+
 // Runs the launch; Args hold the allocations' cells, read back after it.
 // False with a message for a stream that does not read or a launch the
 // stream cannot make.

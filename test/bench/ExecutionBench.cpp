@@ -797,7 +797,10 @@ std::string prepareForHost(Module &M) {
       Decls.push_back(&F);
   for (Function *F : Decls) {
     VxIntrinsic V = getVxIntrinsic(F);
-    if (V && isZrcIntrinsic(V)) {
+    // An LLVM intrinsic that stands for a target one (the 32-bit bit
+    // reverse) runs as it is: a model would call itself.
+    if (V && isZrcIntrinsic(V) &&
+        F->getIntrinsicID() == Intrinsic::not_intrinsic) {
       // Intrinsics cannot have bodies: the model is a function of its own.
       Function *NF =
           Function::Create(F->getFunctionType(), GlobalValue::InternalLinkage,

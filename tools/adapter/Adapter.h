@@ -15,6 +15,8 @@
 
 #include "llvm/ADT/StringRef.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -91,11 +93,23 @@ struct RSOptions {
 std::vector<std::pair<std::string, std::string>>
 readRSPragmas(llvm::StringRef Source);
 
+// Passes the float each of a script's printf arguments was promoted from
+// (and a double constant as a float) instead of the double; true when a
+// call changed.
+bool narrowPrintfArguments(llvm::Module &M);
+
+// The value words of each id's rsDebug records (the id is the call's line),
+// as a driver reads the records back. False with the reason when calls of
+// one id pass different words.
+bool rsDebugLayouts(const llvm::Module &M, std::map<uint32_t, uint32_t> &Words,
+                    std::string &Error);
+
 // Turns clang's output for a script into the driver's layout: the export
 // lists from the markers' annotations and the parameter names, the pragma
 // rows, the caller's rows; then drops the annotations, the triple, the data
-// layout and the ARM processor's function attributes. False, with the reason,
-// for a marked function whose parameters the lists cannot describe.
+// layout and the ARM processor's function attributes; printf's arguments are
+// narrowed as above. False, with the reason, for a marked function whose
+// parameters the lists cannot describe.
 bool adaptRenderScriptModule(
     llvm::Module &M,
     const std::vector<std::pair<std::string, std::string>> &Pragmas,

@@ -252,6 +252,7 @@ bool vxadapter::adaptRenderScriptModule(
         ->addOperand(MDNode::get(C, Ops));
   }
 
+  narrowPrintfArguments(M);
   dropAnnotations(M);
   // The ARM processor clang compiled for is not the GPU.
   for (Function &F : M)

@@ -2,6 +2,7 @@
 
 #include "RSRunFile.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -137,6 +138,20 @@ bool parseRSLine(std::istringstream &In, Launch &L, std::string &Error) {
       return false;
     }
     L.Settings.push_back(S);
+    return true;
+  }
+  if (What == "debug") {
+    // The word after "debug" is the size, read as the global name above.
+    uint64_t Bytes = 0;
+    char *End = nullptr;
+    if (!Global.empty() && Global[0] != '-')
+      Bytes = std::strtoull(Global.c_str(), &End, 10);
+    std::string Rest;
+    if (!End || *End || Bytes < 8 || Bytes > UINT32_MAX || In >> Rest) {
+      Error = "rs debug takes the debug buffer's size in bytes, at least 8";
+      return false;
+    }
+    L.DebugBytes = uint32_t(Bytes);
     return true;
   }
   Error = "unknown rs line '" + What + "'";

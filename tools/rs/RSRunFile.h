@@ -15,6 +15,8 @@
 //                            argument 2, of dimensions 8 (default: the
 //                            launch's)
 //   rs set gScale float 2.5  a script global's value before the launch
+//   rs debug 64              the rsDebug buffer's size in bytes, its two
+//                            header words included (DefaultDebugBytes)
 //   print 1
 //
 //===----------------------------------------------------------------------===//
@@ -49,8 +51,12 @@ struct Setting {
   std::vector<uint8_t> Bytes; // the value in the host's layout
 };
 
+// The rsDebug buffer a driver gives a launch unless told otherwise.
+constexpr uint32_t DefaultDebugBytes = 1u << 16;
+
 struct Launch {
   vxeval::RunFile Run;
+  uint32_t DebugBytes = DefaultDebugBytes;
   uint32_t Dims[3] = {1, 1, 1};
   std::vector<Binding> Bindings;
   std::vector<Setting> Settings;

@@ -66,8 +66,23 @@ int RS_OVERLOAD rsRand(int max_value);
 int RS_OVERLOAD rsRand(int min_value, int max_value);
 float RS_OVERLOAD rsRand(float max_value);
 float RS_OVERLOAD rsRand(float min_value, float max_value);
-void RS_OVERLOAD __rsDebug(const char *text, float value);
-void RS_OVERLOAD __rsDebug(const char *text, int value);
+/* rsDebug (text[, value]) leaves a debug record of the call's line as its
+   id, the text and the value's words, which the driver prints after the
+   run. The text must be a string literal. Three-lane vectors are passed as
+   four words on the ARM ABIs, so they have no form here. */
+#define rsDebug(...) __rsDebug(__LINE__, __VA_ARGS__)
+void RS_OVERLOAD __rsDebug(int id, const char *text);
+#define RS_DEBUG_FORMS(T)                                                      \
+  void RS_OVERLOAD __rsDebug(int id, const char *text, T value);              \
+  void RS_OVERLOAD __rsDebug(int id, const char *text, T##2 value);           \
+  void RS_OVERLOAD __rsDebug(int id, const char *text, T##4 value);
+RS_DEBUG_FORMS(float)
+RS_DEBUG_FORMS(int)
+RS_DEBUG_FORMS(uint)
+#undef RS_DEBUG_FORMS
+/* Formatted by the driver after the run; float arguments reach the device
+   as floats (the adapter narrows C's promotion to double). */
+int printf(const char *format, ...);
 /* Not overloaded: the local memory pass knows the call by its raw name. */
 void *__rsGetLocalBuffer(uint32_t bytes);
 

@@ -41,6 +41,54 @@ RS_HOST uint32_t get_global_id(uint32_t dim) {
   return dim < 3 ? vx_rs_global_id[dim] : 0;
 }
 
+int printf(const char *format, ...);
+
+/* The launch's cells, and the device's debug buffer as the launcher sizes
+   it: records that pass its end are dropped and counted, as the device
+   drops them. */
+extern uint32_t vx_rs_global_size[3];
+extern uint32_t vx_rs_debug_fill, vx_rs_debug_size, vx_rs_debug_dropped;
+/* One line per record, as the emulator's driver prints the device's: the
+   work item's linear id, the id, the text and the value's words. */
+static inline void vx_rs_debug(int id, const char *text, const void *value,
+                               uint32_t words) {
+  uint32_t start = vx_rs_debug_fill, end = start + 12 + 4 * words;
+  vx_rs_debug_fill = end;
+  if (end > vx_rs_debug_size || end <= start) {
+    ++vx_rs_debug_dropped;
+    return;
+  }
+  uint32_t linear =
+      vx_rs_global_id[0] +
+      vx_rs_global_size[0] *
+          (vx_rs_global_id[1] + vx_rs_global_size[1] * vx_rs_global_id[2]);
+  printf("rsDebug %u: %d \"%s\"", linear, id, text);
+  for (uint32_t w = 0; w < words; ++w) {
+    uint32_t bits;
+    __builtin_memcpy(&bits, (const char *)value + 4 * w, 4);
+    printf(" 0x%08x", bits);
+  }
+  printf("\n");
+}
+#define rsDebug(...) __rsDebug(__LINE__, __VA_ARGS__)
+RS_HOST void __rsDebug(int id, const char *text) {
+  vx_rs_debug(id, text, NULL, 0);
+}
+#define RS_DEBUG_FORMS(T)                                                      \
+  RS_HOST void __rsDebug(int id, const char *text, T value) {                 \
+    vx_rs_debug(id, text, &value, 1);                                          \
+  }                                                                            \
+  RS_HOST void __rsDebug(int id, const char *text, T##2 value) {              \
+    vx_rs_debug(id, text, &value, 2);                                          \
+  }                                                                            \
+  RS_HOST void __rsDebug(int id, const char *text, T##4 value) {              \
+    vx_rs_debug(id, text, &value, 4);                                          \
+  }
+RS_DEBUG_FORMS(float)
+RS_DEBUG_FORMS(int)
+RS_DEBUG_FORMS(uint)
+#undef RS_DEBUG_FORMS
+
 RS_HOST const void *rsGetElementAt(rs_allocation a, uint32_t x, uint32_t y,
                                    uint32_t z) {
   const struct vx_rs_allocation *A = a.p;

@@ -17,6 +17,9 @@ typedef uint8_t uchar;
 typedef uint16_t ushort;
 typedef uint32_t uint;
 typedef uint64_t ulong;
+/* Arithmetic on half is done in float; a value is rounded to half where it
+   is converted or stored. */
+typedef __fp16 half;
 typedef __SIZE_TYPE__ size_t;
 typedef _Bool bool;
 #define true 1
@@ -28,6 +31,7 @@ typedef _Bool bool;
   typedef T T##3 __attribute__((ext_vector_type(3)));                         \
   typedef T T##4 __attribute__((ext_vector_type(4)));
 RS_VECTORS(float)
+RS_VECTORS(half)
 RS_VECTORS(char)
 RS_VECTORS(uchar)
 RS_VECTORS(short)

@@ -121,7 +121,9 @@ bool writeDriver(const std::string &Path, const std::string &Script,
                  const vxrs::Launch &L, std::string &Error) {
   std::ostringstream C;
   C << "#include \"" << Script << "\"\n"
-    << "uint32_t vx_rs_global_id[3];\n"
+    << "uint32_t vx_rs_global_id[3], vx_rs_global_size[3];\n"
+    << "uint32_t vx_rs_debug_fill = 8, vx_rs_debug_size, "
+       "vx_rs_debug_dropped;\n"
     << "void vx_rs_run(void *const *in, void *out, uint32_t x, uint32_t y,\n"
     << "               uint32_t z) {\n"
     << "  vx_rs_global_id[0] = x;\n  vx_rs_global_id[1] = y;\n"
@@ -187,9 +189,10 @@ int vxclrun::runRenderScript(const std::string &RunPath,
   if (!writeDriver(Driver.Path, Absolute, L.Run.Kernel, Shape, L, Error))
     return fail(Error);
   std::string HostHeader = std::string(VX_RS_HEADER_DIR) + "/rs_host.h";
+  // compiler-rt gives the conversions of half, which libgcc lacks.
   if (!run({VX_RS_CLANG, "-std=c99", "-ffreestanding", "-O1", "-fPIC",
-            "-shared", "-include", HostHeader, Driver.Path, "-o", Library.Path,
-            "-lm"}))
+            "-shared", "-rtlib=compiler-rt", "-include", HostHeader,
+            Driver.Path, "-o", Library.Path, "-lm"}))
     return fail("clang failed on the host build of " + Script);
 
   void *Handle = dlopen(Library.Path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -220,7 +223,15 @@ int vxclrun::runRenderScript(const std::string &RunPath,
     }
     std::memcpy(Global, S.Bytes.data(), S.Bytes.size());
   }
+  // The launch's size and debug buffer, for rsDebug's records.
+  auto *Size = static_cast<uint32_t *>(dlsym(Handle, "vx_rs_global_size"));
+  auto *DebugSize = static_cast<uint32_t *>(dlsym(Handle, "vx_rs_debug_size"));
+  auto *Dropped = static_cast<uint32_t *>(dlsym(Handle, "vx_rs_debug_dropped"));
+  if (!Result && (!Size || !DebugSize || !Dropped))
+    Result = fail("the host build of " + Script + " has no launch state");
   if (!Result) {
+    std::memcpy(Size, L.Dims, sizeof(L.Dims));
+    *DebugSize = L.DebugBytes;
     std::vector<void *> Inputs(Shape.Inputs);
     for (uint32_t Z = 0; Z < L.Dims[2]; ++Z)
       for (uint32_t Y = 0; Y < L.Dims[1]; ++Y)
@@ -233,6 +244,9 @@ int vxclrun::runRenderScript(const std::string &RunPath,
                                    : nullptr;
           Run(Inputs.data(), Out, X, Y, Z);
         }
+    // The script printed with the host's stdio, which this shares.
+    if (*Dropped)
+      std::printf("rsDebug dropped %u\n", *Dropped);
     std::fputs(vxeval::printBuffers(L.Run).c_str(), stdout);
   }
   dlclose(Handle);

@@ -246,8 +246,31 @@ bool compileRenderScriptStream(Module &M, const TargetOptions &TargetOpts,
 
 // The launch of --run for a script: its kernel stream run by the
 // emulator's RenderScript driver, as a device's driver runs it.
+// The records of the printf and rsDebug buffers, formatted with the
+// strings that Listing (the stream that lists the globals) numbers.
+bool formatScriptRecords(const std::string &Listing,
+                         const std::vector<uint8_t> &Printf,
+                         const std::vector<uint8_t> &Debug,
+                         const std::map<uint32_t, uint32_t> &DebugWords,
+                         std::string &Out, std::string &Error) {
+  std::map<uint32_t, std::string> Texts;
+  if (!vxeval::readRSStrings(
+          std::vector<uint8_t>(Listing.begin(), Listing.end()), Texts, Error))
+    return false;
+  std::vector<const char *> Strings(Texts.empty() ? 0 : Texts.rbegin()->first);
+  for (const auto &T : Texts)
+    Strings[T.first - 1] = T.second.c_str();
+  uint32_t Count = uint32_t(Strings.size());
+  return vxeval::formatRSPrintfBuffer(Printf, Strings.data(), Count, Out,
+                                      Error) &&
+         vxeval::formatRSDebugBuffer(Debug, Strings.data(), Count, DebugWords,
+                                     Out, Error);
+}
+
 int runScript(const std::string &Stream, vxrs::Launch &L, StringRef RunPath,
               bool Pointers32, vxeval::LaunchOptions Options,
+              const std::map<uint32_t, uint32_t> &DebugWords,
+              const std::string &Listing,
               const std::map<std::string, uint32_t> *KnownIndices = nullptr) {
   vxeval::RSLaunch R;
   if (KnownIndices)
@@ -278,16 +301,26 @@ int runScript(const std::string &Stream, vxrs::Launch &L, StringRef RunPath,
   std::string Error;
   std::vector<std::string> Warnings;
   Options.Warnings = &Warnings;
+  std::vector<uint8_t> Printf, Debug;
+  Options.RSDebugBytes = L.DebugBytes;
+  Options.RSDebug = &Debug;
   bool Ran =
-      vxeval::launchRSStream(Bytes, R, L.Run.Args, Error, nullptr, Options);
+      vxeval::launchRSStream(Bytes, R, L.Run.Args, Error, &Printf, Options);
   for (const std::string &W : Warnings)
     errs() << "vxc: kernel '" << R.Kernel << "': warning: " << W << "\n";
+  std::string Printed;
+  if (Ran)
+    Ran =
+        formatScriptRecords(Listing, Printf, Debug, DebugWords, Printed, Error);
   if (!Ran) {
+    outs() << Printed;
     errs() << "vxc: " << RunPath << ": kernel '" << R.Kernel << "': " << Error
            << "\n";
     return 1;
   }
-  outs() << vxeval::printBuffers(L.Run);
+  // The records come first, as a driver prints them before the buffers
+  // are read back.
+  outs() << Printed << vxeval::printBuffers(L.Run);
   return 0;
 }
 
@@ -714,16 +747,24 @@ int main(int argc, char **argv) {
       errs() << "vxc: the compile failed\n";
       return false;
     };
+    // What the front end knows of the script's rsDebug calls, before the
+    // compile rewrites them.
+    std::map<uint32_t, uint32_t> DebugWords;
+    std::string Error;
+    if (!vxadapter::rsDebugLayouts(*M, DebugWords, Error)) {
+      errs() << "vxc: " << Input << ": " << Error << "\n";
+      return 1;
+    }
     std::string Stream;
     if (!compileOrReport(*M, Stream))
       return 1;
     if (!RuntimeInfoFromRun)
       return runScript(Stream, ScriptLaunch, RunPath, Options.Pointers32,
-                       Launch);
+                       Launch, DebugWords, Stream);
     // As a driver recompiles once it knows the bound allocations: the
-    // second stream lists no globals, so their indices are the first's.
+    // second stream lists no globals, so their indices (and the format
+    // strings) are the first's.
     std::map<std::string, uint32_t> Indices;
-    std::string Error;
     if (!vxeval::readRSGlobalIndices(
             std::vector<uint8_t>(Stream.begin(), Stream.end()), Indices,
             Error)) {
@@ -756,7 +797,7 @@ int main(int argc, char **argv) {
     if (!compileOrReport(*Recompiled, Stream2))
       return 1;
     return runScript(Stream2, ScriptLaunch, RunPath, Options.Pointers32, Launch,
-                     &Indices);
+                     DebugWords, Stream, &Indices);
   }
   if (!StreamPath.empty()) {
     if (Api != "RS") {

@@ -40,7 +40,7 @@ declare <3 x i32> @"imageSize_I3d_iv3:h"(%image_I3d*)
 ; CHECK-LABEL: define private <4 x float> @"imageLoad_I3d_iv3:h"
 ; CHECK-NEXT: call <4 x float> @__KVT_Sample.LOD._I3d(%image_I3d* %0, <3 x i32> %1, i32 0, float 0.000000e+00, i32 0, i32 0, i32 0, float 0.000000e+00)
 ; CHECK-LABEL: define private <2 x i16> @"imageSize_I2dm_iv2_m:m"
-; CHECK-NEXT: call <2 x i16> @__KVT_ImageDim_I2d(%image_I2d* %0)
+; CHECK-NEXT: call <2 x i16> @__KVT_ImageDim_I2d.i16(%image_I2d* %0)
 ; CHECK-LABEL: define private <3 x i32> @"imageSize_I3d_iv3:h"
 ; CHECK-NEXT: call <3 x i32> @__KVT_ImageDim_I3d(%image_I3d* %0)
 

@@ -1,7 +1,8 @@
 ; Image stores pack the colour by the image's format (layout qualifier 35):
 ; format 11 copies code 3 and packs with flag 1, format 26 packs a float
 ; copy of the colour with code 8. The compare-and-swap atomic reads its
-; comparand (argument 3) before its value. Size queries read the image.
+; comparand (argument 3) before its value. Size queries read the image, in
+; 32 and 16 bits of one image type.
 ; RUN: %vxc --api GL %s | FileCheck %s
 
 %image_I2d = type opaque
@@ -15,10 +16,12 @@
 @_I2p = addrspace(13) global <2 x i32> zeroinitializer
 @_I2r = addrspace(16) global i32 0
 @_I2s = addrspace(16) global <2 x i32> zeroinitializer
+@_I2t = addrspace(16) global <2 x i16> zeroinitializer
 
 declare void @"imageStore_I2d_iv2_v4_i:h"(%image_I2d*, <2 x i32>, <4 x float>, i32)
 declare i32 @"imageAtomicCompSwap_uI2d_iv2_ui_ui_i:h"(%image_uI2d*, <2 x i32>, i32, i32, i32)
 declare <2 x i32> @"imageSize_I2d_iv2:h"(%image_I2d*)
+declare <2 x i16> @"imageSize_I2dm_iv2_m:m"(%image_I2d*)
 
 ; CHECK-LABEL: kernel glsl_main
 ; CHECK: mov(158) [[T11:r[0-9]+]].x___:u32 <- imm(0x00000003).xxxx:s32
@@ -30,6 +33,7 @@ declare <2 x i32> @"imageSize_I2d_iv2:h"(%image_I2d*)
 ; CHECK: img.store(113) <- {{.*}}, [[P26]].xyzw:f32, smp1.xyzw:f32, img1.xyzw:f32,
 ; CHECK: img.atomic.cmpxchg(106) {{r[0-9]+}}.x___:u32 <- {{r[0-9]+}}.xyz{{.}}:s32, smp2.xyzw:f32, img2.xyzw:f32, imm(0x00000000).xxxx:f32, imm(0x00000005).xxxx:u32, imm(0x00000007).xxxx:u32, imm(0x00000000).xxxx:f32, imm(0x00000000).xxxx:f32
 ; CHECK: img.size(107) {{r[0-9]+}}.xy__:s32 <- img0.xyzw:f32, imm(0x00000000).xxxx:u32, imm(0x00000000).xxxx:u32
+; CHECK: img.size(107) {{r[0-9]+}}.xy__:s16 <- img0.xyzw:f32, imm(0x00000000).xxxx:u32, imm(0x00000000).xxxx:u32
 ; CHECK: entry glsl_main:
 ; CHECK-DAG: global img: register type 4, register 0,
 ; CHECK-DAG: global imgb: register type 4, register 1,
@@ -49,6 +53,8 @@ entry:
   store i32 %r, i32 addrspace(16)* @_I2r
   %s = call <2 x i32> @"imageSize_I2d_iv2:h"(%image_I2d* %img)
   store <2 x i32> %s, <2 x i32> addrspace(16)* @_I2s
+  %t = call <2 x i16> @"imageSize_I2dm_iv2_m:m"(%image_I2d* %img)
+  store <2 x i16> %t, <2 x i16> addrspace(16)* @_I2t
   ret %struct.cs_po zeroinitializer
 }
 

@@ -24,10 +24,13 @@
 ; CHECK: gather(92) {{r[0-9]+}}.xyzw:f32 <- [[UV]].xyzw:f32, smp0.zzzz:f32, img0.xyzw:f32, imm(0x00000000).xxxx:u32, imm(0x00000000).xxxx:u32
 ; CHECK: gather.shadow(93) {{r[0-9]+}}.xyzw:f32 <- [[UV]].xyzw:f32, smp1.xxxx:f32, img1.xyzw:f32, imm(0x3E800000).xxxx:f32, imm(0x00000000).xxxx:u32, imm(0x00000000).xxxx:u32 type=0x8
 ; CHECK: gather.shadow(93) {{.*}} type=0x10
-; A gather offset known only at run time, component 1.
+; A gather offset known only at run time, component 1; the shadow form's
+; reference (its argument 2) is the compare operand and its offset (argument
+; 3) packs into the same word.
 ; CHECK: or(66) [[OFF:r[0-9]+]].x___
 ; CHECK-NEXT: gather.offset(94) {{r[0-9]+}}.xyzw:f32 <- [[UV]].xyzw:f32, smp0.yyyy:f32, img0.xyzw:f32, [[OFF]].xxxx:u32, imm(0x00000000).xxxx:u32
-; CHECK: gather.shadow.offset(95) {{r[0-9]+}}.xyzw:f32 <- [[UV]].xyzw:f32, smp1.xxxx:f32, img1.xyzw:f32, imm(0x3E800000).xxxx:f32, {{r[0-9]+}}.xxxx:u32, imm(0x00000000).xxxx:u32
+; CHECK: gather.shadow.offset(95) {{r[0-9]+}}.xyzw:f32 <- [[UV]].xyzw:f32, smp1.xxxx:f32, img1.xyzw:f32, imm(0x3E800000).xxxx:f32, [[OFF]].xxxx:u32, imm(0x00000000).xxxx:u32 type=0x8
+; CHECK: gather.shadow.offset(95) {{r[0-9]+}}.xyzw:f32 <- [[UV]].xyzw:f32, smp1.xxxx:f32, img1.xyzw:f32, imm(0x3E800000).xxxx:f32, [[OFF]].xxxx:u32, imm(0x00000000).xxxx:u32 type=0x10
 ; A level fetch from a multisample texture: the sample number, signed.
 ; CHECK: fetch.ms(96) {{r[0-9]+}}.xyzw:s32 <- {{r[0-9]+}}.xyxy:s32, smp3.xyzw:f32, img3.xyzw:f32, imm(0x00000003).xxxx:s32, imm(0x00000000).xxxx:f32, imm(0x00000000).xxxx:u32, imm(0x00000000).xxxx:u32
 ; CHECK: sample(83) {{.*}}, smp1.xyzw:f32, img1.xyzw:f32, {{.*}} type=0x8
@@ -83,7 +86,7 @@ declare <4 x float> @"textureQueryLOD_s2d_v2:h"(%sampler_s2d**, <2 x float>)
 declare <4 x float> @"textureGather_s2d_v2_i:h"(%sampler_s2d**, <2 x float>, i32)
 declare <4 x float> @"textureGather_s2dS_v2_f:h"(%sampler_s2dS**, <2 x float>, float)
 declare <4 x float> @"textureGatherOffset_s2d_v2_iv2_i:h"(%sampler_s2d**, <2 x float>, <2 x i32>, i32)
-declare <4 x float> @"__KVT_Sample.Gather.Offset.shadow"(%sampler_s2dS**, <2 x float>, i32, float, <2 x float>, <2 x float>, i32, float)
+declare <4 x float> @"textureGatherOffset_s2dS_v2_f_iv2:h"(%sampler_s2dS**, <2 x float>, float, <2 x i32>)
 declare <4 x i32> @"texelFetch_is2dMS_iv2_i:h"(%sampler_is2dMS**, <2 x i32>, i32)
 declare float @"texture_s2dS_v3:h"(%sampler_s2dS**, <3 x float>)
 
@@ -115,8 +118,7 @@ entry:
   store <4 x float> %i, <4 x float> addrspace(16)* @_I2o8
   %j = call <4 x float> @"textureGatherOffset_s2d_v2_iv2_i:h"(%sampler_s2d** @_I3s2d, <2 x float> %uv, <2 x i32> %off, i32 1)
   store <4 x float> %j, <4 x float> addrspace(16)* @_I2o9
-  %offw = extractelement <2 x i32> %off, i32 0
-  %k = call <4 x float> @"__KVT_Sample.Gather.Offset.shadow"(%sampler_s2dS** @_I4s2dS, <2 x float> %uv, i32 %offw, float 0.25, <2 x float> zeroinitializer, <2 x float> zeroinitializer, i32 1, float 0.0)
+  %k = call <4 x float> @"textureGatherOffset_s2dS_v2_f_iv2:h"(%sampler_s2dS** @_I4s2dS, <2 x float> %uv, float 0.25, <2 x i32> %off)
   store <4 x float> %k, <4 x float> addrspace(16)* @_I3o10
   %l = call <4 x i32> @"texelFetch_is2dMS_iv2_i:h"(%sampler_is2dMS** @_I2ms, <2 x i32> %iuv, i32 3)
   store <4 x i32> %l, <4 x i32> addrspace(16)* @_I3o11

@@ -173,7 +173,7 @@ protected:
     }
     return "<broken>";
   }
-  // The module's kernels that claimed no record.
+  // The module's kernels that claimed no record: the driver failed them.
   std::set<std::string> failedKernels() const {
     std::set<std::string> Failed;
     if (const NamedMDNode *Kernels =
@@ -379,6 +379,8 @@ TEST_P(RecordsAgainstDwarf, ArraysSubprogramsAndInlinedInstances) {
     }
   }
   EXPECT_EQ(Dwarf, Records);
+  // Every kernel compiles, so every subprogram has its record.
+  EXPECT_EQ(failedKernels(), std::set<std::string>{});
 
   std::set<std::string> Kernels;
   for (const Chain &C : Chains)
@@ -392,9 +394,6 @@ TEST_P(RecordsAgainstDwarf, ArraysSubprogramsAndInlinedInstances) {
     }
     if (X.Tag != "DW_TAG_subprogram" || !X.has("DW_AT_name") ||
         X.has("DW_AT_declaration") || !X.has("DW_AT_decl_file"))
-      continue;
-    // A kernel the driver failed has no chain.
-    if (failedKernels().count(X.text("DW_AT_name")))
       continue;
     std::string Key = X.text("DW_AT_name") + "@" + X.file() + ":" +
                       std::to_string(X.number("DW_AT_decl_line"));

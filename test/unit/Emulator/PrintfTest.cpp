@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <map>
 
 using namespace vxeval;
 
@@ -121,6 +122,97 @@ TEST(Printf, StopsAtTheSmallerOfFillAndSize) {
   Out.clear();
   ASSERT_TRUE(formatPrintfBuffer(B, Strings, 1, Out, Error)) << Error;
   EXPECT_EQ(Out, "a\n");
+}
+
+// A full buffer: the fill offset passed the end, and the words behind the
+// last record are unwritten. What was recorded is printed; without the
+// drop a zero word is a record that names no format.
+TEST(Printf, StopsAtTheUnwrittenWordsADropLeaves) {
+  const char *Strings[] = {"a\n"};
+  std::vector<uint8_t> B = buffer({1, 1, 0, 0});
+  std::string Out, Error;
+  EXPECT_FALSE(formatPrintfBuffer(B, Strings, 1, Out, Error));
+  EXPECT_NE(Error.find("format 0"), std::string::npos) << Error;
+  uint32_t Fill = uint32_t(B.size()) + 8;
+  std::memcpy(B.data(), &Fill, 4);
+  Out.clear();
+  ASSERT_TRUE(formatPrintfBuffer(B, Strings, 1, Out, Error)) << Error;
+  EXPECT_EQ(Out, "a\na\n");
+  Out.clear();
+  ASSERT_TRUE(formatPrintfLaunches(B, {{Strings, 1, Fill}}, Out, Error))
+      << Error;
+  EXPECT_EQ(Out, "a\na\n");
+}
+
+// The second header word of a RenderScript buffer counts dropped records.
+std::vector<uint8_t> rsBuffer(uint32_t Dropped,
+                              std::initializer_list<uint32_t> Records,
+                              uint32_t Unwritten = 0) {
+  std::vector<uint8_t> B = buffer(Records);
+  std::memcpy(&B[4], &Dropped, 4);
+  // A dropped record's bytes are not given back: the fill offset passed
+  // the records written, over words nothing wrote.
+  B.resize(B.size() + 4 * Unwritten);
+  uint32_t Fill = uint32_t(B.size()) + (Dropped ? 64 : 0);
+  std::memcpy(B.data(), &Fill, 4);
+  return B;
+}
+
+// RenderScript's printf records begin with the work item's linear id,
+// which is not printed; past a drop the unwritten words end the records.
+TEST(Printf, RenderScriptRecordsSkipTheLinearId) {
+  const char *Strings[] = {"x=%d %f\n", "end\n"};
+  std::string Out, Error;
+  ASSERT_TRUE(formatRSPrintfBuffer(
+      rsBuffer(0, {5, 1, 4, uint32_t(-3), bits(0.5f), 9, 2}), Strings, 2, Out,
+      Error))
+      << Error;
+  EXPECT_EQ(Out, "x=-3 0.500000\nend\n");
+  Out.clear();
+  ASSERT_TRUE(
+      formatRSPrintfBuffer(rsBuffer(2, {7, 2}, 3), Strings, 2, Out, Error))
+      << Error;
+  EXPECT_EQ(Out, "end\n");
+  // Without a drop an unwritten record is a fault of the records.
+  EXPECT_FALSE(
+      formatRSPrintfBuffer(rsBuffer(0, {7, 2}, 3), Strings, 2, Out, Error));
+  EXPECT_NE(Error.find("format 0"), std::string::npos) << Error;
+}
+
+TEST(Printf, RSDebugRecordsTakeTheirLengthFromTheirId) {
+  const char *Strings[] = {"v", "pair"};
+  const std::map<uint32_t, uint32_t> Words = {{12, 1}, {13, 2}, {14, 0}};
+  std::string Out, Error;
+  ASSERT_TRUE(formatRSDebugBuffer(
+      rsBuffer(0, {3, 12, 1, bits(1.5f), 4, 13, 2, 7, 0xFFFFFFFFu, 0, 14, 1}),
+      Strings, 2, Words, Out, Error))
+      << Error;
+  EXPECT_EQ(Out, "rsDebug 3: 12 \"v\" 0x3fc00000\n"
+                 "rsDebug 4: 13 \"pair\" 0x00000007 0xffffffff\n"
+                 "rsDebug 0: 14 \"v\"\n");
+  Out.clear();
+  ASSERT_TRUE(formatRSDebugBuffer(rsBuffer(5, {1, 12, 1, 0}, 4), Strings, 2,
+                                  Words, Out, Error))
+      << Error;
+  EXPECT_EQ(Out, "rsDebug 1: 12 \"v\" 0x00000000\nrsDebug dropped 5\n");
+
+  struct Case {
+    std::initializer_list<uint32_t> Words;
+    const char *Message;
+  } Cases[] = {
+      {{0, 15, 1}, "id 15"},
+      {{0, 12, 3, 0}, "string 3"},
+      {{0, 12, 0, 0}, "string 0"},
+      {{0, 13, 2, 1}, "ends before its values"},
+      {{0, 12}, "ends before its text"},
+  };
+  for (const Case &C : Cases) {
+    std::vector<uint8_t> B = rsBuffer(0, C.Words);
+    uint32_t Fill = uint32_t(B.size());
+    std::memcpy(B.data(), &Fill, 4);
+    EXPECT_FALSE(formatRSDebugBuffer(B, Strings, 2, Words, Out, Error));
+    EXPECT_NE(Error.find(C.Message), std::string::npos) << Error;
+  }
 }
 
 } // namespace

@@ -131,7 +131,7 @@ define void @glsl_main() {
 )");
   ASSERT_TRUE(M);
   Type *I16 = Type::getInt16Ty(Ctx), *I32 = Type::getInt32Ty(Ctx);
-  EXPECT_EQ(M->getFunction("__KVT_ImageDim_I2d")->getReturnType(),
+  EXPECT_EQ(M->getFunction("__KVT_ImageDim_I2d.i16")->getReturnType(),
             FixedVectorType::get(I16, 2));
   EXPECT_EQ(M->getFunction("__KVT_ImageDim_I3d")->getReturnType(),
             FixedVectorType::get(I32, 3));

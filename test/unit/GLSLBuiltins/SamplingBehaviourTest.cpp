@@ -51,6 +51,8 @@ declare float @"textureProj_s1dS_v4_f:h"(%sampler_s1dS**, <4 x float>, float)
 declare float @"textureProj_s2dS_v4:h"(%sampler_s2dS**, <4 x float>)
 declare <4 x i32> @"texelFetch_is2dMS_iv2_i:h"(%sampler_is2dMS**, <2 x i32>, i32)
 declare <4 x i32> @"texelFetch_is2dMS_iv2_i_i:h"(%sampler_is2dMS**, <2 x i32>, i32, i32)
+declare <4 x float> @"textureGatherOffset_s2d_v2_iv2_i:h"(%sampler_s2d**, <2 x float>, <2 x i32>, i32)
+declare <4 x float> @"textureGatherOffset_s2dS_v2_f_iv2:h"(%sampler_s2dS**, <2 x float>, float, <2 x i32>)
 
 define void @offset2(i32* %p) {
   %v = bitcast i32* %p to <2 x i32>*
@@ -117,6 +119,18 @@ define void @fetchMS(i32 %s) {
   %q = call <4 x i32> @"texelFetch_is2dMS_iv2_i_i:h"(%sampler_is2dMS** @ms, <2 x i32> zeroinitializer, i32 0, i32 %s)
   ret void
 }
+define void @gatherOffset(i32* %p, i32 %comp) {
+  %v = bitcast i32* %p to <2 x i32>*
+  %o = load <2 x i32>, <2 x i32>* %v
+  %r = call <4 x float> @"textureGatherOffset_s2d_v2_iv2_i:h"(%sampler_s2d** @s2d, <2 x float> zeroinitializer, <2 x i32> %o, i32 %comp)
+  ret void
+}
+define void @gatherShadowOffset(i32* %p, float %ref) {
+  %v = bitcast i32* %p to <2 x i32>*
+  %o = load <2 x i32>, <2 x i32>* %v
+  %r = call <4 x float> @"textureGatherOffset_s2dS_v2_f_iv2:h"(%sampler_s2dS** @shadowOff, <2 x float> zeroinitializer, float %ref, <2 x i32> %o)
+  ret void
+}
 !glsl.shader_type = !{!0}
 !0 = !{!"Fragment"}
 )";
@@ -156,6 +170,34 @@ TEST(GLSLSampling, RunTimeOffsetsPackLikeConstantOnes) {
       EXPECT_EQ(uint32_t(int32_t(C.Args[2][0])),
                 packed(N == 2 && T == 0 ? Fixed2 : O, N));
       EXPECT_EQ(C.Args[6][0], 1.0); // sample flags
+    }
+  }
+}
+
+// textureGatherOffset(sampler, P, offset, comp) and, for a shadow sampler,
+// (sampler, P, refZ, offset): the offset packs into the offset word either
+// way, the component or the reference goes to the slot after it.
+TEST(GLSLSampling, GatherOffsetPacksTheOffsetWhereverTheReferenceIs) {
+  Fixture F;
+  ASSERT_TRUE(F.ok()) << F.error();
+  std::mt19937 Rng(39);
+  std::uniform_int_distribution<int> Lane(-32, 31);
+  for (unsigned T = 0; T < 50; ++T) {
+    int O[2] = {Lane(Rng), Lane(Rng)};
+    for (bool Shadow : {false, true}) {
+      Recorder R;
+      float Ref = 0.125f * float(T);
+      if (Shadow)
+        F.Bench->call<void(int *, float)>("gatherShadowOffset", O, Ref);
+      else
+        F.Bench->call<void(int *, int)>("gatherOffset", O, int(T % 4));
+      std::vector<Call> Gathers = R.named("__KVT_Sample.Gather.");
+      ASSERT_FALSE(Gathers.empty()) << Shadow;
+      for (const Call &C : Gathers) {
+        ASSERT_EQ(C.Args.size(), 8u);
+        EXPECT_EQ(uint32_t(int32_t(C.Args[2][0])), packed(O, 2)) << Shadow;
+        EXPECT_EQ(C.Args[3][0], Shadow ? double(Ref) : double(T % 4)) << Shadow;
+      }
     }
   }
 }

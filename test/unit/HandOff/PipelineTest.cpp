@@ -123,6 +123,8 @@ TEST(OpenCLPipeline, OptimisationOn) {
                    LowerShuffleName,
                    "Duplicate sampler objects",
                    "Break constant expressions",
+                   "Fix private arrays left by the inliner",
+                   "Legalise integer widths",
                    "Expand LLVM 14 intrinsics",
                    "HalfSupportPass",
                    "Varnex generator"}));
@@ -167,6 +169,8 @@ TEST(OpenCLPipeline, OptimisationOff) {
                    LowerShuffleName,
                    "Duplicate sampler objects",
                    "Break constant expressions",
+                   "Fix private arrays left by the inliner",
+                   "Legalise integer widths",
                    "Expand LLVM 14 intrinsics",
                    "HalfSupportPass",
                    "Varnex generator"}));
@@ -239,18 +243,27 @@ TEST(RenderScriptPipeline, StepsInOrderByTriple) {
               "Constant Offset Simplifier",
               "Unnamed pass: implement Pass::getPassName()",
               "Built-in function writing"}}));
-    EXPECT_EQ(
-        R.After,
-        Names({"ZRC LLVM intrinsics lowering pass", "Function call inlining",
-               "Inliner for always_inline functions", "Dead function removal",
-               "Promote Memory to Register", "Break constant expressions",
-               "LowerPointerCasts",
-               "Insert integer vector pack and unpack instructions",
-               "Memory optimisations", "Compute Memory Load Optimiser Pass",
-               "RS Expand Selects Pass", "Dead Store Elimination",
-               "Aggressive Dead Code Elimination", LowerShuffleName,
-               "Break constant expressions", "Expand LLVM 14 intrinsics",
-               "HalfSupportPass", "Varnex generator"}));
+    EXPECT_EQ(R.After,
+              Names({"ZRC LLVM intrinsics lowering pass",
+                     "Function call inlining",
+                     "Inliner for always_inline functions",
+                     "Dead function removal",
+                     "Promote Memory to Register",
+                     "Break constant expressions",
+                     "LowerPointerCasts",
+                     "Insert integer vector pack and unpack instructions",
+                     "Memory optimisations",
+                     "Compute Memory Load Optimiser Pass",
+                     "RS Expand Selects Pass",
+                     "Dead Store Elimination",
+                     "Aggressive Dead Code Elimination",
+                     LowerShuffleName,
+                     "Break constant expressions",
+                     "Fix private arrays left by the inliner",
+                     "Legalise integer widths",
+                     "Expand LLVM 14 intrinsics",
+                     "HalfSupportPass",
+                     "Varnex generator"}));
     auto Has = [&](const char *Name) {
       return std::count(R.Builder.begin(), R.Builder.end(), Name) > 0;
     };

@@ -168,7 +168,7 @@ define void @main(%image_I2d* %i, %image_uI2d* %u, %image_I3d* %v, %image* %n,
   EXPECT_EQ(Load3->getReturnType(), F4);
   EXPECT_EQ(Load3->getNumParams(), 8u);
   EXPECT_EQ(Load3->getParamType(1), FixedVectorType::get(I32, 3));
-  EXPECT_EQ(declared(*M, "__KVT_ImageDim_I2d")->getReturnType(),
+  EXPECT_EQ(declared(*M, "__KVT_ImageDim_I2d.i16")->getReturnType(),
             FixedVectorType::get(Type::getInt16Ty(C), 2));
   EXPECT_TRUE(declared(*M, "__KVT_AtomicAdd"));
   EXPECT_EQ(declared(*M, "__KVT_Sample.LOD.samplelod")->getReturnType(), F4);

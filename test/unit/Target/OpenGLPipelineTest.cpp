@@ -87,6 +87,7 @@ const std::vector<Step> &steps() {
         "Unnamed pass: implement Pass::getPassName()" /* shuffle lowering */,
         "GLSL metrics pass to break down non aligned",
         "Aggressive Dead Code Elimination", "Fold static offsets",
+        "Fix private arrays left by the inliner", "Legalise integer widths",
         "Expand LLVM 14 intrinsics", "Varnex generator"}},
   };
   return Steps;
