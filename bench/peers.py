@@ -3,7 +3,7 @@
 job, side by side in one run.
 
   bench/peers.py [--build DIR] [--reps N] [--timeout S] [--filter TEXT]
-                 [--max-size N] [--no-pocl] [--no-split]
+                 [--max-size N] [--no-pocl] [--no-split] [--baseline DIR]
 
 Whole compile from source, one process per compile:
   vxc        this library: clang-14 front end and adapter, the pipeline,
@@ -21,6 +21,9 @@ Back end alone, from the front end's module:
   vx-back    vxc on the adapted module (vxc --print-input, written once);
   gpu-back   opt-14 -O3 and llc-14 on the libclc-linked module.
 Both sides take clang's fast front end (built-ins declared from its tables).
+With --baseline DIR, the vxc of another build (one before a change) is one
+more side, vxc-base, measured in the same rotation, and the summary gives
+the peak memory of both builds against the GPU path's and vxc/vxc-base.
 
 Inputs: examples/*.cl, every differential kernel (its first run file's
 standard and vxc= defines), and generated kernels of 1k to 64k operations,
@@ -200,6 +203,9 @@ def sides(inp, args, folder, vxc, pocl, adapted, linked):
              "-filetype=obj", split + ".opt.bc", "-o", split + ".o"]]
     if pocl and not args.no_pocl:
         table["pocl"] = [[pocl, std] + inp.defines + [inp.path]]
+    if args.baseline:
+        table["vxc-base"] = [[os.path.join(args.baseline, "tools", "vxc"),
+                              std] + inp.defines + [inp.path]]
     if adapted:
         table["vx-back"] = [[vxc, adapted]]
     if linked:
@@ -239,6 +245,7 @@ def main():
     parser.add_argument("--max-size", type=int, default=65536)
     parser.add_argument("--no-pocl", action="store_true")
     parser.add_argument("--no-split", action="store_true")
+    parser.add_argument("--baseline", default="")
     args = parser.parse_args()
 
     vxc = os.path.join(args.build, "tools", "vxc")
@@ -289,7 +296,8 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
 
 
-COLUMNS = ["vxc", "gpu", "gpu-split", "pocl", "vx-back", "gpu-back"]
+COLUMNS = ["vxc", "gpu", "gpu-split", "pocl", "vx-back", "gpu-back",
+           "vxc-base"]
 
 
 def cell(row, n):
@@ -308,15 +316,18 @@ def ratio(row, a, b):
 def show(inp, row):
     if not hasattr(show, "header"):
         show.header = True
-        print("%-28s %s  vxc/gpu vxc/pocl back  mem vxc/gpu" %
+        print("%-28s %s  vxc/gpu vxc/pocl back  mem vxc/gpu  peak MB vxc "
+              "gpu vxc-base" %
               ("input (s cpu)", " ".join("%9s" % c for c in COLUMNS)))
     mem = "-"
     if "vxc" in row and "gpu" in row and row["vxc"][1] and row["gpu"][1]:
         mem = "%.2f" % (row["vxc"][1] / row["gpu"][1])
-    print("%-28s %s  %7s %8s %5s %5s" % (
+    peaks = " ".join("%.1f" % (row[n][1] / 1024) if n in row and row[n][1]
+                     else "-" for n in ("vxc", "gpu", "vxc-base"))
+    print("%-28s %s  %7s %8s %5s %5s  %s" % (
         inp.name, " ".join("%9s" % cell(row, c) for c in COLUMNS),
         ratio(row, "vxc", "gpu"), ratio(row, "vxc", "pocl"),
-        ratio(row, "vx-back", "gpu-back"), mem))
+        ratio(row, "vx-back", "gpu-back"), mem, peaks))
 
 
 def summary(results):
@@ -340,6 +351,12 @@ def summary(results):
         if both:
             sums["peak vxc/gpu (median)"] = "%.2f" % statistics.median(
                 r["vxc"][1] / r["gpu"][1] for r in both)
+        for a, b in (("vxc-base", "gpu"), ("vxc", "vxc-base")):
+            both = [r for r in rows if a in r and b in r and r[a][1] and
+                    r[b][1]]
+            if both:
+                sums["peak %s/%s (median)" % (a, b)] = "%.2f" % \
+                    statistics.median(r[a][1] / r[b][1] for r in both)
         if sums:
             print("%s summed:" % label)
             for k, v in sums.items():

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds into build-asan/ with GCC 12 under AddressSanitizer
 # and UndefinedBehaviorSanitizer (optimised lightly, line tables only, so
-# that the build stays short).
+# that the build stays short). Its tools start clang-14 rather than run its
+# front end in a child, which keeps clang's own code out of the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flags="-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
@@ -10,5 +11,5 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DVX_DIFF_TIMEOUT=480 >/dev/null
+  -DVX_DIFF_TIMEOUT=480 -DVX_CLANG_IN_CHILD=OFF >/dev/null
 cmake --build build-asan "$@"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, when missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ g++-12 python3 llvm-14 llvm-14-dev llvm-14-tools clang-14
+packages=(cmake ninja-build g++ g++-12 python3 llvm-14 llvm-14-dev llvm-14-tools clang-14 libclang-14-dev
           libclang-rt-14-dev libgtest-dev libbenchmark-dev zlib1g-dev
           libzstd-dev libedit-dev libffi-dev libxml2-dev libcurl4-openssl-dev
           pocl-opencl-icd ocl-icd-opencl-dev opencl-c-headers libmpfr-dev

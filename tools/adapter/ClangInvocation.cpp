@@ -27,6 +27,12 @@
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace llvm;
 using namespace vxadapter;
 
@@ -37,6 +43,9 @@ constexpr const char *OutputSlot = "<output>";
 
 #ifndef VX_CLANG_DEFAULT
 #define VX_CLANG_DEFAULT ""
+#endif
+#ifndef VX_CLANG_FRONTEND_LIBRARY
+#define VX_CLANG_FRONTEND_LIBRARY ""
 #endif
 
 namespace {
@@ -89,6 +98,71 @@ std::string vxadapter::findClang(const ClangOptions &Options) {
   return "";
 }
 
+namespace {
+using FrontEndEntry = int (*)(const char *, int, const char *const *);
+
+// Runs clang-14 -cc1 through the front-end library in a forked child, so
+// that the child shares the libraries this process has loaded instead of
+// loading LLVM's anew; where the library cannot be loaded the child becomes
+// clang-14 itself. The status is that of ExecuteAndWait.
+int runFrontEndInChild(StringRef Library, const std::vector<std::string> &Args,
+                       std::string &Error) {
+  std::vector<const char *> Argv;
+  for (const std::string &A : Args)
+    Argv.push_back(A.c_str());
+  Argv.push_back(nullptr);
+  std::string Path = Library.str();
+  // Nothing buffered here may be written twice.
+  outs().flush();
+  errs().flush();
+  fflush(nullptr);
+  pid_t Child = fork();
+  if (Child < 0) {
+    Error = "cannot start the front end: " + std::string(strerror(errno));
+    return -1;
+  }
+  if (Child == 0) {
+    if (void *Handle = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL))
+      if (auto Entry =
+              reinterpret_cast<FrontEndEntry>(dlsym(Handle, "vxClangFrontEnd")))
+        _exit(Entry(Argv[0], int(Argv.size()) - 3, Argv.data() + 2));
+    execv(Argv[0], const_cast<char *const *>(Argv.data()));
+    _exit(127);
+  }
+  int Status = 0;
+  while (waitpid(Child, &Status, 0) < 0)
+    if (errno != EINTR) {
+      Error = "lost the front end: " + std::string(strerror(errno));
+      return -1;
+    }
+  if (WIFSIGNALED(Status)) {
+    Error = strsignal(WTERMSIG(Status));
+    return -2;
+  }
+  if (WEXITSTATUS(Status) == 127) {
+    Error = "cannot execute it";
+    return -1;
+  }
+  return WEXITSTATUS(Status);
+}
+
+// The build's clang-14 runs its -cc1 front end through the library built
+// against it, where the build made one; another clang and the driver's runs
+// (RenderScript) are started as they are.
+int runFrontEnd(StringRef Clang, const std::vector<std::string> &Args,
+                std::string &Error) {
+  StringRef Library = VX_CLANG_FRONTEND_LIBRARY;
+  StringRef BuiltIn = VX_CLANG_DEFAULT;
+  if (Args.size() > 1 && Args[1] == "-cc1" && !Library.empty() &&
+      !BuiltIn.empty() && sys::fs::equivalent(Clang, BuiltIn) &&
+      sys::fs::exists(Library))
+    return runFrontEndInChild(Library, Args, Error);
+  std::vector<StringRef> ArgRefs(Args.begin(), Args.end());
+  return sys::ExecuteAndWait(Clang, ArgRefs, /*Env=*/None, /*Redirects=*/{},
+                             /*SecondsToWait=*/0, /*MemoryLimit=*/0, &Error);
+}
+} // namespace
+
 std::unique_ptr<Module> vxadapter::runClang(LLVMContext &Context,
                                             StringRef Clang, StringRef Input,
                                             std::vector<std::string> Args,
@@ -106,11 +180,8 @@ std::unique_ptr<Module> vxadapter::runClang(LLVMContext &Context,
       A = Output.str().str();
 
   Args.front() = Clang.str();
-  std::vector<StringRef> ArgRefs(Args.begin(), Args.end());
   std::string ExecError;
-  int Status = sys::ExecuteAndWait(Clang, ArgRefs, /*Env=*/None,
-                                   /*Redirects=*/{}, /*SecondsToWait=*/0,
-                                   /*MemoryLimit=*/0, &ExecError);
+  int Status = runFrontEnd(Clang, Args, ExecError);
   if (Status != 0) {
     Error = Status < 0 ? "cannot run " + Clang.str() + ": " + ExecError
                        : "clang failed on " + Input.str();

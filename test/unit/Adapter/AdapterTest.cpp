@@ -16,6 +16,11 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Metadata.h"
+#include "llvm/IRReader/IRReader.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/FileUtilities.h"
+#include "llvm/Support/Program.h"
+#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include "gtest/gtest.h"
@@ -521,6 +526,73 @@ TEST(AdapterClang, NoWideAtomicsAdvertised) {
         "#endif\n__kernel void k(__global int *p) { p[0] = 1; }\n",
         O);
     EXPECT_TRUE(M) << Standard;
+  }
+}
+
+// The front end runs in a child of the tool through the library built
+// against clang-14: its module and its failures are those clang-14 -cc1
+// gives when started as a program.
+TEST(AdapterClang, ChildFrontEndWritesWhatClangWrites) {
+  struct Case {
+    const char *Name, *Standard, *Source;
+    bool Compiles;
+  } Cases[] = {
+      {"plain", "CL1.2",
+       "__kernel void k(__global float *p) { p[get_global_id(0)] *= 2.0f; "
+       "}\n",
+       true},
+      {"builtins", "CL2.0",
+       "__kernel void k(__global float4 *p, __local int *l) {\n"
+       "  size_t i = get_global_id(0);\n"
+       "  p[i] = fma(p[i], (float4)(0.5f), sqrt(p[i]));\n"
+       "  atomic_fetch_add((volatile __local atomic_int *)l, 1);\n}\n",
+       true},
+      {"opencl3", "CL3.0",
+       "__kernel void k(__global int *p) { p[0] = __OPENCL_C_VERSION__; }\n",
+       true},
+      {"error", "CL1.2", "__kernel void k(__global int *p) { p[0] = q; }\n",
+       false},
+  };
+  std::string Clang = vxadapter::findClang({});
+  ASSERT_FALSE(Clang.empty());
+  for (const Case &K : Cases) {
+    SCOPED_TRACE(K.Name);
+    SmallString<128> Source, Written;
+    int FD;
+    ASSERT_FALSE(sys::fs::createTemporaryFile("vx-child", "cl", FD, Source));
+    {
+      raw_fd_ostream OS(FD, /*shouldClose=*/true);
+      OS << K.Source;
+    }
+    ASSERT_FALSE(sys::fs::createTemporaryFile("vx-child", "ll", Written));
+    FileRemover RemoveSource(Source), RemoveWritten(Written);
+
+    vxadapter::ClangOptions Options;
+    Options.Standard = K.Standard;
+    LLVMContext C;
+    std::string Error;
+    std::unique_ptr<Module> Child =
+        vxadapter::compileOpenCL(C, Source, Options, Error);
+
+    std::vector<std::string> Args =
+        vxadapter::clangArguments(Options, Source, Written);
+    std::vector<StringRef> Refs(Args.begin(), Args.end());
+    Optional<StringRef> Quiet[] = {None, StringRef(""), StringRef("")};
+    int Status = sys::ExecuteAndWait(Clang, Refs, None, Quiet);
+    ASSERT_EQ(Status == 0, K.Compiles);
+    ASSERT_EQ(bool(Child), K.Compiles) << Error;
+    if (!K.Compiles) {
+      EXPECT_EQ(Error, "clang failed on " + Source.str().str());
+      continue;
+    }
+    SMDiagnostic Diag;
+    std::unique_ptr<Module> Started = parseIRFile(Written, Diag, C);
+    ASSERT_TRUE(Started);
+    Started->setModuleIdentifier(Child->getModuleIdentifier());
+    std::string A, B;
+    raw_string_ostream(A) << *Child;
+    raw_string_ostream(B) << *Started;
+    EXPECT_EQ(A, B);
   }
 }
 
