@@ -60,6 +60,16 @@ bool VarnexGenerator::localAtomicsNeedBracket() const {
   return Size == 0 || Size > 32;
 }
 
+// A graphics module's atomics are local but on its buffer variables
+// (address spaces 11 and 12) and through a global-memory pointer (a
+// buffer's address that a uniform holds).
+bool VarnexGenerator::atomicIsLocal(unsigned AS,
+                                    const VarnexOperand *PP) const {
+  if (!isGraphicsModule())
+    return AS == 3;
+  return AS != 1 && PP->RegisterType != VRT_Uniform12 && AS != 11;
+}
+
 void VarnexGenerator::emitLocalBracket(bool Open) {
   emit(Open ? VXOP_MUTEX_LOCK : VXOP_MUTEX_RELEASE,
        {imm(VX_LOCK_LOCAL_ATOMICS)});
@@ -171,9 +181,7 @@ void VarnexGenerator::TranslateAtomicRMW(const AtomicRMWInst &I) {
   unsigned AS = P->getType()->getPointerAddressSpace();
   bool Graphics = isGraphicsModule();
   VarnexOperand *PP = GetValueOperand(P);
-  bool Local = AS == 3;
-  if (Graphics)
-    Local = PP->RegisterType != VRT_Uniform12 && AS != 11;
+  bool Local = atomicIsLocal(AS, PP);
   bool Signed = Form.Signed;
   if (Graphics && !Local && I.getOperation() == AtomicRMWInst::Add)
     Signed = false;
@@ -249,9 +257,7 @@ void VarnexGenerator::TranslateCmpXchg(const AtomicCmpXchgInst &I) {
   unsigned AS = P->getType()->getPointerAddressSpace();
   bool Graphics = isGraphicsModule();
   VarnexOperand *PP = GetValueOperand(P);
-  bool Local = AS == 3;
-  if (Graphics)
-    Local = PP->RegisterType != VRT_Uniform12 && AS != 11;
+  bool Local = atomicIsLocal(AS, PP);
 
   VarnexOperand *Whole = GetValueOperand(&I, VXFMT_UNTYPED, SignSigned);
   VarnexOperand *C = GetValueOperand(I.getCompareOperand());

@@ -85,7 +85,8 @@ VarnexOperand *VarnexGenerator::GetDimensionOperand(unsigned D) {
 uint32_t VarnexGenerator::SetUpGraphicsLayout(const Function &Kernel) {
   // The entry's own input-layout entry, then the barrier coefficients' (the
   // coefficient operand's qualifier is that entry's position).
-  mInputLayout.push_back({static_cast<uint32_t>(mInputLayout.size()), 3, 0});
+  mInputLayout.push_back(
+      {static_cast<uint32_t>(mInputLayout.size()), VX_INPUT_LAYOUT_ENTRY, 0});
   uint32_t Extra = 3;
   if (mBarrierCoefficientShared) {
     mBarrierCoefficientShared->Qualifier =

@@ -480,7 +480,7 @@ void VarnexGenerator::TranslateLoad(const LoadInst &I) {
   const unsigned GlobalBit = ComputeInfo::PossibleAS::Global;
 
   if (PP->PointerKind == VPK_Offset || PP->PointerKind == VPK_Generic) {
-    if (Graphics && I.getType()->isPointerTy()) {
+    if (loadsGraphicsHandle(&I)) {
       SetValueOperand(&I, PP);
       return;
     }

@@ -424,10 +424,9 @@ VarnexOperand *VarnexGenerator::GetValueOperand(const Value *V,
     Op.ComponentCount = Utility::GetNumElements(T, false);
     Op.Swizzle = GetWidthSwizzle(Op.ComponentCount);
   } else {
-    if (Graphics)
-      if (const auto *LI = dyn_cast<LoadInst>(V))
-        if (LI->getType()->isPointerTy())
-          return GetValueOperand(LI->getPointerOperand(), Format, SignMode);
+    if (loadsGraphicsHandle(V))
+      return GetValueOperand(cast<LoadInst>(V)->getPointerOperand(), Format,
+                             SignMode);
     if (isKernelArgument(V)) {
       if (!Graphics && psCI && psCI->isSampler(V))
         return GetSamplerOperand(V);

@@ -20,6 +20,7 @@
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/ErrorHandling.h"
 
@@ -282,6 +283,12 @@ void VarnexGenerator::setModule(Module *M, ComputeInfo *Info) {
 
 bool VarnexGenerator::isGraphicsModule() const {
   return psCI && psCI->mAPI == ComputeInfo::API_GLSL;
+}
+
+bool VarnexGenerator::loadsGraphicsHandle(const Value *V) const {
+  const auto *LI = dyn_cast<LoadInst>(V);
+  return LI && isGraphicsModule() && LI->getType()->isPointerTy() &&
+         LI->getType()->getPointerAddressSpace() != 1;
 }
 
 bool VarnexGenerator::isRenderScriptModule() const {

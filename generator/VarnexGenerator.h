@@ -180,6 +180,10 @@ public:
   ComputeInfo *getComputeInfo() const { return psCI; }
   ZRCTargetMachine *getTargetMachine() const { return mTargetMachine; }
   bool isGraphicsModule() const;
+  // A graphics load of a sampler or image handle names its variable; a
+  // loaded global-memory pointer (a buffer's address in a uniform) is a
+  // value like any other.
+  bool loadsGraphicsHandle(const Value *V) const;
   bool isRenderScriptModule() const;
   bool hasPointers32() const;
 
@@ -596,6 +600,7 @@ private:
                              llvm::ArrayRef<unsigned> Indices, bool UsePacked);
   void emitLocalBracket(bool Open);
   bool localAtomicsNeedBracket() const;
+  bool atomicIsLocal(unsigned AS, const VarnexOperand *PP) const;
   // Fails the kernel, and answers true, for an atomic wider than a word.
   bool refusesWideAtomic(const llvm::Type *T);
   bool emitGenericAtomic(const llvm::Value *P, VarnexOperand *PP,

@@ -60,6 +60,7 @@ private:
             KernelConstantEntry &E);
   void fillStatic(const VarnexConstantRecord &R, KernelConstantEntry &E);
   void fillArgument(uint32_t Offset, bool Images, KernelConstantEntry &E);
+  bool fillGLGlobal(uint32_t Buffer, uint32_t Offset, KernelConstantEntry &E);
   void fillBuffer2(uint32_t Offset, KernelConstantEntry &E);
   void fillChildRange(uint32_t Offset, KernelConstantEntry &E);
   void fillLibrary(const VarnexConstantRecord &R, KernelConstantEntry &E);
@@ -69,6 +70,12 @@ private:
   ComputeProgram &P;
   VarnexKernelRecord &K;
   const VarnexConstantBufferLayout &Layout;
+  const bool Graphics = isGraphicsEntry(K);
+
+  static bool isGraphicsEntry(const VarnexKernelRecord &R) {
+    return R.GLInputLayout && R.GLInputLayoutCount &&
+           R.GLInputLayout[0].Second == VX_INPUT_LAYOUT_ENTRY;
+  }
 };
 
 uint32_t offsetOf(const VarnexConstantRecord &R) { return R.Value & 0xFFFF; }
@@ -149,6 +156,27 @@ void TableBuilder::fillArgument(uint32_t Offset, bool Images,
     }
     return;
   }
+}
+
+// A graphics entry lists module globals where a kernel lists arguments: a
+// component of a banked global (a uniform, a buffer's address) is kind 1
+// with the global entry's index and the component counted from its start
+// component in register order (a pointer's low word first).
+bool TableBuilder::fillGLGlobal(uint32_t Buffer, uint32_t Offset,
+                                KernelConstantEntry &E) {
+  for (uint32_t I = 0; K.GLGlobals && I < K.ArgumentCount; ++I) {
+    const VarnexGLGlobalEntry &G = K.GLGlobals[I];
+    uint64_t Size =
+        uint64_t(G.ArraySize ? G.ArraySize : 1) * G.ComponentsPerElement;
+    if (G.RegisterType != VRT_Banked || G.Qualifier != Buffer ||
+        Offset < G.StartComponent || Offset >= G.StartComponent + Size)
+      continue;
+    E.Kind = VX_CONST_ARGUMENT;
+    E.A = I;
+    E.B = Offset - G.StartComponent;
+    return true;
+  }
+  return false;
 }
 
 void TableBuilder::fillBuffer2(uint32_t Offset, KernelConstantEntry &E) {
@@ -269,6 +297,10 @@ void TableBuilder::fill(uint32_t Buffer, const VarnexConstantRecord &R,
                         KernelConstantEntry &E) {
   uint32_t Offset = offsetOf(R);
   uint32_t Type, Slot, Word;
+  if (Graphics && Buffer < VX_CONSTBUFFERID_TEX_STATE &&
+      Buffer != VX_CONSTBUFFERID_DYNAMIC_CONSTS_1 &&
+      fillGLGlobal(Buffer, Offset, E))
+    return;
   switch (Buffer) {
   case VX_CONSTBUFFERID_STATIC_CONSTS:
   case VX_CONSTBUFFERID_COUNT:

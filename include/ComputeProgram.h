@@ -105,6 +105,12 @@ typedef struct VarnexGLGlobalEntry {
   uint32_t Reserved84;            // 84
 } VarnexGLGlobalEntry;
 
+// The kind of a graphics entry record's first input-layout entry, which
+// every entry point has: (0, VX_INPUT_LAYOUT_ENTRY, 0). An OpenCL record's
+// first local-memory entry in the same bytes holds a size that is a
+// multiple of 4 there.
+#define VX_INPUT_LAYOUT_ENTRY 3u
+
 // An input-layout entry of a graphics entry record.
 typedef struct VarnexInputLayoutEntry {
   uint32_t Index;

@@ -2,6 +2,7 @@
 
 #include "GLCompile.h"
 
+#include "ComputeInfo.h"
 #include "GLEntryReader.h"
 
 #include "llvm/IR/LegacyPassManager.h"
@@ -47,4 +48,16 @@ void vxtools::printGLEntryRecords(raw_ostream &OS,
   for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I)
     if (Program.Kernels[I].Name)
       printGLEntryRecord(OS, readGLEntryRecord(&Program.Kernels[I]));
+}
+
+vxtools::GLComputeShape vxtools::readGLComputeShape(Module &M) {
+  GLComputeShape Shape;
+  ComputeInfo Info;
+  Info.runOnModule(M);
+  Shape.Compute = Info.mAPI == ComputeInfo::API_GLSL &&
+                  Info.mExecutionModel == ComputeInfo::EM_GLCompute;
+  if (Shape.Compute && !Info.mKernels.empty())
+    Info.GetRequiredWGSize(Info.mKernels.front(), Shape.Size[0], Shape.Size[1],
+                           Shape.Size[2]);
+  return Shape;
 }

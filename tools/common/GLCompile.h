@@ -36,6 +36,15 @@ bool runGLCompile(llvm::Module &M, ComputeProgram &Program,
 // The entry records of the program, from their bytes.
 void printGLEntryRecords(llvm::raw_ostream &OS, const ComputeProgram &Program);
 
+// What a launch needs of a module before it is compiled: whether its
+// entry is a compute shader, and the work-group size it fixes (all 0 when
+// it fixes none).
+struct GLComputeShape {
+  bool Compute = false;
+  unsigned Size[3] = {0, 0, 0};
+};
+GLComputeShape readGLComputeShape(llvm::Module &M);
+
 } // namespace vxtools
 
 #endif

@@ -5,6 +5,8 @@
 //   vx-clrun --rs RUNFILE script.rs
 //   vx-clrun --compare [--ulp N] [--any-zero] [--flushed FLUSHED] RUNFILE
 //                      EXPECTED ACTUAL
+//   --gl before any form: RUNFILE is a graphics compute entry's, whose
+//   global K is argument K (platform/vxeval/GLDriver.h)
 //
 // The first form builds kernel.cl on the first OpenCL CPU device and runs
 // the launch RUNFILE describes there, printing the buffers as vxc --run
@@ -27,6 +29,7 @@
 #include "Compare.h"
 #include "RSHost.h"
 #include "Reference.h"
+#include "platform/vxeval/GLDriver.h"
 #include "platform/vxeval/RunFile.h"
 
 #include <CL/cl.h>
@@ -58,6 +61,8 @@ void usage() {
                "kernel.cl\n"
                "       vx-clrun --reference [--denorms-are-zero] RUNFILE\n"
                "       vx-clrun --rs RUNFILE script.rs\n"
+               "       vx-clrun --gl [any form but --rs]: a graphics "
+               "entry's run file\n"
                "       vx-clrun --compare [--ulp N] [--any-zero] "
                "[--flushed FLUSHED] RUNFILE EXPECTED ACTUAL\n");
 }
@@ -77,13 +82,18 @@ bool readFile(const std::string &Path, std::string &Text) {
   return !In.bad();
 }
 
+// Run files name their arguments as a graphics entry's globals.
+bool GLRunFiles = false;
+
 bool loadRunFile(const std::string &Path, RunFile &Run) {
   std::string Text, Error;
   if (!readFile(Path, Text)) {
     fail("cannot read " + Path + ": " + std::strerror(errno));
     return false;
   }
-  if (!vxeval::parseRunFile(Text, Run, Error)) {
+  std::vector<std::string> Names;
+  if (GLRunFiles ? !vxeval::parseGLRunFile(Text, Run, Names, Error)
+                 : !vxeval::parseRunFile(Text, Run, Error)) {
     fail(Path + ": " + Error);
     return false;
   }
@@ -486,6 +496,8 @@ int main(int argc, char **argv) {
       Mode = Compare;
     else if (Arg == "--rs")
       Mode = Script;
+    else if (Arg == "--gl")
+      GLRunFiles = true;
     else if (Arg.rfind("--cl-std=", 0) == 0 && Arg.size() > 9)
       Standard = Arg.substr(9);
     else if (Arg == "--denorms-are-zero")

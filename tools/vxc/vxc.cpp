@@ -15,7 +15,9 @@
 //       input.cl|input.rs|input.ll|input.bc
 //
 // --api GL compiles a GLSL or SPIR-V module through the graphics pipeline
-// with the flag word of --gl-flags and prints each entry record.
+// with the flag word of --gl-flags and prints each entry record; a compute
+// entry is compiled to hardware code too, and --run launches it with the
+// globals a graphics run file binds by name (platform/vxeval/GLDriver.h).
 //
 // A RenderScript script (.rs, C99 against tools/rs/rs_device.h) is compiled
 // by clang-14 for the ARM ABI of the pointer width and adapted by the
@@ -71,6 +73,7 @@
 #include "generator/VarnexGenerator.h"
 #include "handoff/renderscript/RSKernelStream.h"
 #include "platform/android/log.h"
+#include "platform/vxeval/GLDriver.h"
 #include "platform/vxeval/Launcher.h"
 #include "platform/vxeval/Printf.h"
 #include "platform/vxeval/RSDriver.h"
@@ -382,6 +385,73 @@ int runKernelAgain(ComputeProgram &Program, const vxeval::RunFile &Initial,
   return runKernel(Program, Run, RunPath, R.Launch, File);
 }
 
+// The work-group of a compute entry's launch: the size the entry fixes,
+// which a run file's local line may repeat but not change, or, for an
+// entry that fixes none, the local line's.
+bool chooseGLWorkGroup(const vxtools::GLComputeShape &Shape,
+                       vxeval::RunFile &Run, StringRef RunPath) {
+  if (!Shape.Compute) {
+    errs() << "vxc: " << RunPath
+           << ": --run launches compute shaders; the module's entry is "
+              "another stage\n";
+    return false;
+  }
+  if (!Shape.Size[0]) {
+    if (Run.HasLocal)
+      return true;
+    errs() << "vxc: " << RunPath
+           << ": the entry fixes no work-group size: give it with a 'local' "
+              "line\n";
+    return false;
+  }
+  for (unsigned D = 0; D < 3; ++D) {
+    bool Given = Run.HasLocal && D < Run.Range.Dimensions;
+    if ((Given && Run.Range.Local[D] != Shape.Size[D]) ||
+        (D >= Run.Range.Dimensions && Shape.Size[D] != 1)) {
+      errs() << "vxc: " << RunPath << ": the entry's work-group is "
+             << Shape.Size[0] << " x " << Shape.Size[1] << " x "
+             << Shape.Size[2] << ", which the run's range does not take\n";
+      return false;
+    }
+    Run.Range.Local[D] = Shape.Size[D];
+  }
+  return true;
+}
+
+// The launch of --run for a graphics compute entry: the record compiled by
+// CodeGenKernel, its globals bound by name.
+int runGLEntry(ComputeProgram &Program, vxeval::RunFile &Run,
+               const std::vector<std::string> &Names, StringRef RunPath,
+               vxeval::LaunchOptions Launch) {
+  uint32_t Index = Program.KernelCount;
+  for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I)
+    if (Program.Kernels[I].Name && Run.Kernel == Program.Kernels[I].Name)
+      Index = I;
+  if (Index == Program.KernelCount) {
+    errs() << "vxc: " << RunPath << ": no compiled entry '" << Run.Kernel
+           << "'\n";
+    return 1;
+  }
+  if (uint32_t Result = compileOnce(Program, Index)) {
+    errs() << "vxc: entry '" << Run.Kernel << "': hand-off result " << Result
+           << "\n";
+    return 1;
+  }
+  std::string Error;
+  std::vector<std::string> Warnings;
+  Launch.Warnings = &Warnings;
+  bool Ran = vxeval::launchGLEntry(Program.Kernels[Index], Run, Names, Error,
+                                   nullptr, Launch);
+  for (const std::string &W : Warnings)
+    errs() << "vxc: entry '" << Run.Kernel << "': warning: " << W << "\n";
+  if (!Ran) {
+    errs() << "vxc: entry '" << Run.Kernel << "': " << Error << "\n";
+    return 1;
+  }
+  outs() << vxeval::printBuffers(Run);
+  return 0;
+}
+
 unsigned claimedRecords(const ComputeProgram &Program) {
   unsigned N = 0;
   for (uint32_t I = 0; Program.Kernels && I < Program.KernelCount; ++I)
@@ -569,12 +639,6 @@ int main(int argc, char **argv) {
     usage();
     return 2;
   }
-  // A graphics record lists module variables, not kernel arguments: the
-  // launcher has no way to bind them yet.
-  if (Api == "GL" && !RunPath.empty()) {
-    errs() << "vxc: --run does not launch graphics entries yet\n";
-    return 2;
-  }
   bool IsScript = StringRef(Input).endswith(".rs");
   if (Options.DebugInformation && IsScript) {
     Clang.ExtraArgs.push_back("-g"); // clang's driver compiles scripts
@@ -587,6 +651,7 @@ int main(int argc, char **argv) {
 
   // A bad run file is reported before anything is compiled.
   vxeval::RunFile Run;
+  std::vector<std::string> GLGlobalNames;
   vxrs::Launch ScriptLaunch;
   bool ScriptRun = !RunPath.empty() && StringRef(Input).endswith(".rs");
   if (ScriptRun) {
@@ -608,21 +673,21 @@ int main(int argc, char **argv) {
       return 1;
     }
     std::string Error;
-    if (!vxeval::parseRunFile((*Text)->getBuffer().str(), Run, Error)) {
+    bool Parsed =
+        Api == "GL"
+            ? vxeval::parseGLRunFile((*Text)->getBuffer().str(), Run,
+                                     GLGlobalNames, Error)
+            : vxeval::parseRunFile((*Text)->getBuffer().str(), Run, Error);
+    if (!Parsed) {
       errs() << "vxc: " << RunPath << ": " << Error << "\n";
       return 1;
     }
-    // Without a local size every work-item is its own group.
-    if (!Run.HasLocal)
+    // Without a local size every work-item is its own group; a graphics
+    // entry's group is its own, known once the module is read.
+    if (!Run.HasLocal && Api != "GL")
       for (uint64_t &L : Run.Range.Local)
         L = 1;
-    uint64_t GroupItems = 1;
-    for (unsigned D = 0; D < Run.Range.Dimensions && D < 3; ++D)
-      GroupItems *= Run.Range.Local[D];
-    if (SpanTasks < 0 && GroupItems > 32)
-      SpanTasks = 1;
   }
-  Options.WorkGroupsSpanTasks = SpanTasks > 0;
 
   LLVMContext Context;
   std::unique_ptr<Module> M;
@@ -660,6 +725,17 @@ int main(int argc, char **argv) {
     M->print(outs(), nullptr);
     return 0;
   }
+  if (Api == "GL" && !RunPath.empty() &&
+      !chooseGLWorkGroup(vxtools::readGLComputeShape(*M), Run, RunPath))
+    return 1;
+  if (!RunPath.empty() && !ScriptRun) {
+    uint64_t GroupItems = 1;
+    for (unsigned D = 0; D < Run.Range.Dimensions && D < 3; ++D)
+      GroupItems *= Run.Range.Local[D];
+    if (SpanTasks < 0 && GroupItems > 32)
+      SpanTasks = 1;
+  }
+  Options.WorkGroupsSpanTasks = SpanTasks > 0;
 
   if (ScriptRun) {
     auto compileOrReport = [&](Module &Script, std::string &Stream) {
@@ -754,6 +830,8 @@ int main(int argc, char **argv) {
     return 0;
   }
 
+  // A compute entry's record goes to the hand-off as a kernel's does.
+  bool GLCompute = Api == "GL" && vxtools::readGLComputeShape(*M).Compute;
   ComputeProgram Program = {};
   if (Options.DebugInformation)
     Program.DriverFlags |= VX_DRIVER_DEBUG_INFO;
@@ -767,6 +845,8 @@ int main(int argc, char **argv) {
     int Code = 1;
     if (!Ok)
       errs() << "vxc: the compile failed\n";
+    else if (Api == "GL")
+      Code = runGLEntry(Program, Run, GLGlobalNames, RunPath, Launch);
     else {
       vxeval::RunFile Initial;
       if (!Reruns.empty())
@@ -809,7 +889,7 @@ int main(int argc, char **argv) {
         else
           outs() << "  none\n";
       }
-      if (Api == "CL")
+      if (Api == "CL" || GLCompute)
         compileAndPrint(Program, I);
     }
   if (Api == "GL")
