@@ -9,6 +9,13 @@
 
 using namespace vxeval;
 
+// Run files and drivers name channel types by the emulator's own numbers.
+static_assert(unsigned(LaunchArgument::Float) == Machine::Image::Float &&
+                  unsigned(LaunchArgument::UNorm8) == Machine::Image::UNorm8 &&
+                  unsigned(LaunchArgument::Half) == Machine::Image::Half &&
+                  unsigned(LaunchArgument::UInt16) == Machine::Image::UInt16,
+              "channel types number as the emulator's channel kinds");
+
 namespace {
 // Buffers of 64-bit kernels live above 4 GiB so that a lost high address
 // word shows; 32-bit kernels get addresses that fit.
