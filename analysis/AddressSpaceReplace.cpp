@@ -17,6 +17,7 @@
 
 #include "platform/kvt/VxIntrinsics.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
@@ -49,8 +50,13 @@ private:
   bool rewriteKnownCall(CallBase *CB, Value *Old, Value *New);
   // The old instruction is replaced by the new one: name, metadata, list.
   void replacedBy(Instruction *OldI, Instruction *NewI);
+  // V as an operand of type T next to the rebuilt users: the value rebuilt
+  // for V when there is one. A cast of an old value whose users were already
+  // walked would keep it, and the old value goes with everything using it.
+  Value *operandFor(Value *V, Type *T, Instruction *Before) const;
 
   std::map<PHINode *, PHINode *> &PHIs;
+  DenseMap<Value *, Value *> RebuiltFor;
   SmallPtrSet<Instruction *, 16> Listed;
   std::vector<Instruction *> OldUsers; // in rebuild order
   std::vector<WeakVH> OldConstants;
@@ -94,7 +100,14 @@ void UseTreeRewriter::replacedBy(Instruction *OldI, Instruction *NewI) {
     OldUsers.push_back(OldI);
 }
 
+Value *UseTreeRewriter::operandFor(Value *V, Type *T,
+                                   Instruction *Before) const {
+  auto It = RebuiltFor.find(V);
+  return castTo(It != RebuiltFor.end() ? It->second : V, T, Before);
+}
+
 void UseTreeRewriter::rewriteUsers(Value *Old, Value *New) {
+  RebuiltFor[Old] = New;
   // The rebuilt users are users of New, so a snapshot sees each old one once.
   SmallSetVector<User *, 8> Users;
   for (User *U : Old->users())
@@ -227,7 +240,9 @@ void UseTreeRewriter::rewriteInstruction(Instruction *I, Value *Old,
   }
   case Instruction::ICmp: {
     auto *C = cast<ICmpInst>(I);
-    auto Side = [&](Value *V) { return V == Old ? New : castTo(V, NewTy, C); };
+    auto Side = [&](Value *V) {
+      return V == Old ? New : operandFor(V, NewTy, C);
+    };
     Value *L = Side(C->getOperand(0));
     Value *R = Side(C->getOperand(1));
     auto *NewC = new ICmpInst(C, C->getPredicate(), L, R);
@@ -245,7 +260,9 @@ void UseTreeRewriter::rewriteInstruction(Instruction *I, Value *Old,
     auto *S = cast<SelectInst>(I);
     if (S->getCondition() == Old)
       return;
-    auto Arm = [&](Value *V) { return V == Old ? New : castTo(V, NewTy, S); };
+    auto Arm = [&](Value *V) {
+      return V == Old ? New : operandFor(V, NewTy, S);
+    };
     Value *T = Arm(S->getTrueValue());
     Value *F = Arm(S->getFalseValue());
     auto *NewS = SelectInst::Create(S->getCondition(), T, F, "", S);
@@ -292,7 +309,7 @@ void UseTreeRewriter::rewritePHI(PHINode *PN, Value *Old, Value *New) {
                : castTo(VP, NewTy, From->getTerminator());
     } else {
       // A value that is itself rebuilt later replaces this cast then.
-      NV = castTo(V, NewTy, From->getTerminator());
+      NV = operandFor(V, NewTy, From->getTerminator());
     }
     NewPN->addIncoming(NV, From);
   }

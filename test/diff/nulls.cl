@@ -98,7 +98,7 @@ __attribute__((noinline)) int same(int *a, int *b) { return a == b; }
     T ownn = TO(n);                                                            \
     (o)[17] = own ? *own : -1;                                                 \
     (o)[18] = ownn ? *ownn : -1;                                               \
-    (o)[19] = (n == 0) + 2 * (gn == 0);                                        \
+    (o)[19] = (n == 0) + 2 * (gn == 0) + 4 * (gn == q) + 8 * (q != gn);        \
   } while (0)
 
 #define GENERIC_SPACES(o, lp)                                                  \

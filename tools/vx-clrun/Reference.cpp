@@ -558,7 +558,7 @@ void nullsGeneric(RunFile &Run, unsigned KArg) {
                        Chosen,
                        V,
                        Chosen,
-                       Sel ? 0 : 3};
+                       Sel ? 4 : 11};
       for (unsigned E = 0; E < 20; ++E)
         Out.set(I * 60 + S * 20 + E, A[E]);
     }

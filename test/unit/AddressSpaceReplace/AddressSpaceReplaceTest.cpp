@@ -195,6 +195,47 @@ define spir_func i1 @f(float addrspace(1)* %new, float addrspace(4)* %q) {
        ASSERT_TRUE(Q);
        EXPECT_EQ(Q->getPointerOperand(), named(F, "q"));
      }},
+    // The select's users are rebuilt first: its compare with the old pointer
+    // takes the new one, not a cast of the old one that keeps it alive.
+    {"SelectComparedWithTheOldPointer",
+     R"(
+define spir_func i1 @f(float addrspace(1)* %new, i1 %c) {
+  %old = addrspacecast float addrspace(1)* %new to float addrspace(4)*
+  %s = select i1 %c, float addrspace(4)* null, float addrspace(4)* %old
+  %same = icmp eq float addrspace(4)* %s, %old
+  ret i1 %same
+  uselistorder float addrspace(4)* %old, { 1, 0 }
+}
+)",
+     0,
+     [](Function &F) {
+       auto *S = dyn_cast_or_null<ICmpInst>(named(F, "same"));
+       ASSERT_TRUE(S);
+       EXPECT_EQ(S->getOperand(0), named(F, "s"));
+       EXPECT_EQ(S->getOperand(1), named(F, "new"));
+     }},
+    {"PHIComparedWithTheOldPointer",
+     R"(
+define spir_func i1 @f(float addrspace(1)* %new, i1 %c) {
+entry:
+  %old = addrspacecast float addrspace(1)* %new to float addrspace(4)*
+  br i1 %c, label %then, label %join
+then:
+  br label %join
+join:
+  %m = phi float addrspace(4)* [ null, %then ], [ %old, %entry ]
+  %same = icmp eq float addrspace(4)* %m, %old
+  ret i1 %same
+  uselistorder float addrspace(4)* %old, { 1, 0 }
+}
+)",
+     0,
+     [](Function &F) {
+       auto *S = dyn_cast_or_null<ICmpInst>(named(F, "same"));
+       ASSERT_TRUE(S);
+       EXPECT_EQ(S->getOperand(0), named(F, "m"));
+       EXPECT_EQ(S->getOperand(1), named(F, "new"));
+     }},
     {"VLoadAndVStoreAreRedeclared",
      R"(
 define spir_func void @f(float addrspace(1)* %new, i64 %i) {
