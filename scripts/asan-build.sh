@@ -12,5 +12,5 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DVX_DIFF_TIMEOUT=480 -DVX_CLANG_IN_CHILD=OFF -DVX_SMALL_TESTS=ON >/dev/null
+  -DVX_DIFF_TIMEOUT=480 -DVX_CLANG_IN_CHILD=OFF -DVX_SMALL_TESTS=ON -DVX_UNIT_TEST_FLAGS=-O0 >/dev/null
 cmake --build build-asan "$@"
