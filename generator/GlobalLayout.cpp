@@ -375,12 +375,7 @@ void VarnexGenerator::LayOutLocalGlobals() {
     else if (Element->getPrimitiveSizeInBits() == 64)
       Width = 2;
 
-    VarnexOperand Op;
-    Op.RegisterType = VRT_Immediate;
-    Op.Format = VXFMT_S32;
-    Op.ComponentCount = pointerComponents();
-    Op.PointerKind = VPK_Offset;
-    Op.Swizzle = VX_SWIZZLE_XXXX;
+    VarnexOperand Op = immediateOffset(VX_SWIZZLE_XXXX);
     Op.ElementWidth = Width;
     if (psCI->isPointerIndependent(G)) {
       unsigned Index = 2 + mSharedRegisterLocals.size();

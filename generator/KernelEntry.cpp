@@ -411,13 +411,8 @@ void VarnexGenerator::SetUpModuleGlobals() {
       SetUpProgramGlobalOperand(&G);
       break;
     case 0: {
-      VarnexOperand Op;
+      VarnexOperand Op = immediateOffset(VX_SWIZZLE_XXXX);
       Op.Val = &G;
-      Op.RegisterType = VRT_Immediate;
-      Op.Format = VXFMT_S32;
-      Op.ComponentCount = pointerComponents();
-      Op.PointerKind = VPK_Offset;
-      Op.Swizzle = VX_SWIZZLE_XXXX;
       if (psCI->IsAllocaRestrict(&G)) {
         unsigned Number = 1 + mPrivateArrays.size();
         Op.Qualifier = static_cast<uint8_t>(Number);

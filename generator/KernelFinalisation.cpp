@@ -218,13 +218,7 @@ void VarnexGenerator::SetUpConstantGlobal(const GlobalVariable *G) {
 
   unsigned Components = pointerComponents();
   if (G->isConstant() && G->hasInitializer() && !psCI->RangeNeedsSpilling(G)) {
-    VarnexOperand Address;
-    Address.RegisterType = VRT_Immediate;
-    Address.Format = VXFMT_S32;
-    Address.ComponentCount = Components;
-    Address.PointerKind = VPK_Offset;
-    Address.Swizzle = VX_SWIZZLE_XYZW;
-    SetValueOperand(G, newOwnedOperand(Address));
+    SetValueOperand(G, newOwnedOperand(immediateOffset(VX_SWIZZLE_XYZW)));
 
     Type *T = G->getValueType();
     AlignRegisterCounter(GRF_StaticConstant, 4);

@@ -194,13 +194,8 @@ bool VarnexGenerator::SetUpRSModuleGlobal(const GlobalVariable &G) {
       (G.isConstant() && G.hasInitializer()))
     return false;
   Type *T = G.getValueType();
-  VarnexOperand Address;
+  VarnexOperand Address = immediateOffset(VX_SWIZZLE_XYZW);
   Address.Val = &G;
-  Address.RegisterType = VRT_Immediate;
-  Address.Format = VXFMT_S32;
-  Address.ComponentCount = pointerComponents();
-  Address.PointerKind = VPK_Offset;
-  Address.Swizzle = VX_SWIZZLE_XYZW;
   SetValueOperand(&G, newOwnedOperand(Address));
   AlignRegisterCounter(GRF_ImageState, 4);
   unsigned Components = Utility::GetNumElements(T);

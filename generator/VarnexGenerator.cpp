@@ -303,6 +303,16 @@ unsigned VarnexGenerator::pointerComponents() const {
   return hasPointers32() ? 1 : 2;
 }
 
+VarnexOperand VarnexGenerator::immediateOffset(uint16_t Swizzle) const {
+  VarnexOperand Op;
+  Op.RegisterType = VRT_Immediate;
+  Op.Format = VXFMT_S32;
+  Op.ComponentCount = pointerComponents();
+  Op.PointerKind = VPK_Offset;
+  Op.Swizzle = Swizzle;
+  return Op;
+}
+
 void VarnexGenerator::ReleaseVarnexFunctions() {
   for (VarnexFunction *F : mVarnexFunctions)
     delete F;

@@ -650,6 +650,9 @@ private:
   VarnexOperand *copyOperand(const VarnexOperand *Op);
   VarnexOperand *copyIntoTemporary(VarnexOperand *Op);
   unsigned pointerComponents() const;
+  // A pointer the generator knows as an immediate signed offset (private,
+  // local and static-constant places); the caller gives its register.
+  VarnexOperand immediateOffset(uint16_t Swizzle) const;
   bool isKernelArgument(const Value *V) const;
   bool derivesFromByValArgument(const Value *V) const;
   void choosePointerOperand(const Value *V, VarnexOperand &Op) const;
