@@ -245,6 +245,20 @@ private:
                       std::string &Error);
   // The image records the machine runs.
   bool imageRecord(const VarnexInputInst &I, std::string &Error);
+  bool packColourRecord(const VarnexInputInst &I);
+  // A float lane of a source in its format (a half colour is a half), and a
+  // float result written in the destination's.
+  float floatLane(const VarnexInputOperand &Op, unsigned Lane) const;
+  void writeFloatLane(const VarnexInputOperand &Dest, unsigned Lane,
+                      uint32_t Bits);
+  // The image an image record names, checked to hold its texels; null with
+  // Error set otherwise.
+  const Image *recordImage(const VarnexInputInst &I, std::string &Error) const;
+  // Channel C of texel T: its stored bits, in the host's texels or in
+  // memory, and their store.
+  uint32_t loadImageChannel(const Image &Img, uint64_t T, unsigned C);
+  void storeImageChannel(const Image &Img, uint64_t T, unsigned C,
+                         uint32_t Bits);
   // The parts of the arithmetic family, tried in this order.
   bool arithmeticElementary(const Operands &O, std::string &Error);
   bool arithmeticPairs(const Operands &O, std::string &Error);

@@ -158,11 +158,96 @@ bool Machine::executeImages(const Program &, Instance &,
   case VXOP_SAMPLE_GRAD:
   case VXOP_IMG_SIZE:
   case VXOP_IMG_STORE:
-  case VXOP_PACK_COLOUR:
     return imageRecord(I, Error);
+  case VXOP_PACK_COLOUR:
+    return packColourRecord(I);
   default:
     return noSemantics(I.Opcode, Error);
   }
+}
+
+const Machine::Image *Machine::recordImage(const VarnexInputInst &I,
+                                           std::string &Error) const {
+  const VarnexInputOperand &ImageOp = I.Src[I.Opcode == VXOP_IMG_SIZE    ? 0
+                                            : I.Opcode == VXOP_IMG_STORE ? 3
+                                                                         : 2];
+  auto It = Images.find(ImageOp.Register);
+  if (ImageOp.RegisterType != VRT_Image || It == Images.end() ||
+      (!It->second.Texels && !It->second.TexelCount)) {
+    Error = "opcode " + std::to_string(I.Opcode) + " reads image register " +
+            std::to_string(ImageOp.Register) + ", which holds no image";
+    return nullptr;
+  }
+  const Image &Img = It->second;
+  size_t TexelBytes =
+      size_t(Image::channelBytes(Img.Channels)) * Img.ChannelCount;
+  if (Img.Texels && Img.Texels->size() < size_t(Img.Width) * Img.Height *
+                                             Img.Depth * Img.Layers *
+                                             TexelBytes) {
+    Error = "image register " + std::to_string(ImageOp.Register) +
+            " holds fewer texels than its size";
+    return nullptr;
+  }
+  return &Img;
+}
+
+uint32_t Machine::loadImageChannel(const Image &Img, uint64_t T, unsigned C) {
+  unsigned ChannelBytes = Image::channelBytes(Img.Channels);
+  uint64_t At = (T * Img.ChannelCount + C) * ChannelBytes;
+  uint32_t Bits = 0;
+  if (Img.Texels) {
+    memcpy(&Bits, Img.Texels->data() + At, ChannelBytes);
+    return Bits;
+  }
+  if (!checkAccess(Img.Address + At, ChannelBytes))
+    return Bits;
+  noteGlobal(Img.Address + At, ChannelBytes, false);
+  for (unsigned B = 0; B < ChannelBytes; ++B)
+    Bits |= uint32_t(loadByte(Img.Address + At + B)) << (8 * B);
+  return Bits;
+}
+
+void Machine::storeImageChannel(const Image &Img, uint64_t T, unsigned C,
+                                uint32_t Bits) {
+  unsigned ChannelBytes = Image::channelBytes(Img.Channels);
+  uint64_t At = (T * Img.ChannelCount + C) * ChannelBytes;
+  uint8_t Bytes[4];
+  memcpy(Bytes, &Bits, 4);
+  if (Img.Texels) {
+    memcpy(Img.Texels->data() + At, Bytes, ChannelBytes);
+    return;
+  }
+  if (!checkAccess(Img.Address + At, ChannelBytes))
+    return;
+  noteGlobal(Img.Address + At, ChannelBytes, true, Bytes);
+  for (unsigned B = 0; B < ChannelBytes; ++B)
+    storeByte(Img.Address + At + B, Bytes[B]);
+}
+
+float Machine::floatLane(const VarnexInputOperand &Op, unsigned Lane) const {
+  uint32_t B = readSource(Op, Lane);
+  return Op.Format == VXFMT_F16 ? halfToFloat(uint16_t(B)) : bitsToFloat(B);
+}
+
+void Machine::writeFloatLane(const VarnexInputOperand &Dest, unsigned Lane,
+                             uint32_t Bits) {
+  writeDest(Dest, Lane,
+            Dest.Format == VXFMT_F16 ? floatToHalf(bitsToFloat(Bits)) : Bits);
+}
+
+// Float colours change format only: the store converts them.
+bool Machine::packColourRecord(const VarnexInputInst &I) {
+  const VarnexInputOperand &Colour = I.Src[0];
+  bool Float = isFloatFormat(Colour.Format) && isFloatFormat(I.Dest.Format);
+  for (unsigned L = 0; L < 4; ++L) {
+    if (!(I.Dest.WriteMask & (1u << L)))
+      continue;
+    if (Float)
+      writeFloatLane(I.Dest, L, floatToBits(floatLane(Colour, L)));
+    else
+      writeDest(I.Dest, L, readSource(Colour, L));
+  }
+  return true;
 }
 
 bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
@@ -172,48 +257,10 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
       if (I.Dest.WriteMask & (1u << L))
         Fn(L);
   };
-  // A float lane of a source in its format (a half colour is a half), and
-  // a float result in the destination's.
-  auto FloatSource = [&](const VarnexInputOperand &Op, unsigned L) {
-    uint32_t B = readSource(Op, L);
-    return Op.Format == VXFMT_F16 ? halfToFloat(uint16_t(B)) : bitsToFloat(B);
-  };
-  auto WriteFloat = [&](unsigned L, uint32_t Bits) {
-    writeDest(I.Dest, L,
-              I.Dest.Format == VXFMT_F16 ? floatToHalf(bitsToFloat(Bits))
-                                         : Bits);
-  };
-  if (I.Opcode == VXOP_PACK_COLOUR) {
-    // Float colours change format only: the store converts them.
-    bool Float = isFloatFormat(S[0].Format) && isFloatFormat(I.Dest.Format);
-    Lanes([&](unsigned L) {
-      if (Float)
-        WriteFloat(L, floatToBits(FloatSource(S[0], L)));
-      else
-        writeDest(I.Dest, L, readSource(S[0], L));
-    });
-    return true;
-  }
-  const VarnexInputOperand &ImageOp = S[I.Opcode == VXOP_IMG_SIZE    ? 0
-                                        : I.Opcode == VXOP_IMG_STORE ? 3
-                                                                     : 2];
-  auto It = Images.find(ImageOp.Register);
-  if (ImageOp.RegisterType != VRT_Image || It == Images.end() ||
-      (!It->second.Texels && !It->second.TexelCount)) {
-    Error = "opcode " + std::to_string(I.Opcode) + " reads image register " +
-            std::to_string(ImageOp.Register) + ", which holds no image";
+  const Image *Found = recordImage(I, Error);
+  if (!Found)
     return false;
-  }
-  const Image &Img = It->second;
-  const unsigned ChannelBytes = Image::channelBytes(Img.Channels);
-  const size_t TexelBytes = size_t(ChannelBytes) * Img.ChannelCount;
-  if (Img.Texels && Img.Texels->size() < size_t(Img.Width) * Img.Height *
-                                             Img.Depth * Img.Layers *
-                                             TexelBytes) {
-    Error = "image register " + std::to_string(ImageOp.Register) +
-            " holds fewer texels than its size";
-    return false;
-  }
+  const Image &Img = *Found;
   unsigned Axes = Img.Shape == Image::D3                                  ? 3
                   : Img.Shape == Image::D2 || Img.Shape == Image::D2Array ? 2
                                                                           : 1;
@@ -230,13 +277,12 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
     return true;
   }
   auto Coordinate = [&](unsigned L) {
-    return isFloatFormat(S[0].Format) ? vxhw::flush(FloatSource(S[0], L))
+    return isFloatFormat(S[0].Format) ? vxhw::flush(floatLane(S[0], L))
                                       : float(int32_t(readSource(S[0], L)));
   };
   auto IntCoordinate = [&](unsigned L) {
-    return isFloatFormat(S[0].Format)
-               ? int64_t(std::floor(FloatSource(S[0], L)))
-               : int64_t(int32_t(readSource(S[0], L)));
+    return isFloatFormat(S[0].Format) ? int64_t(std::floor(floatLane(S[0], L)))
+                                      : int64_t(int32_t(readSource(S[0], L)));
   };
   // Integer coordinates inside the image, or -1 on every axis.
   auto IntPosition = [&](int64_t P[4]) {
@@ -257,6 +303,7 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
   };
   // An image in memory may end inside its last row: a texel past its end
   // stops the run.
+  const VarnexInputOperand &ImageOp = S[I.Opcode == VXOP_IMG_STORE ? 3 : 2];
   std::string Stray;
   auto Reaches = [&](uint64_t T) {
     if (Img.Texels || T < Img.TexelCount)
@@ -266,36 +313,6 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
               std::to_string(ImageOp.Register) + " lies past its " +
               std::to_string(Img.TexelCount) + " texels";
     return false;
-  };
-  // Channel C's stored bits and their store, in the host's texels or in
-  // memory.
-  auto LoadChannel = [&](uint64_t T, unsigned C) {
-    uint64_t At = T * TexelBytes + uint64_t(C) * ChannelBytes;
-    uint32_t Bits = 0;
-    if (Img.Texels) {
-      memcpy(&Bits, Img.Texels->data() + At, ChannelBytes);
-      return Bits;
-    }
-    if (!checkAccess(Img.Address + At, ChannelBytes))
-      return Bits;
-    noteGlobal(Img.Address + At, ChannelBytes, false);
-    for (unsigned B = 0; B < ChannelBytes; ++B)
-      Bits |= uint32_t(loadByte(Img.Address + At + B)) << (8 * B);
-    return Bits;
-  };
-  auto StoreChannel = [&](uint64_t T, unsigned C, uint32_t Bits) {
-    uint64_t At = T * TexelBytes + uint64_t(C) * ChannelBytes;
-    uint8_t Bytes[4];
-    memcpy(Bytes, &Bits, 4);
-    if (Img.Texels) {
-      memcpy(Img.Texels->data() + At, Bytes, ChannelBytes);
-      return;
-    }
-    if (!checkAccess(Img.Address + At, ChannelBytes))
-      return;
-    noteGlobal(Img.Address + At, ChannelBytes, true, Bytes);
-    for (unsigned B = 0; B < ChannelBytes; ++B)
-      storeByte(Img.Address + At + B, Bytes[B]);
   };
   if (I.Opcode == VXOP_IMG_STORE) {
     int64_t P[4] = {0, 0, 0, 0};
@@ -318,15 +335,15 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
     for (unsigned C = 0; C < Img.ChannelCount; ++C) {
       uint32_t B = readSource(S[1], C);
       if (Img.Channels == Image::UNorm8) {
-        float F = FloatSource(S[1], C);
+        float F = floatLane(S[1], C);
         F = std::isnan(F) ? 0.0f : std::max(0.0f, std::min(1.0f, F));
         B = uint32_t(std::nearbyint(F * 255.0f));
       } else if (Img.Channels == Image::Float) {
-        B = floatToBits(FloatSource(S[1], C));
+        B = floatToBits(floatLane(S[1], C));
       } else if (Img.Channels == Image::Half) {
-        B = floatToHalf(FloatSource(S[1], C));
+        B = floatToHalf(floatLane(S[1], C));
       }
-      StoreChannel(T, C, B);
+      storeImageChannel(Img, T, C, B);
     }
     return true;
   }
@@ -351,7 +368,7 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
       return C < 3 ? 0 : integerChannels(Img.Channels) ? 1 : floatToBits(1.0f);
     if (!Reaches(T))
       return 0;
-    return channelValue(Img.Channels, LoadChannel(T, C));
+    return channelValue(Img.Channels, loadImageChannel(Img, T, C));
   };
   auto Finish = [&]() {
     if (Stray.empty())
@@ -362,7 +379,9 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
   if (Bits == NoSampler) {
     int64_t P[4] = {0, 0, 0, 0};
     IntPosition(P);
-    Lanes([&](unsigned L) { WriteFloat(L, Texel(P, Array ? P[Axes] : 0, L)); });
+    Lanes([&](unsigned L) {
+      writeFloatLane(I.Dest, L, Texel(P, Array ? P[Axes] : 0, L));
+    });
     return Finish();
   }
   // The layer of a sampled array is its coordinate rounded to the nearest
@@ -401,7 +420,7 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
         float F = W * bitsToFloat(Texel(P, Layer, L));
         R = K ? R + F : F;
       }
-      WriteFloat(L, floatToBits(vxhw::flush(R)));
+      writeFloatLane(I.Dest, L, floatToBits(vxhw::flush(R)));
     });
     return Finish();
   }
@@ -411,6 +430,6 @@ bool Machine::imageRecord(const VarnexInputInst &I, std::string &Error) {
     if (!Error.empty())
       return false;
   }
-  Lanes([&](unsigned L) { WriteFloat(L, Texel(P, Layer, L)); });
+  Lanes([&](unsigned L) { writeFloatLane(I.Dest, L, Texel(P, Layer, L)); });
   return Finish();
 }
