@@ -352,9 +352,11 @@ void VarnexGenerator::SetUpPrologue(Module &M) {
     SetUpGraphicsEntry();
     // Slots per work-group; without a required size the driver's constant
     // says it.
-    if (hasRequiredWGSize())
+    if (hasRequiredWGSize()) {
+      uint32_t Slots = divideCeil(getFlatRequiredSize(), 32);
       workGroupConstant(CL_WGCONST_ENQUEUED_SLOTS_PER_WG) =
-          GetImmediateOperand(divideCeil(getFlatRequiredSize(), 32), VXFMT_U32);
+          GetImmediateOperand(Slots, VXFMT_U32);
+    }
   }
 
   SetUpModuleGlobals();
